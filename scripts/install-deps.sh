@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Velmora needs that are not installed yet.
+# Usage: scripts/install-deps.sh [build|test]   (test = build + what the tests use)
+set -euo pipefail
+
+build_pkgs=(
+  cmake g++ make pkg-config
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  libqrencode-dev
+  fonts-wqy-microhei
+)
+test_pkgs=(
+  xvfb xauth
+)
+
+want=("${build_pkgs[@]}")
+if [ "${1:-build}" = test ]; then
+  want+=("${test_pkgs[@]}")
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "Missing packages and no sudo: install ${missing[*]} as root." >&2
+  exit 1
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

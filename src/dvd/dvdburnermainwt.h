@@ -1,0 +1,24 @@
+#pragma once
+#include <QWidget>
+
+class FileListArea;
+class OperBtnBar;
+class SubmitBtn;
+
+class DVDBurnerMainWT : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DVDBurnerMainWT(QWidget *parent);
+
+    OperBtnBar *operationBar() const { return m_bar; }
+    FileListArea *listArea() const { return m_list; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    OperBtnBar *m_bar;
+    FileListArea *m_list;
+    SubmitBtn *m_submit;
+};

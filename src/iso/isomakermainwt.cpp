@@ -1,0 +1,28 @@
+#include "iso/isomakermainwt.h"
+
+#include "widgets/filelistarea.h"
+#include "widgets/operbtnbar.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/styledpaint.h"
+
+#include <QVBoxLayout>
+
+ISOMakerMainWT::ISOMakerMainWT(QWidget *parent) : QWidget(parent), m_bar(new OperBtnBar(this))
+{
+    setStyleSheet(QStringLiteral("ISOMakerMainWT{background-color:white;}"));
+    auto *settings = new QWidget;
+    m_submit = new SubmitBtn(QString(), QStringLiteral("开始制作ISO"), false, settings);
+    SettingsColumnFrame frame(settings, m_submit);
+    m_list = new FileListArea({QStringLiteral("编号"), QStringLiteral("文件夹名"), QStringLiteral("路径"), QStringLiteral("状态"), QStringLiteral("操作")}, settings, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_list);
+}
+
+void ISOMakerMainWT::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}

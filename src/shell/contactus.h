@@ -1,0 +1,52 @@
+#pragma once
+#include <QDialog>
+#include <QPushButton>
+
+class QLabel;
+class QVBoxLayout;
+
+// A button that swaps its icon while the mouse is over it.
+class CloseBtn : public QPushButton
+{
+    Q_OBJECT
+public:
+    CloseBtn(const QString &hoverIcon, const QString &normalIcon, QWidget *parent);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_hoverIcon;
+    QString m_normalIcon;
+};
+
+// Frameless, application-modal dialog with the support QR code; deletes itself on close.
+class ContactUS : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ContactUS(QWidget *parent);
+
+    QLabel *pictureLabel() const { return m_picture; }
+    // True where a press starts a drag (strictly inside the header strip).
+    bool inDragStrip(const QPoint &pos) const;
+
+public slots:
+    void onClose();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    int m_width;
+    int m_height;
+    int m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 45;
+    QPoint m_pressPos;
+    int m_dragging = 0;
+    QVBoxLayout *m_centerLayout = nullptr;
+    QLabel *m_picture = nullptr;
+    QWidget *m_centerWidget = nullptr;
+};

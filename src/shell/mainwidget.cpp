@@ -1,0 +1,136 @@
+#include "shell/mainwidget.h"
+
+#include "app/metrics.h"
+#include "app/mycontext.h"
+#include "audiocd/cdburnermainwt.h"
+#include "dvd/dvdburnermainwt.h"
+#include "erase/cderasemainwt.h"
+#include "iso/isomakermainwt.h"
+#include "shell/titlebar.h"
+#include "shell/toolbar.h"
+#include "widgets/styledpaint.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+MainWidget::MainWidget(QWidget *parent)
+    : QFrame(parent), m_width(mainWindowSize().width()), m_height(mainWindowSize().height()),
+      m_x1(0), m_x2(m_width - 100), m_y1(0), m_y2(60)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MainWidget"));
+    resize(426, 305);
+    setWindowTitle(QStringLiteral("Quennet音频格式转换器"));
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    setFixedSize(m_width, m_height);
+    setFont(QFont(QStringLiteral("Microsoft YaHei")));
+
+    m_titleBar = new TitleBar(this);
+    m_dvd = new DVDBurnerMainWT(nullptr);
+    m_audio = new CDBurnerMainWT(nullptr);
+    m_iso = new ISOMakerMainWT(nullptr);
+    m_erase = new CDEraseMainWT(nullptr);
+
+    auto *footer = new QWidget(this);
+    footer->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
+    const QString labelStyle = QStringLiteral("QLabel{border:0px;color:#484848;}");
+    auto *version = new QLabel(QStringLiteral("当前版本号：") + appVersion, footer);
+    version->setStyleSheet(labelStyle);
+    version->setFont(textFont);
+    auto *slogan = new QLabel(QStringLiteral("用心做好每一款软件！"), footer);
+    slogan->setStyleSheet(labelStyle);
+    slogan->setFont(textFont);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setAlignment(Qt::AlignVCenter);
+    footerLayout->addWidget(slogan);
+    footerLayout->addStretch(1);
+    footerLayout->addWidget(version);
+    footerLayout->setContentsMargins(15, 5, footerMarginSize().width(), 5);
+
+    m_toolBar = new ToolBar(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget *item : {static_cast<QWidget *>(m_titleBar), static_cast<QWidget *>(m_toolBar),
+                          static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
+                          static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase), footer})
+        layout->addWidget(item);
+    setStyleSheet(QStringLiteral(
+        "MainWidget{background:transparent;border:1px solid #027DF0;color:#484848;}"));
+
+    connect(m_toolBar, &ToolBar::siginalParent, this, &MainWidget::switchTab);
+
+    m_current = m_dvd;
+    for (QWidget *panel : {static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
+                           static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase)})
+        panel->hide();
+    m_dvd->show();
+
+    // The available area's origin is left out on purpose: the window is centred as if
+    // the work area started at the screen corner.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move((available.width() - m_width) / 2, (available.height() - m_height) / 2);
+    }
+}
+
+void MainWidget::switchTab(ToolBtn *btn)
+{
+    if (!btn)
+        return;
+    QWidget *panels[] = {m_dvd, m_audio, m_iso, m_erase};
+    for (QWidget *panel : panels)
+        panel->hide();
+
+    QWidget *chosen = nullptr;
+    if (btn == m_toolBar->button(1) || btn == m_toolBar->button(3))
+        chosen = m_dvd;
+    else if (btn == m_toolBar->button(2))
+        chosen = m_audio;
+    else if (btn == m_toolBar->button(4))
+        chosen = m_iso;
+    else if (btn == m_toolBar->button(5))
+        chosen = m_erase;
+    if (chosen && m_current) {
+        chosen->show();
+        m_current = chosen;
+    }
+}
+
+bool MainWidget::inDragStrip(const QPoint &pos) const
+{
+    return m_x1 < pos.x() && pos.x() < m_x2 && m_y1 < pos.y() && pos.y() < m_y2;
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_pressX = event->pos().x();
+    m_pressY = event->pos().y();
+    qDebug() << "X:" << m_pressX << ",Y:" << m_pressY;
+    if (inDragStrip(event->pos()))
+        m_dragging = 1;
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging == 1)
+        move(event->globalPos() - QPoint(m_pressX, m_pressY));
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = 0;
+}
+
+void MainWidget::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <QFrame>
+
+class CDBurnerMainWT;
+class CDEraseMainWT;
+class DVDBurnerMainWT;
+class ISOMakerMainWT;
+class TitleBar;
+class ToolBar;
+class ToolBtn;
+
+// The frameless main window: title bar, tab bar, the four task pages, footer.
+class MainWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget *parent);
+
+    TitleBar *titleBar() const { return m_titleBar; }
+    ToolBar *toolBar() const { return m_toolBar; }
+    DVDBurnerMainWT *dvdPanel() const { return m_dvd; }
+    CDBurnerMainWT *audioPanel() const { return m_audio; }
+    ISOMakerMainWT *isoPanel() const { return m_iso; }
+    CDEraseMainWT *erasePanel() const { return m_erase; }
+    QWidget *currentPanel() const { return m_current; }
+    // True where a press arms a window drag (strictly inside the top strip, clear of
+    // the window buttons on the right).
+    bool inDragStrip(const QPoint &pos) const;
+
+public slots:
+    void switchTab(ToolBtn *btn);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TitleBar *m_titleBar = nullptr;
+    ToolBar *m_toolBar = nullptr;
+    DVDBurnerMainWT *m_dvd = nullptr;
+    CDBurnerMainWT *m_audio = nullptr;
+    ISOMakerMainWT *m_iso = nullptr;
+    CDEraseMainWT *m_erase = nullptr;
+    QWidget *m_current = nullptr;
+    int m_width;
+    int m_height;
+    int m_x1, m_x2, m_y1, m_y2;
+    int m_pressX = 0;
+    int m_pressY = 0;
+    int m_dragging = 0;
+};

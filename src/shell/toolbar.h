@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QToolButton>
+#include <QWidget>
+
+// A tab button: selects on mouse-down, not on click.
+class ToolBtn : public QToolButton
+{
+    Q_OBJECT
+public:
+    ToolBtn(const QString &pressedIcon, const QString &normalIcon, const QString &text,
+            QWidget *parent);
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+    void applyNormalLook();
+
+signals:
+    void signal_parent(ToolBtn *button);
+
+public slots:
+    void slot_pressed();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool m_selected = false;
+    QString m_normalIcon;
+    QString m_pressedIcon;
+};
+
+class ToolBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ToolBar(QWidget *parent);
+
+    // Buttons 1..5 in creation order; button 3 is built but never shown or selectable.
+    ToolBtn *button(int number) const { return m_buttons.value(number - 1); }
+    const QList<ToolBtn *> &selectable() const { return m_selectable; }
+
+signals:
+    void siginalParent(ToolBtn *button);
+
+public slots:
+    void slot_set(ToolBtn *button);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<ToolBtn *> m_buttons;
+    QList<ToolBtn *> m_selectable;
+};

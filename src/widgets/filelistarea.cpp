@@ -1,0 +1,208 @@
+#include "widgets/filelistarea.h"
+
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "widgets/centershowwt.h"
+#include "widgets/mytable.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+static QString scrollBarStyle()
+{
+    const QString radius = isSmallScreen ? QStringLiteral("4px") : QStringLiteral("5px");
+    const QString width = isSmallScreen ? QStringLiteral("9px") : QStringLiteral("12px");
+    const QString handleRadius = isSmallScreen ? QStringLiteral("3px") : QStringLiteral("5px");
+    return QStringLiteral(
+               "QScrollBar:vertical{background: #E4E4E4;border-radius: %1; width:%2;"
+               "margin: 0px 0px 0px 0px;padding:0px 0px 0px 2px;}"
+               "QScrollBar::handle:vertical{background: #9B9B9F;min-height: 20px;"
+               "border-radius: %3;border: none;}"
+               "QScrollBar::add-line:vertical{border: 0px;background: #32CC99;height: 0px;"
+               "subcontrol-position: bottom;subcontrol-origin: margin;}"
+               "QScrollBar::sub-line:vertical{border: 0px;background: #32CC99;height: 0px;"
+               "subcontrol-position: top;subcontrol-origin: margin;}"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background: none;"
+               "width: 0px;height: 0px;}")
+        .arg(radius, width, handleRadius);
+}
+
+FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
+    : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr)
+{
+    m_dropZone = new CenterShowWT(QString(), this);
+    m_dropZone->setAcceptedFormats(&dropFormats);
+    m_dropZone->setFixedWidth(fileTableSize().width());
+
+    m_table = new MyTable(0, 5, this);
+    m_table->setHorizontalHeaderLabels(headers);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_table->setFixedWidth(fileTableSize().width());
+    const QSize widths[] = {numberColumnSize(), nameColumnSize(), detailColumnSize(),
+                            resultColumnSize(), actionColumnSize()};
+    for (int column = 0; column < 5; ++column)
+        m_table->setColumnWidth(column, widths[column].width());
+
+    m_settings->setParent(this);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_dropZone, 1);
+    layout->addWidget(m_table);
+    layout->addWidget(m_settings);
+    layout->setContentsMargins(10, 5, 10, 0);
+    layout->setSpacing(8);
+    showDropZone();
+}
+
+void FileListArea::showTable()
+{
+    m_dropZone->hide();
+    m_table->show();
+}
+
+void FileListArea::showDropZone()
+{
+    m_table->hide();
+    m_dropZone->show();
+}
+
+QString FileListArea::sizeText(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / 1024.0 / 1024.0, 'f', 2)
+           + QStringLiteral(" MB");
+}
+
+static QPushButton *rowButton(const QString &icon, const QString &name, const QString &tip,
+                              QWidget *parent)
+{
+    auto *button = new QPushButton(QIcon(icon), QString(), parent);
+    button->setObjectName(name);
+    button->setFixedSize(iconButtonSize());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{border:0px; background-color:white;}"));
+    button->setToolTip(tip);
+    return button;
+}
+
+FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail detail,
+                                                 bool withOpenDir)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+
+    auto *number = new QTableWidgetItem(QString::number(row + 1));
+    number->setTextAlignment(Qt::AlignCenter);
+    number->setData(PathRole, path);
+    m_table->setItem(row, 0, number);
+
+    const QFileInfo info(path);
+    auto *name = new QTableWidgetItem(info.fileName());
+    name->setToolTip(info.fileName());
+    name->setTextAlignment(Qt::AlignCenter);
+    m_table->setItem(row, 1, name);
+
+    auto *detailItem = new QTableWidgetItem;
+    detailItem->setTextAlignment(Qt::AlignCenter);
+    if (detail == Detail::FileSize) {
+        detailItem->setText(sizeText(info.size()));
+    } else {
+        detailItem->setText(path);
+        detailItem->setToolTip(path);
+    }
+    m_table->setItem(row, 2, detailItem);
+    m_table->setRowHeight(row, tableRowSize().height());
+
+    auto *statusCell = new QWidget;
+    statusCell->setObjectName(QStringLiteral("progressWidget"));
+    auto *statusLayout = new QHBoxLayout(statusCell);
+    statusLayout->setSpacing(0);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    auto *status = new QLabel(QStringLiteral("未开始"), statusCell);
+    status->setObjectName(QStringLiteral("rowWarning"));
+    status->setAlignment(Qt::AlignCenter);
+    status->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
+    status->setFont(textFont);
+    statusLayout->addWidget(status);
+    m_table->setCellWidget(row, 3, statusCell);
+
+    RowButtons buttons;
+    auto *actionCell = new QWidget;
+    auto *actionLayout = new QHBoxLayout(actionCell);
+    actionLayout->addStretch(1);
+    if (withOpenDir) {
+        buttons.openDir = rowButton(QStringLiteral(":/icons/icons/itemdirdisable.png"),
+                                    QStringLiteral("openDirBtn"), QStringLiteral("打开文件夹"),
+                                    actionCell);
+        actionLayout->addWidget(buttons.openDir);
+    }
+    buttons.del = rowButton(QStringLiteral(":/icons/icons/delitem.png"), QStringLiteral("delBtn"),
+                            QStringLiteral("移除文件"), actionCell);
+    actionLayout->addWidget(buttons.del);
+    actionLayout->addStretch(1);
+    actionLayout->setSpacing(8);
+    actionLayout->setContentsMargins(0, 0, 0, 0);
+    actionLayout->setAlignment(Qt::AlignCenter);
+    m_table->setCellWidget(row, 4, actionCell);
+    return buttons;
+}
+
+static QLabel *statusLabel(const MyTable *table, int row)
+{
+    QWidget *cell = table->cellWidget(row, 3);
+    return cell ? cell->findChild<QLabel *>(QStringLiteral("rowWarning")) : nullptr;
+}
+
+void FileListArea::setRowStatus(int row, const QString &text)
+{
+    if (QLabel *label = statusLabel(m_table, row))
+        label->setText(text);
+}
+
+void FileListArea::setAllStatus(const QString &text)
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        setRowStatus(row, text);
+}
+
+QString FileListArea::rowStatus(int row) const
+{
+    QLabel *label = statusLabel(m_table, row);
+    return label ? label->text() : QString();
+}
+
+bool FileListArea::removeRowOf(QPushButton *button)
+{
+    QWidget *container = button ? button->parentWidget() : nullptr;
+    if (!container)
+        return false;
+    // The container's position maps to its row even after earlier rows were removed.
+    const QModelIndex index = m_table->indexAt(container->pos());
+    if (!index.isValid())
+        return false;
+    m_table->removeRow(index.row());
+    if (m_table->rowCount() == 0) {
+        showDropZone();
+        return true;
+    }
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        m_table->item(row, 0)->setText(QString::number(row + 1));
+    return true;
+}
+
+void FileListArea::clearList()
+{
+    m_table->setRowCount(0);
+    m_table->clearContents();
+    showDropZone();
+}
+
+QStringList FileListArea::paths() const
+{
+    QStringList result;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        result << m_table->item(row, 0)->data(PathRole).toString();
+    return result;
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <QStringList>
+#include <QWidget>
+
+class CenterShowWT;
+class MyTable;
+class QPushButton;
+
+// The list area shared by the video DVD, audio CD and ISO panels: the drop zone and
+// the five-column table in one place (exactly one visible), the settings column
+// beside them. The table is the only store of the list; each row keeps its path.
+class FileListArea : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Detail { FileSize, FullPath };
+
+    struct RowButtons {
+        QPushButton *openDir = nullptr; // only with withOpenDir
+        QPushButton *del = nullptr;
+    };
+
+    FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent);
+
+    MyTable *table() const { return m_table; }
+    CenterShowWT *dropZone() const { return m_dropZone; }
+    QWidget *settingsColumn() const { return m_settings; }
+
+    void showTable();
+    void showDropZone();
+
+    // Appends a row; the caller connects the returned buttons to its own slots.
+    RowButtons appendRow(const QString &path, Detail detail, bool withOpenDir);
+    void setRowStatus(int row, const QString &text);
+    void setAllStatus(const QString &text);
+    QString rowStatus(int row) const;
+    // Removes the row whose action cell holds button, then shows the drop zone or
+    // renumbers what is left. Returns false when the button belongs to no row.
+    bool removeRowOf(QPushButton *button);
+    void clearList();
+    QStringList paths() const;
+
+    static QString sizeText(qint64 bytes);
+
+private:
+    MyTable *m_table;
+    QWidget *m_settings;
+    CenterShowWT *m_dropZone;
+};

@@ -1,0 +1,23 @@
+#pragma once
+#include <QDialog>
+
+class QTextEdit;
+class QPushButton;
+class QGridLayout;
+
+// The one-button message dialog of every warning and notice. Create it on the heap and
+// show() it: it is modal and deletes itself when closed.
+class MyDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    MyDialog(const QString &message, QWidget *parent);
+
+    QTextEdit *textEdit() const { return m_text; }
+    QPushButton *button() const { return m_button; }
+
+private:
+    QTextEdit *m_text;
+    QPushButton *m_button;
+    QGridLayout *m_layout;
+};

@@ -1,0 +1,54 @@
+#pragma once
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+class QGridLayout;
+class QStyledItemDelegate;
+class QVBoxLayout;
+
+class ParamLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ParamLabel(QWidget *parent);
+};
+
+// The large start button of a settings column; orange unless light.
+class SubmitBtn : public QPushButton
+{
+    Q_OBJECT
+public:
+    // iconPath is accepted for the callers' sake and deliberately not shown.
+    SubmitBtn(const QString &iconPath, const QString &text, bool light, QWidget *parent);
+};
+
+class MyComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit MyComboBox(QWidget *parent);
+    ~MyComboBox() override;
+
+private:
+    QStyledItemDelegate *m_delegate;
+};
+
+// The frame every settings column is built in: a "设置" header strip, a grid of
+// caption + control rows, room for panel rows, and the submit button below.
+class SettingsColumnFrame
+{
+public:
+    SettingsColumnFrame(QWidget *owner, SubmitBtn *submit);
+
+    // Row r: caption in column 0, control across columns 1..3.
+    void addRow(int row, const QString &caption, QWidget *control);
+    // A panel's own row below the grid (the ISO panel's output folder).
+    void addFrameRow(QWidget *widget);
+    QGridLayout *grid() const { return m_grid; }
+
+private:
+    QGridLayout *m_grid;
+    QVBoxLayout *m_frameLayout;
+    QWidget *m_gridWidget;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The modal dialog of a running burn or erase job; its bar runs from 0 to 300.
+class ProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressDialog(QWidget *parent);
+
+    void prepare();
+    void setMessage(const QString &text);
+    void setValue(int value);
+    void finish(bool succeeded);
+
+    QLabel *messageLabel() const { return m_message; }
+    QProgressBar *bar() const { return m_bar; }
+    QPushButton *closeButton() const { return m_close; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_message;
+    QProgressBar *m_bar;
+    QPushButton *m_close;
+    QPoint m_dragOffset;
+};

@@ -1,0 +1,187 @@
+#include "app/metrics.h"
+#include "app/mycontext.h"
+#include "app/startup.h"
+#include "shell/contactus.h"
+#include "shell/mainwidget.h"
+#include "shell/titlebar.h"
+#include "shell/toolbar.h"
+#include "audiocd/cdburnermainwt.h"
+#include "dvd/dvdburnermainwt.h"
+#include "erase/cderasemainwt.h"
+#include "iso/isomakermainwt.h"
+#include "service/myloginbtn.h"
+
+#include <QLabel>
+#include <QtTest>
+
+// The main window: its size per layout, the tab behaviour and the drag strip.
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowSizeFollowsLayout_data();
+    void windowSizeFollowsLayout();
+    void tabsSwitchOnPress();
+    void pressingSelectedTabDoesNothing();
+    void hiddenDataTabSelectsVideoPage();
+    void dragStrip_data();
+    void dragStrip();
+    void dragMovesWindow();
+    void contactDialogShowsQrCode();
+};
+
+void TestShell::initTestCase()
+{
+    initVelmoraResources();
+}
+
+void TestShell::windowSizeFollowsLayout_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("normal") << int(ScreenLayout::NormalLow) << QSize(1400, 900);
+    QTest::newRow("compact") << int(ScreenLayout::Compact) << QSize(1100, 730);
+}
+
+void TestShell::windowSizeFollowsLayout()
+{
+    QFETCH(int, layout);
+    applyLayout(ScreenLayout(layout));
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTEST(window.size(), "size");
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet音频格式转换器"));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window.titleBar()->loginButton()->text(), QStringLiteral("登录"));
+    // Exactly the video page is visible at first.
+    QVERIFY(window.dvdPanel()->isVisible());
+    QVERIFY(!window.audioPanel()->isVisible());
+    QVERIFY(!window.isoPanel()->isVisible());
+    QVERIFY(!window.erasePanel()->isVisible());
+}
+
+void TestShell::tabsSwitchOnPress()
+{
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ToolBar *bar = window.toolBar();
+
+    struct Step { int button; QWidget *panel; };
+    const Step steps[] = {{2, window.audioPanel()}, {4, window.isoPanel()},
+                          {5, window.erasePanel()}, {1, window.dvdPanel()}};
+    for (const Step &step : steps) {
+        // Only the press: the page must already have changed before any release.
+        QTest::mousePress(bar->button(step.button), Qt::LeftButton);
+        QCOMPARE(window.currentPanel(), step.panel);
+        QVERIFY(step.panel->isVisible());
+        int selected = 0;
+        for (ToolBtn *b : bar->selectable())
+            selected += b->isSelected() ? 1 : 0;
+        QCOMPARE(selected, 1);
+        QVERIFY(bar->button(step.button)->isSelected());
+        QTest::mouseRelease(bar->button(step.button), Qt::LeftButton);
+    }
+    QVERIFY(!bar->button(3)->isVisible());
+    QVERIFY(!bar->selectable().contains(bar->button(3)));
+}
+
+void TestShell::pressingSelectedTabDoesNothing()
+{
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy spy(window.toolBar(), &ToolBar::siginalParent);
+    QTest::mousePress(window.toolBar()->button(1), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
+}
+
+void TestShell::hiddenDataTabSelectsVideoPage()
+{
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.switchTab(window.toolBar()->button(4));
+    window.switchTab(window.toolBar()->button(3));
+    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
+    QVERIFY(window.dvdPanel()->isVisible());
+    QVERIFY(!window.isoPanel()->isVisible());
+    window.switchTab(nullptr);
+    QVERIFY(window.dvdPanel()->isVisible());
+}
+
+void TestShell::dragStrip_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<bool>("arms");
+    QTest::newRow("inside") << QPoint(200, 30) << true;
+    QTest::newRow("x = 0 border") << QPoint(0, 30) << false;
+    QTest::newRow("y = 0 border") << QPoint(200, 0) << false;
+    QTest::newRow("y = 60 border") << QPoint(200, 60) << false;
+    QTest::newRow("y = 59") << QPoint(200, 59) << true;
+    QTest::newRow("x = width - 101") << QPoint(1400 - 101, 30) << true;
+    QTest::newRow("x = width - 100") << QPoint(1400 - 100, 30) << false;
+    QTest::newRow("over the close button") << QPoint(1400 - 20, 30) << false;
+}
+
+void TestShell::dragStrip()
+{
+    QFETCH(QPoint, pos);
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    QTEST(window.inDragStrip(pos), "arms");
+}
+
+void TestShell::dragMovesWindow()
+{
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+    // A press on the title label (which does not consume it) reaches the window.
+    auto *title = window.titleBar()->findChildren<QLabel *>().at(1);
+    const QPoint inWindow = title->mapTo(&window, QPoint(5, 5));
+    QVERIFY(window.inDragStrip(inWindow));
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(inWindow), QPointF(window.mapToGlobal(inWindow) + QPoint(40, 25)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(window.pos(), start + QPoint(40, 25));
+}
+
+void TestShell::contactDialogShowsQrCode()
+{
+    applyLayout(ScreenLayout::Compact);
+    supportChatUrl = QStringLiteral("file:///usr/share/velmora/help/index.html");
+    auto *dialog = new ContactUS(nullptr);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QPixmap picture = dialog->pictureLabel()->pixmap(Qt::ReturnByValue);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(dialog->pictureLabel()->size(), QSize(230, 230));
+    // A QR code has dark and light modules; an empty picture has one colour.
+    const QImage image = picture.toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    QVERIFY(colours.contains(qRgb(0, 0, 0)) && colours.contains(qRgb(255, 255, 255)));
+    QVERIFY(dialog->inDragStrip(QPoint(10, 10)));
+    QVERIFY(!dialog->inDragStrip(QPoint(330 - 50, 10)));
+    QVERIFY(!dialog->inDragStrip(QPoint(10, 45)));
+    QPointer<ContactUS> guard(dialog);
+    dialog->onClose();
+    QTRY_VERIFY(guard.isNull());
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,150 @@
+#include "app/initthread.h"
+#include "app/paths.h"
+#include "app/singleinstance.h"
+
+#include "support/testsupport.h"
+
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Folders, housekeeping and the single-instance guard: the parts of start-up that
+// touch the file system and other processes.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void jobFolderForm();
+    void jobFoldersNeverShared();
+    void tempFallsBackWhenAppDirReadOnly();
+    void housekeepingEmptiesCodecOnly();
+    void secondGuardIsRefused();
+    void staleSegmentFromCrashedRunIsCleared();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("app"))));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("burst"))));
+}
+
+void TestStartup::jobFolderForm()
+{
+    const QString temp = appTempDirFor(m_dir.filePath(QStringLiteral("app")));
+    QCOMPARE(temp, m_dir.filePath(QStringLiteral("app/temp")));
+    QVERIFY(QFileInfo(temp).isDir());
+
+    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("ddhh"));
+    const QString job = makeJobTempDirIn(temp);
+    QVERIFY(QFileInfo(job).isDir());
+    QCOMPARE(QFileInfo(job).absolutePath(), temp);
+    const QRegularExpression form(QStringLiteral("^temp_(\\d{2})(\\d{2})\\d{7}$"));
+    const auto match = form.match(QFileInfo(job).fileName());
+    QVERIFY2(match.hasMatch(), qPrintable(job));
+    const QString after = QDateTime::currentDateTime().toString(QStringLiteral("ddhh"));
+    const QString dayHour = match.captured(1) + match.captured(2);
+    QVERIFY(dayHour == before || dayHour == after);
+}
+
+void TestStartup::jobFoldersNeverShared()
+{
+    // Many calls inside the same few milliseconds: each job must get its own folder.
+    const QString temp = appTempDirFor(m_dir.filePath(QStringLiteral("burst")));
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QString job = makeJobTempDirIn(temp);
+        QVERIFY(QFileInfo(job).isDir());
+        QVERIFY2(!seen.contains(job), qPrintable(job));
+        seen.insert(job);
+    }
+    QCOMPARE(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 50);
+}
+
+void TestStartup::tempFallsBackWhenAppDirReadOnly()
+{
+    // A regular file where the application folder would be: nothing can be created
+    // inside it, whoever runs the test (root ignores permission bits).
+    const QString blocker = m_dir.filePath(QStringLiteral("not-a-dir"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    const QString temp = appTempDirFor(blocker);
+    QVERIFY2(temp.startsWith(m_dir.filePath(QStringLiteral("xdg"))), qPrintable(temp));
+    QVERIFY(temp.endsWith(QLatin1String("/temp")));
+    QVERIFY(QFileInfo(temp).isDir());
+    QVERIFY(QFileInfo(makeJobTempDirIn(temp)).isDir());
+}
+
+void TestStartup::housekeepingEmptiesCodecOnly()
+{
+    const QString codec = QCoreApplication::applicationDirPath() + QStringLiteral("/res/codec");
+    QDir(codec).removeRecursively();
+    QVERIFY(QDir().mkpath(codec + QStringLiteral("/sub/deeper")));
+    for (const QString &name : {QStringLiteral("a.bin"), QStringLiteral(".hidden"),
+                                QStringLiteral("sub/deeper/b.bin")}) {
+        QFile f(codec + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // A link to a folder elsewhere must not lead the cleanup out of res/codec.
+    const QString outside = m_dir.filePath(QStringLiteral("keep"));
+    QVERIFY(QDir().mkpath(outside));
+    QFile keep(outside + QStringLiteral("/precious.txt"));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    QVERIFY(QFile::link(outside, codec + QStringLiteral("/link")));
+
+    InitThread thread;
+    thread.start();
+    QVERIFY(thread.wait(10000));
+
+    QVERIFY(QFileInfo(codec).isDir());
+    QVERIFY(QFileInfo::exists(outside + QStringLiteral("/precious.txt")));
+    const QStringList left = QDir(codec).entryList(QDir::AllEntries | QDir::Hidden
+                                                   | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(left, QStringList{QStringLiteral("link")});
+    QDir(codec).removeRecursively();
+}
+
+
+void TestStartup::secondGuardIsRefused()
+{
+    const QString key = QStringLiteral("velmora-test-%1").arg(getpid());
+    SingleInstanceGuard first(key + QStringLiteral("s"), key);
+    QVERIFY(first.tryAcquire());
+    SingleInstanceGuard second(key + QStringLiteral("s"), key);
+    QVERIFY(!second.tryAcquire());
+    second.release();
+}
+
+void TestStartup::staleSegmentFromCrashedRunIsCleared()
+{
+    const QString key = QStringLiteral("velmora-stale-%1").arg(getpid());
+    const pid_t child = fork();
+    if (child == 0) {
+        QSharedMemory memory(key);
+        // _exit skips the destructor: the segment stays behind as after a crash.
+        _exit(memory.create(1) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QSharedMemory probe(key);
+    QVERIFY2(!probe.create(1), "the crashed run's segment should still exist");
+    QCOMPARE(probe.error(), QSharedMemory::AlreadyExists);
+
+    SingleInstanceGuard guard(key + QStringLiteral("s"), key);
+    QVERIFY(guard.tryAcquire());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

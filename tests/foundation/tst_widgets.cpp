@@ -1,0 +1,311 @@
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "app/startup.h"
+#include "widgets/centerprogress2wt.h"
+#include "widgets/centershowwt.h"
+#include "widgets/exportfilewt.h"
+#include "widgets/filelistarea.h"
+#include "widgets/mydialog.h"
+#include "widgets/mytable.h"
+#include "widgets/progressdialog.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+// Drag events cannot be sent through QApplication without a drag in progress;
+// the handlers are reached directly instead.
+class DropZoneProbe : public CenterShowWT
+{
+public:
+    DropZoneProbe() : CenterShowWT(QString(), nullptr) { setAcceptedFormats(&dropFormats); }
+    using CenterShowWT::dragEnterEvent;
+    using CenterShowWT::dropEvent;
+};
+
+// The shared building blocks every task page is made of.
+class TestWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dropAcceptance_data();
+    void dropAcceptance();
+    void dropEmitsEverything();
+    void dropZoneClick();
+    void rowsAppendRemoveRenumber();
+    void sizeText_data();
+    void sizeText();
+    void isoRowsCarryPathAndOpenButton();
+    void progressDialogPrepareFinish();
+    void messageDialog();
+    void progressOverlay();
+    void exportPath();
+
+private:
+    QString makeFile(const QString &relative, qint64 size = 0);
+    QTemporaryDir m_dir;
+};
+
+void TestWidgets::initTestCase()
+{
+    initVelmoraResources();
+    fillFormatLists();
+    applyLayout(ScreenLayout::NormalLow);
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestWidgets::makeFile(const QString &relative, qint64 size)
+{
+    const QString path = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        return QString();
+    return path;
+}
+
+void TestWidgets::dropAcceptance_data()
+{
+    QTest::addColumn<QStringList>("files"); // relative paths; a trailing / is a folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("mp4 file") << QStringList{"a/clip.mp4"} << true;
+    QTest::newRow("upper-case suffix") << QStringList{"b/clip.MP4"} << true;
+    QTest::newRow("no suffix") << QStringList{"c/readme"} << true;
+    QTest::newRow("tail of an entry (peg in mpeg)") << QStringList{"d/x.peg"} << true;
+    QTest::newRow("text file") << QStringList{"e/notes.txt"} << false;
+    QTest::newRow("second url qualifies") << QStringList{"f/notes.txt", "f/song.flac"} << true;
+    QTest::newRow("folder with a direct mp3") << QStringList{"g/dir/"} << true;
+    QTest::newRow("folder, media only in sub-folder") << QStringList{"h/dir/"} << false;
+}
+
+void TestWidgets::dropAcceptance()
+{
+    QFETCH(QStringList, files);
+    makeFile(QStringLiteral("g/dir/track.mp3"));
+    makeFile(QStringLiteral("h/dir/sub/track.mp3"));
+    makeFile(QStringLiteral("h/dir/readme.txt"));
+    QList<QUrl> urls;
+    for (const QString &f : files) {
+        const QString path = f.endsWith(QLatin1Char('/')) ? m_dir.filePath(f.chopped(1))
+                                                          : makeFile(f);
+        urls << QUrl::fromLocalFile(path);
+    }
+    QTEST(dropUrlsQualify(urls, dropFormats), "accepted");
+
+    // Through the widget: the drag-enter event is accepted exactly then.
+    DropZoneProbe zone;
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    zone.dragEnterEvent(&enter);
+    QTEST(enter.isAccepted(), "accepted");
+}
+
+void TestWidgets::dropEmitsEverything()
+{
+    DropZoneProbe zone;
+    QSignalSpy spy(&zone, &CenterShowWT::drapAndDrop);
+    const QList<QUrl> urls{QUrl::fromLocalFile(makeFile(QStringLiteral("z/a.mp4"))),
+                           QUrl::fromLocalFile(makeFile(QStringLiteral("z/b.txt"))),
+                           QUrl(QStringLiteral("https://example.invalid/c.mp3"))};
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    zone.dropEvent(&drop);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QList<QUrl>>(), urls);
+}
+
+void TestWidgets::dropZoneClick()
+{
+    CenterShowWT zone(QString(), nullptr);
+    zone.resize(600, 400);
+    zone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&zone));
+    QSignalSpy spy(zone.content(), &CenterShowForCenterWT::clicked);
+    QTest::mousePress(zone.content()->textLabel(), Qt::LeftButton);
+    QTest::mousePress(zone.content(), Qt::LeftButton, {}, QPoint(1, 1));
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(zone.content()->noteLabel()->text().isEmpty());
+}
+
+static FileListArea *makeArea(QWidget *owner)
+{
+    auto *area = new FileListArea({"编号", "文件名", "文件大小", "刻录结果", "操作"},
+                                  new QWidget, owner);
+    area->resize(1400, 700);
+    return area;
+}
+
+void TestWidgets::rowsAppendRemoveRenumber()
+{
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(area->dropZone()->isVisible());
+
+    const QString a = makeFile(QStringLiteral("rows/a.mp4"), 10);
+    const QString b = makeFile(QStringLiteral("rows/b.mp4"), 20);
+    const QString c = makeFile(QStringLiteral("rows/c.mp4"), 30);
+    QList<QPushButton *> deletes;
+    area->showTable();
+    for (const QString &path : {a, b, c, a}) // the same path twice gives two rows
+        deletes << area->appendRow(path, FileListArea::Detail::FileSize, false).del;
+    QCOMPARE(area->table()->rowCount(), 4);
+    QCOMPARE(area->paths(), (QStringList{a, b, c, a}));
+    QCOMPARE(area->rowStatus(3), QStringLiteral("未开始"));
+    QVERIFY(area->table()->cellWidget(0, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn")) == nullptr);
+    QCoreApplication::processEvents();
+
+    QVERIFY(area->removeRowOf(deletes[1])); // row 2 of 4
+    QCOMPARE(area->paths(), (QStringList{a, c, a}));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(area->table()->item(row, 0)->text(), QString::number(row + 1));
+    QCOMPARE(area->table()->item(1, 1)->text(), QStringLiteral("c.mp4"));
+
+    area->setAllStatus(QStringLiteral("刻录成功！"));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(area->rowStatus(row), QStringLiteral("刻录成功！"));
+    area->setRowStatus(7, QStringLiteral("ignored")); // beyond the table: no crash
+
+    QCoreApplication::processEvents();
+    QVERIFY(area->removeRowOf(deletes[3]));
+    QVERIFY(area->removeRowOf(deletes[0]));
+    QCOMPARE(area->paths(), QStringList{c});
+    QCoreApplication::processEvents();
+    QVERIFY(area->removeRowOf(deletes[2]));
+    QCOMPARE(area->table()->rowCount(), 0);
+    QVERIFY(area->dropZone()->isVisible());
+    QVERIFY(!area->table()->isVisible());
+
+    // Column widths stay put; only the last one stretches.
+    QHeaderView *header = area->table()->horizontalHeader();
+    QCOMPARE(header->sectionSize(0), numberColumnSize().width());
+    QCOMPARE(header->sectionSize(1), nameColumnSize().width());
+    QCOMPARE(header->sectionSize(2), detailColumnSize().width());
+    QCOMPARE(header->sectionSize(3), resultColumnSize().width());
+    QVERIFY(header->stretchLastSection());
+}
+
+void TestWidgets::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << qint64(0) << "0.00 MB";
+    QTest::newRow("one MiB") << qint64(1048576) << "1.00 MB";
+    QTest::newRow("3.5 MiB") << qint64(3670016) << "3.50 MB";
+    QTest::newRow("4.7 GB disc") << qint64(4700000000LL) << "4482.27 MB";
+}
+
+void TestWidgets::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QTEST(FileListArea::sizeText(bytes), "text");
+    // And in a real row, from the file on disk.
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    area->appendRow(makeFile(QStringLiteral("size/f%1.bin").arg(bytes), bytes),
+                    FileListArea::Detail::FileSize, false);
+    QTEST(area->table()->item(0, 2)->text(), "text");
+}
+
+void TestWidgets::isoRowsCarryPathAndOpenButton()
+{
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    const QString folder = m_dir.filePath(QStringLiteral("我的 文件夹"));
+    QDir().mkpath(folder);
+    const auto buttons = area->appendRow(folder, FileListArea::Detail::FullPath, true);
+    QVERIFY(buttons.openDir && buttons.del);
+    QCOMPARE(buttons.openDir->objectName(), QStringLiteral("openDirBtn"));
+    QCOMPARE(buttons.del->objectName(), QStringLiteral("delBtn"));
+    QCOMPARE(area->table()->item(0, 1)->text(), QStringLiteral("我的 文件夹"));
+    QCOMPARE(area->table()->item(0, 2)->text(), folder);
+    QCOMPARE(area->table()->item(0, 2)->toolTip(), folder);
+    QCOMPARE(area->table()->item(0, 0)->data(PathRole).toString(), folder);
+}
+
+void TestWidgets::progressDialogPrepareFinish()
+{
+    ProgressDialog dialog(nullptr);
+    QCOMPARE(dialog.size(), QSize(1200, 200));
+    QCOMPARE(dialog.bar()->maximum(), 300);
+    QVERIFY(!dialog.closeButton()->isEnabled());
+
+    dialog.setValue(120);
+    dialog.setMessage(QStringLiteral("刻录失败！"));
+    dialog.finish(false);
+    QCOMPARE(dialog.bar()->value(), 120);
+    QVERIFY(dialog.closeButton()->isEnabled());
+    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("刻录失败！"));
+
+    dialog.prepare();
+    QCOMPARE(dialog.bar()->value(), 0);
+    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("操作进行中..."));
+    QVERIFY(!dialog.closeButton()->isEnabled());
+
+    dialog.finish(true);
+    QCOMPARE(dialog.bar()->value(), 300);
+
+    // Closing hides; it does not destroy the dialog the panel keeps for its next job.
+    dialog.show();
+    QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestWidgets::messageDialog()
+{
+    applyLayout(ScreenLayout::Compact);
+    auto *dialog = new MyDialog(QStringLiteral("第一行\n第二行"), nullptr);
+    applyLayout(ScreenLayout::NormalLow);
+    QPointer<MyDialog> guard(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->size(), QSize(400, 160));
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->textEdit()->toPlainText(), QStringLiteral("第一行\n第二行"));
+    QVERIFY(dialog->textEdit()->isReadOnly());
+
+    dialog->textEdit()->setText(QString(400, QChar(0x5B57)));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->size(), QSize(400, 160)); // long text scrolls, the dialog keeps its size
+    QTest::mouseClick(dialog->button(), Qt::LeftButton);
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestWidgets::progressOverlay()
+{
+    MyTable table(0, 5, nullptr);
+    CenterProgress2WT *overlay = table.progressOverlay();
+    QVERIFY(overlay->isHidden());
+    table.setProgressPercent(12.5);
+    QCOMPARE(overlay->percentLabel()->text(), QStringLiteral("12.5%"));
+    QCOMPARE(overlay->bar()->value(), 12);
+    table.endProgress(QStringLiteral("/tmp/x.iso"));
+    QVERIFY(overlay->percentLabel()->isHidden());
+    QVERIFY(!overlay->openDirButton()->isHidden());
+    table.resetProgressOverlay();
+    QCOMPARE(overlay->percentLabel()->text(), QStringLiteral("0%"));
+    QVERIFY(overlay->openDirButton()->isHidden());
+}
+
+void TestWidgets::exportPath()
+{
+    ExportFileWT chooser(nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("输出 目录/很长的名字很长的名字很长的名字很长的名字"));
+    chooser.setPath(path);
+    QCOMPARE(chooser.text(), path);
+    QCOMPARE(chooser.lineEdit()->cursorPosition(), 0);
+    QVERIFY(chooser.lineEdit()->isReadOnly());
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
