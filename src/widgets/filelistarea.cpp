@@ -81,6 +81,7 @@ static QPushButton *rowButton(const QString &icon, const QString &name, const QS
     auto *button = new QPushButton(QIcon(icon), QString(), parent);
     button->setObjectName(name);
     button->setFixedSize(iconButtonSize());
+    button->setIconSize(iconButtonSize() / 2);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{border:0px; background-color:white;}"));
     button->setToolTip(tip);
