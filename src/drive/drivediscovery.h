@@ -1,0 +1,37 @@
+#pragma once
+#include "drive/scsi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Where the drive layer looks for drives. Tests point it at fake trees.
+void setDriveRoots(const QString &sysfsRoot, const QString &devRoot);
+QString sysfsRoot();
+QString devRoot();
+
+// How a device node becomes a transport. Tests install simulated drives; the default
+// opens the node with SG_IO. A null opener restores the default.
+using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QString &node, int *error)>;
+void setTransportOpener(TransportOpener opener);
+std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error);
+
+// The virtual recorder, on when VELMORA_VIRTUAL_RECORDER names a folder.
+extern const QString kVirtualDriveText;
+extern const QString kVirtualRecorderId;
+QString virtualRecorderFolder();
+bool isVirtualDrive(const QString &driverIdOrDeviceId);
+std::shared_ptr<ScsiTransport> virtualRecorderTransport();
+
+// Optical drives as device nodes (/dev/sr0, ...), in natural order, then the virtual
+// recorder's entry when it is on.
+QStringList listOpticalDriveLetters();
+// The stable recorder id of a listed drive (the real path of its sysfs device);
+// empty, with a warning, when it cannot be read.
+QString devicePathForDrive(const QString &driverId);
+// The device node behind a recorder id, or the node itself; empty when no drive has it.
+QString deviceNodeForId(const QString &idOrNode);
+// True only when the recorder could be opened and reports a blank medium.
+bool isMediaBlank(const QString &deviceId);

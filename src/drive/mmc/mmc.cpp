@@ -1,0 +1,343 @@
+#include "drive/mmc/mmc.h"
+
+namespace mmc {
+
+quint16 be16(const QByteArray &b, int at)
+{
+    if (at + 2 > b.size())
+        return 0;
+    return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
+}
+
+quint32 be32(const QByteArray &b, int at)
+{
+    if (at + 4 > b.size())
+        return 0;
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16)
+           | (quint32(quint8(b[at + 2])) << 8) | quint32(quint8(b[at + 3]));
+}
+
+void putBe16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+void putBe32(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char(v >> 24);
+    b[at + 1] = char(v >> 16);
+    b[at + 2] = char(v >> 8);
+    b[at + 3] = char(v);
+}
+
+namespace profile {
+bool isCd(quint16 p) { return p >= CdRom && p <= CdRw; }
+bool isDvd(quint16 p) { return (p >= DvdRom && p <= 0x002F); }
+bool isOverwritable(quint16 p)
+{
+    return p == DvdPlusRw || p == DvdRam || p == BdRe || p == DvdRwRestricted;
+}
+bool isBlankable(quint16 p) { return p == CdRw || p == DvdRwSeq; }
+bool isSequentialWritable(quint16 p)
+{
+    return p == CdR || p == CdRw || p == DvdRSeq || p == DvdRwSeq || p == DvdRDlSeq
+           || p == DvdPlusR || p == DvdPlusRDl || p == BdRSrm;
+}
+QString name(quint16 p)
+{
+    switch (p) {
+    case None: return QStringLiteral("no medium");
+    case CdRom: return QStringLiteral("CD-ROM");
+    case CdR: return QStringLiteral("CD-R");
+    case CdRw: return QStringLiteral("CD-RW");
+    case DvdRom: return QStringLiteral("DVD-ROM");
+    case DvdRSeq: return QStringLiteral("DVD-R");
+    case DvdRam: return QStringLiteral("DVD-RAM");
+    case DvdRwRestricted: return QStringLiteral("DVD-RW (restricted overwrite)");
+    case DvdRwSeq: return QStringLiteral("DVD-RW");
+    case DvdRDlSeq: return QStringLiteral("DVD-R DL");
+    case DvdPlusRw: return QStringLiteral("DVD+RW");
+    case DvdPlusR: return QStringLiteral("DVD+R");
+    case DvdPlusRDl: return QStringLiteral("DVD+R DL");
+    case BdRom: return QStringLiteral("BD-ROM");
+    case BdRSrm: return QStringLiteral("BD-R");
+    case BdRe: return QStringLiteral("BD-RE");
+    default: return QStringLiteral("profile 0x%1").arg(p, 4, 16, QLatin1Char('0'));
+    }
+}
+} // namespace profile
+
+static ScsiCommand make(int length, quint8 opcode, DataDirection dir, int data, int timeoutMs)
+{
+    ScsiCommand c;
+    c.cdb = QByteArray(length, '\0');
+    c.cdb[0] = char(opcode);
+    c.direction = dir;
+    c.dataLength = data;
+    c.timeoutMs = timeoutMs;
+    return c;
+}
+
+ScsiCommand testUnitReady()
+{
+    return make(6, op::TestUnitReady, DataDirection::None, 0, timeout::Quick);
+}
+
+ScsiCommand requestSense(int allocation)
+{
+    ScsiCommand c = make(6, op::RequestSense, DataDirection::In, allocation, timeout::Quick);
+    c.cdb[4] = char(allocation);
+    return c;
+}
+
+ScsiCommand inquiry(int allocation)
+{
+    ScsiCommand c = make(6, op::Inquiry, DataDirection::In, allocation, timeout::Quick);
+    putBe16(c.cdb, 3, quint16(allocation));
+    return c;
+}
+
+ScsiCommand getConfigurationCurrent(int allocation)
+{
+    // RT = 01b: the current features only; starting feature 0 (profile list).
+    ScsiCommand c = make(10, op::GetConfiguration, DataDirection::In, allocation, timeout::Query);
+    c.cdb[1] = 0x01;
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand readDiscInformation(int allocation)
+{
+    ScsiCommand c = make(10, op::ReadDiscInformation, DataDirection::In, allocation, timeout::Query);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand readTrackInformation(quint32 address, int addressType, int allocation)
+{
+    ScsiCommand c = make(10, op::ReadTrackInformation, DataDirection::In, allocation, timeout::Query);
+    c.cdb[1] = char(addressType & 0x03);
+    putBe32(c.cdb, 2, address);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand modeSense10(quint8 page, int allocation)
+{
+    // DBD set: no block descriptors, so the page follows the 8-byte header directly.
+    ScsiCommand c = make(10, op::ModeSense10, DataDirection::In, allocation, timeout::Query);
+    c.cdb[1] = 0x08;
+    c.cdb[2] = char(page & 0x3F);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand modeSelect10(int parameterLength)
+{
+    // PF set: the parameter list holds pages in the MMC page format.
+    ScsiCommand c = make(10, op::ModeSelect10, DataDirection::Out, parameterLength, timeout::Query);
+    c.cdb[1] = 0x10;
+    putBe16(c.cdb, 7, quint16(parameterLength));
+    return c;
+}
+
+ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize)
+{
+    ScsiCommand c = make(10, op::Write10, DataDirection::Out, blocks * blockSize, timeout::Write);
+    putBe32(c.cdb, 2, lba);
+    putBe16(c.cdb, 7, blocks);
+    return c;
+}
+
+ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize)
+{
+    ScsiCommand c = make(10, op::Read10, DataDirection::In, blocks * blockSize, timeout::Read);
+    putBe32(c.cdb, 2, lba);
+    putBe16(c.cdb, 7, blocks);
+    return c;
+}
+
+ScsiCommand synchronizeCache(bool immediate)
+{
+    ScsiCommand c = make(10, op::SynchronizeCache, DataDirection::None, 0,
+                         immediate ? timeout::Query : timeout::Synchronize);
+    c.cdb[1] = immediate ? 0x02 : 0x00;
+    return c;
+}
+
+ScsiCommand closeTrackSession(int function, quint16 number, bool immediate)
+{
+    ScsiCommand c = make(10, op::CloseTrackSession, DataDirection::None, 0,
+                         immediate ? timeout::Query : timeout::Close);
+    c.cdb[1] = immediate ? 0x01 : 0x00;
+    c.cdb[2] = char(function & 0x07);
+    putBe16(c.cdb, 4, number);
+    return c;
+}
+
+ScsiCommand blank(int type, bool immediate)
+{
+    const int wait = immediate ? timeout::ImmediateBlank
+                               : (type == 1 ? timeout::MinimalBlank : timeout::FullBlank);
+    ScsiCommand c = make(12, op::Blank, DataDirection::None, 0, wait);
+    c.cdb[1] = char((type & 0x07) | (immediate ? 0x10 : 0x00));
+    return c;
+}
+
+static QString asciiField(const QByteArray &data, int at, int length)
+{
+    return QString::fromLatin1(data.mid(at, length)).trimmed();
+}
+
+Inquiry decodeInquiry(const QByteArray &data)
+{
+    Inquiry inq;
+    if (data.isEmpty())
+        return inq;
+    inq.peripheralType = quint8(data[0]) & 0x1F;
+    inq.vendor = asciiField(data, 8, 8);
+    inq.product = asciiField(data, 16, 16);
+    inq.revision = asciiField(data, 32, 4);
+    return inq;
+}
+
+quint16 decodeCurrentProfile(const QByteArray &data)
+{
+    return data.size() >= 8 ? be16(data, 6) : profile::None;
+}
+
+DiscInformation decodeDiscInformation(const QByteArray &data)
+{
+    DiscInformation info;
+    if (data.size() < 12 || be16(data, 0) < 10)
+        return info;
+    info.valid = true;
+    const quint8 b2 = quint8(data[2]);
+    info.discStatus = b2 & 0x03;
+    info.lastSessionState = (b2 >> 2) & 0x03;
+    info.erasable = b2 & 0x10;
+    info.firstTrack = quint8(data[3]);
+    info.sessions = quint8(data[4]) | (data.size() > 9 ? quint8(data[9]) << 8 : 0);
+    info.firstTrackInLastSession = quint8(data[5]) | (data.size() > 10 ? quint8(data[10]) << 8 : 0);
+    info.lastTrackInLastSession = quint8(data[6]) | (data.size() > 11 ? quint8(data[11]) << 8 : 0);
+    return info;
+}
+
+TrackInformation decodeTrackInformation(const QByteArray &data)
+{
+    TrackInformation t;
+    if (data.size() < 28)
+        return t;
+    t.valid = true;
+    t.track = quint8(data[2]) | (data.size() > 32 ? quint8(data[32]) << 8 : 0);
+    t.session = quint8(data[3]) | (data.size() > 33 ? quint8(data[33]) << 8 : 0);
+    t.trackMode = quint8(data[5]) & 0x0F;
+    t.blank = quint8(data[6]) & 0x40;
+    t.dataMode = quint8(data[6]) & 0x0F;
+    t.nwaValid = quint8(data[7]) & 0x01;
+    t.start = be32(data, 8);
+    t.nextWritable = be32(data, 12);
+    t.freeBlocks = be32(data, 16);
+    t.size = be32(data, 24);
+    return t;
+}
+
+int WriteParameters::blockSize() const
+{
+    switch (dataBlockType) {
+    case 0: return 2352;
+    case 1: return 2368;
+    case 2: return 2448;
+    case 3: return 2448;
+    case 10: return 2048;
+    case 11: return 2324;
+    case 12: return 2332;
+    case 13: return 2336;
+    default: return 2048;
+    }
+}
+
+QByteArray encodeWriteParametersList(const WriteParameters &p)
+{
+    // 8-byte mode parameter header (all zero for MODE SELECT: no block descriptors),
+    // then the page: code 05h, length 32h.
+    const int pageLength = 0x32;
+    QByteArray list(8 + 2 + pageLength, '\0');
+    const int at = 8;
+    list[at] = 0x05;
+    list[at + 1] = char(pageLength);
+    list[at + 2] = char((p.bufferUnderrunFree ? 0x40 : 0) | (p.testWrite ? 0x10 : 0)
+                        | (p.writeType & 0x0F));
+    list[at + 3] = char(((p.multiSession & 0x03) << 6) | (p.fixedPacket ? 0x20 : 0)
+                        | (p.trackMode & 0x0F));
+    list[at + 4] = char(p.dataBlockType & 0x0F);
+    list[at + 8] = char(p.sessionFormat);
+    putBe32(list, at + 10, p.packetSize);
+    putBe16(list, at + 14, p.audioPause);
+    return list;
+}
+
+QByteArray patchWriteParametersList(const QByteArray &sensed, const WriteParameters &p)
+{
+    if (sensed.size() < 8)
+        return QByteArray();
+    const int at = 8 + be16(sensed, 6);
+    if (sensed.size() < at + 16 || (quint8(sensed[at]) & 0x3F) != 0x05)
+        return QByteArray();
+    const int pageEnd = qMin(sensed.size(), at + 2 + quint8(sensed[at + 1]));
+    QByteArray list = sensed.left(8) + sensed.mid(at, pageEnd - at);
+    list[0] = 0; // mode data length is reserved in MODE SELECT
+    list[1] = 0;
+    list[6] = 0; // no block descriptors sent back
+    list[7] = 0;
+    list[8] = char(quint8(list[8]) & 0x3F); // PS bit is reserved in MODE SELECT
+    list[10] = char((quint8(list[10]) & 0xA0) | (p.bufferUnderrunFree ? 0x40 : 0)
+                    | (p.testWrite ? 0x10 : 0) | (p.writeType & 0x0F));
+    list[11] = char(((p.multiSession & 0x03) << 6) | (p.fixedPacket ? 0x20 : 0)
+                    | (quint8(list[11]) & 0x10) | (p.trackMode & 0x0F));
+    list[12] = char((quint8(list[12]) & 0xF0) | (p.dataBlockType & 0x0F));
+    list[16] = char(p.sessionFormat);
+    putBe32(list, 18, p.packetSize);
+    putBe16(list, 22, p.audioPause);
+    return list;
+}
+
+bool decodeWriteParameters(const QByteArray &list, WriteParameters *out)
+{
+    if (list.size() < 8)
+        return false;
+    const int blockDescriptors = be16(list, 6);
+    const int at = 8 + blockDescriptors;
+    if (list.size() < at + 16 || (quint8(list[at]) & 0x3F) != 0x05)
+        return false;
+    const QByteArray page = list.mid(at);
+    out->bufferUnderrunFree = quint8(page[2]) & 0x40;
+    out->testWrite = quint8(page[2]) & 0x10;
+    out->writeType = quint8(page[2]) & 0x0F;
+    out->multiSession = (quint8(page[3]) >> 6) & 0x03;
+    out->fixedPacket = quint8(page[3]) & 0x20;
+    out->trackMode = quint8(page[3]) & 0x0F;
+    out->dataBlockType = quint8(page[4]) & 0x0F;
+    out->sessionFormat = quint8(page[8]);
+    out->packetSize = be32(page, 10);
+    out->audioPause = be16(page, 14);
+    return true;
+}
+
+QByteArray fixedSense(quint8 key, quint8 asc, quint8 ascq, std::optional<quint16> progress)
+{
+    QByteArray s(18, '\0');
+    s[0] = char(0x70);
+    s[2] = char(key & 0x0F);
+    s[7] = 10;
+    s[12] = char(asc);
+    s[13] = char(ascq);
+    if (progress) {
+        s[15] = char(0x80);
+        putBe16(s, 16, *progress);
+    }
+    return s;
+}
+
+} // namespace mmc

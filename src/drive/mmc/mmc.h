@@ -1,0 +1,135 @@
+#pragma once
+#include "drive/scsi.h"
+
+#include <QByteArray>
+#include <QString>
+
+// MMC command blocks and reply decoders as pure functions (no I/O). Multi-byte fields
+// are big-endian on the wire; they are read and written with the byte helpers below.
+namespace mmc {
+
+quint16 be16(const QByteArray &b, int at);
+quint32 be32(const QByteArray &b, int at);
+void putBe16(QByteArray &b, int at, quint16 v);
+void putBe32(QByteArray &b, int at, quint32 v);
+
+namespace op {
+constexpr quint8 TestUnitReady = 0x00, RequestSense = 0x03, Inquiry = 0x12, Read10 = 0x28,
+                 Write10 = 0x2A, SynchronizeCache = 0x35, GetConfiguration = 0x46,
+                 ReadDiscInformation = 0x51, ReadTrackInformation = 0x52, ModeSelect10 = 0x55,
+                 ModeSense10 = 0x5A, CloseTrackSession = 0x5B, Blank = 0xA1;
+}
+
+// Time-outs in milliseconds, one per kind of command.
+namespace timeout {
+constexpr int Quick = 10'000;           // TEST UNIT READY, INQUIRY, REQUEST SENSE
+constexpr int Query = 30'000;           // configuration, disc/track information, mode pages
+constexpr int Read = 60'000;
+constexpr int Write = 120'000;          // one WRITE(10) may wait for a full buffer
+constexpr int Synchronize = 1'200'000;  // flushing a drive buffer onto a slow disc
+constexpr int Close = 1'200'000;        // closing a DVD-R session writes lead-out
+constexpr int ImmediateBlank = 60'000;  // IMMED set: the drive answers at once
+constexpr int MinimalBlank = 300'000;   // quick erase without IMMED
+constexpr int FullBlank = 7'200'000;    // full erase without IMMED
+}
+
+namespace profile {
+constexpr quint16 None = 0x0000, CdRom = 0x0008, CdR = 0x0009, CdRw = 0x000A, DvdRom = 0x0010,
+                  DvdRSeq = 0x0011, DvdRam = 0x0012, DvdRwRestricted = 0x0013,
+                  DvdRwSeq = 0x0014, DvdRDlSeq = 0x0015, DvdPlusRw = 0x001A, DvdPlusR = 0x001B,
+                  DvdPlusRDl = 0x002B, BdRom = 0x0040, BdRSrm = 0x0041, BdRe = 0x0043;
+bool isCd(quint16 p);
+bool isDvd(quint16 p);
+// Media written in place at any address, never blanked (DVD+RW, DVD-RAM, BD-RE,
+// DVD-RW in restricted overwrite).
+bool isOverwritable(quint16 p);
+// Media that accept BLANK (CD-RW, DVD-RW sequential).
+bool isBlankable(quint16 p);
+// Write-once or rewritable media a recorder can write sequentially.
+bool isSequentialWritable(quint16 p);
+QString name(quint16 p);
+}
+
+ScsiCommand testUnitReady();
+ScsiCommand requestSense(int allocation = 18);
+ScsiCommand inquiry(int allocation = 36);
+ScsiCommand getConfigurationCurrent(int allocation = 8);
+ScsiCommand readDiscInformation(int allocation = 34);
+// addressType 1: track number; 0: LBA. Track FFh is the invisible (next) track.
+ScsiCommand readTrackInformation(quint32 address, int addressType = 1, int allocation = 36);
+ScsiCommand modeSense10(quint8 page, int allocation = 60);
+ScsiCommand modeSelect10(int parameterLength);
+ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize);
+ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize = 2048);
+ScsiCommand synchronizeCache(bool immediate = false);
+// function 1: close track (number = track), 2: close session / finalize.
+ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = false);
+// type 0: whole disc, 1: minimal.
+ScsiCommand blank(int type, bool immediate);
+
+struct Inquiry
+{
+    quint8 peripheralType = 0x1F;
+    QString vendor, product, revision;
+};
+Inquiry decodeInquiry(const QByteArray &data);
+
+quint16 decodeCurrentProfile(const QByteArray &data);
+
+struct DiscInformation
+{
+    bool valid = false;
+    int discStatus = 0;       // 0 blank, 1 appendable, 2 complete, 3 other
+    int lastSessionState = 0; // 0 empty, 1 incomplete, 3 complete
+    bool erasable = false;
+    int firstTrack = 0;
+    int sessions = 0;
+    int firstTrackInLastSession = 0;
+    int lastTrackInLastSession = 0;
+};
+DiscInformation decodeDiscInformation(const QByteArray &data);
+
+struct TrackInformation
+{
+    bool valid = false;
+    int track = 0;
+    int session = 0;
+    int trackMode = 0;
+    int dataMode = 0;
+    bool blank = false;
+    bool nwaValid = false;
+    quint32 start = 0;
+    quint32 nextWritable = 0;
+    quint32 freeBlocks = 0;
+    quint32 size = 0;
+};
+TrackInformation decodeTrackInformation(const QByteArray &data);
+
+// Write parameters mode page 05h.
+struct WriteParameters
+{
+    int writeType = 1;      // 0 packet/incremental, 1 TAO, 2 SAO, 3 raw
+    bool testWrite = false;
+    bool bufferUnderrunFree = true;
+    int multiSession = 0;   // 0: next session not allowed
+    bool fixedPacket = false;
+    int trackMode = 4;      // 0 audio, 4 data (uninterrupted)
+    int dataBlockType = 8;  // 0 raw 2352, 8 mode 1 2048
+    int sessionFormat = 0;  // 00h CD-DA/CD-ROM
+    quint32 packetSize = 0;
+    quint16 audioPause = 150;
+
+    int blockSize() const;
+};
+// The page as sent in a MODE SELECT(10) parameter list: 8-byte header + page.
+QByteArray encodeWriteParametersList(const WriteParameters &p);
+// A MODE SENSE(10) reply of page 05h turned into a MODE SELECT(10) parameter list with
+// the fields of p; every other byte of the drive's page is kept as the drive gave it.
+// Returns an empty array when the reply holds no page 05h.
+QByteArray patchWriteParametersList(const QByteArray &sensed, const WriteParameters &p);
+// From a MODE SENSE(10) reply or a MODE SELECT(10) parameter list.
+bool decodeWriteParameters(const QByteArray &list, WriteParameters *out);
+
+QByteArray fixedSense(quint8 key, quint8 asc, quint8 ascq, std::optional<quint16> progress = {});
+
+} // namespace mmc

@@ -1,0 +1,35 @@
+#pragma once
+#include "drive/scsi.h"
+
+#include <QString>
+
+// 32-bit result codes of the recorder layer. 0 is success; failures have the top bit
+// set. Three families:
+//   0xC0AA00nn  the layer's own conditions (no medium, not blank, ...)
+//   0xC1KKAAQQ  a drive's CHECK CONDITION: sense key KK, ASC AA, ASCQ QQ
+//   0x8007nnnn  an operating-system error number (errno)
+using ResultCode = quint32;
+
+namespace Result {
+constexpr ResultCode Ok = 0;
+constexpr ResultCode NoMedium = 0xC0AA0001;
+constexpr ResultCode MediumNotSupported = 0xC0AA0002;
+constexpr ResultCode MediumNotBlank = 0xC0AA0003;
+constexpr ResultCode NotEnoughSpace = 0xC0AA0004;
+constexpr ResultCode RecorderNotFound = 0xC0AA0005;
+constexpr ResultCode PermissionDenied = 0xC0AA0006;
+constexpr ResultCode DriveNotResponding = 0xC0AA0007;
+constexpr ResultCode ImageUnreadable = 0xC0AA0008;
+constexpr ResultCode DriveGone = 0xC0AA0009;
+constexpr ResultCode Unexpected = 0xC0AA000A;
+
+inline bool failed(ResultCode code) { return code & 0x80000000u; }
+ResultCode fromErrno(int error);
+ResultCode fromSense(const SenseData &sense);
+// The result of one command: 0, the transport's errno, or the drive's sense.
+ResultCode fromScsi(const ScsiResult &result);
+} // namespace Result
+
+// Readable text of a result code: the layer's own text where it has one, otherwise
+// "IDispatch error #n" for 0x80040201..0x8004FFFF and "Unknown error 0x..." for the rest.
+QString comErrorText(ResultCode code);

@@ -1,0 +1,97 @@
+#include "app/metrics.h"
+#include "drive/drivediscovery.h"
+#include "drive/driverefresher.h"
+#include "support/drivefixture.h"
+#include "widgets/paramwidgets.h"
+
+#include <QTimer>
+#include <QtTest>
+
+// The drive combo box upkeep shared by the settings columns.
+class TestDriveRefresher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyLayout(ScreenLayout::NormalLow); }
+    void fillsKeepsChoiceAndRebuilds();
+    void pollsOnlyWhileShown();
+    void recorderIdsPairedByPosition();
+};
+
+static QStringList texts(const QComboBox &combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo.count(); ++i)
+        list << combo.itemText(i);
+    return list;
+}
+
+void TestDriveRefresher::fillsKeepsChoiceAndRebuilds()
+{
+    DriveFixture fixture;
+    QWidget column;
+    auto *combo = new MyComboBox(&column);
+    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::DevicePath);
+    QCOMPARE(texts(*combo), QStringList{QStringLiteral("请选择目标设备")});
+    QVERIFY(!combo->itemData(0).isValid());
+    QCOMPARE(combo->currentIndex(), 0);
+
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    refresher.refreshDrivers();
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), fixture.node(1)}));
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(combo->itemData(2).toString(), devicePathForDrive(fixture.node(1)));
+
+    combo->setCurrentIndex(2); // the user's choice survives unchanged ticks
+    fixture.addDisk(QStringLiteral("sdb")); // a USB stick changes nothing
+    refresher.refreshDrivers();
+    QCOMPARE(combo->currentIndex(), 2);
+
+    fixture.addDrive(2);
+    refresher.refreshDrivers();
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->currentIndex(), 1);
+
+    fixture.removeDrive(0);
+    fixture.removeDrive(1);
+    fixture.removeDrive(2);
+    refresher.refreshDrivers();
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TestDriveRefresher::pollsOnlyWhileShown()
+{
+    DriveFixture fixture;
+    QWidget column;
+    auto *combo = new MyComboBox(&column);
+    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::DevicePath);
+    QCOMPARE(refresher.timer()->interval(), 5000);
+    QVERIFY(!refresher.timer()->isActive());
+
+    fixture.addDrive(0);
+    QCOMPARE(combo->count(), 1); // hidden: nothing looks at the drives
+    refresher.handleShow();
+    QVERIFY(refresher.timer()->isActive());
+    QCOMPARE(combo->count(), 2); // showing refreshes at once
+    refresher.handleHide();
+    QVERIFY(!refresher.timer()->isActive());
+}
+
+void TestDriveRefresher::recorderIdsPairedByPosition()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addBrokenDrive(1); // listed, but no recorder id
+    QWidget column;
+    auto *combo = new MyComboBox(&column);
+    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::RecorderIds);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemData(1).toString(), devicePathForDrive(fixture.node(0)));
+    // The recorder list is shorter than the drive list: never read beyond it.
+    QVERIFY(combo->itemData(2).toString().isEmpty());
+}
+
+QTEST_MAIN(TestDriveRefresher)
+#include "tst_driverefresher.moc"

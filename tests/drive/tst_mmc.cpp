@@ -1,0 +1,232 @@
+#include "drive/mmc/mmc.h"
+#include "drive/resultcode.h"
+
+#include <QtTest>
+
+using namespace mmc;
+
+Q_DECLARE_METATYPE(ScsiCommand)
+
+static QByteArray bytes(const char *hexText)
+{
+    return QByteArray::fromHex(QByteArray(hexText).replace(' ', ""));
+}
+
+// Command blocks byte for byte, the reply decoders, sense decoding and error texts:
+// the pure half of the drive layer, checked against values read off the MMC tables.
+class TestMmc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandBlocks_data();
+    void commandBlocks();
+    void senseDecoding_data();
+    void senseDecoding();
+    void discInformation();
+    void trackInformation();
+    void writeParametersRoundTrip();
+    void patchKeepsDriveFields();
+    void errorTexts_data();
+    void errorTexts();
+};
+
+void TestMmc::commandBlocks_data()
+{
+    QTest::addColumn<ScsiCommand>("command");
+    QTest::addColumn<QByteArray>("cdb");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("timeoutMs");
+    const int none = int(DataDirection::None), in = int(DataDirection::In), out = int(DataDirection::Out);
+    QTest::newRow("TEST UNIT READY") << testUnitReady() << bytes("00 00 00 00 00 00") << none << 0 << 10000;
+    QTest::newRow("REQUEST SENSE") << requestSense(18) << bytes("03 00 00 00 12 00") << in << 18 << 10000;
+    QTest::newRow("INQUIRY") << inquiry(36) << bytes("12 00 00 00 24 00") << in << 36 << 10000;
+    QTest::newRow("GET CONFIGURATION") << getConfigurationCurrent(8) << bytes("46 01 00 00 00 00 00 00 08 00") << in << 8 << 30000;
+    QTest::newRow("READ DISC INFORMATION") << readDiscInformation(34) << bytes("51 00 00 00 00 00 00 00 22 00") << in << 34 << 30000;
+    QTest::newRow("READ TRACK INFORMATION invisible") << readTrackInformation(0xFF) << bytes("52 01 00 00 00 FF 00 00 24 00") << in << 36 << 30000;
+    QTest::newRow("READ TRACK INFORMATION by LBA") << readTrackInformation(0x12345, 0, 40) << bytes("52 00 00 01 23 45 00 00 28 00") << in << 40 << 30000;
+    QTest::newRow("MODE SENSE(10) page 05") << modeSense10(0x05, 60) << bytes("5A 08 05 00 00 00 00 00 3C 00") << in << 60 << 30000;
+    QTest::newRow("MODE SELECT(10)") << modeSelect10(60) << bytes("55 10 00 00 00 00 00 00 3C 00") << out << 60 << 30000;
+    QTest::newRow("WRITE(10) data") << write10(0x00010203, 32, 2048) << bytes("2A 00 00 01 02 03 00 00 20 00") << out << 65536 << 120000;
+    QTest::newRow("WRITE(10) audio") << write10(0, 27, 2352) << bytes("2A 00 00 00 00 00 00 00 1B 00") << out << 63504 << 120000;
+    QTest::newRow("READ(10)") << read10(16, 1) << bytes("28 00 00 00 00 10 00 00 01 00") << in << 2048 << 60000;
+    QTest::newRow("SYNCHRONIZE CACHE") << synchronizeCache() << bytes("35 00 00 00 00 00 00 00 00 00") << none << 0 << 1200000;
+    QTest::newRow("CLOSE TRACK 3") << closeTrackSession(1, 3) << bytes("5B 00 01 00 00 03 00 00 00 00") << none << 0 << 1200000;
+    QTest::newRow("CLOSE SESSION") << closeTrackSession(2, 0) << bytes("5B 00 02 00 00 00 00 00 00 00") << none << 0 << 1200000;
+    QTest::newRow("BLANK minimal, no IMMED") << blank(1, false) << bytes("A1 01 00 00 00 00 00 00 00 00 00 00") << none << 0 << 300000;
+    QTest::newRow("BLANK full, IMMED") << blank(0, true) << bytes("A1 10 00 00 00 00 00 00 00 00 00 00") << none << 0 << 60000;
+}
+
+void TestMmc::commandBlocks()
+{
+    QFETCH(ScsiCommand, command);
+    QTEST(command.cdb, "cdb");
+    QTEST(int(command.direction), "direction");
+    QTEST(command.dataLength, "length");
+    QTEST(command.timeoutMs, "timeoutMs");
+}
+
+void TestMmc::senseDecoding_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("asc");
+    QTest::addColumn<int>("ascq");
+    QTest::addColumn<int>("progress"); // -1: none
+    QTest::newRow("no medium, fixed")
+        << bytes("70 00 02 00 00 00 00 0A 00 00 00 00 3A 00 00 00 00 00") << true << 2 << 0x3A << 0 << -1;
+    QTest::newRow("deferred error 71h")
+        << bytes("71 00 03 00 00 00 00 0A 00 00 00 00 0C 00 00 00 00 00") << true << 3 << 0x0C << 0 << -1;
+    QTest::newRow("blank in progress, SKSV 50%")
+        << bytes("70 00 02 00 00 00 00 0A 00 00 00 00 04 07 00 80 80 00") << true << 2 << 4 << 7 << 0x8000;
+    QTest::newRow("SKSV clear: no progress")
+        << bytes("70 00 02 00 00 00 00 0A 00 00 00 00 04 07 00 00 80 00") << true << 2 << 4 << 7 << -1;
+    QTest::newRow("illegal request field pointer is not progress")
+        << bytes("70 00 05 00 00 00 00 0A 00 00 00 00 24 00 00 C0 00 02") << true << 5 << 0x24 << 0 << -1;
+    QTest::newRow("short fixed sense, no ASC")
+        << bytes("70 00 06 00 00 00 00 00") << true << 6 << 0 << 0 << -1;
+    QTest::newRow("descriptor format with progress")
+        << bytes("72 02 04 07 00 00 00 08 02 06 00 00 80 40 00 00") << true << 2 << 4 << 7 << 0x4000;
+    QTest::newRow("not sense data") << bytes("00 00 00") << false << 0 << 0 << 0 << -1;
+    QTest::newRow("empty") << QByteArray() << false << 0 << 0 << 0 << -1;
+}
+
+void TestMmc::senseDecoding()
+{
+    QFETCH(QByteArray, raw);
+    const SenseData s = SenseData::decode(raw);
+    QTEST(s.valid, "valid");
+    QTEST(int(s.key), "key");
+    QTEST(int(s.asc), "asc");
+    QTEST(int(s.ascq), "ascq");
+    QTEST(s.progress ? int(*s.progress) : -1, "progress");
+}
+
+void TestMmc::discInformation()
+{
+    // Appendable CD-RW, erasable, last session incomplete, 2 sessions, tracks 1..3.
+    QByteArray reply(34, '\0');
+    putBe16(reply, 0, 32);
+    reply[2] = char(0x10 | (1 << 2) | 1);
+    reply[3] = 1;
+    reply[4] = 2;
+    reply[5] = 2;
+    reply[6] = 3;
+    const DiscInformation info = decodeDiscInformation(reply);
+    QVERIFY(info.valid);
+    QCOMPARE(info.discStatus, 1);
+    QCOMPARE(info.lastSessionState, 1);
+    QVERIFY(info.erasable);
+    QCOMPARE(info.sessions, 2);
+    QCOMPARE(info.firstTrackInLastSession, 2);
+    QCOMPARE(info.lastTrackInLastSession, 3);
+    QVERIFY(!decodeDiscInformation(reply.left(6)).valid);
+}
+
+void TestMmc::trackInformation()
+{
+    QByteArray reply(36, '\0');
+    putBe16(reply, 0, 34);
+    reply[2] = 2;
+    reply[3] = 1;
+    reply[5] = 4;
+    reply[6] = char(0x40 | 0x01);
+    reply[7] = 1;
+    putBe32(reply, 8, 0x00001234);
+    putBe32(reply, 12, 0x00001234);
+    putBe32(reply, 16, 2295104 - 0x1234);
+    putBe32(reply, 24, 0x00ABCDEF);
+    const TrackInformation t = decodeTrackInformation(reply);
+    QVERIFY(t.valid && t.blank && t.nwaValid);
+    QCOMPARE(t.track, 2);
+    QCOMPARE(t.trackMode, 4);
+    QCOMPARE(t.dataMode, 1);
+    QCOMPARE(t.start, 0x1234u);
+    QCOMPARE(t.nextWritable, 0x1234u);
+    QCOMPARE(t.freeBlocks, 2295104u - 0x1234u);
+    QCOMPARE(t.size, 0xABCDEFu);
+}
+
+void TestMmc::writeParametersRoundTrip()
+{
+    WriteParameters audio;
+    audio.writeType = 1;
+    audio.trackMode = 0;
+    audio.dataBlockType = 0;
+    audio.multiSession = 0;
+    const QByteArray list = encodeWriteParametersList(audio);
+    QCOMPARE(list.size(), 8 + 2 + 0x32);
+    QCOMPARE(list.left(8), QByteArray(8, '\0'));
+    QCOMPARE(quint8(list[8]), quint8(0x05));
+    QCOMPARE(quint8(list[9]), quint8(0x32));
+    QCOMPARE(quint8(list[10]), quint8(0x41)); // BUFE + TAO
+    QCOMPARE(quint8(list[11]), quint8(0x00)); // audio track mode
+    QCOMPARE(quint8(list[12]), quint8(0x00)); // raw 2352
+    QCOMPARE(be16(list, 22), quint16(150));   // audio pause
+    WriteParameters back;
+    QVERIFY(decodeWriteParameters(list, &back));
+    QCOMPARE(back.writeType, 1);
+    QCOMPARE(back.trackMode, 0);
+    QCOMPARE(back.blockSize(), 2352);
+    WriteParameters data;
+    QCOMPARE(data.blockSize(), 2048);
+}
+
+void TestMmc::patchKeepsDriveFields()
+{
+    // A sensed page with a block descriptor and drive-specific bytes (link size at 5,
+    // host application code at 7, catalog number at 16..).
+    QByteArray sensed(8 + 8 + 0x34, '\0');
+    putBe16(sensed, 0, quint16(sensed.size() - 2));
+    putBe16(sensed, 6, 8);
+    sensed[16] = char(0x80 | 0x05); // PS set
+    sensed[17] = 0x32;
+    sensed[21] = 7;
+    sensed[23] = 0x2A;
+    sensed[32] = 'X';
+    WriteParameters p;
+    p.writeType = 1;
+    p.trackMode = 4;
+    p.dataBlockType = 8;
+    const QByteArray list = patchWriteParametersList(sensed, p);
+    QCOMPARE(list.size(), 8 + 0x34);
+    QCOMPARE(be16(list, 0), quint16(0));
+    QCOMPARE(be16(list, 6), quint16(0));
+    QCOMPARE(quint8(list[8]), quint8(0x05));
+    QCOMPARE(quint8(list[10]) & 0x0F, 1);
+    QCOMPARE(quint8(list[11]) & 0x0F, 4);
+    QCOMPARE(quint8(list[12]), quint8(8));
+    QCOMPARE(quint8(list[13]), quint8(7));     // link size kept
+    QCOMPARE(quint8(list[15]), quint8(0x2A));  // host application code kept
+    QCOMPARE(list[24], 'X');                   // catalog number kept
+    QVERIFY(patchWriteParametersList(QByteArray(20, '\0'), p).isEmpty());
+}
+
+void TestMmc::errorTexts_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("IDispatch #1") << 0x80040201u << "IDispatch error #1";
+    QTest::newRow("IDispatch last") << 0x8004FFFFu << "IDispatch error #65023";
+    QTest::newRow("range start itself") << 0x80040200u << "Unknown error 0x80040200";
+    QTest::newRow("E_FAIL-like") << 0x80004005u << "Unknown error 0x80004005";
+    QTest::newRow("small code") << 0x1u << "Unknown error 0x1";
+    QTest::newRow("no medium") << Result::NoMedium << "光驱中没有光盘";
+    QTest::newRow("not blank") << Result::MediumNotBlank << "光盘不是空白盘";
+    QTest::newRow("permission") << Result::PermissionDenied << "没有使用刻录机的权限，请将当前用户加入 cdrom 组";
+    QTest::newRow("sense incompatible medium") << Result::fromSense(SenseData::decode(fixedSense(5, 0x30, 0))) << "光盘类型不受支持或不可写入 (SCSI 05/30/00)";
+    QTest::newRow("sense no medium maps to own code") << Result::fromSense(SenseData::decode(fixedSense(2, 0x3A, 1))) << "光驱中没有光盘";
+    QTest::newRow("sense without own text") << 0xC1095A01u << "刻录机报告错误 (SCSI 09/5A/01)";
+    QTest::newRow("errno EIO") << Result::fromErrno(5) << "Input/output error";
+    QTest::newRow("errno unknown to libc") << 0x80070FFFu << "Unknown error 0x80070FFF";
+}
+
+void TestMmc::errorTexts()
+{
+    QFETCH(quint32, code);
+    QTEST(comErrorText(code), "text");
+}
+
+QTEST_GUILESS_MAIN(TestMmc)
+#include "tst_mmc.moc"

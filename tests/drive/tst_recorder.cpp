@@ -1,0 +1,277 @@
+#include "drive/burner.h"
+#include "drive/drivediscovery.h"
+#include "drive/recorder.h"
+#include "support/drivefixture.h"
+
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+
+// Drive discovery over fake sysfs trees, the recorder layer against simulated drives,
+// and Burner's image writing with its signals.
+class TestRecorder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void discovery_data();
+    void discovery();
+    void idsResolveBothWays();
+    void blankCheck_data();
+    void blankCheck();
+    void blankCheckFailsCleanly();
+    void burnImageToDvdR();
+    void burnWaitsForBusyDrive();
+    void burnFailures_data();
+    void burnFailures();
+    void virtualRecorder();
+
+private:
+    QString makeImage(qint64 bytes);
+    QTemporaryDir m_dir;
+};
+
+QString TestRecorder::makeImage(qint64 bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray block(4096, '\0');
+    for (qint64 at = 0; at < bytes; at += block.size()) {
+        for (int i = 0; i < block.size(); i += 4)
+            qToBigEndian<quint32>(quint32(at + i), block.data() + i);
+        file.write(block.constData(), qMin<qint64>(block.size(), bytes - at));
+    }
+    return path;
+}
+
+void TestRecorder::discovery_data()
+{
+    QTest::addColumn<QList<int>>("drives");   // type-5 srN
+    QTest::addColumn<QList<int>>("broken");   // srN with an unreadable device link
+    QTest::addColumn<QStringList>("expected"); // node names, in order
+    QTest::newRow("no drive") << QList<int>{} << QList<int>{} << QStringList{};
+    QTest::newRow("sr0 and sr1") << QList<int>{1, 0} << QList<int>{} << QStringList{"sr0", "sr1"};
+    QTest::newRow("natural order") << QList<int>{10, 2} << QList<int>{} << QStringList{"sr2", "sr10"};
+    QTest::newRow("unreadable link listed") << QList<int>{0} << QList<int>{3} << QStringList{"sr0", "sr3"};
+}
+
+void TestRecorder::discovery()
+{
+    QFETCH(QList<int>, drives);
+    QFETCH(QList<int>, broken);
+    QFETCH(QStringList, expected);
+    DriveFixture fixture;
+    fixture.addDisk(QStringLiteral("sda"));
+    fixture.addDrive(7, 0); // an sr node whose device is not an optical drive
+    for (int n : drives)
+        fixture.addDrive(n);
+    for (int n : broken)
+        fixture.addBrokenDrive(n);
+
+    QStringList nodes;
+    for (const QString &n : expected)
+        nodes << fixture.root() + QStringLiteral("/dev/") + n;
+    QCOMPARE(listOpticalDriveLetters(), nodes);
+
+    Burner burner;
+    const QStringList ids = burner.getAvailableDrives();
+    QCOMPARE(ids.size(), drives.size()); // a drive without readable id is no recorder
+    for (const QString &node : nodes) {
+        const int number = node.mid(node.lastIndexOf(QLatin1String("sr")) + 2).toInt();
+        const QString id = devicePathForDrive(node);
+        if (broken.contains(number)) {
+            QVERIFY(id.isEmpty());
+        } else {
+            QVERIFY2(id.endsWith(QStringLiteral("/%1:0:0:0").arg(number)), qPrintable(id));
+            QVERIFY(ids.contains(id));
+        }
+    }
+}
+
+void TestRecorder::idsResolveBothWays()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    const QString id1 = devicePathForDrive(fixture.node(1));
+    QCOMPARE(deviceNodeForId(id1), fixture.node(1));
+    QCOMPARE(deviceNodeForId(fixture.node(0)), fixture.node(0));
+    QVERIFY(deviceNodeForId(QStringLiteral("/sys/devices/nothing/9:0:0:0")).isEmpty());
+    ResultCode code = Result::Ok;
+    QVERIFY(!Recorder::open(QStringLiteral("no-such-recorder"), &code));
+    QCOMPARE(code, Result::RecorderNotFound);
+}
+
+void TestRecorder::blankCheck_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("no medium") << Medium::None << false;
+    QTest::newRow("blank CD-R") << Medium::BlankCdR << true;
+    QTest::newRow("blank CD-RW") << Medium::BlankCdRw << true;
+    QTest::newRow("finalized CD-RW") << Medium::FinalizedCdRw << false;
+    QTest::newRow("pressed CD-ROM") << Medium::PressedCdRom << false;
+    QTest::newRow("blank DVD-R") << Medium::BlankDvdR << true;
+    QTest::newRow("empty DVD+RW") << Medium::DvdPlusRwEmpty << true;
+    QTest::newRow("DVD+RW holding an ISO") << Medium::DvdPlusRwWithIso << false;
+}
+
+void TestRecorder::blankCheck()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, medium);
+    QTEST(isMediaBlank(devicePathForDrive(fixture.node(0))), "blank");
+}
+
+void TestRecorder::blankCheckFailsCleanly()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    const QString id0 = devicePathForDrive(fixture.node(0));
+    const QString id1 = devicePathForDrive(fixture.node(1));
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+
+    // Unplugged between listing and use: the node and its sysfs entry are gone.
+    fixture.removeDrive(0);
+    QVERIFY(!isMediaBlank(id0));
+    // Still listed but the drive stopped answering.
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::BlankCdR)->setRemoved(true);
+    QVERIFY(!isMediaBlank(id0));
+    // A node that is no SCSI device: the real SG_IO transport refuses it.
+    QVERIFY(!isMediaBlank(id1));
+    QVERIFY(!isMediaBlank(QString()));
+}
+
+void TestRecorder::burnImageToDvdR()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankDvdR);
+    const QString image = makeImage(5 * 1024 * 1024 + 100); // not a whole number of sectors
+
+    Burner burner;
+    QSignalSpy progress(&burner, &Burner::progressChanged);
+    QSignalSpy completed(&burner, &Burner::burnCompleted);
+    QVERIFY(burner.burnIsoToDrive(image, devicePathForDrive(fixture.node(0))));
+
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toBool(), true);
+    QCOMPARE(completed.at(0).at(1).toString(), QStringLiteral("刻录成功"));
+    QVERIFY(progress.count() > 10);
+    int last = -1;
+    for (const QList<QVariant> &p : progress) {
+        QVERIFY(p.at(0).toInt() > last);
+        last = p.at(0).toInt();
+    }
+    QCOMPARE(last, 100);
+
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const int sectors = (original.size() + 2047) / 2048;
+    QByteArray onDisc = drive->readSectors(0, sectors);
+    QCOMPARE(onDisc.left(original.size()), original);
+    QCOMPARE(onDisc.mid(original.size()), QByteArray(onDisc.size() - original.size(), '\0'));
+    QCOMPARE(drive->discStatus(), 2); // closed: plays in any reader
+    QCOMPARE(drive->tracks().size(), 1);
+
+    // The same disc again: it is no longer blank.
+    QSignalSpy again(&burner, &Burner::burnCompleted);
+    QVERIFY(!burner.burnIsoToDrive(image, devicePathForDrive(fixture.node(0))));
+    QCOMPARE(again.count(), 2);
+    QCOMPARE(again.at(0).at(1).toString(), QStringLiteral("光盘不是空白盘"));
+}
+
+void TestRecorder::burnWaitsForBusyDrive()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    drive->setBusyWrites(3);
+    drive->setBusyAfterSync(2);
+    Burner burner;
+    QVERIFY(burner.burnIsoToDrive(makeImage(300 * 1024), fixture.node(0)));
+    QCOMPARE(drive->tracks().size(), 1);
+    QCOMPARE(drive->tracks().at(0).blocks, 150u);
+    // The data went out as a closed CD data track of 2048-byte sectors.
+    QCOMPARE(drive->tracks().at(0).trackMode, 4);
+    QCOMPARE(drive->tracks().at(0).blockSize, 2048);
+    QCOMPARE(drive->discStatus(), 2);
+}
+
+void TestRecorder::burnFailures_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("pressed CD-ROM") << Medium::PressedCdRom << QStringLiteral("光盘类型不受支持");
+    QTest::newRow("no medium") << Medium::None << QStringLiteral("光驱中没有光盘");
+    QTest::newRow("image larger than a CD") << Medium::BlankCdR << QStringLiteral("光盘空间不足");
+}
+
+void TestRecorder::burnFailures()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, medium);
+    // A sparse 800 MB file: too big for a CD, cheap to make.
+    const QString big = m_dir.filePath(QStringLiteral("big.iso"));
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(800LL * 1024 * 1024));
+    file.close();
+
+    Burner burner;
+    QSignalSpy completed(&burner, &Burner::burnCompleted);
+    QVERIFY(!burner.burnIsoToDrive(big, devicePathForDrive(fixture.node(0))));
+    QCOMPARE(completed.count(), 2);
+    QCOMPARE(completed.at(0).at(0).toBool(), false);
+    QTEST(completed.at(0).at(1).toString(), "error");
+    QCOMPARE(completed.at(1).at(1).toString(), QStringLiteral("刻录失败"));
+
+    // A missing image file and an unknown recorder fail the same way.
+    QSignalSpy more(&burner, &Burner::burnCompleted);
+    QVERIFY(!burner.burnIsoToDrive(m_dir.filePath(QStringLiteral("missing.iso")), fixture.node(0)));
+    QVERIFY(!burner.burnIsoToDrive(big, QStringLiteral("no-such-recorder")));
+    QCOMPARE(more.count(), 4);
+    QCOMPARE(more.at(0).at(1).toString(), QStringLiteral("无法读取镜像文件"));
+    QCOMPARE(more.at(2).at(1).toString(), QStringLiteral("找不到刻录机"));
+}
+
+void TestRecorder::virtualRecorder()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const QString folder = m_dir.filePath(QStringLiteral("virtual"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", folder.toLocal8Bit());
+    const QStringList drives = listOpticalDriveLetters();
+    QCOMPARE(drives.size(), 2);
+    QCOMPARE(drives.last(), kVirtualDriveText);
+    QVERIFY(drives.last().contains(QStringLiteral("虚拟")));
+    const QString id = devicePathForDrive(drives.last());
+    Burner burner;
+    QCOMPARE(burner.getAvailableDrives().last(), id);
+    QVERIFY(isMediaBlank(id));
+
+    const QString image = makeImage(1024 * 1024);
+    QVERIFY(burner.burnIsoToDrive(image, id));
+    const QStringList isos = QDir(folder).entryList({QStringLiteral("*.iso")}, QDir::Files);
+    QCOMPARE(isos.size(), 1);
+    QFile original(image), burnt(folder + QLatin1Char('/') + isos.first());
+    QVERIFY(original.open(QIODevice::ReadOnly) && burnt.open(QIODevice::ReadOnly));
+    QCOMPARE(burnt.readAll(), original.readAll());
+    // A fresh blank disc is in the virtual drive for the next job.
+    QVERIFY(isMediaBlank(id));
+    QVERIFY(burner.burnIsoToDrive(image, id));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.iso")}, QDir::Files).size(), 2);
+    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    QCOMPARE(listOpticalDriveLetters().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestRecorder)
+#include "tst_recorder.moc"

@@ -1,0 +1,175 @@
+#include "drive/mmc/mmc.h"
+#include "drive/sim/simulateddrive.h"
+
+#include <QtTest>
+
+using namespace mmc;
+using Medium = SimulatedDrive::Medium;
+
+Q_DECLARE_METATYPE(ScsiCommand)
+Q_DECLARE_METATYPE(Medium)
+
+// The simulated drive must refuse what a real drive refuses, or the layer above is
+// tested against a drive that forgives too much.
+class TestSimDrive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusals_data();
+    void refusals();
+    void profilesAndDiscStatus_data();
+    void profilesAndDiscStatus();
+    void keepsWrittenTracks();
+    void immediateBlankReportsProgress();
+    void removedDriveFailsInTransport();
+};
+
+void TestSimDrive::refusals_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<ScsiCommand>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("asc");
+    QTest::addColumn<int>("ascq");
+    const QByteArray sector(2048, 'x');
+    QTest::newRow("TUR, no medium") << Medium::None << testUnitReady() << QByteArray() << 2 << 0x3A << 0;
+    QTest::newRow("disc info, no medium") << Medium::None << readDiscInformation() << QByteArray() << 2 << 0x3A << 0;
+    QTest::newRow("write, no medium") << Medium::None << write10(0, 1, 2048) << sector << 2 << 0x3A << 0;
+    QTest::newRow("write pressed CD-ROM") << Medium::PressedCdRom << write10(0, 1, 2048) << sector << 5 << 0x30 << 0;
+    QTest::newRow("blank CD-R") << Medium::BlankCdR << blank(1, false) << QByteArray() << 5 << 0x30 << 0;
+    QTest::newRow("blank pressed CD-ROM") << Medium::PressedCdRom << blank(1, false) << QByteArray() << 5 << 0x30 << 0;
+    QTest::newRow("blank DVD-R") << Medium::BlankDvdR << blank(0, true) << QByteArray() << 5 << 0x30 << 0;
+    QTest::newRow("blank DVD+RW: not a command for it") << Medium::DvdPlusRwEmpty << blank(1, false) << QByteArray() << 5 << 0x20 << 0;
+    QTest::newRow("blank type 2 (track)") << Medium::FinalizedCdRw << blank(2, false) << QByteArray() << 5 << 0x24 << 0;
+    QTest::newRow("write away from NWA") << Medium::BlankCdR << write10(100, 1, 2048) << sector << 5 << 0x21 << 2;
+    QTest::newRow("write on finalized disc") << Medium::FinalizedCdRw << write10(300, 1, 2048) << sector << 5 << 0x21 << 2;
+    QTest::newRow("payload size wrong") << Medium::BlankCdR << write10(0, 2, 2048) << sector << 5 << 0x24 << 0;
+    QTest::newRow("write past DVD+RW end") << Medium::DvdPlusRwEmpty << write10(2295104, 1, 2048) << sector << 5 << 0x21 << 0;
+    QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("BB00000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0;
+    QTest::newRow("mode sense other page") << Medium::BlankCdR << modeSense10(0x2A) << QByteArray() << 5 << 0x24 << 0;
+    QTest::newRow("close session on blank disc") << Medium::BlankCdR << closeTrackSession(2, 0) << QByteArray() << 5 << 0x2C << 0;
+    QTest::newRow("read blank CD-R") << Medium::BlankCdR << read10(16, 1) << QByteArray() << 5 << 0x21 << 0;
+}
+
+void TestSimDrive::refusals()
+{
+    QFETCH(Medium, medium);
+    QFETCH(ScsiCommand, command);
+    QFETCH(QByteArray, payload);
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), medium);
+    const ScsiResult r = drive.execute(command, payload);
+    QCOMPARE(r.transportError, 0);
+    QVERIFY2(r.checkCondition(), qPrintable(r.sense.toString()));
+    QTEST(int(r.sense.key), "key");
+    QTEST(int(r.sense.asc), "asc");
+    QTEST(int(r.sense.ascq), "ascq");
+}
+
+void TestSimDrive::profilesAndDiscStatus_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("status"); // -1: READ DISC INFORMATION refused
+    QTest::addColumn<bool>("erasable");
+    QTest::newRow("none") << Medium::None << 0 << -1 << false;
+    QTest::newRow("blank CD-R") << Medium::BlankCdR << 0x09 << 0 << false;
+    QTest::newRow("blank CD-RW") << Medium::BlankCdRw << 0x0A << 0 << true;
+    QTest::newRow("finalized CD-RW") << Medium::FinalizedCdRw << 0x0A << 2 << true;
+    QTest::newRow("pressed CD-ROM") << Medium::PressedCdRom << 0x08 << 2 << false;
+    QTest::newRow("blank DVD-R") << Medium::BlankDvdR << 0x11 << 0 << false;
+    QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty << 0x1A << 2 << true;
+}
+
+void TestSimDrive::profilesAndDiscStatus()
+{
+    QFETCH(Medium, medium);
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), medium);
+    const ScsiResult config = drive.execute(getConfigurationCurrent(8));
+    QVERIFY(config.ok());
+    QTEST(int(decodeCurrentProfile(config.data)), "profile");
+    const ScsiResult disc = drive.execute(readDiscInformation());
+    QFETCH(int, status);
+    if (status < 0) {
+        QVERIFY(disc.checkCondition());
+        return;
+    }
+    const DiscInformation info = decodeDiscInformation(disc.data);
+    QVERIFY(info.valid);
+    QCOMPARE(info.discStatus, status);
+    QTEST(info.erasable, "erasable");
+    const Inquiry inq = decodeInquiry(drive.execute(inquiry()).data);
+    QCOMPARE(int(inq.peripheralType), 5);
+}
+
+void TestSimDrive::keepsWrittenTracks()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::BlankCdRw);
+    WriteParameters audio;
+    audio.trackMode = 0;
+    audio.dataBlockType = 0;
+    const QByteArray list = encodeWriteParametersList(audio);
+    QVERIFY(drive.execute(modeSelect10(list.size()), list).ok());
+
+    // Track 1: two audio sectors; track 2 follows at the next writable address.
+    for (int track = 0; track < 2; ++track) {
+        const TrackInformation next = decodeTrackInformation(drive.execute(readTrackInformation(0xFF)).data);
+        QVERIFY(next.nwaValid);
+        QCOMPARE(next.track, track + 1);
+        const QByteArray samples(2 * 2352, char('a' + track));
+        QVERIFY(drive.execute(write10(next.nextWritable, 2, 2352), samples).ok());
+        QVERIFY(drive.execute(closeTrackSession(1, quint16(track + 1))).ok());
+    }
+    // A data block type that does not fit audio is refused.
+    WriteParameters wrong = audio;
+    wrong.dataBlockType = 8;
+    const QByteArray bad = encodeWriteParametersList(wrong);
+    QCOMPARE(int(drive.execute(modeSelect10(bad.size()), bad).sense.asc), 0x26);
+
+    QVERIFY(drive.execute(closeTrackSession(2, 0)).ok());
+    const QVector<SimulatedDrive::Track> tracks = drive.tracks();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks[1].start, 2u);
+    QCOMPARE(tracks[1].blocks, 2u);
+    QCOMPARE(tracks[0].blockSize, 2352);
+    QFile second(tracks[1].file);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), QByteArray(2 * 2352, 'b'));
+    QCOMPARE(drive.discStatus(), 2);
+}
+
+void TestSimDrive::immediateBlankReportsProgress()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::FinalizedCdRw);
+    drive.setBlankPolls(4);
+    QVERIFY(drive.execute(blank(0, true)).ok());
+    // Other work is refused while blanking.
+    QCOMPARE(int(drive.execute(readDiscInformation()).sense.ascq), 0x07);
+    int last = -1;
+    int polls = 0;
+    for (;; ++polls) {
+        const ScsiResult r = drive.execute(testUnitReady());
+        if (r.ok())
+            break;
+        QVERIFY(r.sense.is(2, 0x04, 0x07));
+        QVERIFY(r.sense.progress.has_value());
+        QVERIFY(int(*r.sense.progress) > last);
+        last = *r.sense.progress;
+        QVERIFY(polls < 10);
+    }
+    QCOMPARE(polls, 4);
+    QCOMPARE(drive.discStatus(), 0);
+    QVERIFY(drive.tracks().isEmpty());
+}
+
+void TestSimDrive::removedDriveFailsInTransport()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::BlankCdR);
+    drive.setRemoved(true);
+    const ScsiResult r = drive.execute(testUnitReady());
+    QVERIFY(r.transportError != 0);
+    QVERIFY(!r.ok());
+}
+
+QTEST_GUILESS_MAIN(TestSimDrive)
+#include "tst_simdrive.moc"

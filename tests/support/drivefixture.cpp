@@ -1,0 +1,89 @@
+#include "support/drivefixture.h"
+
+#include "drive/drivediscovery.h"
+#include "drive/linux/sgtransport.h"
+#include "drive/recorder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+DriveFixture::DriveFixture()
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("sys/class/block")));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("dev")));
+    setDriveRoots(m_dir.filePath(QStringLiteral("sys")), m_dir.filePath(QStringLiteral("dev")));
+    Recorder::setPollInterval(1);
+    setTransportOpener([this](const QString &node, int *error) -> std::unique_ptr<ScsiTransport> {
+        const auto it = m_drives.constFind(node);
+        if (it == m_drives.constEnd()) // a plain node: the real SG_IO transport
+            return std::unique_ptr<ScsiTransport>(SgTransport::open(node, error));
+        *error = 0;
+        return std::make_unique<SharedTransport>(it.value());
+    });
+}
+
+DriveFixture::~DriveFixture()
+{
+    setTransportOpener(nullptr);
+    setDriveRoots(QStringLiteral("/sys"), QStringLiteral("/dev"));
+    Recorder::setPollInterval(500);
+}
+
+QString DriveFixture::node(int number) const
+{
+    return m_dir.filePath(QStringLiteral("dev/sr%1").arg(number));
+}
+
+QString DriveFixture::addDrive(int number, int type)
+{
+    const QString device = m_dir.filePath(QStringLiteral("sys/devices/pci0000:00/ata%1/host%1/target%1:0:0/%1:0:0:0").arg(number));
+    QDir().mkpath(device);
+    QFile typeFile(device + QStringLiteral("/type"));
+    typeFile.open(QIODevice::WriteOnly);
+    typeFile.write(QByteArray::number(type) + '\n');
+    typeFile.close();
+    const QString block = m_dir.filePath(QStringLiteral("sys/class/block/sr%1").arg(number));
+    QDir().mkpath(block);
+    QFile::link(device, block + QStringLiteral("/device"));
+    QFile nodeFile(node(number));
+    nodeFile.open(QIODevice::WriteOnly);
+    return node(number);
+}
+
+QString DriveFixture::addBrokenDrive(int number)
+{
+    const QString block = m_dir.filePath(QStringLiteral("sys/class/block/sr%1").arg(number));
+    QDir().mkpath(block);
+    QFile::link(m_dir.filePath(QStringLiteral("sys/devices/gone")), block + QStringLiteral("/device"));
+    QFile nodeFile(node(number));
+    nodeFile.open(QIODevice::WriteOnly);
+    return node(number);
+}
+
+void DriveFixture::addDisk(const QString &name)
+{
+    const QString device = m_dir.filePath(QStringLiteral("sys/devices/disk-") + name);
+    QDir().mkpath(device);
+    QFile typeFile(device + QStringLiteral("/type"));
+    typeFile.open(QIODevice::WriteOnly);
+    typeFile.write("0\n");
+    const QString block = m_dir.filePath(QStringLiteral("sys/class/block/") + name);
+    QDir().mkpath(block);
+    QFile::link(device, block + QStringLiteral("/device"));
+}
+
+void DriveFixture::removeDrive(int number)
+{
+    QDir(m_dir.filePath(QStringLiteral("sys/class/block/sr%1").arg(number))).removeRecursively();
+    QFile::remove(node(number));
+    m_drives.remove(node(number));
+}
+
+std::shared_ptr<SimulatedDrive> DriveFixture::simulate(int number, SimulatedDrive::Medium medium)
+{
+    auto drive = std::make_shared<SimulatedDrive>(node(number), medium);
+    m_drives.insert(node(number), drive);
+    return drive;
+}
