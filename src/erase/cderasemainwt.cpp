@@ -1,19 +1,20 @@
 #include "erase/cderasemainwt.h"
 
 #include "app/metrics.h"
+#include "drive/burnerthread.h"
+#include "drive/driverefresher.h"
+#include "widgets/mydialog.h"
 #include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-CDEraseMainWT::CDEraseMainWT(QWidget *parent) : QWidget(parent)
+CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("CDEraseMainWT{background-color:white;}"));
-
-    auto *column = new QWidget(this);
-    auto *gridWidget = new QWidget(column);
+    auto *gridWidget = new QWidget(this);
     gridWidget->setObjectName(QStringLiteral("gridWidget"));
     auto *grid = new QGridLayout(gridWidget);
     grid->setContentsMargins(10, 10, 10, 10);
@@ -23,7 +24,6 @@ CDEraseMainWT::CDEraseMainWT(QWidget *parent) : QWidget(parent)
     auto *driveLabel = new ParamLabel(gridWidget);
     driveLabel->setText(QStringLiteral("目标设备："));
     m_drives = new MyComboBox(gridWidget);
-    m_drives->addItem(QStringLiteral("请选择目标设备"));
     auto *typeLabel = new ParamLabel(gridWidget);
     typeLabel->setText(QStringLiteral("擦除类型："));
     m_eraseType = new MyComboBox(gridWidget);
@@ -34,7 +34,7 @@ CDEraseMainWT::CDEraseMainWT(QWidget *parent) : QWidget(parent)
     grid->addWidget(typeLabel, 1, 0, 1, 1);
     grid->addWidget(m_eraseType, 1, 1, 1, 3);
 
-    auto *frame = new QWidget(column);
+    auto *frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("parHeaderWidget"));
     frame->setStyleSheet(
         QStringLiteral("QWidget#parHeaderWidget{border:2px solid #E2E2E2;border-radius:8px;}"));
@@ -44,25 +44,108 @@ CDEraseMainWT::CDEraseMainWT(QWidget *parent) : QWidget(parent)
     frameLayout->addWidget(gridWidget);
     frameLayout->addStretch(1);
 
-    m_submit = new SubmitBtn(QString(), QStringLiteral("开始擦除"), false, column);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setSpacing(10);
-    columnLayout->setContentsMargins(100, 100, 100, 100);
-    columnLayout->addWidget(frame);
-    columnLayout->addWidget(m_submit);
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
+                             QStringLiteral("开始擦除"), false, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->setContentsMargins(100, 100, 100, 100);
+    layout->addWidget(frame);
+    layout->addWidget(m_submit);
 
-    auto *center = new QWidget(this);
-    auto *centerLayout = new QHBoxLayout(center);
-    centerLayout->setContentsMargins(10, 5, 10, 0);
-    centerLayout->setSpacing(8);
-    centerLayout->addStretch(1);
-    centerLayout->addWidget(column);
-    centerLayout->addStretch(1);
+    m_refresher = new DriveListRefresher(this, m_drives, DriveListRefresher::Variant::DevicePath);
+}
 
+void CDEraseParamWT::refreshDrivers()
+{
+    m_refresher->refreshDrivers();
+}
+
+void CDEraseParamWT::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_refresher->handleShow();
+}
+
+void CDEraseParamWT::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_refresher->handleHide();
+}
+
+void CDEraseParamWT::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+CDEraseCenterWT::CDEraseCenterWT(QWidget *parent)
+    : QWidget(parent), m_param(new CDEraseParamWT(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(m_param);
+    layout->addStretch(1);
+    layout->setContentsMargins(10, 5, 10, 0);
+    layout->setSpacing(8);
+}
+
+CDEraseMainWT::CDEraseMainWT(QWidget *parent)
+    : QWidget(parent), m_center(new CDEraseCenterWT(this)), m_progress(new ProgressDialog(this))
+{
+    setStyleSheet(QStringLiteral("CDEraseMainWT{background-color:white;}"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(center);
+    layout->addWidget(m_center);
+    m_progress->hide();
+    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this,
+            &CDEraseMainWT::erase);
+}
+
+void CDEraseMainWT::erase()
+{
+    CDEraseParamWT *param = m_center->paramWidget();
+    if (param->driveCombo()->currentIndex() == 0) {
+        (new MyDialog(QStringLiteral("请选择目标设备！"), this))->show();
+        return;
+    }
+    if (m_busy) {
+        (new MyDialog(QStringLiteral("请等待程序执行完成！"), this))->show();
+        return;
+    }
+    m_progress->prepare();
+    m_busy = true;
+
+    JobParams params;
+    params.insert(QStringLiteral("driverId"), param->driveCombo()->currentText());
+    // The erase type travels with the job: "0" minimal blank, "1" whole disc.
+    params.insert(QStringLiteral("eraseType"),
+                  QString::number(param->eraseTypeCombo()->currentIndex()));
+    auto *worker = new BurnerThread({params}, 5, nullptr);
+    connect(worker, &BurnerThread::setTotalProgress, this, &CDEraseMainWT::onSetProgress);
+    connect(worker, &BurnerThread::totalDone, this, &CDEraseMainWT::onTotalDone);
+    connect(worker, &BurnerThread::totalFailed, this, &CDEraseMainWT::onFailed);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::InheritPriority);
+    m_progress->exec();
+}
+
+void CDEraseMainWT::onSetProgress(int progress)
+{
+    m_progress->setValue(progress);
+}
+
+void CDEraseMainWT::onTotalDone(const QString &reason)
+{
+    m_busy = false;
+    m_progress->setMessage(reason);
+    m_progress->finish(true);
+}
+
+void CDEraseMainWT::onFailed(const QString &reason)
+{
+    m_busy = false;
+    m_progress->setMessage(reason);
+    m_progress->finish(false);
 }
 
 void CDEraseMainWT::paintEvent(QPaintEvent *)

@@ -1,0 +1,91 @@
+#include "erase/erasedisc.h"
+
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+
+#include <QBuffer>
+#include <QDebug>
+
+#include <cstdio>
+
+using namespace mmc;
+
+namespace {
+constexpr int kFullEraseWaitMs = 2 * 60 * 60 * 1000;
+
+void errorLine(const QString &text)
+{
+    fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+bool overwriteStart(Recorder &recorder)
+{
+    // 32 sectors of zeros cover the ISO 9660 / UDF descriptors at sectors 16-31, so
+    // readers (and our blank check) find no file system any more.
+    QByteArray zeros(64 * 1024, '\0');
+    QBuffer source(&zeros);
+    source.open(QIODevice::ReadOnly);
+    ResultCode code = recorder.writeTrackData(source, zeros.size(), 2048, 0, {});
+    if (!Result::failed(code))
+        code = recorder.synchronizeAndWait();
+    if (Result::failed(code)) {
+        errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
+                      .arg(code, 8, 16, QLatin1Char('0'))
+                      .arg(comErrorText(code)));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool eraseMedium(const QString &driverId, EraseType type,
+                 const std::function<void(quint16)> &driveProgress)
+{
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = Recorder::open(driverId, &code);
+    if (!recorder) {
+        errorLine(QStringLiteral("无法打开设备 %1，错误代码: 0x%2 (%3)")
+                      .arg(driverId)
+                      .arg(code, 8, 16, QLatin1Char('0'))
+                      .arg(comErrorText(code)));
+        return false;
+    }
+
+    quint16 current = profile::None;
+    recorder->currentProfile(&current);
+    if (profile::isOverwritable(current)) {
+        qDebug() << "erasing" << profile::name(current) << "by overwriting its start";
+        return overwriteStart(*recorder);
+    }
+
+    const bool immediate = type == EraseType::Full;
+    ScsiResult result;
+    code = recorder->run(blank(type == EraseType::Full ? 0 : 1, immediate), {}, &result);
+    if (result.transportError) {
+        errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
+                      .arg(code, 8, 16, QLatin1Char('0'))
+                      .arg(comErrorText(code)));
+        qDebug() << "擦除失败";
+        return false;
+    }
+    if (result.status != 0) {
+        errorLine(QStringLiteral("SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
+                      .arg(result.status, 2, 16, QLatin1Char('0'))
+                      .arg(result.sense.toString(), comErrorText(code)));
+        qDebug() << "SCSI命令执行失败" << profile::name(current);
+        return false;
+    }
+    if (immediate) {
+        // The drive accepted the command and blanks on its own; wait until it is ready.
+        code = recorder->waitUntilReady(kFullEraseWaitMs, driveProgress);
+        if (Result::failed(code)) {
+            errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
+                          .arg(code, 8, 16, QLatin1Char('0'))
+                          .arg(comErrorText(code)));
+            return false;
+        }
+    }
+    qDebug() << "erase command done on" << recorder->deviceNode()
+             << "- the drive may need a few minutes more; do not eject the disc at once";
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+enum class EraseType {
+    Quick, // "快速擦除可读写磁盘": minimal blank
+    Full,  // "擦除可读写磁盘": whole disc
+};
+
+// Erases the disc in driverId (a device node or the virtual recorder). Rewritable
+// sequential media are blanked; overwritable media (DVD+RW, DVD-RAM, BD-RE, DVD-RW in
+// restricted overwrite) cannot be blanked and get their first 64 KiB zeroed, so they
+// read as blank. Everything else fails; the cause is logged. driveProgress receives the
+// drive's own progress (0..65535) during a full erase, when the drive reports it.
+bool eraseMedium(const QString &driverId, EraseType type,
+                 const std::function<void(quint16)> &driveProgress = {});

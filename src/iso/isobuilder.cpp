@@ -1,0 +1,2 @@
+#include "iso/isobuilder.h"
+bool buildIsoImage(const JobParams &) { return false; }

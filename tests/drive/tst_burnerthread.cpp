@@ -1,0 +1,172 @@
+#include "drive/burnerthread.h"
+
+#include <QMutex>
+#include <QtTest>
+
+// A worker whose job bodies are fakes, so the protocol around them can be watched.
+class FakeWorker : public BurnerThread
+{
+public:
+    FakeWorker(const QList<JobParams> &params, int mode, int eraseMs = 0)
+        : BurnerThread(params, mode), m_eraseMs(eraseMs) {}
+
+    QStringList erasedDrives;
+    void setCounter(int value) { m_counter = value; }
+
+protected:
+    bool buildIsoItem(const JobParams &params) override
+    {
+        return params.value(QStringLiteral("dirPath")) != QLatin1String("bad");
+    }
+    bool eraseDisc(const QString &driverId) override
+    {
+        erasedDrives << driverId;
+        startTicker();
+        QThread::msleep(ulong(m_eraseMs));
+        emit totalDone(QStringLiteral("擦除完成"));
+        stopTicker();
+        return true;
+    }
+
+private:
+    int m_eraseMs;
+};
+
+// Records every signal of a worker in the order it was emitted, from any thread.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(BurnerThread *w)
+    {
+        const auto add = [this](const QString &line) {
+            QMutexLocker lock(&mutex);
+            lines << line;
+        };
+        connect(w, &BurnerThread::setProgress, this, [add](int i, int p) { add(QStringLiteral("setProgress(%1,%2)").arg(i).arg(p)); }, Qt::DirectConnection);
+        connect(w, &BurnerThread::done, this, [add](int i, const QString &r) { add(QStringLiteral("done(%1,\"%2\")").arg(i).arg(r)); }, Qt::DirectConnection);
+        connect(w, &BurnerThread::failed, this, [add](int i, const QString &r) { add(QStringLiteral("failed(%1,\"%2\")").arg(i).arg(r)); }, Qt::DirectConnection);
+        connect(w, &BurnerThread::totalDone, this, [add](const QString &r) { add(QStringLiteral("totalDone(\"%1\")").arg(r)); }, Qt::DirectConnection);
+        connect(w, &BurnerThread::totalFailed, this, [add](const QString &r) { add(QStringLiteral("totalFailed(\"%1\")").arg(r)); }, Qt::DirectConnection);
+        connect(w, &BurnerThread::setTotalProgress, this, [add](int p) { add(QStringLiteral("tick %1").arg(p)); }, Qt::DirectConnection);
+        connect(w, &QThread::finished, this, [add] { add(QStringLiteral("finished")); }, Qt::DirectConnection);
+    }
+    QStringList snapshot()
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+    QMutex mutex;
+    QStringList lines;
+};
+
+static JobParams dir(const QString &path)
+{
+    return JobParams{{QStringLiteral("dirPath"), path}};
+}
+
+class TestBurnerThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void isoModeOrder();
+    void isoModeEmptyList();
+    void eraseUsesFirstMapOnly();
+    void counterRule_data();
+    void counterRule();
+    void shortJobHasNoTicks();
+    void ticksStopBeforeFinished();
+};
+
+void TestBurnerThread::isoModeOrder()
+{
+    FakeWorker worker({dir("a"), dir("bad"), dir("c")}, 4);
+    SignalLog log(&worker);
+    worker.start();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(log.snapshot(), (QStringList{"setProgress(0,0)", "done(0,\"\")", "setProgress(1,0)",
+                                          "failed(1,\"\")", "setProgress(2,0)", "done(2,\"\")",
+                                          "totalDone(\"\")", "finished"}));
+}
+
+void TestBurnerThread::isoModeEmptyList()
+{
+    FakeWorker worker({}, 4);
+    SignalLog log(&worker);
+    worker.start();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(log.snapshot(), (QStringList{"totalDone(\"\")", "finished"}));
+}
+
+void TestBurnerThread::eraseUsesFirstMapOnly()
+{
+    JobParams first{{QStringLiteral("driverId"), QStringLiteral("/dev/sr0")}};
+    JobParams second{{QStringLiteral("driverId"), QStringLiteral("/dev/sr1")}};
+    FakeWorker worker({first, second}, 5);
+    SignalLog log(&worker);
+    worker.start();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(worker.erasedDrives, QStringList{QStringLiteral("/dev/sr0")});
+    QCOMPARE(log.snapshot(), (QStringList{"totalDone(\"擦除完成\")", "finished"}));
+}
+
+void TestBurnerThread::counterRule_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("start") << 0 << 0 << 2;
+    QTest::newRow("289") << 289 << 289 << 291;
+    QTest::newRow("290 may climb to 292") << 290 << 290 << 292;
+    QTest::newRow("291 falls back") << 291 << 290 << 290;
+    QTest::newRow("292 falls back") << 292 << 290 << 290;
+}
+
+void TestBurnerThread::counterRule()
+{
+    QFETCH(int, before);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    FakeWorker worker({}, 5);
+    QSignalSpy spy(&worker, &BurnerThread::setTotalProgress);
+    for (int round = 0; round < 20; ++round) {
+        worker.setCounter(before);
+        worker.updateProgress();
+        const int after = worker.progressCounter();
+        QVERIFY2(after >= low && after <= high, qPrintable(QString::number(after)));
+        QCOMPARE(spy.last().at(0).toInt(), after);
+    }
+}
+
+void TestBurnerThread::shortJobHasNoTicks()
+{
+    FakeWorker worker({JobParams{{QStringLiteral("driverId"), QStringLiteral("x")}}}, 5, 300);
+    SignalLog log(&worker);
+    worker.start();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(log.snapshot(), (QStringList{"totalDone(\"擦除完成\")", "finished"}));
+}
+
+void TestBurnerThread::ticksStopBeforeFinished()
+{
+    FakeWorker worker({JobParams{{QStringLiteral("driverId"), QStringLiteral("x")}}}, 5, 3300);
+    SignalLog log(&worker);
+    worker.start();
+    QVERIFY(worker.wait(10000));
+    const QStringList before = log.snapshot();
+    QTest::qWait(1500); // a stray tick would land here
+    const QStringList lines = log.snapshot();
+    QCOMPARE(lines, before);
+    QCOMPARE(lines.last(), QStringLiteral("finished"));
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("totalDone(\"擦除完成\")"));
+    const QStringList ticks = lines.filter(QStringLiteral("tick"));
+    QVERIFY2(ticks.size() >= 2 && ticks.size() <= 4, qPrintable(lines.join(',')));
+    int last = 0;
+    for (const QString &t : ticks) {
+        const int value = t.mid(5).toInt();
+        QVERIFY(value - last >= 0 && value - last <= 2);
+        last = value;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBurnerThread)
+#include "tst_burnerthread.moc"

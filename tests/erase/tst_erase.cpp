@@ -1,0 +1,134 @@
+#include "drive/burnerthread.h"
+#include "drive/drivediscovery.h"
+#include "erase/erasedisc.h"
+#include "support/drivefixture.h"
+
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+Q_DECLARE_METATYPE(EraseType)
+
+static QByteArray blankCommandOf(const SimulatedDrive &drive)
+{
+    for (const QByteArray &cdb : drive.commandLog())
+        if (quint8(cdb[0]) == 0xA1)
+            return cdb;
+    return QByteArray();
+}
+
+// Erasing against simulated drives: what the drive is sent, and what the disc holds after.
+class TestErase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rewritableBecomesBlank_data();
+    void rewritableBecomesBlank();
+    void fullEraseFollowsDriveProgress();
+    void refusedMedia_data();
+    void refusedMedia();
+    void workerReportsOutcome();
+};
+
+void TestErase::rewritableBecomesBlank_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<EraseType>("type");
+    QTest::addColumn<QByteArray>("blank"); // expected BLANK command, empty: none sent
+    QTest::newRow("quick, finalized CD-RW") << Medium::FinalizedCdRw << EraseType::Quick
+                                            << QByteArray::fromHex("A10100000000000000000000");
+    QTest::newRow("full, finalized CD-RW") << Medium::FinalizedCdRw << EraseType::Full
+                                           << QByteArray::fromHex("A11000000000000000000000");
+    QTest::newRow("quick, DVD+RW with an image") << Medium::DvdPlusRwWithIso << EraseType::Quick << QByteArray();
+    QTest::newRow("full, DVD+RW with an image") << Medium::DvdPlusRwWithIso << EraseType::Full << QByteArray();
+}
+
+void TestErase::rewritableBecomesBlank()
+{
+    QFETCH(Medium, medium);
+    QFETCH(EraseType, type);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, medium);
+    const QString id = devicePathForDrive(fixture.node(0));
+    QVERIFY(!isMediaBlank(id));
+    drive->clearCommandLog();
+
+    QVERIFY(eraseMedium(fixture.node(0), type));
+    QTEST(blankCommandOf(*drive), "blank");
+    QVERIFY(isMediaBlank(id));
+}
+
+void TestErase::fullEraseFollowsDriveProgress()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::FinalizedCdRw);
+    drive->setBlankPolls(6);
+    QList<int> seen;
+    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full, [&seen](quint16 p) { seen << p; }));
+    QVERIFY(seen.size() >= 3);
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY(seen[i] > seen[i - 1]);
+
+    // A drive that keeps its progress to itself still gets waited for.
+    drive->loadMedium(Medium::FinalizedCdRw);
+    drive->setReportsProgress(false);
+    seen.clear();
+    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full, [&seen](quint16 p) { seen << p; }));
+    QVERIFY(seen.isEmpty());
+    QVERIFY(isMediaBlank(devicePathForDrive(fixture.node(0))));
+}
+
+void TestErase::refusedMedia_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("CD-R") << Medium::BlankCdR << false;
+    QTest::newRow("pressed CD-ROM") << Medium::PressedCdRom << false;
+    QTest::newRow("DVD-R") << Medium::BlankDvdR << false;
+    QTest::newRow("no medium") << Medium::None << false;
+    QTest::newRow("drive removed") << Medium::BlankCdRw << true;
+}
+
+void TestErase::refusedMedia()
+{
+    QFETCH(Medium, medium);
+    QFETCH(bool, removed);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, medium);
+    drive->setRemoved(removed);
+    for (EraseType type : {EraseType::Quick, EraseType::Full})
+        QVERIFY(!eraseMedium(fixture.node(0), type));
+    // A node nobody can open, and a drive id that names nothing.
+    QVERIFY(!eraseMedium(fixture.root() + QStringLiteral("/dev/sr9"), EraseType::Quick));
+}
+
+void TestErase::workerReportsOutcome()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    fixture.simulate(0, Medium::FinalizedCdRw);
+    fixture.simulate(1, Medium::BlankCdR);
+    for (int n : {0, 1}) {
+        BurnerThread worker({JobParams{{QStringLiteral("driverId"), fixture.node(n)}}}, 5);
+        QSignalSpy done(&worker, &BurnerThread::totalDone);
+        QSignalSpy failed(&worker, &BurnerThread::totalFailed);
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        if (n == 0) {
+            QCOMPARE(done.count(), 1);
+            QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("擦除完成"));
+            QCOMPARE(failed.count(), 0);
+        } else {
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("擦除失败！"));
+            QCOMPARE(done.count(), 0);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestErase)
+#include "tst_erase.moc"
