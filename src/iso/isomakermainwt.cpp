@@ -1,25 +1,222 @@
 #include "iso/isomakermainwt.h"
 
-#include "widgets/filelistarea.h"
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "app/paths.h"
+#include "drive/burnerthread.h"
+#include "widgets/centershowwt.h"
+#include "widgets/exportfilewt.h"
+#include "widgets/mydialog.h"
+#include "widgets/mytable.h"
 #include "widgets/operbtnbar.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
 
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-ISOMakerMainWT::ISOMakerMainWT(QWidget *parent) : QWidget(parent), m_bar(new OperBtnBar(this))
+ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
+{
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
+                             QStringLiteral("开始制作ISO"), false, this);
+    SettingsColumnFrame frame(this, m_submit);
+    m_fileSystem = new MyComboBox(this);
+    for (const char *name : {"ISO9660", "Joliet", "UDF"})
+        m_fileSystem->addItem(QString::fromLatin1(name), QVariant());
+    frame.addRow(0, QStringLiteral("文件系统："), m_fileSystem);
+
+    // Here the stretch comes before the output rows, which sit at the bottom.
+    auto *spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    frame.addFrameRow(spacer);
+
+    auto *strip = new QWidget(this);
+    strip->setFixedHeight(50);
+    strip->setStyleSheet(QStringLiteral("QWidget{border-top:1px solid #E2E2E2;}"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
+                                    QStringLiteral("输出目录"), strip);
+    caption->setFlat(true);
+    caption->setFont(textFont);
+    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    stripLayout->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    frame.addFrameRow(strip);
+
+    m_export = new ExportFileWT(this);
+    m_export->setPath(defaultOutputDir);
+    frame.addFrameRow(m_export);
+}
+
+void ISOMakerParamWT::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+ISOMakerCenterWT::ISOMakerCenterWT(QWidget *parent)
+    : FileListArea({QStringLiteral("编号"), QStringLiteral("文件夹名"), QStringLiteral("路径"),
+                    QStringLiteral("状态"), QStringLiteral("操作")},
+                   new ISOMakerParamWT(nullptr), parent)
+{
+    m_param = static_cast<ISOMakerParamWT *>(settingsColumn());
+    dropZone()->setText(QStringLiteral("点击添加文件夹到此处"));
+}
+
+ISOMakerMainWT::ISOMakerMainWT(QWidget *parent)
+    : QWidget(parent), m_bar(new OperBtnBar(this)), m_center(new ISOMakerCenterWT(this))
 {
     setStyleSheet(QStringLiteral("ISOMakerMainWT{background-color:white;}"));
-    auto *settings = new QWidget;
-    m_submit = new SubmitBtn(QString(), QStringLiteral("开始制作ISO"), false, settings);
-    SettingsColumnFrame frame(settings, m_submit);
-    m_list = new FileListArea({QStringLiteral("编号"), QStringLiteral("文件夹名"), QStringLiteral("路径"), QStringLiteral("状态"), QStringLiteral("操作")}, settings, this);
-
+    m_bar->addFileButton()->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_bar);
-    layout->addWidget(m_list);
+    layout->addWidget(m_center);
+    setAcceptDrops(true);
+
+    connect(m_bar->clearButton(), &QPushButton::clicked, this, &ISOMakerMainWT::clearTable);
+    connect(m_bar->addDirButton(), &QPushButton::clicked, this, &ISOMakerMainWT::addDir);
+    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &ISOMakerMainWT::burn);
+    connect(m_center->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &ISOMakerMainWT::addDir);
+    connect(m_center->dropZone(), &CenterShowWT::drapAndDrop, this, &ISOMakerMainWT::onDragAndDrop);
+}
+
+bool ISOMakerMainWT::refuseWhileBusy()
+{
+    if (!m_busy)
+        return false;
+    (new MyDialog(QStringLiteral("请等待程序执行完成！"), this))->show();
+    return true;
+}
+
+void ISOMakerMainWT::addRow(const QString &path)
+{
+    const FileListArea::RowButtons buttons = m_center->appendRow(path, FileListArea::Detail::FullPath, true);
+    connect(buttons.openDir, &QPushButton::clicked, this, &ISOMakerMainWT::openItemDir);
+    connect(buttons.del, &QPushButton::clicked, this, &ISOMakerMainWT::deleteItem);
+}
+
+void ISOMakerMainWT::addDir()
+{
+    if (refuseWhileBusy())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) {
+        qDebug() << "没有选择任何内容";
+        return;
+    }
+    addRow(folder);
+    if (m_center->table()->rowCount() > 0)
+        m_center->showTable();
+}
+
+void ISOMakerMainWT::deleteItem()
+{
+    if (refuseWhileBusy())
+        return;
+    m_center->removeRowOf(qobject_cast<QPushButton *>(sender()));
+}
+
+void ISOMakerMainWT::clearTable()
+{
+    if (refuseWhileBusy())
+        return;
+    m_center->clearList();
+}
+
+void ISOMakerMainWT::burn()
+{
+    if (m_center->table()->rowCount() == 0) {
+        (new MyDialog(QStringLiteral("请添加要制作的文件夹！"), this))->show();
+        return;
+    }
+    if (refuseWhileBusy())
+        return;
+    const QString fsIndex = QString::number(m_center->paramWidget()->fileSystemCombo()->currentIndex());
+    const QString exportDir = m_center->paramWidget()->exportWidget()->text();
+    QList<JobParams> params;
+    for (const QString &path : m_center->paths())
+        params << JobParams{{QStringLiteral("dirPath"), path},
+                            {QStringLiteral("fsIndexStr"), fsIndex},
+                            {QStringLiteral("exportDirPath"), exportDir}};
+    m_busy = true;
+    auto *worker = new BurnerThread(params, 4, nullptr);
+    connect(worker, &BurnerThread::setProgress, this, &ISOMakerMainWT::onSetProgress);
+    connect(worker, &BurnerThread::done, this, &ISOMakerMainWT::onDone);
+    connect(worker, &BurnerThread::failed, this, &ISOMakerMainWT::onFailed);
+    connect(worker, &BurnerThread::totalDone, this, &ISOMakerMainWT::onTotalDone);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::InheritPriority);
+}
+
+void ISOMakerMainWT::onSetProgress(int i, int)
+{
+    m_center->setRowStatus(i, QStringLiteral("ISO制作中……"));
+}
+
+void ISOMakerMainWT::onDone(int i, const QString &)
+{
+    m_center->setRowStatus(i, QStringLiteral("ISO制作完成！"));
+    if (QWidget *cell = m_center->table()->cellWidget(i, 4))
+        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
+            button->setIcon(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
+}
+
+void ISOMakerMainWT::onFailed(int i, const QString &)
+{
+    m_center->setRowStatus(i, QStringLiteral("ISO制作失败！"));
+}
+
+void ISOMakerMainWT::onTotalDone(const QString &)
+{
+    m_busy = false;
+}
+
+void ISOMakerMainWT::openItemDir()
+{
+    const QString folder = m_center->paramWidget()->exportWidget()->text();
+    if (!folder.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void ISOMakerMainWT::onDragAndDrop(const QList<QUrl> &urls)
+{
+    if (refuseWhileBusy())
+        return;
+    // Only folders make images; dropped files are left out.
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            addRow(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
+    if (m_center->table()->rowCount() > 0)
+        m_center->showTable();
+}
+
+void ISOMakerMainWT::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void ISOMakerMainWT::dropEvent(QDropEvent *event)
+{
+    onDragAndDrop(event->mimeData()->urls());
 }
 
 void ISOMakerMainWT::paintEvent(QPaintEvent *)

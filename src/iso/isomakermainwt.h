@@ -1,10 +1,48 @@
 #pragma once
+#include "widgets/filelistarea.h"
+
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
-class FileListArea;
+class ExportFileWT;
+class MyComboBox;
 class OperBtnBar;
 class SubmitBtn;
 
+// The settings column of the ISO page: file system, output folder, start button.
+class ISOMakerParamWT : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ISOMakerParamWT(QWidget *parent);
+
+    MyComboBox *fileSystemCombo() const { return m_fileSystem; }
+    ExportFileWT *exportWidget() const { return m_export; }
+    SubmitBtn *submitButton() const { return m_submit; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MyComboBox *m_fileSystem;
+    ExportFileWT *m_export;
+    SubmitBtn *m_submit;
+};
+
+// Drop zone, folder table and settings column of the ISO page.
+class ISOMakerCenterWT : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit ISOMakerCenterWT(QWidget *parent);
+    ISOMakerParamWT *paramWidget() const { return m_param; }
+
+private:
+    ISOMakerParamWT *m_param;
+};
+
+// The ISO tab: one ISO image per listed folder, made on the burn worker (mode 4).
 class ISOMakerMainWT : public QWidget
 {
     Q_OBJECT
@@ -12,13 +50,31 @@ public:
     explicit ISOMakerMainWT(QWidget *parent);
 
     OperBtnBar *operationBar() const { return m_bar; }
-    FileListArea *listArea() const { return m_list; }
+    ISOMakerCenterWT *centerWidget() const { return m_center; }
+    bool isBusy() const { return m_busy; }
+
+public slots:
+    void deleteItem();
+    void clearTable();
+    void addDir();
+    void burn();
+    void onSetProgress(int i, int progress);
+    void onDone(int i, const QString &reason);
+    void onFailed(int i, const QString &reason);
+    void onTotalDone(const QString &reason);
+    void openItemDir();
+    void onDragAndDrop(const QList<QUrl> &urls);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void addRow(const QString &path);
+    bool refuseWhileBusy();
+
     OperBtnBar *m_bar;
-    FileListArea *m_list;
-    SubmitBtn *m_submit;
+    ISOMakerCenterWT *m_center;
+    bool m_busy = false;
 };

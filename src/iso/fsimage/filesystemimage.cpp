@@ -1,0 +1,705 @@
+#include "iso/fsimage/filesystemimage.h"
+
+#include "iso/fsimage/isoformat.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------
+// Composition
+
+bool FsiDirectoryItem::nameTaken(const QString &name) const
+{
+    for (const auto &d : m_dirs)
+        if (d->m_name == name)
+            return true;
+    for (const File &f : m_files)
+        if (f.name == name)
+            return true;
+    return false;
+}
+
+ResultCode FsiDirectoryItem::addDirectory(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
+        return Result::Unexpected;
+    auto dir = std::make_unique<FsiDirectoryItem>();
+    dir->m_name = name;
+    m_dirs.push_back(std::move(dir));
+    return Result::Ok;
+}
+
+FsiDirectoryItem *FsiDirectoryItem::item(const QString &name)
+{
+    for (const auto &d : m_dirs)
+        if (d->m_name == name)
+            return d.get();
+    return nullptr;
+}
+
+ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourcePath)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
+        return Result::Unexpected;
+    const int fd = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Result::fromErrno(errno);
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return Result::ImageUnreadable;
+    File file;
+    file.name = name;
+    file.source = sourcePath;
+    file.size = st.st_size;
+    file.modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    m_files.push_back(std::move(file));
+    return Result::Ok;
+}
+
+FileSystemImage::FileSystemImage()
+{
+    m_root.m_modified = QDateTime::currentDateTime();
+}
+
+FileSystemImage::~FileSystemImage() = default;
+
+void FileSystemImage::chooseImageDefaultsForMediaType(int)
+{
+    // Every medium gets the same settings: ISO 9660 level 3 names-of-30 plus Joliet.
+    m_fileSystems = ISO9660 | Joliet;
+}
+
+ResultCode FileSystemImage::setFileSystemsToCreate(int fileSystems)
+{
+    if (!(fileSystems & ISO9660))
+        return Result::Unexpected; // Joliet and UDF alone are not written
+    m_fileSystems = fileSystems & (ISO9660 | Joliet);
+    return Result::Ok;
+}
+
+ResultCode FileSystemImage::setVolumeName(const QString &name)
+{
+    if (name.size() > 16) // the Joliet descriptor holds 16 UCS-2 characters
+        return Result::Unexpected;
+    m_volumeName = name;
+    return Result::Ok;
+}
+
+// ---------------------------------------------------------------------------------
+// Layout
+
+namespace iso {
+
+struct FileNode
+{
+    QByteArray isoId;
+    QString joliet;
+    QString source;
+    qint64 size = 0;
+    QDateTime modified;
+    quint32 lba = 0;
+};
+
+struct DirNode
+{
+    DirNode *parent = nullptr;
+    QByteArray isoId;   // empty for the root
+    QString joliet;
+    QDateTime modified;
+    std::vector<DirNode *> dirs;
+    std::vector<FileNode *> files;
+    int isoNumber = 0, jolietNumber = 0;
+    quint32 isoLba = 0, isoSize = 0, jolietLba = 0, jolietSize = 0;
+};
+
+struct Layout
+{
+    std::vector<std::unique_ptr<DirNode>> dirStore;
+    std::vector<std::unique_ptr<FileNode>> fileStore;
+    std::vector<DirNode *> isoOrder, jolietOrder; // path table orders
+    std::vector<FileNode *> dataOrder;            // files with data, by position
+    std::vector<qint64> dataStarts;               // byte offset of each in dataOrder
+    QByteArray meta;                              // every sector before the file data
+    quint32 totalSectors = 0;
+    QString volumeName;
+    bool joliet = true;
+
+    qint64 size() const { return qint64(totalSectors) * kSector; }
+    DirNode *build(const FsiDirectoryItem &item, DirNode *parent);
+};
+
+static quint32 sectorsFor(qint64 bytes)
+{
+    return quint32((bytes + kSector - 1) / kSector);
+}
+
+static int extentsOf(qint64 size)
+{
+    return size <= qint64(kMaxExtent) ? 1 : int((size + qint64(kMaxExtent) - 1) / qint64(kMaxExtent));
+}
+
+static int recordLength(int idLength)
+{
+    return 33 + idLength + (idLength % 2 == 0 ? 1 : 0);
+}
+
+DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
+{
+    dirStore.push_back(std::make_unique<DirNode>());
+    DirNode *node = dirStore.back().get();
+    node->parent = parent;
+    node->modified = item.m_modified.isValid() ? item.m_modified : QDateTime::currentDateTime();
+
+    // Names are mapped in a fixed order so that the counters a clash needs do not
+    // depend on the order the file system listed the entries in.
+    std::vector<const FsiDirectoryItem *> dirs;
+    for (const auto &d : item.m_dirs)
+        dirs.push_back(d.get());
+    std::vector<const FsiDirectoryItem::File *> files;
+    for (const auto &f : item.m_files)
+        files.push_back(&f);
+    std::sort(dirs.begin(), dirs.end(), [](auto a, auto b) { return a->m_name < b->m_name; });
+    std::sort(files.begin(), files.end(), [](auto a, auto b) { return a->name < b->name; });
+
+    QSet<QByteArray> isoTaken;
+    QSet<QString> jolietTaken;
+    for (const FsiDirectoryItem *d : dirs) {
+        DirNode *child = build(*d, node);
+        child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
+        isoTaken.insert(child->isoId);
+        child->joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
+        jolietTaken.insert(child->joliet);
+        node->dirs.push_back(child);
+    }
+    for (const FsiDirectoryItem::File *f : files) {
+        fileStore.push_back(std::make_unique<FileNode>());
+        FileNode *file = fileStore.back().get();
+        file->isoId = uniqueIsoIdentifier(isoFileIdentifier(f->name), true, isoTaken);
+        isoTaken.insert(file->isoId);
+        file->joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
+        jolietTaken.insert(file->joliet);
+        file->source = f->source;
+        file->size = f->size;
+        file->modified = f->modified;
+        node->files.push_back(file);
+    }
+    return node;
+}
+
+// One entry of a directory as it is written: a sub-folder or a file.
+struct Entry
+{
+    DirNode *dir = nullptr;
+    FileNode *file = nullptr;
+};
+
+static std::vector<Entry> sortedEntries(const DirNode *d, bool joliet)
+{
+    std::vector<Entry> entries;
+    for (DirNode *c : d->dirs)
+        entries.push_back({c, nullptr});
+    for (FileNode *f : d->files)
+        entries.push_back({nullptr, f});
+    std::sort(entries.begin(), entries.end(), [joliet](const Entry &a, const Entry &b) {
+        if (joliet)
+            return jolietLess(a.dir ? a.dir->joliet : a.file->joliet,
+                              b.dir ? b.dir->joliet : b.file->joliet);
+        return isoIdentifierLess(a.dir ? a.dir->isoId : a.file->isoId,
+                                 b.dir ? b.dir->isoId : b.file->isoId);
+    });
+    return entries;
+}
+
+static QByteArray identifierOf(const Entry &e, bool joliet)
+{
+    if (joliet)
+        return ucs2(e.dir ? e.dir->joliet : e.file->joliet);
+    return e.dir ? e.dir->isoId : e.file->isoId;
+}
+
+// Bytes of a directory's records, packed so that no record crosses a sector.
+static quint32 directorySize(const DirNode *d, bool joliet)
+{
+    qint64 used = 0;
+    const auto add = [&used](int length) {
+        if (used % kSector + length > kSector)
+            used += kSector - used % kSector;
+        used += length;
+    };
+    add(34);
+    add(34);
+    for (const Entry &e : sortedEntries(d, joliet)) {
+        const int length = recordLength(identifierOf(e, joliet).size());
+        for (int k = e.file ? extentsOf(e.file->size) : 1; k > 0; --k)
+            add(length);
+    }
+    return sectorsFor(used) * kSector;
+}
+
+// Path table order: by level, then by the parent's number, then by identifier.
+static std::vector<DirNode *> pathTableOrder(DirNode *root, bool joliet)
+{
+    std::vector<DirNode *> order{root};
+    root->isoNumber = root->jolietNumber = 1;
+    for (size_t at = 0; at < order.size(); ++at) {
+        std::vector<DirNode *> children = order[at]->dirs;
+        std::sort(children.begin(), children.end(), [joliet](DirNode *a, DirNode *b) {
+            return joliet ? jolietLess(a->joliet, b->joliet) : isoIdentifierLess(a->isoId, b->isoId);
+        });
+        for (DirNode *c : children) {
+            order.push_back(c);
+            (joliet ? c->jolietNumber : c->isoNumber) = int(order.size());
+        }
+    }
+    return order;
+}
+
+static int pathTableSize(const std::vector<DirNode *> &order, bool joliet)
+{
+    int size = 0;
+    for (const DirNode *d : order) {
+        const int length = d->parent ? (joliet ? ucs2(d->joliet).size() : d->isoId.size()) : 1;
+        size += 8 + length + (length % 2);
+    }
+    return size;
+}
+
+static void writePathTable(char *p, const std::vector<DirNode *> &order, bool joliet, bool bigEndian)
+{
+    for (const DirNode *d : order) {
+        const QByteArray id = d->parent ? (joliet ? ucs2(d->joliet) : d->isoId) : QByteArray(1, '\0');
+        const quint32 lba = joliet ? d->jolietLba : d->isoLba;
+        const int parent = d->parent ? (joliet ? d->parent->jolietNumber : d->parent->isoNumber) : 1;
+        p[0] = char(id.size());
+        p[1] = 0;
+        if (bigEndian) {
+            putBe32(p + 2, lba);
+            putBe16(p + 6, quint16(parent));
+        } else {
+            putLe32(p + 2, lba);
+            putLe16(p + 6, quint16(parent));
+        }
+        memcpy(p + 8, id.constData(), size_t(id.size()));
+        p += 8 + id.size() + (id.size() % 2);
+    }
+}
+
+static void writeRecord(char *p, quint32 lba, quint32 length, const QDateTime &when, quint8 flags,
+                        const QByteArray &id)
+{
+    const int total = recordLength(id.size());
+    memset(p, 0, size_t(total));
+    p[0] = char(total);
+    putBoth32(p + 2, lba);
+    putBoth32(p + 10, length);
+    putRecordDate(p + 18, when);
+    p[25] = char(flags);
+    putBoth16(p + 28, 1);
+    p[32] = char(id.size());
+    memcpy(p + 33, id.constData(), size_t(id.size()));
+}
+
+static void writeDirectory(char *base, const DirNode *d, bool joliet)
+{
+    const quint32 ownLba = joliet ? d->jolietLba : d->isoLba;
+    const quint32 ownSize = joliet ? d->jolietSize : d->isoSize;
+    const DirNode *parent = d->parent ? d->parent : d;
+    qint64 used = 0;
+    const auto place = [&used, base](int length) -> char * {
+        if (used % kSector + length > kSector)
+            used += kSector - used % kSector;
+        char *at = base + used;
+        used += length;
+        return at;
+    };
+    writeRecord(place(34), ownLba, ownSize, d->modified, 0x02, QByteArray(1, '\0'));
+    writeRecord(place(34), joliet ? parent->jolietLba : parent->isoLba,
+                joliet ? parent->jolietSize : parent->isoSize, parent->modified, 0x02,
+                QByteArray(1, '\1'));
+    for (const Entry &e : sortedEntries(d, joliet)) {
+        const QByteArray id = identifierOf(e, joliet);
+        if (e.dir) {
+            writeRecord(place(recordLength(id.size())), joliet ? e.dir->jolietLba : e.dir->isoLba,
+                        joliet ? e.dir->jolietSize : e.dir->isoSize, e.dir->modified, 0x02, id);
+            continue;
+        }
+        const FileNode *f = e.file;
+        const int extents = extentsOf(f->size);
+        for (int k = 0; k < extents; ++k) {
+            const qint64 offset = qint64(k) * qint64(kMaxExtent);
+            const quint32 length = quint32(qMin<qint64>(qint64(kMaxExtent), f->size - offset));
+            const quint32 lba = f->size ? f->lba + quint32(offset / kSector) : 0;
+            writeRecord(place(recordLength(id.size())), lba, length, f->modified,
+                        k + 1 < extents ? 0x80 : 0x00, id);
+        }
+    }
+}
+
+static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, const DirNode *root,
+                                  quint32 pathTableSize, quint32 lLba, quint32 mLba)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    p[0] = char(joliet ? 2 : 1);
+    memcpy(p + 1, "CD001", 5);
+    p[6] = 1;
+    const auto text = [&](int at, int length, const QString &value) {
+        if (joliet)
+            putUcs2Padded(p + at, length, value);
+        else
+            putPadded(p + at, length, value.toLatin1());
+    };
+    text(8, 32, QString());
+    text(40, 32, layout.volumeName);
+    putBoth32(p + 80, layout.totalSectors);
+    if (joliet) {
+        p[88] = '%'; // UCS-2 level 3
+        p[89] = '/';
+        p[90] = 'E';
+    }
+    putBoth16(p + 120, 1);
+    putBoth16(p + 124, 1);
+    putBoth16(p + 128, kSector);
+    putBoth32(p + 132, pathTableSize);
+    putLe32(p + 140, lLba);
+    putBe32(p + 148, mLba);
+    writeRecord(p + 156, joliet ? root->jolietLba : root->isoLba,
+                joliet ? root->jolietSize : root->isoSize, root->modified, 0x02, QByteArray(1, '\0'));
+    text(190, 128, QString());
+    text(318, 128, QString());
+    text(446, 128, QString());
+    text(574, 128, QStringLiteral("VELMORA"));
+    text(702, 37, QString());
+    text(739, 37, QString());
+    text(776, 37, QString());
+    putVolumeDate(p + 813, now);
+    putVolumeDate(p + 830, now);
+    putVolumeDate(p + 847, QDateTime());
+    putVolumeDate(p + 864, QDateTime());
+    p[881] = 1;
+}
+
+static void collectData(DirNode *d, std::vector<FileNode *> &out)
+{
+    for (const Entry &e : sortedEntries(d, false)) {
+        if (e.dir)
+            collectData(e.dir, out);
+        else if (e.file->size > 0)
+            out.push_back(e.file);
+    }
+}
+
+static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QString &volumeName,
+                                      bool withJoliet)
+{
+    auto layout = std::make_shared<Layout>();
+    layout->volumeName = volumeName;
+    layout->joliet = withJoliet;
+    DirNode *root = layout->build(rootItem, nullptr);
+    layout->isoOrder = pathTableOrder(root, false);
+    layout->jolietOrder = pathTableOrder(root, true);
+
+    const int isoTable = pathTableSize(layout->isoOrder, false);
+    const int jolietTable = withJoliet ? pathTableSize(layout->jolietOrder, true) : 0;
+    quint32 next = 16 + (withJoliet ? 3 : 2);
+    const quint32 isoL = next; next += sectorsFor(isoTable);
+    const quint32 isoM = next; next += sectorsFor(isoTable);
+    quint32 jolietL = 0, jolietM = 0;
+    if (withJoliet) {
+        jolietL = next; next += sectorsFor(jolietTable);
+        jolietM = next; next += sectorsFor(jolietTable);
+    }
+    for (DirNode *d : layout->isoOrder) {
+        d->isoSize = directorySize(d, false);
+        d->isoLba = next;
+        next += d->isoSize / kSector;
+    }
+    if (withJoliet) {
+        for (DirNode *d : layout->jolietOrder) {
+            d->jolietSize = directorySize(d, true);
+            d->jolietLba = next;
+            next += d->jolietSize / kSector;
+        }
+    }
+    const quint32 metaSectors = next;
+    collectData(root, layout->dataOrder);
+    for (FileNode *f : layout->dataOrder) {
+        f->lba = next;
+        layout->dataStarts.push_back(qint64(next) * kSector);
+        next += sectorsFor(f->size);
+    }
+    layout->totalSectors = next;
+
+    QByteArray &meta = layout->meta;
+    meta = QByteArray(int(metaSectors) * kSector, '\0');
+    char *m = meta.data();
+    writeVolumeDescriptor(m + 16 * kSector, false, *layout, root, quint32(isoTable), isoL, isoM);
+    if (withJoliet)
+        writeVolumeDescriptor(m + 17 * kSector, true, *layout, root, quint32(jolietTable), jolietL, jolietM);
+    char *terminator = m + (withJoliet ? 18 : 17) * kSector;
+    terminator[0] = char(255);
+    memcpy(terminator + 1, "CD001", 5);
+    terminator[6] = 1;
+    writePathTable(m + qint64(isoL) * kSector, layout->isoOrder, false, false);
+    writePathTable(m + qint64(isoM) * kSector, layout->isoOrder, false, true);
+    if (withJoliet) {
+        writePathTable(m + qint64(jolietL) * kSector, layout->jolietOrder, true, false);
+        writePathTable(m + qint64(jolietM) * kSector, layout->jolietOrder, true, true);
+    }
+    for (const DirNode *d : layout->isoOrder)
+        writeDirectory(m + qint64(d->isoLba) * kSector, d, false);
+    if (withJoliet)
+        for (const DirNode *d : layout->jolietOrder)
+            writeDirectory(m + qint64(d->jolietLba) * kSector, d, true);
+    return layout;
+}
+
+} // namespace iso
+
+std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(ResultCode *result)
+{
+    auto layout = iso::layOut(m_root, m_volumeName, m_fileSystems & Joliet);
+    // The volume space size is a 32-bit count of sectors.
+    if (layout->totalSectors >= 0xFFFFFFF0u) {
+        *result = Result::NotEnoughSpace;
+        return nullptr;
+    }
+    *result = Result::Ok;
+    return std::unique_ptr<FileSystemImageResult>(new FileSystemImageResult(std::move(layout)));
+}
+
+// ---------------------------------------------------------------------------------
+// Production
+
+FileSystemImageResult::FileSystemImageResult(std::shared_ptr<const iso::Layout> layout)
+    : m_layout(std::move(layout))
+{
+}
+
+FileSystemImageResult::~FileSystemImageResult() = default;
+
+qint64 FileSystemImageResult::size() const
+{
+    return m_layout->size();
+}
+
+namespace {
+
+// Reads all of count bytes at offset, or fails (a source that shrank since it was
+// added would otherwise leave zeros where its data belongs).
+bool readFully(int fd, char *buffer, qint64 count, qint64 offset)
+{
+    while (count > 0) {
+        const ssize_t got = pread(fd, buffer, size_t(count), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        count -= got;
+        offset += got;
+    }
+    return true;
+}
+
+bool writeFully(int fd, const char *buffer, qint64 count, qint64 offset)
+{
+    while (count > 0) {
+        const ssize_t put = pwrite(fd, buffer, size_t(count), offset);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        buffer += put;
+        count -= put;
+        offset += put;
+    }
+    return true;
+}
+
+int openSource(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+} // namespace
+
+ResultCode FileSystemImageResult::writeTo(int out) const
+{
+    const iso::Layout &layout = *m_layout;
+    const off_t base = lseek(out, 0, SEEK_CUR);
+    if (base < 0)
+        return Result::fromErrno(errno);
+    if (!writeFully(out, layout.meta.constData(), layout.meta.size(), base))
+        return Result::fromErrno(errno);
+
+    // Small files are gathered into one buffer and written with one call; big ones are
+    // moved by the kernel. Padding between files is left as holes, which read as zeros.
+    constexpr qint64 kSmall = 256 * 1024;
+    constexpr qint64 kBatch = 4 * 1024 * 1024;
+    QByteArray batch;
+    qint64 batchStart = 0;
+    const auto flush = [&]() -> bool {
+        if (batch.isEmpty())
+            return true;
+        const bool ok = writeFully(out, batch.constData(), batch.size(), base + batchStart);
+        batch.clear();
+        return ok;
+    };
+    std::vector<char> copyBuffer;
+
+    for (size_t i = 0; i < layout.dataOrder.size(); ++i) {
+        const iso::FileNode *f = layout.dataOrder[i];
+        const qint64 at = layout.dataStarts[i];
+        const int src = openSource(f->source);
+        if (src < 0) {
+            const int error = errno;
+            qWarning() << "image source vanished:" << f->source << strerror(error);
+            return Result::ImageUnreadable;
+        }
+        bool ok = true;
+        if (f->size < kSmall) {
+            if (!batch.isEmpty() && batchStart + batch.size() != at) {
+                // Sector padding of the previous file: keep the batch contiguous.
+                batch.append(QByteArray(int(at - batchStart - batch.size()), '\0'));
+            }
+            if (batch.isEmpty())
+                batchStart = at;
+            const int offset = batch.size();
+            batch.resize(offset + int(f->size));
+            ok = readFully(src, batch.data() + offset, f->size, 0);
+            if (ok && batch.size() >= kBatch)
+                ok = flush();
+        } else {
+            ok = flush();
+            loff_t inOff = 0;
+            loff_t outOff = base + at;
+            qint64 left = f->size;
+            while (ok && left > 0) {
+                const ssize_t moved = copy_file_range(src, &inOff, out, &outOff, size_t(left), 0);
+                if (moved > 0) {
+                    left -= moved;
+                    continue;
+                }
+                if (moved == 0) { // the source ended early
+                    ok = false;
+                    break;
+                }
+                if (errno == EINTR)
+                    continue;
+                if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+                    && errno != EBADF) {
+                    ok = false;
+                    break;
+                }
+                // No kernel copy between these files: copy through user space.
+                copyBuffer.resize(1 << 20);
+                while (ok && left > 0) {
+                    const qint64 n = qMin<qint64>(left, qint64(copyBuffer.size()));
+                    ok = readFully(src, copyBuffer.data(), n, inOff)
+                         && writeFully(out, copyBuffer.data(), n, outOff);
+                    inOff += n;
+                    outOff += n;
+                    left -= n;
+                }
+            }
+        }
+        const int error = errno;
+        ::close(src);
+        if (!ok) {
+            qWarning() << "copying" << f->source << "into the image failed:" << strerror(error);
+            return error == ENOSPC || error == EDQUOT || error == EIO ? Result::fromErrno(error)
+                                                                      : Result::ImageUnreadable;
+        }
+    }
+    if (!flush())
+        return Result::fromErrno(errno);
+    if (ftruncate(out, base + layout.size()) != 0 || lseek(out, base + layout.size(), SEEK_SET) < 0)
+        return Result::fromErrno(errno);
+    return Result::Ok;
+}
+
+// A read-only, seekable view of the image; file data is read from the sources on demand.
+class ImageStream : public QIODevice
+{
+public:
+    explicit ImageStream(std::shared_ptr<const iso::Layout> layout) : m_layout(std::move(layout))
+    {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+    ~ImageStream() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_layout->size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const iso::Layout &layout = *m_layout;
+        qint64 pos = this->pos();
+        qint64 done = 0;
+        while (done < maxSize && pos < layout.size()) {
+            qint64 chunk = 0;
+            if (pos < layout.meta.size()) {
+                chunk = qMin(maxSize - done, layout.meta.size() - pos);
+                memcpy(data + done, layout.meta.constData() + pos, size_t(chunk));
+            } else {
+                const auto next = std::upper_bound(layout.dataStarts.begin(), layout.dataStarts.end(), pos);
+                const size_t index = size_t(next - layout.dataStarts.begin()) - 1;
+                const iso::FileNode *f = layout.dataOrder[index];
+                const qint64 start = layout.dataStarts[index];
+                const qint64 end = start + qint64(iso::sectorsFor(f->size)) * iso::kSector;
+                const qint64 inFile = pos - start;
+                if (inFile < f->size) {
+                    chunk = qMin(maxSize - done, f->size - inFile);
+                    if (!openFor(index) || !readFully(m_fd, data + done, chunk, inFile)) {
+                        setErrorString(QStringLiteral("cannot read %1").arg(f->source));
+                        return done > 0 ? done : -1;
+                    }
+                } else {
+                    chunk = qMin(maxSize - done, end - pos);
+                    memset(data + done, 0, size_t(chunk));
+                }
+            }
+            done += chunk;
+            pos += chunk;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool openFor(size_t index)
+    {
+        if (m_fdIndex == index && m_fd >= 0)
+            return true;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = openSource(m_layout->dataOrder[index]->source);
+        m_fdIndex = index;
+        return m_fd >= 0;
+    }
+
+    std::shared_ptr<const iso::Layout> m_layout;
+    int m_fd = -1;
+    size_t m_fdIndex = size_t(-1);
+};
+
+std::unique_ptr<QIODevice> FileSystemImageResult::imageStream() const
+{
+    return std::make_unique<ImageStream>(m_layout);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include "drive/resultcode.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace iso {
+struct Layout;
+}
+
+// A folder of the image being composed. Items belong to their FileSystemImage.
+class FsiDirectoryItem
+{
+public:
+    // A new empty sub-folder; fails when the name is empty or taken.
+    ResultCode addDirectory(const QString &name);
+    // The sub-folder of that name, or null.
+    FsiDirectoryItem *item(const QString &name);
+    // A file whose content is read from sourcePath when the image is produced. The
+    // file must be readable now; its size now is the size it takes in the image.
+    ResultCode addFile(const QString &name, const QString &sourcePath);
+
+    QString name() const { return m_name; }
+
+private:
+    friend class FileSystemImage;
+    friend struct iso::Layout;
+    struct File
+    {
+        QString name;
+        QString source;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    bool nameTaken(const QString &name) const;
+
+    QString m_name;
+    QDateTime m_modified;
+    std::vector<std::unique_ptr<FsiDirectoryItem>> m_dirs;
+    std::vector<File> m_files;
+};
+
+class ImageStream;
+
+// The produced image: laid out once, then read as a stream or written to a file.
+class FileSystemImageResult
+{
+public:
+    ~FileSystemImageResult();
+    qint64 size() const;
+    // A readable, seekable view of the whole image; data is read from the sources
+    // as it is asked for.
+    std::unique_ptr<QIODevice> imageStream() const;
+    // Writes the whole image to fd from its current position; file data moves with
+    // copy_file_range where the kernel can. Returns the layer's result code.
+    ResultCode writeTo(int fd) const;
+
+private:
+    friend class FileSystemImage;
+    friend class ImageStream;
+    explicit FileSystemImageResult(std::shared_ptr<const iso::Layout> layout);
+    std::shared_ptr<const iso::Layout> m_layout;
+};
+
+// ISO 9660 + Joliet image composer.
+class FileSystemImage
+{
+public:
+    enum FileSystems { ISO9660 = 1, Joliet = 2, UDF = 4 };
+
+    FileSystemImage();
+    ~FileSystemImage();
+
+    void chooseImageDefaultsForMediaType(int mediaType);
+    ResultCode setFileSystemsToCreate(int fileSystems);
+    ResultCode setVolumeName(const QString &name);
+    FsiDirectoryItem *root() { return &m_root; }
+    std::unique_ptr<FileSystemImageResult> createResultImage(ResultCode *result);
+
+private:
+    FsiDirectoryItem m_root;
+    QString m_volumeName;
+    int m_fileSystems = ISO9660 | Joliet;
+};

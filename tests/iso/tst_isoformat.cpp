@@ -1,0 +1,122 @@
+#include "iso/fsimage/isoformat.h"
+
+#include <QtTest>
+
+using namespace iso;
+
+// Field encoders, name mapping and ordering of the image writer.
+class TestIsoFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bothEndian();
+    void isoNames_data();
+    void isoNames();
+    void isoNamesUnique();
+    void jolietNames_data();
+    void jolietNames();
+    void jolietNamesUnique();
+    void ordering();
+    void dates();
+};
+
+void TestIsoFormat::bothEndian()
+{
+    char b[8];
+    putBoth32(b, 0x12345678);
+    QCOMPARE(QByteArray(b, 8), QByteArray::fromHex("7856341212345678"));
+    putBoth16(b, 0x0800);
+    QCOMPARE(QByteArray(b, 4), QByteArray::fromHex("00080800"));
+}
+
+void TestIsoFormat::isoNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isFile");
+    QTest::addColumn<QByteArray>("id");
+    QTest::newRow("plain") << "readme.txt" << true << QByteArray("README.TXT;1");
+    QTest::newRow("no extension") << "Makefile" << true << QByteArray("MAKEFILE.;1");
+    QTest::newRow("several dots") << "a.tar.gz" << true << QByteArray("A_TAR.GZ;1");
+    QTest::newRow("chinese") << "照片.jpg" << true << QByteArray("__.JPG;1");
+    QTest::newRow("spaces and dashes") << "my file-1.doc" << true << QByteArray("MY_FILE_1.DOC;1");
+    QTest::newRow("long name keeps 30") << QString(40, 'a') + ".mpeg" << true << QByteArray(26, 'A') + ".MPEG;1";
+    QTest::newRow("dir") << "Photos 2019" << false << QByteArray("PHOTOS_2019");
+    QTest::newRow("long dir") << QString(40, 'd') << false << QByteArray(31, 'D');
+}
+
+void TestIsoFormat::isoNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isFile);
+    QTEST(isFile ? isoFileIdentifier(name) : isoDirIdentifier(name), "id");
+}
+
+void TestIsoFormat::isoNamesUnique()
+{
+    QSet<QByteArray> taken{"CASE.TXT;1"};
+    QCOMPARE(uniqueIsoIdentifier("CASE.TXT;1", true, taken), QByteArray("CASE_1.TXT;1"));
+    taken.insert("CASE_1.TXT;1");
+    QCOMPARE(uniqueIsoIdentifier("CASE.TXT;1", true, taken), QByteArray("CASE_2.TXT;1"));
+    const QByteArray full = QByteArray(26, 'A') + ".MPEG;1";
+    const QByteArray next = uniqueIsoIdentifier(full, true, {full});
+    QCOMPARE(next, QByteArray(24, 'A') + "_1.MPEG;1");
+    QCOMPARE(uniqueIsoIdentifier(QByteArray(31, 'D'), false, {QByteArray(31, 'D')}), QByteArray(29, 'D') + "_1");
+}
+
+void TestIsoFormat::jolietNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("joliet");
+    QTest::newRow("chinese kept") << "我的照片.jpg" << "我的照片.jpg";
+    QTest::newRow("forbidden") << "a*b?c:d;e\\f.txt" << "a_b_c_d_e_f.txt";
+    QTest::newRow("outside UCS-2") << QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3") << "_song.mp3";
+    QTest::newRow("control character") << QString("tab\there") << "tab_here";
+    QTest::newRow("64 kept") << QString(64, 'x') << QString(64, 'x');
+    QTest::newRow("long keeps extension") << QString(70, 'x') + ".flac" << QString(59, 'x') + ".flac";
+    QTest::newRow("long, no extension") << QString(80, 'y') << QString(64, 'y');
+}
+
+void TestIsoFormat::jolietNames()
+{
+    QFETCH(QString, name);
+    QTEST(jolietName(name), "joliet");
+}
+
+void TestIsoFormat::jolietNamesUnique()
+{
+    const QString cut = QString(59, 'x') + ".flac";
+    QCOMPARE(uniqueJolietName(cut, {cut}), QString(55, 'x') + " (1).flac");
+    QCOMPARE(uniqueJolietName(cut, {cut, QString(55, 'x') + " (1).flac"}), QString(55, 'x') + " (2).flac");
+    QVERIFY(uniqueJolietName(cut, {cut}).size() <= 64);
+}
+
+void TestIsoFormat::ordering()
+{
+    // Name first (shorter padded with spaces), then extension, then version downwards.
+    QVERIFY(isoIdentifierLess("A.TXT;1", "AB.TXT;1"));
+    QVERIFY(isoIdentifierLess("A.B;1", "A.C;1"));
+    QVERIFY(isoIdentifierLess("A_B.TXT;1", "AB.TXT;1") == ('_' < 'B'));
+    QVERIFY(isoIdentifierLess("FILE.TXT;2", "FILE.TXT;1"));
+    QVERIFY(!isoIdentifierLess("X", "X"));
+    QVERIFY(jolietLess(QStringLiteral("B"), QStringLiteral("a")));
+    QVERIFY(jolietLess(QStringLiteral("a"), QStringLiteral("ab")));
+    QVERIFY(jolietLess(QStringLiteral("z"), QStringLiteral("中")));
+}
+
+void TestIsoFormat::dates()
+{
+    const QDateTime when(QDate(2019, 7, 4), QTime(14, 3, 7, 250), Qt::OffsetFromUTC, 8 * 3600);
+    char record[7];
+    putRecordDate(record, when);
+    QCOMPARE(QByteArray(record, 7), QByteArray::fromHex("770704 0E0307 20"));
+    char volume[17];
+    putVolumeDate(volume, when);
+    QCOMPARE(QByteArray(volume, 16), QByteArray("2019070414030725"));
+    QCOMPARE(int(volume[16]), 32);
+    putVolumeDate(volume, QDateTime());
+    QCOMPARE(QByteArray(volume, 16), QByteArray(16, '0'));
+    QCOMPARE(int(volume[16]), 0);
+}
+
+QTEST_GUILESS_MAIN(TestIsoFormat)
+#include "tst_isoformat.moc"

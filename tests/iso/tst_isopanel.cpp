@@ -1,0 +1,132 @@
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "iso/isomakermainwt.h"
+#include "support/testsupport.h"
+#include "widgets/exportfilewt.h"
+#include "widgets/mydialog.h"
+#include "widgets/mytable.h"
+#include "widgets/operbtnbar.h"
+#include "widgets/paramwidgets.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+// The ISO tab as a user drives it.
+class TestIsoPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void emptyListIsRefused();
+    void threeFoldersSecondFails();
+    void dropAddsFoldersOnly();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestIsoPanel::initTestCase()
+{
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    initVelmoraResources();
+    initPaths();
+    fillFormatLists();
+    applyLayout(ScreenLayout::NormalLow);
+}
+
+static QStringList takeMessages()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<MyDialog *>(w)) {
+            if (d->isVisible())
+                texts << d->textEdit()->toPlainText();
+            d->close();
+        }
+    return texts;
+}
+
+static QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(32, 32).toImage();
+}
+
+void TestIsoPanel::emptyListIsRefused()
+{
+    ISOMakerMainWT panel(nullptr);
+    panel.show();
+    QVERIFY(!panel.operationBar()->addFileButton()->isVisible());
+    QCOMPARE(panel.centerWidget()->paramWidget()->exportWidget()->text(), defaultOutputDir);
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要制作的文件夹！")});
+}
+
+void TestIsoPanel::threeFoldersSecondFails()
+{
+    const QString out = m_dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QStringList folders;
+    for (const char *name : {"first", "second", "third"}) {
+        const QString folder = m_dir.filePath(QString::fromLatin1(name));
+        QVERIFY(QDir().mkpath(folder));
+        QFile f(folder + QStringLiteral("/note.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(name);
+        folders << folder;
+    }
+    ISOMakerMainWT panel(nullptr);
+    panel.show();
+    panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
+    QList<QUrl> urls;
+    for (const QString &f : folders)
+        urls << QUrl::fromLocalFile(f);
+    panel.onDragAndDrop(urls);
+    QCOMPARE(panel.centerWidget()->table()->rowCount(), 3);
+    QVERIFY(QDir(folders[1]).removeRecursively()); // gone before the job reaches it
+
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QVERIFY(panel.isBusy());
+    panel.clearTable(); // refused while the job runs
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请等待程序执行完成！")});
+    QCOMPARE(panel.centerWidget()->table()->rowCount(), 3);
+
+    const QStringList expected{QStringLiteral("ISO制作完成！"), QStringLiteral("ISO制作失败！"),
+                               QStringLiteral("ISO制作完成！")};
+    const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(panel.centerWidget()->rowStatus(row), expected[row]);
+        auto *open = panel.centerWidget()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+        QCOMPARE(iconImage(open->icon()) == enabled, row != 1);
+    }
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/third.iso")));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/second.iso")));
+
+    // The same folders again: the new images get the time-stamped name.
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
+    const QStringList firsts = QDir(out).entryList({QStringLiteral("first*.iso")});
+    QCOMPARE(firsts.size(), 2);
+    QVERIFY(QRegularExpression(QStringLiteral("^first_\\d{6}\\.iso$")).match(firsts.last()).hasMatch());
+}
+
+void TestIsoPanel::dropAddsFoldersOnly()
+{
+    ISOMakerMainWT panel(nullptr);
+    const QString folder = m_dir.filePath(QStringLiteral("dropped"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile f(m_dir.filePath(QStringLiteral("loose.mp4")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    panel.onDragAndDrop({QUrl::fromLocalFile(f.fileName()), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder)});
+    QCOMPARE(panel.centerWidget()->paths(), (QStringList{folder, folder}));
+    panel.clearTable();
+    QCOMPARE(panel.centerWidget()->table()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestIsoPanel)
+#include "tst_isopanel.moc"

@@ -1,0 +1,250 @@
+#include "app/paths.h"
+#include "iso/fsimage/filesystemimage.h"
+#include "iso/isobuilder.h"
+#include "support/isoverify.h"
+#include "support/testsupport.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Images of generated folders, read back by independent readers.
+class TestIsoWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void awkwardTree();
+    void emptyFolder();
+    void deepTreeManyFiles();
+    void streamMatchesFile();
+    void outputNames_data();
+    void outputNames();
+    void failedWriteLeavesNothing();
+    void sourceShrinkingFailsImage();
+    void missingOutputFolder();
+
+private:
+    QString file(const QString &relative, const QByteArray &content);
+    QString root() const { return m_dir.filePath(QStringLiteral("src")); }
+    QTemporaryDir m_dir;
+};
+
+void TestIsoWriter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    initPaths();
+}
+
+QString TestIsoWriter::file(const QString &relative, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return path;
+}
+
+void TestIsoWriter::awkwardTree()
+{
+    const QString src = m_dir.filePath(QStringLiteral("awkward"));
+    IsoManifest want;
+    const auto add = [&](const QString &rel, const QString &inImage, const QByteArray &content) {
+        want.files.insert(inImage, file(QStringLiteral("awkward/") + rel, content));
+    };
+    add(QStringLiteral("照片/我的照片.jpg"), QStringLiteral("/照片/我的照片.jpg"), "jpeg bytes");
+    add(QStringLiteral("Русский/файл.txt"), QStringLiteral("/Русский/файл.txt"), "cyrillic");
+    add(QStringLiteral("Case.TXT"), QStringLiteral("/Case.TXT"), "upper");
+    add(QStringLiteral("case.txt"), QStringLiteral("/case.txt"), "lower");
+    add(QStringLiteral("a*b?c:d;e\\f.txt"), QStringLiteral("/a_b_c_d_e_f.txt"), "forbidden");
+    add(QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3"), QStringLiteral("/_song.mp3"), "emoji");
+    // Two names that are equal in their first 64 characters.
+    const QString longA = QString(70, QLatin1Char('n')) + QStringLiteral("A.flac");
+    const QString longB = QString(70, QLatin1Char('n')) + QStringLiteral("B.flac");
+    add(longA, QLatin1Char('/') + QString(59, QLatin1Char('n')) + QStringLiteral(".flac"), "long a");
+    add(longB, QLatin1Char('/') + QString(55, QLatin1Char('n')) + QStringLiteral(" (1).flac"), "long b");
+    add(QStringLiteral("empty.dat"), QStringLiteral("/empty.dat"), QByteArray());
+    QByteArray random(300000, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919) >> 3);
+    add(QStringLiteral("data/random.bin"), QStringLiteral("/data/random.bin"), random);
+    QString deep;
+    for (int level = 1; level <= 10; ++level)
+        deep += QStringLiteral("/level%1").arg(level);
+    add(deep.mid(1) + QStringLiteral("/bottom.txt"), deep + QStringLiteral("/bottom.txt"), "deep");
+    QVERIFY(QDir().mkpath(src + QStringLiteral("/empty folder")));
+
+    // Left out: hidden entries, links to folders; followed: links to files.
+    file(QStringLiteral("awkward/.hidden"), "secret");
+    file(QStringLiteral("awkward/.cache/inside.txt"), "secret");
+    QVERIFY(QFile::link(src + QStringLiteral("/data"), src + QStringLiteral("/data-link")));
+    QVERIFY(QFile::link(src + QStringLiteral("/Case.TXT"), src + QStringLiteral("/case-link.txt")));
+    want.files.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
+    QVERIFY(mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
+
+    want.dirs << QStringLiteral("/照片") << QStringLiteral("/Русский") << QStringLiteral("/data")
+              << QStringLiteral("/empty folder");
+    QString walk;
+    for (int level = 1; level <= 10; ++level)
+        want.dirs << (walk += QStringLiteral("/level%1").arg(level));
+
+    const QString image = m_dir.filePath(QStringLiteral("awkward.iso"));
+    QVERIFY(buildIsoImage(src, image));
+    const QString problems = verifyIsoImage(image, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestIsoWriter::emptyFolder()
+{
+    const QString src = m_dir.filePath(QStringLiteral("nothing"));
+    QVERIFY(QDir().mkpath(src));
+    const QString image = m_dir.filePath(QStringLiteral("nothing.iso"));
+    QVERIFY(buildIsoImage(src, image));
+    const QString problems = verifyIsoImage(image, IsoManifest());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestIsoWriter::deepTreeManyFiles()
+{
+    // Enough entries that directories and path tables span several sectors.
+    IsoManifest want;
+    for (int d = 0; d < 12; ++d) {
+        const QString dir = QStringLiteral("/目录%1").arg(d);
+        want.dirs << dir;
+        for (int f = 0; f < 150; ++f) {
+            const QString name = QStringLiteral("%1/file number %2 with a longer name.txt").arg(dir).arg(f);
+            want.files.insert(name, file(QStringLiteral("many") + name, QByteArray::number(d * 1000 + f)));
+        }
+    }
+    const QString image = m_dir.filePath(QStringLiteral("many.iso"));
+    QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("many")), image));
+    const QString problems = verifyIsoImage(image, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestIsoWriter::streamMatchesFile()
+{
+    const QString src = m_dir.filePath(QStringLiteral("stream"));
+    file(QStringLiteral("stream/a.txt"), "alpha");
+    file(QStringLiteral("stream/sub/b.bin"), QByteArray(5000, 'b'));
+    FileSystemImage image;
+    addFolderTree(image.root(), src);
+    ResultCode code = Result::Ok;
+    auto result = image.createResultImage(&code);
+    QVERIFY(result);
+
+    const QString path = m_dir.filePath(QStringLiteral("stream.iso"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(result->writeTo(fd), Result::Ok);
+    ::close(fd);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QCOMPARE(qint64(bytes.size()), result->size());
+
+    std::unique_ptr<QIODevice> stream = result->imageStream();
+    QVERIFY(!stream->isSequential());
+    QCOMPARE(stream->size(), result->size());
+    QCOMPARE(stream->readAll(), bytes);
+    // Seeking into the middle of a file's data and across its padding.
+    const int at = bytes.indexOf(QByteArray(5000, 'b')) + 4990;
+    QVERIFY(stream->seek(at));
+    QCOMPARE(stream->read(100), bytes.mid(at, 100));
+    QVERIFY(stream->seek(16 * 2048));
+    QCOMPARE(stream->read(6), QByteArray("\x01" "CD001"));
+}
+
+void TestIsoWriter::outputNames_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("pattern"); // regular expression for the file name
+    QTest::newRow("first choice") << "/data/Photos/2019" << QStringList{} << "^2019\\.iso$";
+    QTest::newRow("taken: time stamp") << "/data/Photos/2019" << QStringList{"2019.iso"} << "^2019_\\d{6}\\.iso$";
+    QTest::newRow("trailing slash") << "/data/Photos/2019/" << QStringList{} << "^2019\\.iso$";
+    QTest::newRow("file-system root") << "/" << QStringList{} << "^.+\\.iso$";
+}
+
+void TestIsoWriter::outputNames()
+{
+    QFETCH(QString, dir);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, pattern);
+    QTemporaryDir out;
+    for (const QString &name : existing)
+        QFile(out.filePath(name)).open(QIODevice::WriteOnly);
+    const QString path = makeIsoPath(dir, out.path());
+    QCOMPARE(QFileInfo(path).absolutePath(), out.path());
+    QVERIFY2(QRegularExpression(pattern).match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // Taken twice within a second: a counter follows, nothing is overwritten.
+    QFile(path).open(QIODevice::WriteOnly);
+    const QString again = makeIsoPath(dir, out.path());
+    QVERIFY(again != path);
+    QVERIFY(!QFileInfo::exists(again));
+}
+
+void TestIsoWriter::failedWriteLeavesNothing()
+{
+    file(QStringLiteral("bigger/one.bin"), QByteArray(3 * 1024 * 1024, 'x'));
+    file(QStringLiteral("bigger/small.txt"), "small");
+    const QString image = m_dir.filePath(QStringLiteral("limited.iso"));
+    // A child whose file-size limit is hit part-way, as on a full disk.
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{1024 * 1024, 1024 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(buildIsoImage(m_dir.filePath(QStringLiteral("bigger")), image) ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 3);
+    QVERIFY(!QFileInfo::exists(image));
+}
+
+void TestIsoWriter::sourceShrinkingFailsImage()
+{
+    const QString source = file(QStringLiteral("shrink/data.bin"), QByteArray(400 * 1024, 'd'));
+    FileSystemImage image;
+    addFolderTree(image.root(), m_dir.filePath(QStringLiteral("shrink")));
+    ResultCode code = Result::Ok;
+    auto result = image.createResultImage(&code);
+    QVERIFY(result);
+    QVERIFY(QFile::resize(source, 1000)); // changed after it was added
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    QVERIFY(Result::failed(result->writeTo(out.handle())));
+}
+
+void TestIsoWriter::missingOutputFolder()
+{
+    file(QStringLiteral("job/a.txt"), "a");
+    const JobParams params{{QStringLiteral("dirPath"), m_dir.filePath(QStringLiteral("job"))},
+                           {QStringLiteral("fsIndexStr"), QStringLiteral("2")},
+                           {QStringLiteral("exportDirPath"), m_dir.filePath(QStringLiteral("gone"))}};
+    QVERIFY(!buildIsoImage(params));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
+    // The default output folder is made again when it is missing.
+    QDir(defaultOutputDir).removeRecursively();
+    JobParams toDefault = params;
+    toDefault.insert(QStringLiteral("exportDirPath"), defaultOutputDir);
+    QVERIFY(buildIsoImage(toDefault));
+    QVERIFY(QFileInfo::exists(defaultOutputDir + QStringLiteral("/job.iso")));
+    // A source that is no folder fails the item.
+    toDefault.insert(QStringLiteral("dirPath"), m_dir.filePath(QStringLiteral("no-such-folder")));
+    QVERIFY(!buildIsoImage(toDefault));
+}
+
+QTEST_GUILESS_MAIN(TestIsoWriter)
+#include "tst_isowriter.moc"

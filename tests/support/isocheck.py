@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Reads an ISO image with independent readers and compares it with what it must hold.
+
+Usage: isocheck.py IMAGE MANIFEST
+MANIFEST is a JSON object: {"dirs": [joliet paths], "files": {joliet path: source file}}.
+Every reader (pycdlib's strict parser, 7z, bsdtar, xorriso) must show exactly these
+directories and files, with the sources' bytes. Prints one line per problem; exit 1
+if there is any.
+"""
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import pycdlib
+
+BIG = 64 * 1024 * 1024  # bigger files are streamed and hashed instead of extracted
+
+
+def digest_file(path):
+    h = hashlib.md5()
+    with open(path, 'rb') as f:
+        for block in iter(lambda: f.read(1 << 20), b''):
+            h.update(block)
+    return h.hexdigest()
+
+
+def digest_stream(cmd):
+    h = hashlib.md5()
+    with subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as p:
+        for block in iter(lambda: p.stdout.read(1 << 20), b''):
+            h.update(block)
+    return h.hexdigest()
+
+
+def tree_of(root):
+    dirs, files = set(), {}
+    for here, dnames, fnames in os.walk(root):
+        rel = os.path.relpath(here, root)
+        rel = '' if rel == '.' else '/' + rel
+        for d in dnames:
+            dirs.add(rel + '/' + d)
+        for f in fnames:
+            files[rel + '/' + f] = os.path.join(here, f)
+    return dirs, files
+
+
+def compare(reader, dirs, files, want_dirs, want_files, problems, extracted_big=None):
+    if dirs != want_dirs:
+        problems.append(f'{reader}: directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
+    small = {p for p, s in want_files.items() if os.path.getsize(s) <= BIG}
+    got = set(files) | (extracted_big or set())
+    if got != set(want_files):
+        problems.append(f'{reader}: files differ: missing {sorted(set(want_files) - got)[:5]}, extra {sorted(got - set(want_files))[:5]}')
+    for p in small & set(files):
+        if digest_file(files[p]) != digest_file(want_files[p]):
+            problems.append(f'{reader}: content of {p} differs')
+
+
+def check_pycdlib(image, want_dirs, want_files, problems):
+    iso = pycdlib.PyCdlib()
+    iso.open(image)
+    if not iso.has_joliet():
+        problems.append('pycdlib: no Joliet tree')
+    dirs, files = set(), set()
+    joliet_counts, iso_counts = {}, {}
+    for here, dnames, fnames in iso.walk(joliet_path='/'):
+        base = '' if here == '/' else here
+        joliet_counts[here] = len(dnames) + len(fnames)
+        for d in dnames:
+            dirs.add(base + '/' + d)
+        for f in fnames:
+            files.add(base + '/' + f)
+    for here, dnames, fnames in iso.walk(iso_path='/'):
+        iso_counts.setdefault(len(iso_counts), len(dnames) + len(fnames))
+    if sorted(joliet_counts.values()) != sorted(iso_counts.values()):
+        problems.append('pycdlib: the ISO 9660 and Joliet trees hold different entries')
+    if dirs != want_dirs:
+        problems.append(f'pycdlib: directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
+    if files != set(want_files):
+        problems.append(f'pycdlib: files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
+    for p in files & set(want_files):
+        if os.path.getsize(want_files[p]) > BIG:
+            continue
+        with tempfile.TemporaryFile() as out:
+            iso.get_file_from_iso_fp(out, joliet_path=p)
+            out.seek(0)
+            with open(want_files[p], 'rb') as src:
+                if out.read() != src.read():
+                    problems.append(f'pycdlib: content of {p} differs')
+    iso.close()
+
+
+def main():
+    image, manifest = sys.argv[1], json.load(open(sys.argv[2], encoding='utf-8'))
+    want_dirs = set(manifest['dirs'])
+    want_files = manifest['files']
+    big = {p for p, s in want_files.items() if os.path.getsize(s) > BIG}
+    problems = []
+    check_pycdlib(image, want_dirs, want_files, problems)
+
+    extractors = {
+        '7z': lambda d: ['7z', 'x', '-y', '-o' + d, image] + [f'-x!{p[1:]}' for p in big],
+        'bsdtar': lambda d: ['bsdtar', '-xf', image, '-C', d] + [f'--exclude={p[1:]}' for p in big],
+        'xorriso': lambda d: ['xorriso', '-osirrox', 'on', '-indev', image, '-extract', '/', d],
+    }
+    streams = {
+        '7z': lambda p: ['7z', 'x', '-so', image, p[1:]],
+        'bsdtar': lambda p: ['bsdtar', '-xOf', image, p[1:]],
+        'xorriso': None,
+    }
+    for reader, command in extractors.items():
+        if big and reader == 'xorriso':
+            continue  # xorriso cannot leave a file out; the two others stream it
+        with tempfile.TemporaryDirectory() as out:
+            result = subprocess.run(command(out), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if result.returncode != 0:
+                problems.append(f'{reader}: exit {result.returncode}: {result.stderr.decode(errors="replace")[-300:]}')
+                continue
+            dirs, files = tree_of(out)
+            compare(reader, dirs, files, want_dirs, want_files, problems, big)
+        if streams[reader]:
+            for p in big:
+                if digest_stream(streams[reader](p)) != digest_file(want_files[p]):
+                    problems.append(f'{reader}: content of {p} differs')
+    for p in problems:
+        print(p)
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,33 @@
+#include "support/isoverify.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+
+QString verifyIsoImage(const QString &image, const IsoManifest &manifest)
+{
+    QJsonObject files;
+    for (auto it = manifest.files.constBegin(); it != manifest.files.constEnd(); ++it)
+        files.insert(it.key(), it.value());
+    const QJsonObject root{{QStringLiteral("dirs"), QJsonArray::fromStringList(manifest.dirs)},
+                           {QStringLiteral("files"), files}};
+    QTemporaryFile json;
+    if (!json.open())
+        return QStringLiteral("cannot write the manifest");
+    json.write(QJsonDocument(root).toJson());
+    json.flush();
+
+    QProcess checker;
+    checker.setProcessChannelMode(QProcess::MergedChannels);
+    // Debian's interpreter: pycdlib comes from python3-pycdlib.
+    checker.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(VELMORA_TESTS_DIR "/support/isocheck.py"), image, json.fileName()});
+    if (!checker.waitForFinished(600000))
+        return QStringLiteral("the image check did not finish");
+    const QString output = QString::fromUtf8(checker.readAll()).trimmed();
+    if (checker.exitStatus() != QProcess::NormalExit || checker.exitCode() != 0)
+        return output.isEmpty() ? QStringLiteral("the image check failed") : output;
+    return QString();
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What an image must hold, as the Joliet tree shows it: folders, and files with the
+// source each must equal.
+struct IsoManifest
+{
+    QStringList dirs;               // "/a", "/a/b"
+    QMap<QString, QString> files;   // "/a/x.txt" -> source path
+};
+
+// Reads the image with pycdlib, 7z, bsdtar and xorriso and compares every file with its
+// source. Returns the problems found, one per line; empty when the image is right.
+QString verifyIsoImage(const QString &image, const IsoManifest &manifest);
