@@ -7,10 +7,15 @@ build_pkgs=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libqrencode-dev
+  libmediainfo-dev
   fonts-wqy-microhei
+  # the tools the burning jobs run
+  ffmpeg dvdauthor growisofs genisoimage
 )
 test_pkgs=(
   xvfb xauth
+  # independent readers every test image is checked with
+  python3 python3-pycdlib p7zip-full libarchive-tools xorriso
 )
 
 want=("${build_pkgs[@]}")

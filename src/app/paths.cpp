@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 
 QString desktopPath;
@@ -72,4 +74,57 @@ QString makeJobTempDirIn(const QString &tempDir)
     const QString path = tempDir + QLatin1Char('/') + name;
     qDebug() << "curFilePath is:" << path;
     return path;
+}
+
+QString userTempDir()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                         + QDir::separator() + QStringLiteral("temp");
+    if (!ensureDir(path))
+        qDebug() << "路径创建失败！";
+    return path;
+}
+
+namespace {
+QMutex g_leaseMutex;
+QSet<QString> g_leased;
+
+QString leaseKey(const QString &folder)
+{
+    return QFileInfo(folder).absoluteFilePath();
+}
+} // namespace
+
+JobFolderLease::JobFolderLease(const QString &folder) : m_folder(leaseKey(folder))
+{
+    QMutexLocker lock(&g_leaseMutex);
+    g_leased.insert(m_folder);
+}
+
+JobFolderLease::~JobFolderLease()
+{
+    QMutexLocker lock(&g_leaseMutex);
+    g_leased.remove(m_folder);
+}
+
+bool jobFolderInUse(const QString &folder)
+{
+    QMutexLocker lock(&g_leaseMutex);
+    return g_leased.contains(leaseKey(folder));
+}
+
+void clearDirContents(const QString &path)
+{
+    qDebug() << "clear temp ==================";
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        // Another page's job may be working in here right now.
+        if (jobFolderInUse(entry.absoluteFilePath()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
 }

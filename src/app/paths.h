@@ -21,3 +21,24 @@ QString appTempDirFor(const QString &appDir);
 QString makeJobTempDir();
 // The same inside a given temp folder.
 QString makeJobTempDirIn(const QString &tempDir);
+
+// The per-user "temp" folder (writable application data location), created when missing.
+QString userTempDir();
+
+// Empties path: every file and folder inside it, hidden ones included, without following
+// links. The folder itself stays, and so do job folders still in use by a running job.
+void clearDirContents(const QString &path);
+
+// A running job's folder, kept safe from clearDirContents for the lease's lifetime.
+class JobFolderLease
+{
+public:
+    explicit JobFolderLease(const QString &folder);
+    ~JobFolderLease();
+    JobFolderLease(const JobFolderLease &) = delete;
+    JobFolderLease &operator=(const JobFolderLease &) = delete;
+
+private:
+    QString m_folder;
+};
+bool jobFolderInUse(const QString &folder);

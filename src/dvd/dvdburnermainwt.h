@@ -1,24 +1,62 @@
 #pragma once
-#include <QWidget>
+#include "widgets/filelistarea.h"
+#include "widgets/mediaburnpanel.h"
 
-class FileListArea;
-class OperBtnBar;
+class DriveListRefresher;
+class MyComboBox;
 class SubmitBtn;
 
-class DVDBurnerMainWT : public QWidget
+// Settings column of the video DVD page: video standard, drive, aspect ratio.
+class DVDBurnerParamWT : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DVDBurnerParamWT(QWidget *parent);
+
+    MyComboBox *standardCombo() const { return m_standard; }
+    MyComboBox *deviceCombo() const { return m_device; }
+    MyComboBox *aspectCombo() const { return m_aspect; }
+    SubmitBtn *submitButton() const { return m_submit; }
+    DriveListRefresher *refresher() const { return m_refresher; }
+
+public slots:
+    void refreshDrivers();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    MyComboBox *m_standard;
+    MyComboBox *m_device;
+    MyComboBox *m_aspect;
+    SubmitBtn *m_submit;
+    DriveListRefresher *m_refresher;
+};
+
+class DVDBurnerCenterWT : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit DVDBurnerCenterWT(QWidget *parent);
+    DVDBurnerParamWT *paramWidget() const { return m_param; }
+
+private:
+    DVDBurnerParamWT *m_param;
+};
+
+// The video DVD tab.
+class DVDBurnerMainWT : public MediaBurnPanel
 {
     Q_OBJECT
 public:
     explicit DVDBurnerMainWT(QWidget *parent);
+    DVDBurnerCenterWT *centerWidget() const { return m_center; }
 
-    OperBtnBar *operationBar() const { return m_bar; }
-    FileListArea *listArea() const { return m_list; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+public slots:
+    void burn() override;
 
 private:
-    OperBtnBar *m_bar;
-    FileListArea *m_list;
-    SubmitBtn *m_submit;
+    DVDBurnerCenterWT *m_center;
 };

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times isobench against a plain copy of the same bytes (cat), genisoimage -J and
+# xorriso -as mkisofs -J on two data sets, and prints the ratios and peak memory.
+# Usage: bench/run-isobench.sh [BUILD_DIR] [WORK_DIR]     (needs: genisoimage xorriso time)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+work=${2:-$(mktemp -d /var/tmp/isobench.XXXXXX)}
+isobench=$build/bench/isobench
+[ -x "$isobench" ] || { echo "build isobench first: cmake --build $build --target isobench" >&2; exit 1; }
+for tool in genisoimage xorriso /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install genisoimage xorriso time)" >&2; exit 1; }
+done
+mkdir -p "$work"
+
+make_data() {
+  local big=$work/big small=$work/small
+  if [ ! -d "$big" ]; then
+    mkdir -p "$big"
+    head -c 512M /dev/urandom > "$big/one.bin"
+    head -c 512M /dev/urandom > "$big/two.bin"
+  fi
+  if [ ! -d "$small" ]; then
+    mkdir -p "$small"
+    python3 - "$small" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(7)
+for d in range(200):
+    folder = os.path.join(root, f"folder{d:03}")
+    os.makedirs(folder)
+    for f in range(100):
+        with open(os.path.join(folder, f"file{f:03}.dat"), "wb") as out:
+            out.write(os.urandom(rng.randint(1024, 8192)))
+PY
+  fi
+}
+
+# seconds and peak KiB of one command, best of three runs (caches warm after the first)
+measure() {
+  local best_t= best_m= t m
+  for run in 1 2 3; do
+    rm -f "$work/out.iso"
+    sync
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+    read -r t m < "$work/time.txt"
+    if [ -z "$best_t" ] || awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; fi
+  done
+  echo "$best_t $best_m"
+}
+
+report() {
+  local name=$1 src=$2
+  echo "== $name"
+  local cat_r vel_r gen_r xor_r
+  cat_r=$(measure sh -c "find '$src' -type f -print0 | sort -z | xargs -0 cat > '$work/out.iso'")
+  vel_r=$(measure "$isobench" "$src" "$work/out.iso")
+  gen_r=$(measure genisoimage -quiet -J -o "$work/out.iso" "$src")
+  xor_r=$(measure xorriso -as mkisofs -quiet -J -o "$work/out.iso" "$src")
+  printf '%-12s %8s s %8s KiB\n' cat $cat_r isobench $vel_r genisoimage $gen_r xorriso $xor_r
+  awk -v c="${cat_r% *}" -v v="${vel_r% *}" -v g="${gen_r% *}" -v x="${xor_r% *}" 'BEGIN{
+    printf "isobench/cat %.2f   isobench/genisoimage %.2f   isobench/xorriso %.2f\n", v/c, v/g, v/x }'
+}
+
+make_data
+report "two files of 512 MiB" "$work/big"
+report "20,000 files of 1-8 KiB in 200 folders" "$work/small"
+echo "(data kept in $work)"

@@ -1,0 +1,287 @@
+#include "dvd/dvdburnthread.h"
+
+#include "app/paths.h"
+#include "drive/drivediscovery.h"
+#include "dvd/progressparsers.h"
+#include "dvd/toolrunner.h"
+#include "media/mymediainfo.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <optional>
+
+DVDBurnThread::DVDBurnThread(int standard, int aspectCode, const QString &deviceName,
+                             const QStringList &files, QObject *parent)
+    : QThread(parent), m_standard(standard), m_aspect(aspectCode), m_files(files),
+      m_deviceName(deviceName), m_fileCount(files.size())
+{
+}
+
+DVDBurnThread::~DVDBurnThread()
+{
+    delete m_process;
+}
+
+static QStringList transcodeArguments(const QString &input, const QString &output, const char *target,
+                                      const char *filters, const char *aspect, const char *space,
+                                      const char *primaries, const char *transfer)
+{
+    return {QStringLiteral("-i"), input,
+            QStringLiteral("-target"), QLatin1String(target),
+            QStringLiteral("-vf"), QLatin1String(filters),
+            QStringLiteral("-aspect"), QLatin1String(aspect),
+            QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+            QStringLiteral("-b:v"), QStringLiteral("6000k"),
+            QStringLiteral("-maxrate"), QStringLiteral("8000k"),
+            QStringLiteral("-bufsize"), QStringLiteral("1835k"),
+            QStringLiteral("-c:a"), QStringLiteral("ac3"),
+            QStringLiteral("-b:a"), QStringLiteral("192k"),
+            QStringLiteral("-ar"), QStringLiteral("48000"),
+            QStringLiteral("-ac"), QStringLiteral("2"),
+            QStringLiteral("-colorspace"), QLatin1String(space),
+            QStringLiteral("-color_primaries"), QLatin1String(primaries),
+            QStringLiteral("-color_trc"), QLatin1String(transfer),
+            QStringLiteral("-color_range"), QStringLiteral("tv"),
+            output};
+}
+
+QStringList DVDBurnThread::buildNtscArguments(const QString &input, const QString &jobFolder,
+                                              const QString &fileName) const
+{
+    const QString output = jobFolder + QLatin1Char('/') + fileName;
+    if (m_aspect == 2)
+        return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480, setsar=40/33, fps=30000/1001",
+                                  "16:9", "smpte170m", "smpte170m", "smpte170m");
+    return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480,setsar=10/11,fps=30000/1001",
+                              "4:3", "smpte170m", "smpte170m", "smpte170m");
+}
+
+QStringList DVDBurnThread::buildPalArguments(const QString &input, const QString &jobFolder,
+                                             const QString &fileName) const
+{
+    const QString output = jobFolder + QLatin1Char('/') + fileName;
+    if (m_aspect == 2)
+        return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=16/11, fps=25",
+                                  "16:9", "bt470bg", "bt470bg", "gamma28");
+    return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=12/11, fps=25",
+                              "4:3", "bt470bg", "bt470bg", "gamma28");
+}
+
+void DVDBurnThread::setTranscodeState(qint64 durationHundredths, int filesDone)
+{
+    m_duration = durationHundredths;
+    m_filesDone = filesDone;
+}
+
+void DVDBurnThread::parseTranscodeProgress(const QString &text)
+{
+    const std::optional<qint64> elapsed = progress::transcodeTime(text);
+    if (!elapsed || m_duration == 0 || m_fileCount == 0)
+        return;
+    const double value = (double(*elapsed) / double(m_duration) + m_filesDone) / m_fileCount * m_transcodeSpan;
+    qDebug() << ",total is:" << *elapsed << ",total timelen is:" << m_duration << ",progress is:" << value;
+    if (value <= m_transcodeSpan && value > m_lastProgress) {
+        m_lastProgress = value;
+        emit setProgress(int(value));
+    }
+}
+
+void DVDBurnThread::parseWriteProgress(const QString &text)
+{
+    const std::optional<double> value = progress::writePercent(text);
+    if (!value || *value <= m_lastProgress)
+        return;
+    m_lastProgress = *value;
+    const double overall = m_transcodeSpan + *value;
+    if (overall > m_progressMaximum)
+        return;
+    emit setProgress(int(overall));
+}
+
+void DVDBurnThread::dispatch(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    const QString text = QString::fromLatin1(zero >= 0 ? bytes.left(zero) : bytes);
+    if (m_step == 1)
+        parseTranscodeProgress(text);
+    else if (m_step == 3)
+        parseWriteProgress(text);
+}
+
+void DVDBurnThread::readMainProcessOutput()
+{
+    if (!m_process) {
+        qDebug() << "process is null";
+        return;
+    }
+    if (m_process->isOpen() && m_process->isReadable())
+        dispatch(m_process->readAllStandardOutput());
+}
+
+void DVDBurnThread::readMainProcessErrorOutput()
+{
+    if (!m_process) {
+        qDebug() << "process is null";
+        return;
+    }
+    if (m_process->isOpen() && m_process->isReadable()) {
+        const QByteArray bytes = m_process->readAllStandardError();
+        qDebug() << "readErrorOutput=====================," << bytes.left(200);
+        dispatch(bytes);
+    }
+}
+
+bool DVDBurnThread::transcode(const QString &jobFolder, QStringList *outputs)
+{
+    for (int i = 0; i < m_files.size(); ++i) {
+        MyMediaInfo probe;
+        probe.probe(m_files.at(i));
+        m_duration = probe.videoDuration() / 10;
+        const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
+        *outputs << jobFolder + QLatin1Char('/') + name;
+        const QStringList arguments = m_standard == 0 ? buildNtscArguments(m_files.at(i), jobFolder, name)
+                                                      : buildPalArguments(m_files.at(i), jobFolder, name);
+        const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:");
+        ++m_filesDone;
+        // One failed file fails the job: a disc with a title missing or cut short is
+        // worse than no disc, and converting the rest would only waste time.
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void DVDBurnThread::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles) const
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    const QString format = m_standard == 0 ? QStringLiteral("ntsc") : QStringLiteral("pal");
+    const QString aspect = m_aspect == 2 ? QStringLiteral("16:9") : QStringLiteral("4:3");
+    const auto avPair = [&](QDomElement parent) {
+        QDomElement video = doc.createElement(QStringLiteral("video"));
+        video.setAttribute(QStringLiteral("format"), format);
+        video.setAttribute(QStringLiteral("aspect"), aspect);
+        parent.appendChild(video);
+        QDomElement audio = doc.createElement(QStringLiteral("audio"));
+        audio.setAttribute(QStringLiteral("format"), QStringLiteral("ac3"));
+        audio.setAttribute(QStringLiteral("channels"), QStringLiteral("2"));
+        parent.appendChild(audio);
+    };
+    QDomElement root = doc.createElement(QStringLiteral("dvdauthor"));
+    doc.appendChild(root);
+    QDomElement vmgm = doc.createElement(QStringLiteral("vmgm"));
+    root.appendChild(vmgm);
+    QDomElement menus = doc.createElement(QStringLiteral("menus"));
+    vmgm.appendChild(menus);
+    avPair(menus);
+    QDomElement titleset = doc.createElement(QStringLiteral("titleset"));
+    root.appendChild(titleset);
+    QDomElement titles = doc.createElement(QStringLiteral("titles"));
+    titleset.appendChild(titles);
+    avPair(titles);
+    QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+    titles.appendChild(pgc);
+    for (const QString &file : mpgFiles) {
+        QDomElement vob = doc.createElement(QStringLiteral("vob"));
+        vob.setAttribute(QStringLiteral("file"), file);
+        pgc.appendChild(vob);
+    }
+    QDomElement post = doc.createElement(QStringLiteral("post"));
+    post.appendChild(doc.createTextNode(QStringLiteral("call vmgm menu;")));
+    pgc.appendChild(post);
+
+    QFile file(projectPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out.setGenerateByteOrderMark(false);
+    doc.save(out, 4, QDomNode::EncodingFromTextStream);
+}
+
+QString DVDBurnThread::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok)
+{
+    const QString project = jobFolder + QStringLiteral("/dvd.xml");
+    writeAuthoringProject(project, mpgFiles);
+    const QString output = jobFolder + QStringLiteral("/dvd");
+    *ok = tools::run(m_process, QStringLiteral("dvdauthor"),
+                     {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:");
+    return output;
+}
+
+bool DVDBurnThread::runWriter(const QString &deviceName, const QString &dvdFolder)
+{
+    if (isVirtualDrive(deviceName)) {
+        // growisofs cannot write to a regular file: the image recorder gets the same
+        // DVD-Video file system as an ISO image in its folder.
+        const QString folder = virtualRecorderFolder();
+        QDir().mkpath(folder);
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        QString image = folder + QStringLiteral("/dvdvideo-%1.iso").arg(stamp);
+        for (int n = 2; QFileInfo::exists(image); ++n)
+            image = folder + QStringLiteral("/dvdvideo-%1-%2.iso").arg(stamp).arg(n);
+        const bool ok = tools::run(m_process, QStringLiteral("genisoimage"),
+                                   {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-video"),
+                                    QStringLiteral("-o"), image, dvdFolder},
+                                   "ffmpeg param:");
+        if (!ok)
+            QFile::remove(image);
+        return ok;
+    }
+    return tools::run(m_process, QStringLiteral("growisofs"),
+                      {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-compat"),
+                       QStringLiteral("-Z"), deviceName, QStringLiteral("-dvd-video"), dvdFolder},
+                      "ffmpeg param:");
+}
+
+void DVDBurnThread::run()
+{
+    const QString jobFolder = makeJobTempDir();
+    std::optional<JobFolderLease> lease;
+    lease.emplace(jobFolder);
+    delete m_process;
+    m_process = new QProcess;
+    // The process belongs to this thread; it goes before the thread ends.
+    struct ProcessEnd {
+        QProcess *&process;
+        ~ProcessEnd() { delete process; process = nullptr; }
+    } processEnd{m_process};
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &DVDBurnThread::readMainProcessOutput,
+            Qt::DirectConnection);
+    connect(m_process, &QProcess::readyReadStandardError, this, &DVDBurnThread::readMainProcessErrorOutput,
+            Qt::DirectConnection);
+
+    m_step = 1;
+    QStringList outputs;
+    if (!transcode(jobFolder, &outputs)) {
+        emit failed(1, QStringLiteral("视频转码失败！"));
+        return;
+    }
+    QThread::msleep(1000);
+    m_step = 2;
+    bool authored = false;
+    const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
+    if (!authored) {
+        emit failed(2, QStringLiteral("视频转码失败！"));
+        return;
+    }
+    m_step = 3;
+    m_lastProgress = 0.0;
+    if (!runWriter(m_deviceName, dvdFolder)) {
+        emit failed(3, QStringLiteral("刻录DVD失败！"));
+        return;
+    }
+    disconnect(m_process, nullptr, this, nullptr);
+    clearDirContents(userTempDir());
+    lease.reset(); // this job is done with its folder: the clearing takes it too
+    clearDirContents(appTempDir());
+    emit done(QStringLiteral("刻录成功！"));
+}

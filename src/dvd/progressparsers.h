@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+#include <optional>
+
+// Readers of the tools' progress output. Pure: they only look at one chunk of output.
+namespace progress {
+
+// ffmpeg's status report ("frame=... fps=... time=00:01:02.50 ..." or "size=...
+// time=... bitrate=..."): the time of the last report in the chunk, in hundredths
+// of a second.
+std::optional<qint64> transcodeTime(const QString &chunk);
+
+// The first "<number>%" in a chunk of growisofs (or genisoimage "% done") output.
+std::optional<double> writePercent(const QString &chunk);
+
+} // namespace progress

@@ -1,0 +1,62 @@
+#include "dvd/toolrunner.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace tools {
+
+namespace {
+std::atomic<int> g_finishTimeoutMs{30000000};
+}
+
+void setFinishTimeout(int ms)
+{
+    g_finishTimeoutMs = ms;
+}
+
+QString programPath(const QString &name)
+{
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD/") + name;
+    const QFileInfo info(bundled);
+    if (info.isFile() && info.isExecutable())
+        return bundled;
+    return QStandardPaths::findExecutable(name);
+}
+
+bool run(QProcess *process, const QString &name, const QStringList &arguments, const char *logPrefix)
+{
+    for (const QString &argument : arguments)
+        qDebug().noquote() << logPrefix << argument;
+    const QString program = programPath(name);
+    if (program.isEmpty()) {
+        qWarning() << "tool not found:" << name << "(neither in decoder/STD nor on PATH)";
+        return false;
+    }
+    process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(program, arguments, QIODevice::ReadWrite);
+    if (!process->waitForStarted(30000)) {
+        qWarning() << "cannot start" << program << process->errorString();
+        process->kill();
+        process->waitForFinished(5000);
+        return false;
+    }
+    if (!process->waitForFinished(g_finishTimeoutMs)) {
+        qWarning() << name << "did not finish in time; stopping it";
+        process->kill();
+        process->waitForFinished(5000);
+        return false;
+    }
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    if (!ok)
+        qWarning() << name << "failed with exit code" << process->exitCode()
+                   << (process->exitStatus() == QProcess::CrashExit ? "(crashed)" : "");
+    return ok;
+}
+
+} // namespace tools

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// How every external tool (ffmpeg, dvdauthor, growisofs, genisoimage) is found and run.
+namespace tools {
+
+// "decoder/STD/<name>" in the application folder when present, else <name> on PATH;
+// empty when neither exists.
+QString programPath(const QString &name);
+
+// Runs the tool on process (working directory: the application folder; arguments as a
+// list; standard input closed so no tool can wait for an answer). Blocks for up to 30 s
+// for the start and then for the end; output arrives through the process's read signals
+// meanwhile. True only when the tool started and exited normally with code 0. A tool
+// that cannot be started fails; one still running when the wait ends is killed and fails.
+bool run(QProcess *process, const QString &name, const QStringList &arguments,
+         const char *logPrefix);
+
+// The wait for the end, 30,000,000 ms unless a test shortens it.
+void setFinishTimeout(int ms);
+
+} // namespace tools

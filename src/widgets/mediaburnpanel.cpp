@@ -1,0 +1,213 @@
+#include "widgets/mediaburnpanel.h"
+
+#include "app/paths.h"
+#include "drive/drivediscovery.h"
+#include "widgets/centershowwt.h"
+#include "widgets/filelistarea.h"
+#include "widgets/mydialog.h"
+#include "widgets/mytable.h"
+#include "widgets/operbtnbar.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
+#include "widgets/styledpaint.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MediaBurnPanel::MediaBurnPanel(const QStringList *formats, QWidget *parent)
+    : QWidget(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
+      m_progress(new ProgressDialog(this))
+{
+    m_progress->hide();
+    setAcceptDrops(true);
+}
+
+void MediaBurnPanel::setUp(FileListArea *list)
+{
+    m_list = list;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_list);
+    connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaBurnPanel::addFile);
+    connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaBurnPanel::addDir);
+    connect(m_bar->clearButton(), &QPushButton::clicked, this, &MediaBurnPanel::clearTable);
+    connect(m_list->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &MediaBurnPanel::addFile);
+    connect(m_list->dropZone(), &CenterShowWT::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
+}
+
+void MediaBurnPanel::showMessage(const QString &text)
+{
+    (new MyDialog(text, this))->show();
+}
+
+bool MediaBurnPanel::refuseWhileBusy()
+{
+    if (m_busy)
+        showMessage(QStringLiteral("请等待程序执行完成！"));
+    return m_busy;
+}
+
+void MediaBurnPanel::appendFileRow(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const QString &format : *m_formats) {
+        if (format == suffix) {
+            qDebug() << "suffix:" << suffix << ",fmtList:" << format;
+            const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FileSize, false);
+            connect(buttons.del, &QPushButton::clicked, this, &MediaBurnPanel::deleteItem);
+            return;
+        }
+    }
+}
+
+void MediaBurnPanel::addFile()
+{
+    if (refuseWhileBusy())
+        return;
+    auto *dialog = new QFileDialog(this, QStringLiteral("打开文件"), desktopPath);
+    QString filter;
+    for (const QString &format : *m_formats)
+        filter += QStringLiteral("*.") + format + QLatin1Char(' ');
+    dialog->setNameFilter(filter);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setViewMode(QFileDialog::Detail);
+    if (dialog->exec() == QDialog::Accepted) {
+        if (m_list->dropZone()->isVisible())
+            m_list->showTable();
+        for (const QString &path : dialog->selectedFiles())
+            appendFileRow(path);
+    }
+    dialog->deleteLater();
+}
+
+void MediaBurnPanel::addDir()
+{
+    if (refuseWhileBusy())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) {
+        qDebug() << "没有选择任何内容";
+        return;
+    }
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        appendFileRow(file.absoluteFilePath());
+    if (m_list->table()->rowCount() > 0)
+        m_list->showTable();
+}
+
+void MediaBurnPanel::deleteItem()
+{
+    if (refuseWhileBusy())
+        return;
+    m_list->removeRowOf(qobject_cast<QPushButton *>(sender()));
+}
+
+void MediaBurnPanel::clearTable()
+{
+    if (refuseWhileBusy())
+        return;
+    m_list->clearList();
+}
+
+void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
+{
+    qDebug() << "on drag and drop event";
+    if (m_list->dropZone()->isVisible())
+        m_list->showTable();
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        qDebug() << "file Path is :" << path;
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            appendFileRow(path);
+        } else if (info.isDir()) {
+            for (const QFileInfo &entry : QDir(path).entryInfoList()) {
+                qDebug() << "subInfo:" << entry.filePath();
+                if (entry.isFile())
+                    appendFileRow(entry.absoluteFilePath());
+            }
+        }
+    }
+}
+
+void MediaBurnPanel::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    if (dropUrlsQualify(event->mimeData()->urls(), *m_formats))
+        event->accept();
+}
+
+void MediaBurnPanel::dropEvent(QDropEvent *event)
+{
+    qDebug() << "drop event";
+    onDragAndDrop(event->mimeData()->urls());
+}
+
+bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
+{
+    if (m_list->table()->rowCount() == 0) {
+        showMessage(QStringLiteral("请添加要刻录的文件！"));
+        return false;
+    }
+    if (drives->currentIndex() == 0) {
+        showMessage(QStringLiteral("请选择目标设备！"));
+        return false;
+    }
+    if (!isMediaBlank(drives->currentData().toString())) {
+        showMessage(QStringLiteral("请插入空白光盘！"));
+        return false;
+    }
+    return !refuseWhileBusy();
+}
+
+void MediaBurnPanel::beginJob()
+{
+    m_progress->prepare();
+    m_busy = true;
+}
+
+void MediaBurnPanel::runProgressDialog()
+{
+    m_progress->exec();
+}
+
+void MediaBurnPanel::onSetProgress(int progress)
+{
+    m_progress->setValue(progress);
+}
+
+void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
+{
+    m_busy = false;
+    m_progress->setMessage(reason);
+    m_progress->finish(succeeded);
+    m_list->setAllStatus(reason);
+}
+
+void MediaBurnPanel::onDone(const QString &reason)
+{
+    finishJob(reason, true);
+}
+
+void MediaBurnPanel::onFailed(const QString &reason)
+{
+    finishJob(reason, false);
+}
+
+void MediaBurnPanel::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}

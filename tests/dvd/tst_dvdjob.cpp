@@ -1,0 +1,250 @@
+#include "app/paths.h"
+#include "dvd/dvdburnthread.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+// Whole video DVD jobs with the real ffmpeg and dvdauthor; growisofs is a stand-in kept
+// with the tests, found where the program looks for its bundled tools.
+class TestDvdJob : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void ntscTwoFilesOneTitle();
+    void palWideFailedWriteKeepsJobFolder();
+    void awkwardSourcePath();
+    void corruptInputStopsAtOnce();
+    void missingFfmpeg();
+    void projectFile();
+    void clearingSparesRunningJobs();
+
+private:
+    struct Outcome
+    {
+        QList<int> progress;
+        int failedStep = 0;
+        QString text;
+    };
+    Outcome runJob(int standard, int aspect, const QStringList &files, int growisofsExit);
+    QString jobFolder() const;
+    QTemporaryDir m_dir;
+};
+
+void TestDvdJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
+    QVERIFY(QDir().mkpath(bundled));
+    QFile::remove(bundled + QStringLiteral("/growisofs"));
+    QVERIFY(QFile::link(QStringLiteral(FAKE_GROWISOFS), bundled + QStringLiteral("/growisofs")));
+    clearDirContents(appTempDir());
+}
+
+TestDvdJob::Outcome TestDvdJob::runJob(int standard, int aspect, const QStringList &files, int growisofsExit)
+{
+    qputenv("FAKE_GROWISOFS_EXIT", QByteArray::number(growisofsExit));
+    qputenv("FAKE_GROWISOFS_REPORT", m_dir.filePath(QStringLiteral("report.txt")).toLocal8Bit());
+    DVDBurnThread worker(standard, aspect, QStringLiteral("/dev/sr0"), files);
+    Outcome outcome;
+    connect(&worker, &DVDBurnThread::setProgress, this, [&](int p) { outcome.progress << p; }, Qt::DirectConnection);
+    connect(&worker, &DVDBurnThread::done, this, [&](const QString &t) { outcome.text = t; }, Qt::DirectConnection);
+    connect(&worker, &DVDBurnThread::failed, this, [&](int step, const QString &t) {
+        outcome.failedStep = step;
+        outcome.text = t;
+    }, Qt::DirectConnection);
+    worker.start();
+    worker.wait();
+    return outcome;
+}
+
+QString TestDvdJob::jobFolder() const
+{
+    const QStringList jobs = QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs);
+    return jobs.size() == 1 ? appTempDir() + QLatin1Char('/') + jobs.first() : QString();
+}
+
+static void checkProgress(const QList<int> &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        QVERIFY2(values[i] >= 0 && values[i] <= 300, qPrintable(QString::number(values[i])));
+        if (i > 0)
+            QVERIFY2(values[i] >= values[i - 1], "progress went backwards");
+    }
+}
+
+void TestDvdJob::ntscTwoFilesOneTitle()
+{
+    const QString a = media::makeClip(m_dir.filePath(QStringLiteral("a.mp4")), QStringLiteral("320x240"),
+                                      QStringLiteral("25"), 2.0, true);
+    const QString b = media::makeClip(m_dir.filePath(QStringLiteral("b.mkv")), QStringLiteral("640x360"),
+                                      QStringLiteral("30"), 1.5, false);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    const QString copy = m_dir.filePath(QStringLiteral("written"));
+    qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
+    const Outcome outcome = runJob(0, 3, {a, b}, 0);
+    qunsetenv("FAKE_GROWISOFS_COPY");
+
+    QCOMPARE(outcome.failedStep, 0);
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+    checkProgress(outcome.progress);
+    QVERIFY(outcome.progress.contains(300));
+    QVERIFY(std::any_of(outcome.progress.begin(), outcome.progress.end(), [](int p) { return p > 0 && p <= 200; }));
+    QVERIFY(std::any_of(outcome.progress.begin(), outcome.progress.end(), [](int p) { return p > 200 && p < 300; }));
+
+    QFile report(m_dir.filePath(QStringLiteral("report.txt")));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString seen = QString::fromUtf8(report.readAll());
+    for (const char *line : {"arguments ok", "device: /dev/sr0", "has VIDEO_TS.IFO", "has VTS_01_0.IFO", "has VTS_01_1.VOB"})
+        QVERIFY2(seen.contains(QLatin1String(line)), qPrintable(seen));
+
+    // One title holding both clips: NTSC frames at 4:3, 3.5 s of them.
+    const QVariantMap video = media::videoFacts(copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+    QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+    QCOMPARE(video.value(QStringLiteral("width")).toInt(), 720);
+    QCOMPARE(video.value(QStringLiteral("height")).toInt(), 480);
+    QCOMPARE(video.value(QStringLiteral("display_aspect_ratio")).toString(), QStringLiteral("4:3"));
+    const int frames = video.value(QStringLiteral("frames")).toInt();
+    QVERIFY2(qAbs(frames - 105) <= 6, qPrintable(QString::number(frames))); // 3.5 s at 29.97
+
+    // A success empties both temporary folders.
+    QVERIFY(QDir(appTempDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(QDir(userTempDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestDvdJob::palWideFailedWriteKeepsJobFolder()
+{
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("wide.mp4")), QStringLiteral("640x360"),
+                                         QStringLiteral("24"), 1.0, true);
+    QVERIFY(!clip.isEmpty());
+    const Outcome outcome = runJob(1, 2, {clip}, 1);
+    QCOMPARE(outcome.failedStep, 3);
+    QCOMPARE(outcome.text, QStringLiteral("刻录DVD失败！"));
+    checkProgress(outcome.progress);
+
+    const QString job = jobFolder();
+    QVERIFY(!job.isEmpty());
+    QVERIFY(QFileInfo::exists(job + QStringLiteral("/dvd.xml")));
+    QVERIFY(QFileInfo(job + QStringLiteral("/dvd/VIDEO_TS")).isDir());
+    const QVariantMap video = media::videoFacts(job + QStringLiteral("/dvd_0.mpg"));
+    QCOMPARE(video.value(QStringLiteral("width")).toInt(), 720);
+    QCOMPARE(video.value(QStringLiteral("height")).toInt(), 576);
+    QCOMPARE(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("25/1"));
+    QCOMPARE(video.value(QStringLiteral("display_aspect_ratio")).toString(), QStringLiteral("16:9"));
+
+    QDomDocument doc;
+    QFile xml(job + QStringLiteral("/dvd.xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly) && doc.setContent(&xml));
+    const QDomNodeList videos = doc.elementsByTagName(QStringLiteral("video"));
+    QCOMPARE(videos.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(videos.at(i).toElement().attribute(QStringLiteral("format")), QStringLiteral("pal"));
+        QCOMPARE(videos.at(i).toElement().attribute(QStringLiteral("aspect")), QStringLiteral("16:9"));
+    }
+    clearDirContents(appTempDir());
+}
+
+void TestDvdJob::awkwardSourcePath()
+{
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("a&b 文件夹/我的 视频 & 片段.mp4")),
+                                         QStringLiteral("320x240"), QStringLiteral("25"), 1.0, true);
+    QVERIFY(!clip.isEmpty());
+    const Outcome outcome = runJob(0, 2, {clip}, 0);
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+}
+
+void TestDvdJob::corruptInputStopsAtOnce()
+{
+    QFile junk(m_dir.filePath(QStringLiteral("junk.mp4")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 4096; ++i)
+        junk.write(QByteArray::number(i * 2654435761u));
+    junk.close();
+    const QString good = media::makeClip(m_dir.filePath(QStringLiteral("good.mp4")), QStringLiteral("320x240"),
+                                         QStringLiteral("25"), 1.0, true);
+    const Outcome outcome = runJob(0, 3, {junk.fileName(), good}, 0);
+    QCOMPARE(outcome.failedStep, 1);
+    QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
+    // Nothing after the failed file was converted.
+    const QString job = jobFolder();
+    QVERIFY(!job.isEmpty());
+    QVERIFY(!QFileInfo::exists(job + QStringLiteral("/dvd_1.mpg")));
+    clearDirContents(appTempDir());
+}
+
+void TestDvdJob::missingFfmpeg()
+{
+    const QByteArray path = qgetenv("PATH");
+    const QString empty = m_dir.filePath(QStringLiteral("empty-path"));
+    QDir().mkpath(empty);
+    qputenv("PATH", empty.toLocal8Bit());
+    const Outcome outcome = runJob(0, 3, {m_dir.filePath(QStringLiteral("a.mp4"))}, 0);
+    qputenv("PATH", path);
+    QCOMPARE(outcome.failedStep, 1);
+    QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
+    clearDirContents(appTempDir());
+}
+
+void TestDvdJob::projectFile()
+{
+    const QString project = m_dir.filePath(QStringLiteral("dvd.xml"));
+    QFile old(project);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x')); // a longer leftover must not survive
+    old.close();
+    DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {});
+    worker.writeAuthoringProject(project, {QStringLiteral("/job/a&b/dvd_0.mpg"), QStringLiteral("/job/视频/dvd_1.mpg")});
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<dvdauthor>\n"
+        "    <vmgm>\n"
+        "        <menus>\n"
+        "            <video format=\"ntsc\" aspect=\"4:3\"/>\n"
+        "            <audio format=\"ac3\" channels=\"2\"/>\n"
+        "        </menus>\n"
+        "    </vmgm>\n"
+        "    <titleset>\n"
+        "        <titles>\n"
+        "            <video format=\"ntsc\" aspect=\"4:3\"/>\n"
+        "            <audio format=\"ac3\" channels=\"2\"/>\n"
+        "            <pgc>\n"
+        "                <vob file=\"/job/a&amp;b/dvd_0.mpg\"/>\n"
+        "                <vob file=\"/job/\xE8\xA7\x86\xE9\xA2\x91/dvd_1.mpg\"/>\n"
+        "                <post>call vmgm menu;</post>\n"
+        "            </pgc>\n"
+        "        </titles>\n"
+        "    </titleset>\n"
+        "</dvdauthor>\n";
+    QDomDocument parsed, wanted;
+    QVERIFY(parsed.setContent(bytes));
+    QVERIFY(wanted.setContent(expected));
+    QCOMPARE(parsed.toString(), wanted.toString()); // attribute order aside
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(bytes.contains("a&amp;b"));
+    QVERIFY(bytes.contains("\xE8\xA7\x86\xE9\xA2\x91"));
+    QVERIFY(!bytes.contains("xxxx"));
+}
+
+void TestDvdJob::clearingSparesRunningJobs()
+{
+    const QString running = makeJobTempDir();
+    const QString finished = makeJobTempDir();
+    QFile(running + QStringLiteral("/dvd_0.mpg")).open(QIODevice::WriteOnly);
+    {
+        JobFolderLease lease(running);
+        clearDirContents(appTempDir());
+        QVERIFY(QFileInfo::exists(running + QStringLiteral("/dvd_0.mpg")));
+        QVERIFY(!QFileInfo::exists(finished));
+    }
+    clearDirContents(appTempDir());
+    QVERIFY(!QFileInfo::exists(running));
+}
+
+QTEST_GUILESS_MAIN(TestDvdJob)
+#include "tst_dvdjob.moc"

@@ -1,0 +1,167 @@
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "drive/drivediscovery.h"
+#include "dvd/dvdburnermainwt.h"
+#include "support/drivefixture.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+#include "widgets/centershowwt.h"
+#include "widgets/mydialog.h"
+#include "widgets/mytable.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+// The video DVD tab as a user drives it.
+class TestDvdPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void checksInOrder();
+    void listRules();
+    void burnToVirtualRecorder();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+static QStringList takeMessages()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<MyDialog *>(w)) {
+            if (d->isVisible())
+                texts << d->textEdit()->toPlainText();
+            d->close();
+        }
+    return texts;
+}
+
+void TestDvdPanel::initTestCase()
+{
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    initVelmoraResources();
+    initPaths();
+    fillFormatLists();
+    applyLayout(ScreenLayout::NormalLow);
+}
+
+void TestDvdPanel::checksInOrder()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, SimulatedDrive::Medium::PressedCdRom);
+    DVDBurnerMainWT panel(nullptr);
+    panel.show();
+    DVDBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    param->deviceCombo()->setCurrentIndex(0);
+    panel.burn();
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要刻录的文件！")});
+
+    const QString clip = m_dir.filePath(QStringLiteral("x.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
+    panel.burn();
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
+    param->deviceCombo()->setCurrentIndex(1);
+    panel.burn();
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
+    QVERIFY(!panel.isBusy());
+}
+
+void TestDvdPanel::listRules()
+{
+    DriveFixture fixture;
+    DVDBurnerMainWT panel(nullptr);
+    panel.show();
+    const QString folder = m_dir.filePath(QStringLiteral("mixed"));
+    for (const char *name : {"Clip.MP4", "b.mkv", "c.avi", "d.ts", "e.mp3", "sub/f.mp4"}) {
+        QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).absolutePath());
+        QFile(folder + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    }
+    panel.onDragAndDrop({QUrl::fromLocalFile(folder)});
+    QStringList names;
+    for (const QString &p : panel.listArea()->paths())
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, (QStringList{QStringLiteral("b.mkv"), QStringLiteral("Clip.MP4")}));
+    // A drop of only unsupported files shows an empty table; clearing brings the drop zone back.
+    panel.clearTable();
+    panel.onDragAndDrop({QUrl::fromLocalFile(folder + QStringLiteral("/e.mp3"))});
+    QCOMPARE(panel.listArea()->table()->rowCount(), 0);
+    QVERIFY(panel.listArea()->table()->isVisible());
+    panel.clearTable();
+    QVERIFY(panel.listArea()->dropZone()->isVisible());
+}
+
+void TestDvdPanel::burnToVirtualRecorder()
+{
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    const QString a = media::makeClip(m_dir.filePath(QStringLiteral("片段 1.mp4")), QStringLiteral("320x240"),
+                                      QStringLiteral("25"), 1.5, true);
+    const QString b = media::makeClip(m_dir.filePath(QStringLiteral("clip2.mov")), QStringLiteral("480x270"),
+                                      QStringLiteral("30"), 1.0, true);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+    DVDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    DVDBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    param->deviceCombo()->setCurrentIndex(param->deviceCombo()->findText(kVirtualDriveText));
+    QVERIFY(param->deviceCombo()->currentIndex() > 0);
+
+    // Watch the dialog as a user would: it must keep repainting while the job runs.
+    ProgressDialog *dialog = panel.progressDialog();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override { if (e->type() == QEvent::Paint) ++paints; return false; }
+    } counter;
+    dialog->bar()->installEventFilter(&counter);
+    QString message;
+    int paintsWhileRunning = 0;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (!dialog->isVisible())
+            return;
+        if (!dialog->closeButton()->isEnabled()) {
+            paintsWhileRunning = counter.paints;
+            return;
+        }
+        message = dialog->messageLabel()->text();
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    });
+    watcher.start(50);
+    QTimer::singleShot(240000, dialog, &QWidget::hide);
+    QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+
+    QCOMPARE(message, QStringLiteral("刻录成功！"));
+    QVERIFY2(paintsWhileRunning >= 3, qPrintable(QString::number(paintsWhileRunning)));
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！"));
+
+    const QStringList images = QDir(recorder).entryList({QStringLiteral("*.iso")});
+    QCOMPARE(images.size(), 1);
+    const QString image = recorder + QLatin1Char('/') + images.first();
+    const QString extracted = m_dir.filePath(QStringLiteral("extracted"));
+    QVERIFY(QDir().mkpath(extracted));
+    media::runTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), image, QStringLiteral("-C"), extracted});
+    QVERIFY(QFileInfo::exists(extracted + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    // Both clips play from the disc: 2.5 s of NTSC frames.
+    const QVariantMap video = media::videoFacts(extracted + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
+    QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+    const int frames = video.value(QStringLiteral("frames")).toInt();
+    QVERIFY2(qAbs(frames - 75) <= 6, qPrintable(QString::number(frames)));
+}
+
+QTEST_MAIN(TestDvdPanel)
+#include "tst_dvdpanel.moc"

@@ -1,0 +1,76 @@
+#include "support/mediafixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace media {
+
+QByteArray runTool(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) {
+        process.kill();
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+static bool ffmpeg(const QStringList &args)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-y")} + args);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+QString makeClip(const QString &path, const QString &size, const QString &rate, double seconds,
+                 bool withAudio, const QStringList &codecArgs)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=%1:rate=%2").arg(size, rate)};
+    if (withAudio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=44100");
+    args << QStringLiteral("-t") << QString::number(seconds) << codecArgs;
+    if (withAudio)
+        args << QStringLiteral("-shortest");
+    args << path;
+    return ffmpeg(args) ? path : QString();
+}
+
+QString makeTone(const QString &path, double seconds, int sampleRate)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=523:sample_rate=%1").arg(sampleRate),
+                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-t"),
+                   QString::number(seconds), path})
+               ? path
+               : QString();
+}
+
+QVariantMap videoFacts(const QString &file)
+{
+    const QByteArray json = runTool(QStringLiteral("ffprobe"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                     QStringLiteral("v:0"), QStringLiteral("-count_packets"),
+                                     QStringLiteral("-print_format"), QStringLiteral("json"),
+                                     QStringLiteral("-show_streams"), file});
+    const QJsonArray streams = QJsonDocument::fromJson(json).object().value(QStringLiteral("streams")).toArray();
+    if (streams.isEmpty())
+        return {};
+    QVariantMap facts = streams.at(0).toObject().toVariantMap();
+    facts.insert(QStringLiteral("frames"), facts.value(QStringLiteral("nb_read_packets")).toInt());
+    return facts;
+}
+
+} // namespace media

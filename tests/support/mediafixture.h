@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// Short media files made on the spot with ffmpeg's lavfi sources.
+namespace media {
+
+// A test-pattern video of the given size, frame rate and length; with a sine tone
+// when withAudio. Returns the path, or empty when ffmpeg failed.
+QString makeClip(const QString &path, const QString &size, const QString &rate, double seconds,
+                 bool withAudio, const QStringList &codecArgs = {});
+// A stereo tone.
+QString makeTone(const QString &path, double seconds, int sampleRate = 44100);
+// ffprobe's facts of the first video stream ("codec_name", "width", ...), plus
+// "frames": the number of video packets, counted over the whole file.
+QVariantMap videoFacts(const QString &file);
+// Runs a program and returns its standard output ("" on failure).
+QByteArray runTool(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
+} // namespace media
