@@ -61,16 +61,17 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
         return Result::ImageUnreadable;
     File file;
     file.name = name;
-    file.source = sourcePath;
+    file.source = QFile::encodeName(sourcePath);
+    file.source.squeeze(); // the encoder reserves room for the worst case; tens of thousands add up
     file.size = st.st_size;
-    file.modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    file.modified = st.st_mtim.tv_sec;
     m_files.push_back(std::move(file));
     return Result::Ok;
 }
 
-FileSystemImage::FileSystemImage()
+FileSystemImage::FileSystemImage() : m_root(std::make_unique<FsiDirectoryItem>())
 {
-    m_root.m_modified = QDateTime::currentDateTime();
+    m_root->m_modified = QDateTime::currentDateTime();
 }
 
 FileSystemImage::~FileSystemImage() = default;
@@ -105,24 +106,41 @@ namespace iso {
 struct FileNode
 {
     QByteArray isoId;
-    QString joliet;
-    QString source;
+    QByteArray jolietId; // UCS-2 big-endian
+    QByteArray source; // shares the added file's path, no copy
     qint64 size = 0;
     QDateTime modified;
     quint32 lba = 0;
 };
 
+struct DirNode;
+
+// One entry of a directory as it is written: a sub-folder or a file.
+struct Entry
+{
+    DirNode *dir = nullptr;
+    FileNode *file = nullptr;
+};
+
 struct DirNode
 {
     DirNode *parent = nullptr;
-    QByteArray isoId;   // empty for the root
-    QString joliet;
+    QByteArray isoId;    // empty for the root
+    QByteArray jolietId; // UCS-2 big-endian
     QDateTime modified;
     std::vector<DirNode *> dirs;
     std::vector<FileNode *> files;
+    std::vector<Entry> isoSorted, jolietSorted; // the order each tree lists them in
     int isoNumber = 0, jolietNumber = 0;
     quint32 isoLba = 0, isoSize = 0, jolietLba = 0, jolietSize = 0;
 };
+
+static bool jolietBytesLess(const QByteArray &a, const QByteArray &b)
+{
+    // Big-endian UCS-2 bytes order like their code values.
+    const int c = memcmp(a.constData(), b.constData(), size_t(qMin(a.size(), b.size())));
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
 
 struct Layout
 {
@@ -179,8 +197,9 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
         DirNode *child = build(*d, node);
         child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
         isoTaken.insert(child->isoId);
-        child->joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
-        jolietTaken.insert(child->joliet);
+        const QString joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
+        jolietTaken.insert(joliet);
+        child->jolietId = ucs2(joliet);
         node->dirs.push_back(child);
     }
     for (const FsiDirectoryItem::File *f : files) {
@@ -188,44 +207,40 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
         FileNode *file = fileStore.back().get();
         file->isoId = uniqueIsoIdentifier(isoFileIdentifier(f->name), true, isoTaken);
         isoTaken.insert(file->isoId);
-        file->joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
-        jolietTaken.insert(file->joliet);
+        const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
+        jolietTaken.insert(joliet);
+        file->jolietId = ucs2(joliet);
         file->source = f->source;
         file->size = f->size;
-        file->modified = f->modified;
+        file->modified = QDateTime::fromSecsSinceEpoch(f->modified);
         node->files.push_back(file);
     }
+
+    // Each tree's order is worked out once; sizes, records and data all follow it.
+    for (DirNode *c : node->dirs)
+        node->isoSorted.push_back({c, nullptr});
+    for (FileNode *f : node->files)
+        node->isoSorted.push_back({nullptr, f});
+    node->jolietSorted = node->isoSorted;
+    std::sort(node->isoSorted.begin(), node->isoSorted.end(), [](const Entry &a, const Entry &b) {
+        return isoIdentifierLess(a.dir ? a.dir->isoId : a.file->isoId, b.dir ? b.dir->isoId : b.file->isoId);
+    });
+    std::sort(node->jolietSorted.begin(), node->jolietSorted.end(), [](const Entry &a, const Entry &b) {
+        return jolietBytesLess(a.dir ? a.dir->jolietId : a.file->jolietId,
+                               b.dir ? b.dir->jolietId : b.file->jolietId);
+    });
     return node;
 }
 
-// One entry of a directory as it is written: a sub-folder or a file.
-struct Entry
+static const std::vector<Entry> &sortedEntries(const DirNode *d, bool joliet)
 {
-    DirNode *dir = nullptr;
-    FileNode *file = nullptr;
-};
-
-static std::vector<Entry> sortedEntries(const DirNode *d, bool joliet)
-{
-    std::vector<Entry> entries;
-    for (DirNode *c : d->dirs)
-        entries.push_back({c, nullptr});
-    for (FileNode *f : d->files)
-        entries.push_back({nullptr, f});
-    std::sort(entries.begin(), entries.end(), [joliet](const Entry &a, const Entry &b) {
-        if (joliet)
-            return jolietLess(a.dir ? a.dir->joliet : a.file->joliet,
-                              b.dir ? b.dir->joliet : b.file->joliet);
-        return isoIdentifierLess(a.dir ? a.dir->isoId : a.file->isoId,
-                                 b.dir ? b.dir->isoId : b.file->isoId);
-    });
-    return entries;
+    return joliet ? d->jolietSorted : d->isoSorted;
 }
 
-static QByteArray identifierOf(const Entry &e, bool joliet)
+static const QByteArray &identifierOf(const Entry &e, bool joliet)
 {
     if (joliet)
-        return ucs2(e.dir ? e.dir->joliet : e.file->joliet);
+        return e.dir ? e.dir->jolietId : e.file->jolietId;
     return e.dir ? e.dir->isoId : e.file->isoId;
 }
 
@@ -256,7 +271,7 @@ static std::vector<DirNode *> pathTableOrder(DirNode *root, bool joliet)
     for (size_t at = 0; at < order.size(); ++at) {
         std::vector<DirNode *> children = order[at]->dirs;
         std::sort(children.begin(), children.end(), [joliet](DirNode *a, DirNode *b) {
-            return joliet ? jolietLess(a->joliet, b->joliet) : isoIdentifierLess(a->isoId, b->isoId);
+            return joliet ? jolietBytesLess(a->jolietId, b->jolietId) : isoIdentifierLess(a->isoId, b->isoId);
         });
         for (DirNode *c : children) {
             order.push_back(c);
@@ -270,7 +285,7 @@ static int pathTableSize(const std::vector<DirNode *> &order, bool joliet)
 {
     int size = 0;
     for (const DirNode *d : order) {
-        const int length = d->parent ? (joliet ? ucs2(d->joliet).size() : d->isoId.size()) : 1;
+        const int length = d->parent ? (joliet ? d->jolietId.size() : d->isoId.size()) : 1;
         size += 8 + length + (length % 2);
     }
     return size;
@@ -279,7 +294,7 @@ static int pathTableSize(const std::vector<DirNode *> &order, bool joliet)
 static void writePathTable(char *p, const std::vector<DirNode *> &order, bool joliet, bool bigEndian)
 {
     for (const DirNode *d : order) {
-        const QByteArray id = d->parent ? (joliet ? ucs2(d->joliet) : d->isoId) : QByteArray(1, '\0');
+        const QByteArray id = d->parent ? (joliet ? d->jolietId : d->isoId) : QByteArray(1, '\0');
         const quint32 lba = joliet ? d->jolietLba : d->isoLba;
         const int parent = d->parent ? (joliet ? d->parent->jolietNumber : d->parent->isoNumber) : 1;
         p[0] = char(id.size());
@@ -329,7 +344,7 @@ static void writeDirectory(char *base, const DirNode *d, bool joliet)
                 joliet ? parent->jolietSize : parent->isoSize, parent->modified, 0x02,
                 QByteArray(1, '\1'));
     for (const Entry &e : sortedEntries(d, joliet)) {
-        const QByteArray id = identifierOf(e, joliet);
+        const QByteArray &id = identifierOf(e, joliet);
         if (e.dir) {
             writeRecord(place(recordLength(id.size())), joliet ? e.dir->jolietLba : e.dir->isoLba,
                         joliet ? e.dir->jolietSize : e.dir->isoSize, e.dir->modified, 0x02, id);
@@ -469,7 +484,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 
 std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(ResultCode *result)
 {
-    auto layout = iso::layOut(m_root, m_volumeName, m_fileSystems & Joliet);
+    auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet);
     // The volume space size is a 32-bit count of sectors.
     if (layout->totalSectors >= 0xFFFFFFF0u) {
         *result = Result::NotEnoughSpace;
@@ -528,9 +543,9 @@ bool writeFully(int fd, const char *buffer, qint64 count, qint64 offset)
     return true;
 }
 
-int openSource(const QString &path)
+int openSource(const QByteArray &path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC);
 }
 
 } // namespace
@@ -547,8 +562,9 @@ ResultCode FileSystemImageResult::writeTo(int out) const
     // Small files are gathered into one buffer and written with one call; big ones are
     // moved by the kernel. Padding between files is left as holes, which read as zeros.
     constexpr qint64 kSmall = 256 * 1024;
-    constexpr qint64 kBatch = 4 * 1024 * 1024;
+    constexpr qint64 kBatch = 1024 * 1024;
     QByteArray batch;
+    batch.reserve(int(kBatch + kSmall + iso::kSector));
     qint64 batchStart = 0;
     const auto flush = [&]() -> bool {
         if (batch.isEmpty())
@@ -667,7 +683,7 @@ protected:
                 if (inFile < f->size) {
                     chunk = qMin(maxSize - done, f->size - inFile);
                     if (!openFor(index) || !readFully(m_fd, data + done, chunk, inFile)) {
-                        setErrorString(QStringLiteral("cannot read %1").arg(f->source));
+                        setErrorString(QStringLiteral("cannot read %1").arg(QFile::decodeName(f->source)));
                         return done > 0 ? done : -1;
                     }
                 } else {

@@ -27,16 +27,17 @@ public:
 
     QString name() const { return m_name; }
 
-private:
-    friend class FileSystemImage;
-    friend struct iso::Layout;
     struct File
     {
         QString name;
-        QString source;
+        QByteArray source; // file-system encoding, ready for open()
         qint64 size = 0;
-        QDateTime modified;
+        qint64 modified = 0; // seconds since the epoch
     };
+
+private:
+    friend class FileSystemImage;
+    friend struct iso::Layout;
     bool nameTaken(const QString &name) const;
 
     QString m_name;
@@ -79,11 +80,11 @@ public:
     void chooseImageDefaultsForMediaType(int mediaType);
     ResultCode setFileSystemsToCreate(int fileSystems);
     ResultCode setVolumeName(const QString &name);
-    FsiDirectoryItem *root() { return &m_root; }
+    FsiDirectoryItem *root() { return m_root.get(); }
     std::unique_ptr<FileSystemImageResult> createResultImage(ResultCode *result);
 
 private:
-    FsiDirectoryItem m_root;
+    std::unique_ptr<FsiDirectoryItem> m_root;
     QString m_volumeName;
     int m_fileSystems = ISO9660 | Joliet;
 };

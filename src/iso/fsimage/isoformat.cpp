@@ -168,31 +168,46 @@ QByteArray ucs2(const QString &text)
     return out;
 }
 
-static void splitIdentifier(const QByteArray &id, QByteArray *name, QByteArray *ext, int *version)
+namespace {
+// One part of an identifier: [begin, end) of its bytes.
+struct Part
 {
-    const int semi = id.indexOf(';');
-    const QByteArray body = semi >= 0 ? id.left(semi) : id;
-    *version = semi >= 0 ? id.mid(semi + 1).toInt() : 0;
-    const int dot = body.indexOf('.');
-    *name = dot >= 0 ? body.left(dot) : body;
-    *ext = dot >= 0 ? body.mid(dot + 1) : QByteArray();
+    const char *begin;
+    const char *end;
+};
+
+// Splits "NAME.EXT;VERSION" without copying.
+void splitIdentifier(const QByteArray &id, Part *name, Part *ext, int *version)
+{
+    const char *p = id.constData();
+    const char *stop = p + id.size();
+    const char *semi = static_cast<const char *>(memchr(p, ';', size_t(id.size())));
+    const char *body = semi ? semi : stop;
+    const char *dot = static_cast<const char *>(memchr(p, '.', size_t(body - p)));
+    *name = {p, dot ? dot : body};
+    *ext = dot ? Part{dot + 1, body} : Part{body, body};
+    *version = 0;
+    if (semi)
+        for (const char *v = semi + 1; v < stop && *v >= '0' && *v <= '9'; ++v)
+            *version = *version * 10 + (*v - '0');
 }
 
-static int comparePadded(const QByteArray &a, const QByteArray &b)
+int comparePadded(Part a, Part b)
 {
-    const int n = qMax(a.size(), b.size());
-    for (int i = 0; i < n; ++i) {
-        const uchar x = i < a.size() ? uchar(a[i]) : uchar(' ');
-        const uchar y = i < b.size() ? uchar(b[i]) : uchar(' ');
+    const long n = qMax(a.end - a.begin, b.end - b.begin);
+    for (long i = 0; i < n; ++i) {
+        const uchar x = a.begin + i < a.end ? uchar(a.begin[i]) : uchar(' ');
+        const uchar y = b.begin + i < b.end ? uchar(b.begin[i]) : uchar(' ');
         if (x != y)
             return x < y ? -1 : 1;
     }
     return 0;
 }
+} // namespace
 
 bool isoIdentifierLess(const QByteArray &a, const QByteArray &b)
 {
-    QByteArray an, ae, bn, be;
+    Part an, ae, bn, be;
     int av = 0, bv = 0;
     splitIdentifier(a, &an, &ae, &av);
     splitIdentifier(b, &bn, &be, &bv);
