@@ -1,28 +1,78 @@
 #include "audiocd/cdburnermainwt.h"
 
-#include "widgets/filelistarea.h"
-#include "widgets/operbtnbar.h"
+#include "app/formats.h"
+#include "drive/burnerthread.h"
+#include "drive/driverefresher.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
 
-#include <QVBoxLayout>
+#include <QDebug>
 
-CDBurnerMainWT::CDBurnerMainWT(QWidget *parent) : QWidget(parent), m_bar(new OperBtnBar(this))
+CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("CDBurnerMainWT{background-color:white;}"));
-    auto *settings = new QWidget;
-    m_submit = new SubmitBtn(QString(), QStringLiteral("开始刻录"), false, settings);
-    SettingsColumnFrame frame(settings, m_submit);
-    m_list = new FileListArea({QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件大小"), QStringLiteral("刻录结果"), QStringLiteral("操作")}, settings, this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_list);
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
+                             QStringLiteral("开始刻录"), false, this);
+    SettingsColumnFrame frame(this, m_submit);
+    m_device = new MyComboBox(this);
+    frame.addRow(0, QStringLiteral("目标设备："), m_device);
+    m_refresher = new DriveListRefresher(this, m_device, DriveListRefresher::Variant::RecorderIds);
 }
 
-void CDBurnerMainWT::paintEvent(QPaintEvent *)
+void CDBurnerParamWT::refreshDrivers()
+{
+    m_refresher->refreshDrivers();
+}
+
+void CDBurnerParamWT::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);
+}
+
+void CDBurnerParamWT::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_refresher->handleShow();
+}
+
+void CDBurnerParamWT::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_refresher->handleHide();
+}
+
+CDBurnerCenterWT::CDBurnerCenterWT(QWidget *parent)
+    : FileListArea({QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件大小"),
+                    QStringLiteral("刻录结果"), QStringLiteral("操作")},
+                   new CDBurnerParamWT(nullptr), parent)
+{
+    m_param = static_cast<CDBurnerParamWT *>(settingsColumn());
+}
+
+CDBurnerMainWT::CDBurnerMainWT(QWidget *parent)
+    : MediaBurnPanel(&audioBurnFormats, parent), m_center(new CDBurnerCenterWT(this))
+{
+    setStyleSheet(QStringLiteral("CDBurnerMainWT{background-color:white;}"));
+    setUp(m_center);
+    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &CDBurnerMainWT::burn);
+}
+
+void CDBurnerMainWT::burn()
+{
+    MyComboBox *devices = m_center->paramWidget()->deviceCombo();
+    if (!readyToBurn(devices))
+        return;
+    beginJob();
+    const QString deviceId = devices->currentData().toString();
+    QList<JobParams> params;
+    for (const QString &path : m_center->paths()) {
+        params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId}};
+        qDebug() << "paramList Size================:" << params.size();
+    }
+    auto *worker = new BurnerThread(params, 6, nullptr);
+    connect(worker, &BurnerThread::setTotalProgress, this, &CDBurnerMainWT::onSetProgress);
+    connect(worker, &BurnerThread::totalDone, this, &CDBurnerMainWT::onDone);
+    connect(worker, &BurnerThread::totalFailed, this, &CDBurnerMainWT::onFailed);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::InheritPriority);
+    runProgressDialog();
 }

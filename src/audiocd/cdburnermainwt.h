@@ -1,24 +1,57 @@
 #pragma once
-#include <QWidget>
+#include "widgets/filelistarea.h"
+#include "widgets/mediaburnpanel.h"
 
-class FileListArea;
-class OperBtnBar;
+class DriveListRefresher;
+class MyComboBox;
 class SubmitBtn;
 
-class CDBurnerMainWT : public QWidget
+// Settings column of the audio CD page: the recorder.
+class CDBurnerParamWT : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CDBurnerParamWT(QWidget *parent);
+
+    MyComboBox *deviceCombo() const { return m_device; }
+    SubmitBtn *submitButton() const { return m_submit; }
+
+public slots:
+    void refreshDrivers();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    MyComboBox *m_device;
+    SubmitBtn *m_submit;
+    DriveListRefresher *m_refresher;
+};
+
+class CDBurnerCenterWT : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit CDBurnerCenterWT(QWidget *parent);
+    CDBurnerParamWT *paramWidget() const { return m_param; }
+
+private:
+    CDBurnerParamWT *m_param;
+};
+
+// The audio CD tab: every listed file becomes one track (burn worker, mode 6).
+class CDBurnerMainWT : public MediaBurnPanel
 {
     Q_OBJECT
 public:
     explicit CDBurnerMainWT(QWidget *parent);
+    CDBurnerCenterWT *centerWidget() const { return m_center; }
 
-    OperBtnBar *operationBar() const { return m_bar; }
-    FileListArea *listArea() const { return m_list; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+public slots:
+    void burn() override;
 
 private:
-    OperBtnBar *m_bar;
-    FileListArea *m_list;
-    SubmitBtn *m_submit;
+    CDBurnerCenterWT *m_center;
 };

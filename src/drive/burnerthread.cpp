@@ -32,6 +32,9 @@ void BurnerThread::run()
         }
         eraseDisc(m_paramList.first().value(QStringLiteral("driverId")));
         break;
+    case 6:
+        runAudioCdJob();
+        break;
     default:
         break;
     }

@@ -43,6 +43,8 @@ protected:
     virtual bool buildIsoItem(const JobParams &params);
     // Emits exactly one of totalDone("擦除完成") / totalFailed("擦除失败！").
     virtual bool eraseDisc(const QString &driverId);
+    // Decodes every file to CD-format WAV and writes them as tracks; one end signal.
+    virtual void runAudioCdJob();
 
     void startTicker();
     void stopTicker();

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <cerrno>
 
@@ -115,6 +118,7 @@ void SimulatedDrive::setBlankPolls(int polls) { QMutexLocker l(&m_mutex); m_blan
 void SimulatedDrive::setReportsProgress(bool r) { QMutexLocker l(&m_mutex); m_reportsProgress = r; }
 void SimulatedDrive::setBusyWrites(int n) { QMutexLocker l(&m_mutex); m_busyWrites = n; }
 void SimulatedDrive::setBusyAfterSync(int n) { QMutexLocker l(&m_mutex); m_busyAfterSync = n; }
+void SimulatedDrive::setRemovedAfterWrites(int n) { QMutexLocker l(&m_mutex); m_writesUntilRemoved = n; }
 
 void SimulatedDrive::setExportFolder(const QString &folder)
 {
@@ -231,6 +235,12 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return gone;
     }
     const quint8 opcode = command.cdb.isEmpty() ? 0xFF : quint8(command.cdb[0]);
+    if (opcode == op::Write10 && m_writesUntilRemoved >= 0 && m_writesUntilRemoved-- == 0) {
+        m_removed = true;
+        ScsiResult gone;
+        gone.transportError = ENODEV;
+        return gone;
+    }
 
     // While an immediate blank runs only status questions are answered.
     if (m_blankRemaining >= 0) {
@@ -539,6 +549,61 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
     return good(out);
 }
 
+// An audio disc becomes one WAV file per track, holding the samples exactly as they
+// reached the disc, and a CUE sheet that plays them in order.
+void SimulatedDrive::exportAudio(const QString &stamp)
+{
+    QString cue;
+    int number = 0;
+    QString base = m_exportFolder + QStringLiteral("/audiocd-") + stamp;
+    for (int n = 2; QFileInfo::exists(base + QStringLiteral(".cue")); ++n)
+        base = m_exportFolder + QStringLiteral("/audiocd-%1-%2").arg(stamp).arg(n);
+    for (const Track &t : qAsConst(m_tracks)) {
+        if (t.blockSize != 2352)
+            continue;
+        ++number;
+        const QString name = QFileInfo(base).fileName() + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'));
+        QFile wav(m_exportFolder + QLatin1Char('/') + name);
+        QFile samples(t.file);
+        if (!wav.open(QIODevice::WriteOnly) || !samples.open(QIODevice::ReadOnly))
+            continue;
+        const quint32 bytes = t.blocks * 2352u;
+        QByteArray header(44, '\0');
+        char *h = header.data();
+        memcpy(h, "RIFF", 4);
+        qToLittleEndian<quint32>(36 + bytes, h + 4);
+        memcpy(h + 8, "WAVEfmt ", 8);
+        qToLittleEndian<quint32>(16, h + 16);
+        qToLittleEndian<quint16>(1, h + 20);         // PCM
+        qToLittleEndian<quint16>(2, h + 22);         // stereo
+        qToLittleEndian<quint32>(44100, h + 24);
+        qToLittleEndian<quint32>(44100 * 4, h + 28);
+        qToLittleEndian<quint16>(4, h + 32);
+        qToLittleEndian<quint16>(16, h + 34);
+        memcpy(h + 36, "data", 4);
+        qToLittleEndian<quint32>(bytes, h + 40);
+        wav.write(header);
+        for (qint64 left = bytes; left > 0;) {
+            const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
+            if (chunk.isEmpty())
+                break;
+            wav.write(chunk);
+            left -= chunk.size();
+        }
+        m_exported << wav.fileName();
+        cue += QStringLiteral("FILE \"%1\" WAVE\n  TRACK %2 AUDIO\n    INDEX 01 00:00:00\n")
+                   .arg(name)
+                   .arg(number, 2, 10, QLatin1Char('0'));
+    }
+    if (number == 0)
+        return;
+    QFile sheet(base + QStringLiteral(".cue"));
+    if (sheet.open(QIODevice::WriteOnly)) {
+        sheet.write(cue.toUtf8());
+        m_exported << sheet.fileName();
+    }
+}
+
 void SimulatedDrive::closeSession()
 {
     for (Track &t : m_tracks)
@@ -550,6 +615,7 @@ void SimulatedDrive::closeSession()
         return;
     QDir().mkpath(m_exportFolder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    exportAudio(stamp);
     for (const Track &t : qAsConst(m_tracks)) {
         if (t.blockSize != 2048)
             continue;

@@ -59,6 +59,8 @@ public:
     void setBusyWrites(int n);
     // After SYNCHRONIZE CACHE the drive stays "not ready" for n polls.
     void setBusyAfterSync(int n);
+    // The drive disappears after n more WRITE(10) commands (unplugged while burning).
+    void setRemovedAfterWrites(int n);
     // Finished sessions are exported to folder (data tracks as .iso files) and a new
     // blank medium is loaded, as an image recorder does.
     void setExportFolder(const QString &folder);
@@ -93,6 +95,7 @@ private:
     QByteArray readStored(const Track &track, quint32 offsetBlocks, int count) const;
     void preloadIso(quint32 sectors);
     void closeSession();
+    void exportAudio(const QString &stamp);
     void advanceBlank();
 
     ScsiResult inquiry(const ScsiCommand &c);
@@ -124,6 +127,7 @@ private:
     int m_blankTotal = 0;
     int m_busyWrites = 0;
     int m_busyAfterSync = 0;
+    int m_writesUntilRemoved = -1;
     int m_busyPolls = 0;
     QString m_exportFolder;
     QStringList m_exported;

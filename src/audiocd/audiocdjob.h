@@ -1,0 +1,30 @@
+#pragma once
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+// The audio CD job's pieces; BurnerThread::runAudioCdJob() puts them together.
+namespace audiocd {
+
+// ffmpeg's arguments for one file: CD-format WAV (44.1 kHz, stereo, 16-bit LE).
+QStringList wavArguments(const QString &source, const QString &target);
+
+// Where a WAV file's samples are: offset and length of its "data" chunk.
+struct PcmSpan
+{
+    bool valid = false;
+    qint64 offset = 0;
+    qint64 bytes = 0;
+};
+PcmSpan findPcmData(QIODevice &wav);
+
+enum class Room { Fits, TooLong, Unusable };
+// Before any decoding: the sources' playing time against the room on the blank CD in
+// the recorder. Unusable when the recorder or its medium cannot take audio at all.
+Room checkRoom(const QStringList &sources, const QString &deviceId);
+
+// Writes every WAV as one track and closes the disc after the last track that could
+// be written. True only when every file became a track and the disc was closed.
+bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId);
+
+} // namespace audiocd

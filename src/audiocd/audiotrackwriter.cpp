@@ -1,0 +1,108 @@
+#include "audiocd/audiotrackwriter.h"
+
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+
+#include <QBuffer>
+#include <QDebug>
+
+using namespace mmc;
+
+quint32 audio::trackSectors(qint64 pcmBytes)
+{
+    const quint32 whole = quint32((pcmBytes + kSectorBytes - 1) / kSectorBytes);
+    return qMax<quint32>(whole, kMinimumSectors);
+}
+
+ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
+{
+    if (!m_recorder)
+        return Result::RecorderNotFound;
+    const ResultCode code = m_recorder->waitUntilReady(30'000);
+    if (Result::failed(code))
+        return code;
+    return m_recorder->currentProfile(current);
+}
+
+ResultCode AudioTrackWriter::isCurrentMediaSupported(bool *supported)
+{
+    quint16 current = profile::None;
+    const ResultCode code = currentPhysicalMediaType(&current);
+    *supported = current == profile::CdR || current == profile::CdRw;
+    return code;
+}
+
+ResultCode AudioTrackWriter::prepareMedia()
+{
+    bool supported = false;
+    ResultCode code = isCurrentMediaSupported(&supported);
+    if (Result::failed(code))
+        return code;
+    if (!supported)
+        return Result::MediumNotSupported;
+    DiscInformation disc;
+    code = m_recorder->discInformation(&disc);
+    if (Result::failed(code))
+        return code;
+    if (!disc.valid || disc.discStatus != 0)
+        return Result::MediumNotBlank;
+    m_tracks = 0;
+    return Result::Ok;
+}
+
+ResultCode AudioTrackWriter::freeSectors(quint32 *sectors)
+{
+    TrackInformation next;
+    const ResultCode code = m_recorder->nextWritableTrack(&next);
+    *sectors = next.valid ? next.freeBlocks : 0;
+    return code;
+}
+
+ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes)
+{
+    WriteParameters params;
+    params.writeType = 1;     // track at once
+    params.trackMode = 0;     // two-channel audio, no pre-emphasis
+    params.dataBlockType = 0; // raw 2352-byte sectors
+    params.multiSession = 0;
+    ResultCode code = m_recorder->setWriteParameters(params);
+    if (Result::failed(code))
+        return code;
+    TrackInformation next;
+    code = m_recorder->nextWritableTrack(&next);
+    if (Result::failed(code))
+        return code;
+    if (!next.valid || !next.nwaValid)
+        return Result::MediumNotBlank;
+    const quint32 sectors = audio::trackSectors(pcmBytes);
+    if (next.freeBlocks < sectors)
+        return Result::NotEnoughSpace;
+
+    code = m_recorder->writeTrackData(pcm, pcmBytes, audio::kSectorBytes, next.nextWritable, {});
+    if (Result::failed(code))
+        return code;
+    // The last write was padded to a whole sector; silence brings short tracks to 4 s.
+    const quint32 written = quint32((pcmBytes + audio::kSectorBytes - 1) / audio::kSectorBytes);
+    if (written < sectors) {
+        QByteArray silence(int(sectors - written) * audio::kSectorBytes, '\0');
+        QBuffer padding(&silence);
+        padding.open(QIODevice::ReadOnly);
+        code = m_recorder->writeTrackData(padding, silence.size(), audio::kSectorBytes,
+                                          next.nextWritable + written, {});
+        if (Result::failed(code))
+            return code;
+    }
+    code = m_recorder->synchronizeAndWait();
+    if (Result::failed(code))
+        return code;
+    code = m_recorder->closeTrack(next.track);
+    if (Result::failed(code))
+        return code;
+    ++m_tracks;
+    return Result::Ok;
+}
+
+ResultCode AudioTrackWriter::releaseMedia()
+{
+    return m_recorder->closeSession();
+}

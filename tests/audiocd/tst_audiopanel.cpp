@@ -1,0 +1,124 @@
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "audiocd/cdburnermainwt.h"
+#include "drive/drivediscovery.h"
+#include "support/drivefixture.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+#include "widgets/mydialog.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+// The audio CD tab as a user drives it, burning to the virtual recorder.
+class TestAudioPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void acceptsOnlyAudioSuffixes();
+    void burnToVirtualRecorder();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAudioPanel::initTestCase()
+{
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    initVelmoraResources();
+    initPaths();
+    fillFormatLists();
+    applyLayout(ScreenLayout::Compact);
+}
+
+void TestAudioPanel::acceptsOnlyAudioSuffixes()
+{
+    DriveFixture fixture;
+    CDBurnerMainWT panel(nullptr);
+    QStringList urls;
+    for (const char *name : {"song.MP3", "song.mp3.txt", "a.flac", "b.mp4", "c.wma", "x.3"}) {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        QFile(path).open(QIODevice::WriteOnly);
+        urls << path;
+    }
+    QList<QUrl> list;
+    for (const QString &u : urls)
+        list << QUrl::fromLocalFile(u);
+    list << QUrl::fromLocalFile(urls[2]); // the same file twice: two rows
+    panel.onDragAndDrop(list);
+    QStringList names;
+    for (const QString &p : panel.listArea()->paths())
+        names << QFileInfo(p).fileName();
+    QCOMPARE(names, (QStringList{"song.MP3", "a.flac", "c.wma", "a.flac"}));
+}
+
+void TestAudioPanel::burnToVirtualRecorder()
+{
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    const QString a = media::makeTone(m_dir.filePath(QStringLiteral("第一首.mp3")), 2.5);
+    const QString b = media::makeTone(m_dir.filePath(QStringLiteral("second.ogg")), 4.2, 48000);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
+    devices->setCurrentIndex(devices->findText(kVirtualDriveText));
+    QVERIFY(devices->currentIndex() > 0);
+
+    ProgressDialog *dialog = panel.progressDialog();
+    QString message;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
+            message = dialog->messageLabel()->text();
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+    });
+    watcher.start(50);
+    QTimer::singleShot(120000, dialog, &QWidget::hide);
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+
+    QCOMPARE(message, QStringLiteral("刻录成功！"));
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！"));
+
+    const QStringList wavs = QDir(recorder).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    const QStringList cues = QDir(recorder).entryList({QStringLiteral("*.cue")});
+    QCOMPARE(wavs.size(), 2);
+    QCOMPARE(cues.size(), 1);
+    QFile cue(recorder + QLatin1Char('/') + cues.first());
+    QVERIFY(cue.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(cue.readAll());
+    QVERIFY(sheet.contains(QStringLiteral("FILE \"%1\" WAVE").arg(wavs[0])));
+    QVERIFY(sheet.contains(QStringLiteral("TRACK 02 AUDIO")));
+
+    // Each WAV plays back its source: the same samples, then silence to whole sectors.
+    const QStringList sources{a, b};
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray expected = media::runTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), sources[i], QStringLiteral("-ar"),
+             QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-f"),
+             QStringLiteral("s16le"), QStringLiteral("-")});
+        const QByteArray played = media::runTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), recorder + QLatin1Char('/') + wavs[i],
+             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(played.left(expected.size()), expected);
+        QCOMPARE(played.size() % 2352, 0);
+        QVERIFY(played.size() >= 300 * 2352);
+    }
+}
+
+QTEST_MAIN(TestAudioPanel)
+#include "tst_audiopanel.moc"
