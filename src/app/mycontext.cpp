@@ -4,6 +4,7 @@
 #include "app/initthread.h"
 #include "app/metrics.h"
 #include "app/paths.h"
+#include "service/serviceclient.h"
 
 #include <QDebug>
 #include <QDir>
@@ -84,20 +85,18 @@ void MyContext::init()
 
     QThreadPool::globalInstance()->setMaxThreadCount(10);
 
-    // The vendor handshake, the start-up log line and the token sign-in are not wired
-    // yet; start-up behaves as with the service unreachable and sends nothing.
+    service::appHandshake();
     fillFormatLists();
+    service::postStartupLog();
 
     QSettings *settings = appSettings();
     const QString userSystemId = settings->value(QStringLiteral("userSystemId")).toString();
     const QString tokenId = settings->value(QStringLiteral("tokenId")).toString();
-    Q_UNUSED(userSystemId)
-    if (!tokenId.isEmpty()) {
-        // A stored sign-in that cannot be confirmed counts as a failed token sign-in:
-        // the housekeeping thread waits for a run where it is confirmed or absent.
-        qDebug() << "token sign-in not possible; housekeeping skipped in this run";
+    qDebug() << "stored sign-in:" << userSystemId << !tokenId.isEmpty();
+    // A stored sign-in that cannot be confirmed (no network, expired, refused) skips
+    // the housekeeping for this run.
+    if (!tokenId.isEmpty() && !service::tokenSignIn())
         return;
-    }
 
     auto *thread = new InitThread(this);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

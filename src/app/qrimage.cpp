@@ -4,15 +4,17 @@
 
 #include <QPainter>
 
-QImage makeQrImage(const QString &text, int modulePixels)
+QImage makeQrImage(const QString &text, int modulePixels, int quietModules, int version, int level)
 {
     const QByteArray utf8 = text.toUtf8();
-    QRcode *code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (utf8.isEmpty())
+        return QImage();
+    QRcode *code = QRcode_encodeString(utf8.constData(), version, QRecLevel(level), QR_MODE_8, 1);
     if (!code)
         return QImage();
 
-    const int quiet = 4;
-    const int side = (code->width + 2 * quiet) * modulePixels;
+    const int modules = qMax(1, code->width);
+    const int side = (modules + 2 * quietModules) * modulePixels;
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -22,7 +24,7 @@ QImage makeQrImage(const QString &text, int modulePixels)
         for (int x = 0; x < code->width; ++x) {
             // Bit 0 of each byte is the module's colour; the other bits describe its role.
             if (code->data[y * code->width + x] & 1)
-                painter.drawRect((x + quiet) * modulePixels, (y + quiet) * modulePixels,
+                painter.drawRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels,
                                  modulePixels, modulePixels);
         }
     }

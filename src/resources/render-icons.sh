@@ -10,3 +10,11 @@ for svg in svg/*.svg; do
     width=$(sed -n 's/.*<svg[^>]* width="\([0-9]*\)".*/\1/p' "$svg")
     rsvg-convert -w $((width * 2)) -o "$name.png" "$svg"
 done
+
+# The loading animation of the sign-in dialog: one SVG per frame.
+frames=$(mktemp -d)
+for svg in svg/loading/*.svg; do
+    rsvg-convert -w 64 -b white -o "$frames/$(basename "$svg" .svg).png" "$svg"
+done
+convert -delay 8 -loop 0 "$frames"/*.png loading.gif
+rm -rf "$frames"

@@ -2,6 +2,9 @@
 
 #include "app/metrics.h"
 
+#include <QCursor>
+#include <QDebug>
+
 MyLoginBtn::MyLoginBtn(QWidget *parent) : QPushButton(parent)
 {
     setStyleSheet(QStringLiteral(
@@ -18,4 +21,23 @@ void MyLoginBtn::showSignedOut()
 {
     setText(QStringLiteral("登录"));
     setIcon(QIcon(QStringLiteral(":/icons/icons/login_white.png")));
+    setIconSize(QSize(25, 25));
+}
+
+void MyLoginBtn::enterEvent(QEvent *event)
+{
+    qDebug() << "into login btn enterEvent";
+    emit showPer();
+    QPushButton::enterEvent(event);
+}
+
+void MyLoginBtn::leaveEvent(QEvent *event)
+{
+    qDebug() << "into login btn leave";
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    const int depth = m_passageDepth > 0 ? m_passageDepth : height() + 50;
+    qDebug() << "x2:" << width() << ",y2:" << depth << ",point x:" << at.x() << ",point y:" << at.y();
+    if (!(0 < at.x() && at.x() < width() && 0 < at.y() && at.y() < depth))
+        emit hidePer();
+    QPushButton::leaveEvent(event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QPushButton>
 
-// The title bar's sign-in button. Until the online service is wired it keeps its
-// signed-out look ("登录").
+// The title bar's sign-in button: "登录" while nobody is signed in, the user's round
+// picture and nickname afterwards. Resting the pointer on it asks for the user panel.
 class MyLoginBtn : public QPushButton
 {
     Q_OBJECT
@@ -10,8 +10,18 @@ public:
     explicit MyLoginBtn(QWidget *parent);
 
     void showSignedOut();
+    // How far below the button the pointer may go (into the user panel) without the
+    // panel closing.
+    void setPassageDepth(int pixels) { m_passageDepth = pixels; }
 
 signals:
     void showPer();
     void hidePer();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int m_passageDepth = 0;
 };

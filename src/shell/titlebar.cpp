@@ -2,10 +2,15 @@
 
 #include "app/metrics.h"
 #include "app/mycontext.h"
+#include "service/gongzhonglogindialog.h"
 #include "service/myloginbtn.h"
+#include "service/perinfofloatdialog.h"
+#include "service/serviceclient.h"
+#include "service/user.h"
 #include "shell/contactus.h"
 #include "widgets/styledpaint.h"
 
+#include <QDebug>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,8 +27,11 @@ static const char *const kWindowButtonStyle =
 TitleBar::TitleBar(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_login(new MyLoginBtn(this)), m_contact(new QPushButton(this)),
-      m_minimize(new QPushButton(this)), m_close(new QPushButton(this))
+      m_minimize(new QPushButton(this)), m_close(new QPushButton(this)),
+      m_perInfo(new PerInfoFloatDialog(this))
 {
+    m_perInfo->hide();
+    connect(m_perInfo, &PerInfoFloatDialog::parentLoginOut, this, &TitleBar::loginOut);
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(titleBarButtonSize().height());
 
@@ -80,6 +88,57 @@ TitleBar::TitleBar(QWidget *parent)
     connect(m_minimize, &QPushButton::clicked, this, &TitleBar::onClicked);
     connect(m_close, &QPushButton::clicked, this, &TitleBar::onClicked);
     connect(m_contact, &QPushButton::clicked, this, &TitleBar::showConcatUsDialog);
+    refreshContent();
+}
+
+void TitleBar::showLoginDialog()
+{
+    auto *dialog = new GongZhongLoginDialog(this);
+    connect(dialog, &GongZhongLoginDialog::loginSuccess, this, &TitleBar::refreshContent);
+    dialog->show();
+}
+
+void TitleBar::refreshContent()
+{
+    m_login->disconnect();
+    if (currentUser) {
+        m_login->setText(currentUser->nickName);
+        m_login->setIcon(QIcon(roundUserPicture(currentUser->headImgBase64, 60,
+                                                QStringLiteral(":/icons/icons/defalut_title_head_img.png"))));
+        m_login->setIconSize(QSize(30, 30));
+        connect(m_login, &MyLoginBtn::showPer, this, &TitleBar::showPerInfoFloatDialog);
+        connect(m_login, &MyLoginBtn::hidePer, this, &TitleBar::hidePerInfoFloatDialog);
+    } else {
+        m_login->showSignedOut();
+        connect(m_login, &QPushButton::clicked, this, &TitleBar::showLoginDialog);
+    }
+}
+
+void TitleBar::loginOut()
+{
+    m_login->showSignedOut();
+    m_perInfo->hide();
+    service::signOut();
+    m_login->disconnect();
+    connect(m_login, &QPushButton::clicked, this, &TitleBar::showLoginDialog);
+}
+
+void TitleBar::showPerInfoFloatDialog()
+{
+    qDebug() << "===========showPerInfoFloatDialog=============";
+    m_perInfo->refresh();
+    const QPoint below = m_login->mapToGlobal(QPoint(0, m_login->height()));
+    const int distance = (m_perInfo->width() - m_login->width()) / 2;
+    m_perInfo->move(below.x() - distance, below.y() + (isSmallScreen ? 0 : 5));
+    m_login->setPassageDepth(m_login->height() + 50 + m_perInfo->height());
+    qDebug() << "distance:" << distance << ",perInfoFloatDialog->width:" << m_perInfo->width();
+    m_perInfo->show();
+}
+
+void TitleBar::hidePerInfoFloatDialog()
+{
+    qDebug() << "===========hidePerInfoFloatDialog=============";
+    m_perInfo->close();
 }
 
 void TitleBar::onClicked()

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class MyLoginBtn;
+class PerInfoFloatDialog;
 class QLabel;
 class QPushButton;
 
@@ -16,9 +17,16 @@ public:
     QPushButton *minimizeButton() const { return m_minimize; }
     QPushButton *closeButton() const { return m_close; }
 
+    PerInfoFloatDialog *perInfoFloatDialog() const { return m_perInfo; }
+
 public slots:
     void onClicked();
     void showConcatUsDialog();
+    void showLoginDialog();
+    void refreshContent();
+    void loginOut();
+    void showPerInfoFloatDialog();
+    void hidePerInfoFloatDialog();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,4 +38,5 @@ private:
     QPushButton *m_contact;
     QPushButton *m_minimize;
     QPushButton *m_close;
+    PerInfoFloatDialog *m_perInfo;
 };

@@ -1,0 +1,333 @@
+#include "service/gongzhonglogindialog.h"
+
+#include "app/metrics.h"
+#include "app/qrimage.h"
+#include "service/serviceclient.h"
+#include "shell/contactus.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kTabOn = "QPushButton{padding-bottom:10px;color:#2089F6;border:0px;"
+                           "border-bottom:2px solid #2089F6;background-color:white;}";
+const char *const kTabOff = "QPushButton{padding-bottom:10px;color:#484848;border:0px;background-color:white;}";
+const char *const kSendNormal = "QPushButton{color:#484848;border:0px; background-color:white;"
+                                "border-bottom:2px solid white;}QPushButton:hover{color:#484848;border:0px; "
+                                "background-color:white;border-bottom:2px solid #007BFF;}";
+const char *const kSendWaiting = "QPushButton{color:#BFB8B8;border:0px; background-color:white;"
+                                 "border-bottom:2px solid white;}";
+const char *const kEditStyle = "QLineEdit{border:1px solid #007BFF;border-radius:5px;}";
+} // namespace
+
+QSize qrCodeAreaSize()
+{
+    return isSmallScreen ? QSize(350, 260) : QSize(380, 260);
+}
+
+QImage GongZhongLoginDialog::qrPicture(const QString &payload)
+{
+    return makeQrImage(payload, 6, 0, 2, 0); // version 2, level L
+}
+
+GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
+    : QDialog(parent), m_width(contactDialogSize().width()), m_height(contactDialogSize().height())
+{
+    m_x2 = m_width - 50;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral("GongZhongLoginDialog{background-color:white;border:1px solid #55585C;}"));
+
+    auto *header = new QWidget(this);
+    header->setFixedHeight(contactHeaderSize().height());
+    header->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(10, 0, 0, 2);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
+                                    QStringLiteral("登录"), header);
+    caption->setFlat(true);
+    caption->setFont(textFont);
+    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    caption->setFixedHeight(contactHeaderSize().height());
+    auto *close = new CloseBtn(QStringLiteral(":/icons/icons/close_white.png"),
+                               QStringLiteral(":/icons/icons/close_dialog.png"), header);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
+    close->setFixedSize(closeButtonSize());
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-radius: none; background-color:none;}"
+                                        "QPushButton:hover{background-color:#CB3B3B;}"));
+    connect(close, &QPushButton::clicked, this, &GongZhongLoginDialog::onClose);
+    headerLayout->addWidget(caption);
+    headerLayout->addStretch(2);
+    headerLayout->addWidget(close);
+
+    auto *tabs = new QWidget(this);
+    auto *tabLayout = new QHBoxLayout(tabs);
+    m_wechatTab = new QPushButton(QStringLiteral("微信登录"), tabs);
+    m_phoneTab = new QPushButton(QStringLiteral("手机号登录"), tabs);
+    for (QPushButton *tab : {m_wechatTab, m_phoneTab}) {
+        tab->setFont(textFont);
+        tab->setCursor(Qt::PointingHandCursor);
+        connect(tab, &QPushButton::clicked, this, &GongZhongLoginDialog::swichPanel);
+        tabLayout->addWidget(tab);
+    }
+    m_wechatTab->setStyleSheet(QLatin1String(kTabOn));
+    m_phoneTab->setStyleSheet(QLatin1String(kTabOff));
+
+    // QR panel
+    m_qrPanel = new QWidget(this);
+    m_qrPanel->setObjectName(QStringLiteral("centerWidget"));
+    m_qrPanel->setStyleSheet(QStringLiteral("QWidget#centerWidget{border:1px solid #E4EFFA;}"));
+    auto *qrLayout = new QVBoxLayout(m_qrPanel);
+    auto *title = new QLabel(QStringLiteral("Velmora"), m_qrPanel);
+    title->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    title->setFont(largeTextFont);
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(0, 30, 0, 10);
+    m_qrLabel = new QLabel(m_qrPanel);
+    m_qrLabel->setFixedSize(qrCodeAreaSize());
+    m_qrLabel->setAlignment(Qt::AlignCenter);
+    m_qrLabel->hide();
+    m_loadingLabel = new QLabel(m_qrPanel);
+    m_loadingLabel->setFixedSize(qrCodeAreaSize());
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loading = new QMovie(QStringLiteral(":/icons/icons/loading.gif"), QByteArray(), this);
+    m_loadingLabel->setMovie(m_loading);
+    m_loading->start();
+    auto *footer = new QWidget(m_qrPanel);
+    footer->setObjectName(QStringLiteral("centerFooterWidget"));
+    footer->setStyleSheet(QStringLiteral("QWidget#centerFooterWidget{border-top:1px solid #E4EFFA;}"));
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 15, 0, 10);
+    footerLayout->setAlignment(Qt::AlignCenter);
+    auto *scan = new QLabel(QStringLiteral("微信扫一扫"), footer);
+    scan->setStyleSheet(QStringLiteral("QLabel{border:0px;color:#484848;}"));
+    scan->setFont(textFont);
+    auto *refresh = new QPushButton(QStringLiteral("无反应?点此刷新"), footer);
+    refresh->setFlat(true);
+    refresh->setFont(textFont);
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"
+                                          "QPushButton:hover{text-decoration:underline;}"));
+    connect(refresh, &QPushButton::clicked, this, &GongZhongLoginDialog::refreshErCode);
+    footerLayout->addWidget(scan);
+    footerLayout->addWidget(refresh);
+    qrLayout->addWidget(title);
+    qrLayout->addWidget(m_qrLabel, 0, Qt::AlignCenter);
+    qrLayout->addWidget(m_loadingLabel, 0, Qt::AlignCenter);
+    qrLayout->addWidget(footer);
+
+    // Phone panel
+    m_phonePanel = new QWidget(this);
+    m_phonePanel->setObjectName(QStringLiteral("phoneCenterWidget"));
+    m_phonePanel->setStyleSheet(QStringLiteral("QWidget#phoneCenterWidget{border-top:1px solid #E4EFFA;}"));
+    auto *grid = new QGridLayout(m_phonePanel);
+    grid->setContentsMargins(10, 30, 10, 0);
+    const auto caption2 = [this](const QString &text) {
+        auto *label = new QLabel(text, m_phonePanel);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+        label->setFont(textFont);
+        return label;
+    };
+    m_phone = new QLineEdit(m_phonePanel);
+    m_phone->setFixedHeight(40);
+    m_phone->setStyleSheet(QLatin1String(kEditStyle));
+    m_phone->setPlaceholderText(QStringLiteral("请输入手机号"));
+    m_phone->setFont(textFont);
+    m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), m_phone));
+    m_code = new QLineEdit(m_phonePanel);
+    m_code->setFixedHeight(40);
+    m_code->setStyleSheet(QLatin1String(kEditStyle));
+    m_code->setPlaceholderText(QStringLiteral("请输入验证码"));
+    m_code->setFont(textFont);
+    m_send = new QPushButton(QStringLiteral("发送验证码"), m_phonePanel);
+    m_send->setFont(textFont);
+    m_send->setCursor(Qt::PointingHandCursor);
+    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    connect(m_send, &QPushButton::clicked, this, &GongZhongLoginDialog::onSendVerifyCode);
+    m_login = new QPushButton(QStringLiteral("登 录"), m_phonePanel);
+    m_login->setFixedHeight(50);
+    m_login->setFont(textFont);
+    m_login->setCursor(Qt::PointingHandCursor);
+    m_login->setStyleSheet(QStringLiteral("QPushButton{color:white;border:0px; background-color:#027DF0;"
+                                          "border-bottom:2px solid #007BFF;border-radius:5px;}"));
+    connect(m_login, &QPushButton::clicked, this, &GongZhongLoginDialog::onLogin);
+    m_message = new QLabel(m_phonePanel);
+    m_message->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
+    m_message->setFont(textFont);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(caption2(QStringLiteral("手机号：")), 0, 0);
+    grid->addWidget(m_phone, 0, 1, 1, 2);
+    grid->addWidget(caption2(QStringLiteral("验证码：")), 1, 0);
+    grid->addWidget(m_code, 1, 1);
+    grid->addWidget(m_send, 1, 2);
+    grid->addWidget(m_login, 2, 0, 1, 3);
+    grid->addWidget(m_message, 3, 0, 1, 3);
+    m_phonePanel->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(header);
+    layout->addWidget(tabs);
+    layout->addWidget(m_qrPanel);
+    layout->addWidget(m_phonePanel);
+    layout->addStretch(1);
+
+    m_countdownTimer = new QTimer(this);
+    connect(m_countdownTimer, &QTimer::timeout, this, &GongZhongLoginDialog::onTimeOut);
+    m_preLoginToken = QStringLiteral("10021_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_pollTimer = new QTimer(this);
+    connect(m_pollTimer, &QTimer::timeout, this, &GongZhongLoginDialog::gongZhongQrCodeLogin);
+    m_pollTimer->start(2000);
+    QTimer::singleShot(10, this, &GongZhongLoginDialog::refreshErCode);
+}
+
+void GongZhongLoginDialog::refreshErCode()
+{
+    m_qrLabel->hide();
+    m_loadingLabel->show();
+    const QString payload = service::fetchQrCode(m_preLoginToken);
+    if (!payload.isEmpty()) {
+        const QImage picture = qrPicture(payload);
+        if (!picture.isNull())
+            m_qrLabel->setPixmap(QPixmap::fromImage(picture));
+    }
+    m_loadingLabel->hide();
+    m_qrLabel->show();
+}
+
+void GongZhongLoginDialog::swichPanel()
+{
+    const bool phone = sender() == m_phoneTab;
+    m_phonePanel->setVisible(phone);
+    m_qrPanel->setVisible(!phone);
+    m_phoneTab->setStyleSheet(QLatin1String(phone ? kTabOn : kTabOff));
+    m_wechatTab->setStyleSheet(QLatin1String(phone ? kTabOff : kTabOn));
+}
+
+bool GongZhongLoginDialog::phoneNumberOk()
+{
+    const QString phone = m_phone->text();
+    if (phone.isEmpty()) {
+        m_message->setText(QStringLiteral("请输入手机号！"));
+        return false;
+    }
+    if (phone.size() != 11) {
+        m_message->setText(QStringLiteral("您输入的手机号格式有误！"));
+        return false;
+    }
+    return true;
+}
+
+void GongZhongLoginDialog::restoreSendButton()
+{
+    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    m_send->setEnabled(true);
+    m_send->setText(QStringLiteral("发送验证码"));
+    m_countdownTimer->stop();
+}
+
+void GongZhongLoginDialog::onSendVerifyCode()
+{
+    if (!phoneNumberOk())
+        return;
+    m_message->clear();
+    m_countdownTimer->start(1000);
+    m_countdown = 60;
+    m_send->setEnabled(false);
+    m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
+    m_send->setStyleSheet(QLatin1String(kSendWaiting));
+    const QString result = service::sendVerifyCode(m_phone->text());
+    if (!result.isEmpty()) {
+        m_message->setText(result);
+        restoreSendButton();
+    }
+}
+
+void GongZhongLoginDialog::onTimeOut()
+{
+    --m_countdown;
+    m_send->setEnabled(false);
+    m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
+    if (m_countdown <= 0)
+        restoreSendButton();
+}
+
+void GongZhongLoginDialog::stopTimers()
+{
+    m_countdownTimer->stop();
+    m_pollTimer->stop();
+}
+
+void GongZhongLoginDialog::onLogin()
+{
+    if (!phoneNumberOk())
+        return;
+    const QString code = m_code->text();
+    if (code.isEmpty()) {
+        m_message->setText(QStringLiteral("请输入验证码！"));
+        return;
+    }
+    if (code.size() != 6) {
+        m_message->setText(QStringLiteral("您输入的验证码有误！"));
+        return;
+    }
+    m_message->clear();
+    const QString result = service::phoneSignIn(m_phone->text(), code);
+    if (!result.isEmpty()) {
+        // The dialog stays open with the reason; closing it would hide why it failed.
+        m_message->setText(result);
+        return;
+    }
+    emit loginSuccess();
+    accept();
+    stopTimers();
+    close();
+}
+
+void GongZhongLoginDialog::gongZhongQrCodeLogin()
+{
+    if (!service::pollQrSignIn(m_preLoginToken))
+        return;
+    emit loginSuccess();
+    stopTimers();
+    accept();
+    close();
+}
+
+void GongZhongLoginDialog::onClose()
+{
+    stopTimers();
+    close();
+}
+
+void GongZhongLoginDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->pos();
+    if (m_x1 < m_pressPos.x() && m_pressPos.x() < m_x2 && m_y1 < m_pressPos.y() && m_pressPos.y() < m_y2)
+        m_dragging = 1;
+}
+
+void GongZhongLoginDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging == 1)
+        move(event->globalPos() - m_pressPos);
+}
+
+void GongZhongLoginDialog::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = 0;
+}

@@ -1,0 +1,92 @@
+#include "service/perinfofloatdialog.h"
+
+#include "app/metrics.h"
+#include "service/user.h"
+#include "widgets/styledpaint.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback)
+{
+    QImage image;
+    if (!base64.isEmpty())
+        image.loadFromData(QByteArray::fromBase64(base64.toLatin1()));
+    if (image.isNull())
+        return QPixmap(fallback);
+    const QPixmap scaled = QPixmap::fromImage(image).scaled(side, side, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+    QPixmap round(side, side);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addRoundedRect(0, 0, side, side, 150, 150); // radii past half the side: a circle
+    painter.setClipPath(circle);
+    painter.drawPixmap(0, 0, scaled);
+    return round;
+}
+
+RoundQLabel::RoundQLabel(QWidget *parent) : QLabel(parent)
+{
+    setFixedSize(50, 50);
+    setScaledContents(true);
+}
+
+void RoundQLabel::setPicture(const QPixmap &picture)
+{
+    setPixmap(picture);
+}
+
+PerInfoFloatDialog::PerInfoFloatDialog(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(new RoundQLabel(this)),
+      m_nick(new QLabel(this)), m_signOut(new QPushButton(QStringLiteral("退出登录"), this))
+{
+    setStyleSheet(QStringLiteral(
+        "PerInfoFloatDialog{background-color:white;border:1px solid #027DF0;border-top:0px;color:#484848;}"));
+    setFixedWidth(200);
+    m_nick->setFont(textFont);
+    m_nick->setAlignment(Qt::AlignCenter);
+    m_nick->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    m_signOut->setFont(textFont);
+    m_signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut->setStyleSheet(QStringLiteral(
+        "QPushButton{color:#484848;border:1px solid #E2E2E2;border-radius:5px;padding:6px;}"
+        "QPushButton:hover{color:#027DF0;border-color:#027DF0;}"));
+    connect(m_signOut, &QPushButton::clicked, this, &PerInfoFloatDialog::loginOut);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
+    layout->addWidget(m_nick);
+    layout->addWidget(m_signOut);
+}
+
+void PerInfoFloatDialog::refresh()
+{
+    m_picture->setPicture(roundUserPicture(currentUser ? currentUser->headImgBase64 : QString(), 60,
+                                           QStringLiteral(":/icons/icons/defalut_head_img.png")));
+    m_nick->setText(currentUser ? currentUser->nickName : QString());
+    adjustSize();
+}
+
+void PerInfoFloatDialog::loginOut()
+{
+    emit parentLoginOut();
+}
+
+void PerInfoFloatDialog::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+void PerInfoFloatDialog::leaveEvent(QEvent *event)
+{
+    // Leaving the panel ends the visit, as leaving the button does.
+    hide();
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+
+// The requests to the vendor's web service. Every request is one POST that the calling
+// (interface) thread waits for in a local event loop, at most 10 seconds.
+namespace service {
+
+extern const QString kSuccessCode;  // "0001"
+extern const QString kExpiredCode;  // "0014"
+
+// Base addresses ("https://host:port"), from VELMORA_USER_HOST / VELMORA_PLATFORM_HOST.
+// The built-in defaults lie under ".invalid", which never resolves: until the real
+// service exists no request leaves the machine.
+QString userHost();
+QString platformHost();
+
+// Where requests go through; tests hand in their own. Null: a manager of the module.
+void setNetworkAccessManager(QNetworkAccessManager *manager);
+// Milliseconds before a request counts as a network failure.
+void setRequestTimeout(int ms);
+
+struct Reply
+{
+    bool networkOk = false;
+    QJsonObject object; // empty when the body is not a JSON object
+    QByteArray body;
+};
+Reply postJson(const QString &url, const QJsonObject &object);
+Reply postText(const QString &url, const QByteArray &text);
+
+// MAC|WxH|version, e.g. "00:1A:2B:3C:4D:5E|1920x1080|6.0.0.2".
+QString deviceInfo();
+
+void appHandshake();
+void postStartupLog();
+bool tokenSignIn();
+QString sendVerifyCode(const QString &phone);
+QString phoneSignIn(const QString &phone, const QString &code);
+QString fetchQrCode(const QString &preLoginToken);
+bool pollQrSignIn(const QString &preLoginToken);
+void signOut();
+
+// What the handshake kept for the start-up log line.
+QString supportSpecialMusicStr();
+
+} // namespace service

@@ -1,0 +1,211 @@
+#include "app/metrics.h"
+#include "app/mycontext.h"
+#include "app/startup.h"
+#include "service/gongzhonglogindialog.h"
+#include "service/myloginbtn.h"
+#include "service/perinfofloatdialog.h"
+#include "service/serviceclient.h"
+#include "service/user.h"
+#include "shell/titlebar.h"
+#include "support/fakeservice.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+// The sign-in dialog and the title bar's sign-in button against a fake service.
+class TestSignIn : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void phoneChecks_data();
+    void phoneChecks();
+    void digitsOnly();
+    void countdown();
+    void refusedCodeRestoresButton();
+    void qrCodeIsDrawn();
+    void pollingStopsWithTheDialog();
+    void qrSignInShowsUserThenSignOut();
+
+private:
+    QTemporaryDir m_dir;
+    FakeService *m_service = nullptr;
+    QNetworkAccessManager m_manager;
+};
+
+void TestSignIn::initTestCase()
+{
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    initVelmoraResources();
+    applyLayout(ScreenLayout::NormalLow);
+    m_service = new FakeService;
+    qputenv("VELMORA_USER_HOST", m_service->baseUrl().toLatin1());
+    service::setNetworkAccessManager(&m_manager);
+}
+
+void TestSignIn::init()
+{
+    m_service->clear();
+    service::signOut();
+}
+
+void TestSignIn::phoneChecks_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no phone") << "" << "123456" << "请输入手机号！";
+    QTest::newRow("10 digits") << "1380013800" << "123456" << "您输入的手机号格式有误！";
+    QTest::newRow("no code") << "13800138000" << "" << "请输入验证码！";
+    QTest::newRow("5-digit code") << "13800138000" << "12345" << "您输入的验证码有误！";
+}
+
+void TestSignIn::phoneChecks()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, code);
+    auto *dialog = new GongZhongLoginDialog(nullptr);
+    dialog->pollTimer()->stop();
+    QTest::mouseClick(dialog->phoneTab(), Qt::LeftButton);
+    QVERIFY(dialog->phonePanel()->isVisibleTo(dialog) && !dialog->qrPanel()->isVisibleTo(dialog));
+    dialog->phoneEdit()->setText(phone);
+    dialog->codeEdit()->setText(code);
+    m_service->clear();
+    dialog->onLogin();
+    QTEST(dialog->messageLabel()->text(), "message");
+    QVERIFY(m_service->requestsTo(QStringLiteral("/user/user/phonelogin.html")).isEmpty());
+    dialog->onClose();
+}
+
+void TestSignIn::digitsOnly()
+{
+    GongZhongLoginDialog dialog(nullptr);
+    dialog.pollTimer()->stop();
+    dialog.show();
+    QTest::keyClicks(dialog.phoneEdit(), QStringLiteral("13a8-0"));
+    QCOMPARE(dialog.phoneEdit()->text(), QStringLiteral("1380"));
+}
+
+void TestSignIn::countdown()
+{
+    m_service->answerJson(QStringLiteral("/user/user/sendverifycode.html"), {{QStringLiteral("errorCode"), QStringLiteral("0001")}});
+    GongZhongLoginDialog dialog(nullptr);
+    dialog.pollTimer()->stop();
+    dialog.phoneEdit()->setText(QStringLiteral("13800138000"));
+    dialog.onSendVerifyCode();
+    QCOMPARE(dialog.sendButton()->text(), QStringLiteral("60S"));
+    QVERIFY(!dialog.sendButton()->isEnabled());
+    QVERIFY(dialog.countdownTimer()->isActive());
+    QCOMPARE(dialog.countdownTimer()->interval(), 1000);
+    dialog.onTimeOut();
+    QCOMPARE(dialog.sendButton()->text(), QStringLiteral("59S"));
+    for (int i = 0; i < 59; ++i)
+        dialog.onTimeOut();
+    QCOMPARE(dialog.sendButton()->text(), QStringLiteral("发送验证码"));
+    QVERIFY(dialog.sendButton()->isEnabled());
+    QVERIFY(!dialog.countdownTimer()->isActive());
+}
+
+void TestSignIn::refusedCodeRestoresButton()
+{
+    m_service->answerJson(QStringLiteral("/user/user/sendverifycode.html"),
+                          {{QStringLiteral("errorCode"), QStringLiteral("0009")}, {QStringLiteral("errorDesc"), QStringLiteral("发送太频繁")}});
+    GongZhongLoginDialog dialog(nullptr);
+    dialog.pollTimer()->stop();
+    dialog.phoneEdit()->setText(QStringLiteral("13800138000"));
+    dialog.onSendVerifyCode();
+    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("发送太频繁"));
+    QCOMPARE(dialog.sendButton()->text(), QStringLiteral("发送验证码"));
+    QVERIFY(dialog.sendButton()->isEnabled());
+}
+
+void TestSignIn::qrCodeIsDrawn()
+{
+    const QString payload = QStringLiteral("https://mp.example.invalid/q/abc");
+    m_service->answerJson(QStringLiteral("/user/user/getgongzhongqrcode.html"),
+                          {{QStringLiteral("data"), QJsonObject{{QStringLiteral("qrCode"), payload}}}});
+    GongZhongLoginDialog dialog(nullptr);
+    dialog.pollTimer()->stop();
+    dialog.refreshErCode();
+    const QPixmap shown = dialog.qrLabel()->pixmap(Qt::ReturnByValue);
+    QVERIFY(!shown.isNull());
+    // Version 2 is 25 modules wide: 150 x 150 pixels, every module a 6 x 6 square.
+    QCOMPARE(shown.size(), QSize(150, 150));
+    const QImage image = shown.toImage();
+    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black)); // finder pattern corner, no margin
+    QCOMPARE(image.pixelColor(6 * 7 + 2, 2), QColor(Qt::white)); // separator column
+    const QJsonObject body = m_service->requests().first().json();
+    QCOMPARE(body.value(QStringLiteral("preLoginToken")).toString(), dialog.preLoginToken());
+    QVERIFY(dialog.preLoginToken().startsWith(QLatin1String("10021_")));
+    QVERIFY(!dialog.preLoginToken().contains(QLatin1Char('{')));
+}
+
+void TestSignIn::pollingStopsWithTheDialog()
+{
+    auto *dialog = new GongZhongLoginDialog(nullptr);
+    QCOMPARE(dialog->pollTimer()->interval(), 2000);
+    QVERIFY(dialog->pollTimer()->isActive());
+    const QString firstToken = dialog->preLoginToken();
+    QPointer<GongZhongLoginDialog> guard(dialog);
+    dialog->show();
+    dialog->onClose();
+    QTRY_VERIFY(guard.isNull());
+    m_service->clear();
+    QTest::qWait(2300);
+    QVERIFY(m_service->requestsTo(QStringLiteral("/user/user/gongzhongqrcodelogin.html")).isEmpty());
+    GongZhongLoginDialog second(nullptr);
+    QVERIFY(second.preLoginToken() != firstToken);
+}
+
+void TestSignIn::qrSignInShowsUserThenSignOut()
+{
+    QWidget window;
+    auto *bar = new TitleBar(&window);
+    QCOMPARE(bar->loginButton()->text(), QStringLiteral("登录"));
+
+    // A 4 x 4 red picture as the service would send it.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    m_service->answerSequence(QStringLiteral("/user/user/gongzhongqrcodelogin.html"),
+        {QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0006")}},
+         QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0001")},
+                     {QStringLiteral("data"), QJsonObject{{QStringLiteral("nickName"), QStringLiteral("小明")},
+                                                          {QStringLiteral("headImgBase64"), QString::fromLatin1(png.toBase64())},
+                                                          {QStringLiteral("userId"), QStringLiteral("42")},
+                                                          {QStringLiteral("userSystemId"), QStringLiteral("1002")},
+                                                          {QStringLiteral("tokenId"), QStringLiteral("T-QR")}}}}});
+    bar->showLoginDialog();
+    auto *dialog = bar->findChild<GongZhongLoginDialog *>();
+    QVERIFY(dialog);
+    QPointer<GongZhongLoginDialog> guard(dialog);
+    dialog->gongZhongQrCodeLogin(); // not yet scanned
+    QVERIFY(!guard.isNull());
+    dialog->gongZhongQrCodeLogin(); // scanned and confirmed
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(bar->loginButton()->text(), QStringLiteral("小明"));
+    QCOMPARE(bar->loginButton()->iconSize(), QSize(30, 30));
+    QCOMPARE(appSettings()->value(QStringLiteral("tokenId")).toString(), QStringLiteral("T-QR"));
+
+    bar->showPerInfoFloatDialog();
+    QCOMPARE(bar->perInfoFloatDialog()->nickLabel()->text(), QStringLiteral("小明"));
+    QTest::mouseClick(bar->perInfoFloatDialog()->signOutButton(), Qt::LeftButton);
+    QCOMPARE(bar->loginButton()->text(), QStringLiteral("登录"));
+    QVERIFY(!currentUser);
+    QVERIFY(!appSettings()->contains(QStringLiteral("tokenId")));
+    QVERIFY(!bar->perInfoFloatDialog()->isVisible());
+}
+
+QTEST_MAIN(TestSignIn)
+#include "tst_signin.moc"
