@@ -36,9 +36,7 @@ ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
     frame.addRow(0, QStringLiteral("文件系统："), m_fileSystem);
 
     // Here the stretch comes before the output rows, which sit at the bottom.
-    auto *spacer = new QWidget(this);
-    spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    frame.addFrameRow(spacer);
+    frame.placeRowsAtBottom();
 
     auto *strip = new QWidget(this);
     strip->setFixedHeight(50);

@@ -129,6 +129,13 @@ void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *contr
 
 void SettingsColumnFrame::addFrameRow(QWidget *widget)
 {
-    // Keep the trailing stretch last.
-    m_frameLayout->insertWidget(m_frameLayout->count() - 1, widget);
+    if (m_rowsAtBottom)
+        m_frameLayout->addWidget(widget);
+    else // keep the trailing stretch last
+        m_frameLayout->insertWidget(m_frameLayout->count() - 1, widget);
+}
+
+void SettingsColumnFrame::placeRowsAtBottom()
+{
+    m_rowsAtBottom = true; // the stretch after the grid now sits above the panel rows
 }

@@ -45,10 +45,13 @@ public:
     void addRow(int row, const QString &caption, QWidget *control);
     // A panel's own row below the grid (the ISO panel's output folder).
     void addFrameRow(QWidget *widget);
+    // Panel rows go to the bottom of the frame, below the free space.
+    void placeRowsAtBottom();
     QGridLayout *grid() const { return m_grid; }
 
 private:
     QGridLayout *m_grid;
     QVBoxLayout *m_frameLayout;
     QWidget *m_gridWidget;
+    bool m_rowsAtBottom = false;
 };
