@@ -128,3 +128,10 @@ void clearDirContents(const QString &path)
             QFile::remove(entry.absoluteFilePath());
     }
 }
+
+void clearTemporaryFolders(std::optional<JobFolderLease> &ownLease)
+{
+    clearDirContents(userTempDir());
+    ownLease.reset();
+    clearDirContents(appTempDir());
+}

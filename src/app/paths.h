@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 extern QString desktopPath;
 extern QString productFolderName;
 extern QString defaultOutputDir;
@@ -42,3 +44,7 @@ private:
     QString m_folder;
 };
 bool jobFolderInUse(const QString &folder);
+
+// After a job: empties the per-user and the application temp folders, this job's own
+// folder included (its lease ends first).
+void clearTemporaryFolders(std::optional<JobFolderLease> &ownLease);

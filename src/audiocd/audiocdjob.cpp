@@ -180,9 +180,7 @@ void BurnerThread::runAudioCdJob()
         emit totalFailed(room == audiocd::Room::TooLong ? QStringLiteral("光盘空间不足，无法刻录全部曲目！")
                                                         : QStringLiteral("刻录失败！"));
         stopTicker();
-        clearDirContents(userTempDir());
-        lease.reset();
-        clearDirContents(appTempDir());
+        clearTemporaryFolders(lease);
         return;
     }
 
@@ -206,7 +204,5 @@ void BurnerThread::runAudioCdJob()
     else
         emit totalFailed(QStringLiteral("刻录失败！"));
     stopTicker();
-    clearDirContents(userTempDir());
-    lease.reset();
-    clearDirContents(appTempDir());
+    clearTemporaryFolders(lease);
 }

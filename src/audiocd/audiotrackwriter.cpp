@@ -18,10 +18,7 @@ ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
 {
     if (!m_recorder)
         return Result::RecorderNotFound;
-    const ResultCode code = m_recorder->waitUntilReady(30'000);
-    if (Result::failed(code))
-        return code;
-    return m_recorder->currentProfile(current);
+    return m_recorder->loadedProfile(current, 30'000);
 }
 
 ResultCode AudioTrackWriter::isCurrentMediaSupported(bool *supported)

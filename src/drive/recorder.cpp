@@ -107,6 +107,18 @@ ResultCode Recorder::currentProfile(quint16 *current)
     return code;
 }
 
+ResultCode Recorder::loadedProfile(quint16 *current, int waitMs)
+{
+    *current = profile::None;
+    ResultCode code = waitUntilReady(waitMs);
+    if (Result::failed(code))
+        return code;
+    code = currentProfile(current);
+    if (Result::failed(code))
+        return code;
+    return *current == profile::None ? Result::NoMedium : Result::Ok;
+}
+
 ResultCode Recorder::discInformation(DiscInformation *info)
 {
     ScsiResult r;
@@ -140,15 +152,10 @@ ResultCode Recorder::setWriteParameters(const WriteParameters &params)
 ResultCode Recorder::isMediaHeuristicallyBlank(bool *blank)
 {
     *blank = false;
-    ResultCode code = waitUntilReady(10'000);
-    if (Result::failed(code))
-        return code;
     quint16 current = profile::None;
-    code = currentProfile(&current);
+    ResultCode code = loadedProfile(&current, 10'000);
     if (Result::failed(code))
         return code;
-    if (current == profile::None)
-        return Result::NoMedium;
 
     if (profile::isOverwritable(current)) {
         ScsiResult r;
@@ -231,15 +238,10 @@ ResultCode Recorder::closeSession()
 
 ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
 {
-    ResultCode code = waitUntilReady(30'000);
-    if (Result::failed(code))
-        return code;
     quint16 current = profile::None;
-    code = currentProfile(&current);
+    ResultCode code = loadedProfile(&current, 30'000);
     if (Result::failed(code))
         return code;
-    if (current == profile::None)
-        return Result::NoMedium;
     const bool overwritable = profile::isOverwritable(current);
     if (!overwritable && !profile::isSequentialWritable(current))
         return Result::MediumNotSupported;

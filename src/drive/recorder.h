@@ -36,6 +36,9 @@ public:
                               const std::function<void(quint16)> &progress = {});
 
     ResultCode currentProfile(quint16 *profile);
+    // Waits up to waitMs for the drive, then the loaded medium's profile; NoMedium when
+    // the tray is empty.
+    ResultCode loadedProfile(quint16 *profile, int waitMs);
     ResultCode discInformation(mmc::DiscInformation *info);
     ResultCode nextWritableTrack(mmc::TrackInformation *info);
     ResultCode setWriteParameters(const mmc::WriteParameters &params);

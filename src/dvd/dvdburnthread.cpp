@@ -280,8 +280,6 @@ void DVDBurnThread::run()
         return;
     }
     disconnect(m_process, nullptr, this, nullptr);
-    clearDirContents(userTempDir());
-    lease.reset(); // this job is done with its folder: the clearing takes it too
-    clearDirContents(appTempDir());
+    clearTemporaryFolders(lease);
     emit done(QStringLiteral("刻录成功！"));
 }

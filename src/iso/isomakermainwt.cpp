@@ -70,8 +70,9 @@ ISOMakerCenterWT::ISOMakerCenterWT(QWidget *parent)
 }
 
 ISOMakerMainWT::ISOMakerMainWT(QWidget *parent)
-    : QWidget(parent), m_bar(new OperBtnBar(this)), m_center(new ISOMakerCenterWT(this))
+    : ListPanel(parent), m_bar(new OperBtnBar(this)), m_center(new ISOMakerCenterWT(this))
 {
+    setListArea(m_center);
     setStyleSheet(QStringLiteral("ISOMakerMainWT{background-color:white;}"));
     m_bar->addFileButton()->hide();
     auto *layout = new QVBoxLayout(this);
@@ -86,14 +87,6 @@ ISOMakerMainWT::ISOMakerMainWT(QWidget *parent)
     connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &ISOMakerMainWT::burn);
     connect(m_center->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &ISOMakerMainWT::addDir);
     connect(m_center->dropZone(), &CenterShowWT::drapAndDrop, this, &ISOMakerMainWT::onDragAndDrop);
-}
-
-bool ISOMakerMainWT::refuseWhileBusy()
-{
-    if (!m_busy)
-        return false;
-    (new MyDialog(QStringLiteral("请等待程序执行完成！"), this))->show();
-    return true;
 }
 
 void ISOMakerMainWT::addRow(const QString &path)
@@ -118,24 +111,10 @@ void ISOMakerMainWT::addDir()
         m_center->showTable();
 }
 
-void ISOMakerMainWT::deleteItem()
-{
-    if (refuseWhileBusy())
-        return;
-    m_center->removeRowOf(qobject_cast<QPushButton *>(sender()));
-}
-
-void ISOMakerMainWT::clearTable()
-{
-    if (refuseWhileBusy())
-        return;
-    m_center->clearList();
-}
-
 void ISOMakerMainWT::burn()
 {
     if (m_center->table()->rowCount() == 0) {
-        (new MyDialog(QStringLiteral("请添加要制作的文件夹！"), this))->show();
+        showMessage(QStringLiteral("请添加要制作的文件夹！"));
         return;
     }
     if (refuseWhileBusy())
@@ -147,7 +126,7 @@ void ISOMakerMainWT::burn()
         params << JobParams{{QStringLiteral("dirPath"), path},
                             {QStringLiteral("fsIndexStr"), fsIndex},
                             {QStringLiteral("exportDirPath"), exportDir}};
-    m_busy = true;
+    setBusy(true);
     auto *worker = new BurnerThread(params, 4, nullptr);
     connect(worker, &BurnerThread::setProgress, this, &ISOMakerMainWT::onSetProgress);
     connect(worker, &BurnerThread::done, this, &ISOMakerMainWT::onDone);
@@ -177,7 +156,7 @@ void ISOMakerMainWT::onFailed(int i, const QString &)
 
 void ISOMakerMainWT::onTotalDone(const QString &)
 {
-    m_busy = false;
+    setBusy(false);
 }
 
 void ISOMakerMainWT::openItemDir()
@@ -215,9 +194,4 @@ void ISOMakerMainWT::dragEnterEvent(QDragEnterEvent *event)
 void ISOMakerMainWT::dropEvent(QDropEvent *event)
 {
     onDragAndDrop(event->mimeData()->urls());
-}
-
-void ISOMakerMainWT::paintEvent(QPaintEvent *)
-{
-    paintStyledBackground(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "widgets/filelistarea.h"
+#include "widgets/listpanel.h"
 
 #include <QList>
 #include <QUrl>
@@ -43,7 +44,7 @@ private:
 };
 
 // The ISO tab: one ISO image per listed folder, made on the burn worker (mode 4).
-class ISOMakerMainWT : public QWidget
+class ISOMakerMainWT : public ListPanel
 {
     Q_OBJECT
 public:
@@ -51,11 +52,8 @@ public:
 
     OperBtnBar *operationBar() const { return m_bar; }
     ISOMakerCenterWT *centerWidget() const { return m_center; }
-    bool isBusy() const { return m_busy; }
 
 public slots:
-    void deleteItem();
-    void clearTable();
     void addDir();
     void burn();
     void onSetProgress(int i, int progress);
@@ -66,15 +64,12 @@ public slots:
     void onDragAndDrop(const QList<QUrl> &urls);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void addRow(const QString &path);
-    bool refuseWhileBusy();
 
     OperBtnBar *m_bar;
     ISOMakerCenterWT *m_center;
-    bool m_busy = false;
 };

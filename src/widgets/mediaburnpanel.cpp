@@ -4,12 +4,10 @@
 #include "drive/drivediscovery.h"
 #include "widgets/centershowwt.h"
 #include "widgets/filelistarea.h"
-#include "widgets/mydialog.h"
 #include "widgets/mytable.h"
 #include "widgets/operbtnbar.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
-#include "widgets/styledpaint.h"
 
 #include <QDebug>
 #include <QDir>
@@ -22,7 +20,7 @@
 #include <QVBoxLayout>
 
 MediaBurnPanel::MediaBurnPanel(const QStringList *formats, QWidget *parent)
-    : QWidget(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
+    : ListPanel(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
       m_progress(new ProgressDialog(this))
 {
     m_progress->hide();
@@ -32,6 +30,7 @@ MediaBurnPanel::MediaBurnPanel(const QStringList *formats, QWidget *parent)
 void MediaBurnPanel::setUp(FileListArea *list)
 {
     m_list = list;
+    setListArea(list);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -42,18 +41,6 @@ void MediaBurnPanel::setUp(FileListArea *list)
     connect(m_bar->clearButton(), &QPushButton::clicked, this, &MediaBurnPanel::clearTable);
     connect(m_list->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &MediaBurnPanel::addFile);
     connect(m_list->dropZone(), &CenterShowWT::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
-}
-
-void MediaBurnPanel::showMessage(const QString &text)
-{
-    (new MyDialog(text, this))->show();
-}
-
-bool MediaBurnPanel::refuseWhileBusy()
-{
-    if (m_busy)
-        showMessage(QStringLiteral("请等待程序执行完成！"));
-    return m_busy;
 }
 
 void MediaBurnPanel::appendFileRow(const QString &path)
@@ -103,20 +90,6 @@ void MediaBurnPanel::addDir()
         appendFileRow(file.absoluteFilePath());
     if (m_list->table()->rowCount() > 0)
         m_list->showTable();
-}
-
-void MediaBurnPanel::deleteItem()
-{
-    if (refuseWhileBusy())
-        return;
-    m_list->removeRowOf(qobject_cast<QPushButton *>(sender()));
-}
-
-void MediaBurnPanel::clearTable()
-{
-    if (refuseWhileBusy())
-        return;
-    m_list->clearList();
 }
 
 void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
@@ -176,7 +149,7 @@ bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
 void MediaBurnPanel::beginJob()
 {
     m_progress->prepare();
-    m_busy = true;
+    setBusy(true);
 }
 
 void MediaBurnPanel::runProgressDialog()
@@ -191,7 +164,7 @@ void MediaBurnPanel::onSetProgress(int progress)
 
 void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
 {
-    m_busy = false;
+    setBusy(false);
     m_progress->setMessage(reason);
     m_progress->finish(succeeded);
     m_list->setAllStatus(reason);
@@ -205,9 +178,4 @@ void MediaBurnPanel::onDone(const QString &reason)
 void MediaBurnPanel::onFailed(const QString &reason)
 {
     finishJob(reason, false);
-}
-
-void MediaBurnPanel::paintEvent(QPaintEvent *)
-{
-    paintStyledBackground(this);
 }

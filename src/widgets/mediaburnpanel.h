@@ -2,7 +2,7 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
+#include "widgets/listpanel.h"
 
 class FileListArea;
 class MyComboBox;
@@ -12,19 +12,16 @@ class ProgressDialog;
 // What the video DVD and audio CD pages share: a file list filtered by suffix, fed by
 // the file dialog, a folder's own files and drag and drop; a busy flag that refuses list
 // changes while a job runs; the modal progress dialog and the outcome in every row.
-class MediaBurnPanel : public QWidget
+class MediaBurnPanel : public ListPanel
 {
     Q_OBJECT
 public:
     OperBtnBar *operationBar() const { return m_bar; }
     FileListArea *listArea() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
-    bool isBusy() const { return m_busy; }
 
 public slots:
     void addFile();
-    void deleteItem();
-    void clearTable();
     void addDir();
     virtual void burn() = 0;
     void onSetProgress(int progress);
@@ -43,20 +40,16 @@ protected:
     void beginJob();
     // Runs the progress dialog until the user closes it; the job's signals arrive meanwhile.
     void runProgressDialog();
-    void showMessage(const QString &text);
 
-    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void appendFileRow(const QString &path);
-    bool refuseWhileBusy();
     void finishJob(const QString &reason, bool succeeded);
 
     const QStringList *m_formats;
     OperBtnBar *m_bar;
     FileListArea *m_list = nullptr;
     ProgressDialog *m_progress;
-    bool m_busy = false;
 };

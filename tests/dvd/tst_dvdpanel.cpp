@@ -6,6 +6,7 @@
 #include "dvd/dvdburnermainwt.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
+#include "support/guisupport.h"
 #include "support/testsupport.h"
 #include "widgets/centershowwt.h"
 #include "widgets/mydialog.h"
@@ -32,18 +33,6 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
-
-static QStringList takeMessages()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<MyDialog *>(w)) {
-            if (d->isVisible())
-                texts << d->textEdit()->toPlainText();
-            d->close();
-        }
-    return texts;
-}
 
 void TestDvdPanel::initTestCase()
 {

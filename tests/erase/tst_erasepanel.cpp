@@ -3,6 +3,7 @@
 #include "drive/drivediscovery.h"
 #include "erase/cderasemainwt.h"
 #include "support/drivefixture.h"
+#include "support/guisupport.h"
 #include "widgets/mydialog.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
@@ -32,16 +33,6 @@ void TestErasePanel::initTestCase()
     applyLayout(ScreenLayout::NormalLow);
 }
 
-static QStringList openMessages()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<MyDialog *>(w))
-            if (d->isVisible())
-                texts << d->textEdit()->toPlainText();
-    return texts;
-}
-
 void TestErasePanel::placeholderAsksForDrive()
 {
     DriveFixture fixture;
@@ -49,12 +40,9 @@ void TestErasePanel::placeholderAsksForDrive()
     panel.show();
     QCOMPARE(panel.centerWidget()->paramWidget()->driveCombo()->currentIndex(), 0);
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
-    QCOMPARE(openMessages(), QStringList{QStringLiteral("请选择目标设备！")});
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
     QVERIFY(!panel.isBusy());
     QVERIFY(!panel.progressDialog()->isVisible());
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<MyDialog *>(w))
-            w->close();
 }
 
 void TestErasePanel::erasesVirtualDisc()

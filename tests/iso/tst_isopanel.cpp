@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "app/startup.h"
 #include "iso/isomakermainwt.h"
+#include "support/guisupport.h"
 #include "support/testsupport.h"
 #include "widgets/exportfilewt.h"
 #include "widgets/mydialog.h"
@@ -35,18 +36,6 @@ void TestIsoPanel::initTestCase()
     initPaths();
     fillFormatLists();
     applyLayout(ScreenLayout::NormalLow);
-}
-
-static QStringList takeMessages()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<MyDialog *>(w)) {
-            if (d->isVisible())
-                texts << d->textEdit()->toPlainText();
-            d->close();
-        }
-    return texts;
 }
 
 static QImage iconImage(const QIcon &icon)

@@ -1,0 +1,30 @@
+#pragma once
+#include <QWidget>
+
+class FileListArea;
+
+// A task page with a list: the busy flag that refuses list changes and new jobs while
+// a job runs, and the row removal and clearing every list page offers.
+class ListPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    bool isBusy() const { return m_busy; }
+
+public slots:
+    void deleteItem();
+    void clearTable();
+
+protected:
+    explicit ListPanel(QWidget *parent);
+    void setListArea(FileListArea *area) { m_area = area; }
+    void setBusy(bool busy) { m_busy = busy; }
+    // Shows "请等待程序执行完成！" and answers true while a job runs.
+    bool refuseWhileBusy();
+    void showMessage(const QString &text);
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FileListArea *m_area = nullptr;
+    bool m_busy = false;
+};
