@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -199,7 +200,11 @@ void GongZhongLoginDialog::refreshErCode()
 {
     m_qrLabel->hide();
     m_loadingLabel->show();
+    // The request waits in an event loop: the user may close the dialog meanwhile.
+    const QPointer<GongZhongLoginDialog> self(this);
     const QString payload = service::fetchQrCode(m_preLoginToken);
+    if (!self)
+        return;
     if (!payload.isEmpty()) {
         const QImage picture = qrPicture(payload);
         if (!picture.isNull())
@@ -250,7 +255,10 @@ void GongZhongLoginDialog::onSendVerifyCode()
     m_send->setEnabled(false);
     m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
     m_send->setStyleSheet(QLatin1String(kSendWaiting));
+    const QPointer<GongZhongLoginDialog> self(this);
     const QString result = service::sendVerifyCode(m_phone->text());
+    if (!self)
+        return;
     if (!result.isEmpty()) {
         m_message->setText(result);
         restoreSendButton();
@@ -286,7 +294,10 @@ void GongZhongLoginDialog::onLogin()
         return;
     }
     m_message->clear();
+    const QPointer<GongZhongLoginDialog> self(this);
     const QString result = service::phoneSignIn(m_phone->text(), code);
+    if (!self)
+        return;
     if (!result.isEmpty()) {
         // The dialog stays open with the reason; closing it would hide why it failed.
         m_message->setText(result);
@@ -300,7 +311,16 @@ void GongZhongLoginDialog::onLogin()
 
 void GongZhongLoginDialog::gongZhongQrCodeLogin()
 {
-    if (!service::pollQrSignIn(m_preLoginToken))
+    // A slow service must not pile up polls: one at a time.
+    if (m_polling)
+        return;
+    m_polling = true;
+    const QPointer<GongZhongLoginDialog> self(this);
+    const bool signedIn = service::pollQrSignIn(m_preLoginToken);
+    if (!self)
+        return;
+    m_polling = false;
+    if (!signedIn)
         return;
     emit loginSuccess();
     stopTimers();

@@ -69,6 +69,7 @@ private:
     QTimer *m_countdownTimer = nullptr;
     QTimer *m_pollTimer = nullptr;
     int m_countdown = 60;
+    bool m_polling = false; // a poll waits for its reply: the next tick skips
     QPushButton *m_send = nullptr;
     QPushButton *m_login = nullptr;
     QLabel *m_message = nullptr;
