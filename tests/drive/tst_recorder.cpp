@@ -1,9 +1,13 @@
 #include "drive/burner.h"
 #include "drive/drivediscovery.h"
+#include "drive/linux/sgtransport.h"
 #include "drive/recorder.h"
 #include "support/drivefixture.h"
 
 #include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
@@ -25,6 +29,7 @@ private slots:
     void burnFailures_data();
     void burnFailures();
     void virtualRecorder();
+    void permissionFailureIsReported();
 
 private:
     QString makeImage(qint64 bytes);
@@ -271,6 +276,33 @@ void TestRecorder::virtualRecorder()
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.iso")}, QDir::Files).size(), 2);
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
     QCOMPARE(listOpticalDriveLetters().size(), 1);
+}
+
+void TestRecorder::permissionFailureIsReported()
+{
+    // A user outside the cdrom group: the node opens for root only. The child drops
+    // to "nobody" (root can open anything) and tries the real SG_IO transport.
+    const QString node = m_dir.filePath(QStringLiteral("sr-root-only"));
+    QFile file(node);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::setPermissions(node, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther));
+    if (getuid() != 0)
+        QSKIP("needs root to drop to another user");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        int error = 0;
+        std::unique_ptr<SgTransport> transport(SgTransport::open(node, &error));
+        _exit(!transport && Result::fromErrno(error) == Result::PermissionDenied ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(comErrorText(Result::PermissionDenied), QStringLiteral("没有使用刻录机的权限，请将当前用户加入 cdrom 组"));
 }
 
 QTEST_GUILESS_MAIN(TestRecorder)
