@@ -36,29 +36,38 @@ PY
   fi
 }
 
-# seconds and peak KiB of one command, best of three runs (caches warm after the first)
-measure() {
-  local best_t= best_m= t m
-  for run in 1 2 3; do
-    rm -f "$work/out.iso"
-    sync
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
-    read -r t m < "$work/time.txt"
-    if [ -z "$best_t" ] || awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; fi
-  done
-  echo "$best_t $best_m"
+# One timed run: "seconds peak-KiB".
+run_once() {
+  rm -f "$work/out.iso"
+  sync
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+  cat "$work/time.txt"
 }
 
+# The tools take turns, round after round, so that a busy moment of the machine hits
+# them alike; each keeps its best round.
 report() {
-  local name=$1 src=$2
-  echo "== $name"
-  local cat_r vel_r gen_r xor_r
-  cat_r=$(measure sh -c "find '$src' -type f -print0 | sort -z | xargs -0 cat > '$work/out.iso'")
-  vel_r=$(measure "$isobench" "$src" "$work/out.iso")
-  gen_r=$(measure genisoimage -quiet -J -o "$work/out.iso" "$src")
-  xor_r=$(measure xorriso -as mkisofs -quiet -J -o "$work/out.iso" "$src")
-  printf '%-12s %8s s %8s KiB\n' cat $cat_r isobench $vel_r genisoimage $gen_r xorriso $xor_r
-  awk -v c="${cat_r% *}" -v v="${vel_r% *}" -v g="${gen_r% *}" -v x="${xor_r% *}" 'BEGIN{
+  local name=$1 src=$2 rounds=${ROUNDS:-7}
+  echo "== $name ($rounds rounds, best of each)"
+  declare -A best_t best_m
+  local tools=(cat isobench genisoimage xorriso) t m r
+  for r in $(seq "$rounds"); do
+    for tool in "${tools[@]}"; do
+      case $tool in
+        cat) read -r t m < <(run_once sh -c "find '$src' -type f -print0 | sort -z | xargs -0 cat > '$work/out.iso'") ;;
+        isobench) read -r t m < <(run_once "$isobench" "$src" "$work/out.iso") ;;
+        genisoimage) read -r t m < <(run_once genisoimage -quiet -J -o "$work/out.iso" "$src") ;;
+        xorriso) read -r t m < <(run_once xorriso -as mkisofs -quiet -J -o "$work/out.iso" "$src") ;;
+      esac
+      if [ -z "${best_t[$tool]:-}" ] || awk "BEGIN{exit !($t < ${best_t[$tool]})}"; then
+        best_t[$tool]=$t; best_m[$tool]=$m
+      fi
+    done
+  done
+  for tool in "${tools[@]}"; do
+    printf '%-12s %8s s %8s KiB\n' "$tool" "${best_t[$tool]}" "${best_m[$tool]}"
+  done
+  awk -v c="${best_t[cat]}" -v v="${best_t[isobench]}" -v g="${best_t[genisoimage]}" -v x="${best_t[xorriso]}" 'BEGIN{
     printf "isobench/cat %.2f   isobench/genisoimage %.2f   isobench/xorriso %.2f\n", v/c, v/g, v/x }'
 }
 

@@ -11,6 +11,8 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,30 +40,57 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath)
 
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
 {
-    const QFileInfoList entries =
-        QDir(folderPath).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir()) {
-            if (entry.isSymLink()) {
+    // Read with readdir: the entry types come with the names, so a tree of tens of
+    // thousands of files costs no stat per entry beyond the one that sizes a file.
+    const QByteArray folder = QFile::encodeName(folderPath);
+    DIR *dir = opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        // Hidden entries (and "." and "..") are left out.
+        if (entry->d_name[0] == '.')
+            continue;
+        unsigned char type = entry->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(st.st_mode);
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (link) {
+            struct stat target;
+            if (fstatat(dirFd, entry->d_name, &target, 0) != 0)
+                continue; // a link to nothing
+            type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString path = folderPath + QLatin1Char('/') + name;
+        if (type == DT_DIR) {
+            if (link) {
                 // A link to a folder can lead back up the tree; it is not entered.
-                qDebug() << "not following folder link" << entry.filePath();
+                qDebug() << "not following folder link" << path;
                 continue;
             }
-            const ResultCode code = item->addDirectory(entry.fileName());
+            const ResultCode code = item->addDirectory(name);
             if (Result::failed(code)) {
-                qWarning() << "creating the directory" << entry.fileName() << "failed:" << comErrorText(code);
+                qWarning() << "creating the directory" << name << "failed:" << comErrorText(code);
                 continue;
             }
-            if (FsiDirectoryItem *sub = item->item(entry.fileName()))
-                addFolderTree(sub, entry.filePath());
-        } else {
-            const ResultCode code = item->addFile(entry.fileName(), QDir::toNativeSeparators(entry.filePath()));
+            if (FsiDirectoryItem *sub = item->item(name))
+                addFolderTree(sub, path);
+        } else if (type == DT_REG) {
+            const ResultCode code = item->addFile(name, path);
             // A file that cannot be opened is left out quietly, as the user cannot
             // read it either; anything else is worth a line in the log.
             if (Result::failed(code) && code != Result::PermissionDenied && code != Result::DriveGone)
-                qCritical() << "adding" << entry.fileName() << "failed:" << comErrorText(code);
+                qCritical() << "adding" << name << "failed:" << comErrorText(code);
         }
+        // Pipes, sockets and devices are no files to put on a disc.
     }
+    closedir(dir);
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath)

@@ -134,6 +134,8 @@ void TestIsoWriter::streamMatchesFile()
     const QString src = m_dir.filePath(QStringLiteral("stream"));
     file(QStringLiteral("stream/a.txt"), "alpha");
     file(QStringLiteral("stream/sub/b.bin"), QByteArray(5000, 'b'));
+    // Big enough to be placed on a 4 KiB boundary: the gap before it must read as zeros.
+    file(QStringLiteral("stream/sub/c.bin"), QByteArray(300 * 1024, 'c'));
     FileSystemImage image;
     addFolderTree(image.root(), src);
     ResultCode code = Result::Ok;

@@ -51,17 +51,18 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
         return Result::Unexpected;
-    const int fd = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Result::fromErrno(errno);
+    const QByteArray encoded = QFile::encodeName(sourcePath);
     struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
+    if (::stat(encoded.constData(), &st) != 0)
+        return Result::fromErrno(errno);
+    if (!S_ISREG(st.st_mode))
         return Result::ImageUnreadable;
+    // The content is read when the image is produced; it must be readable then.
+    if (faccessat(AT_FDCWD, encoded.constData(), R_OK, AT_EACCESS) != 0)
+        return Result::fromErrno(errno);
     File file;
     file.name = name;
-    file.source = QFile::encodeName(sourcePath);
+    file.source = encoded;
     file.source.squeeze(); // the encoder reserves room for the worst case; tens of thousands add up
     file.size = st.st_size;
     file.modified = st.st_mtim.tv_sec;
@@ -71,7 +72,7 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
 
 FileSystemImage::FileSystemImage() : m_root(std::make_unique<FsiDirectoryItem>())
 {
-    m_root->m_modified = QDateTime::currentDateTime();
+    m_root->m_modified = QDateTime::currentDateTimeUtc();
 }
 
 FileSystemImage::~FileSystemImage() = default;
@@ -158,6 +159,8 @@ struct Layout
     DirNode *build(const FsiDirectoryItem &item, DirNode *parent);
 };
 
+constexpr qint64 kPageAlignFrom = 256 * 1024;
+
 static quint32 sectorsFor(qint64 bytes)
 {
     return quint32((bytes + kSector - 1) / kSector);
@@ -178,7 +181,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
     dirStore.push_back(std::make_unique<DirNode>());
     DirNode *node = dirStore.back().get();
     node->parent = parent;
-    node->modified = item.m_modified.isValid() ? item.m_modified : QDateTime::currentDateTime();
+    node->modified = (item.m_modified.isValid() ? item.m_modified : QDateTime::currentDateTimeUtc()).toUTC();
 
     // Names are mapped in a fixed order so that the counters a clash needs do not
     // depend on the order the file system listed the entries in.
@@ -212,7 +215,9 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
         file->jolietId = ucs2(joliet);
         file->source = f->source;
         file->size = f->size;
-        file->modified = QDateTime::fromSecsSinceEpoch(f->modified);
+        // Recorded in UTC (offset 0): local time would consult the time zone for every
+        // record, which costs more than the rest of the layout together.
+        file->modified = QDateTime::fromSecsSinceEpoch(f->modified, Qt::UTC);
         node->files.push_back(file);
     }
 
@@ -450,6 +455,9 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     const quint32 metaSectors = next;
     collectData(root, layout->dataOrder);
     for (FileNode *f : layout->dataOrder) {
+        // Big files start on a 4 KiB boundary: the kernel then copies whole pages.
+        if (f->size >= kPageAlignFrom && next % 2)
+            ++next;
         f->lba = next;
         layout->dataStarts.push_back(qint64(next) * kSector);
         next += sectorsFor(f->size);
@@ -678,7 +686,9 @@ protected:
                 const size_t index = size_t(next - layout.dataStarts.begin()) - 1;
                 const iso::FileNode *f = layout.dataOrder[index];
                 const qint64 start = layout.dataStarts[index];
-                const qint64 end = start + qint64(iso::sectorsFor(f->size)) * iso::kSector;
+                // Zeros run from the file's end to the next file (padding and alignment).
+                const qint64 end = index + 1 < layout.dataStarts.size() ? layout.dataStarts[index + 1]
+                                                                        : layout.size();
                 const qint64 inFile = pos - start;
                 if (inFile < f->size) {
                     chunk = qMin(maxSize - done, f->size - inFile);
