@@ -568,8 +568,7 @@ void SimulatedDrive::exportAudio(const QString &stamp)
         if (!wav.open(QIODevice::WriteOnly) || !samples.open(QIODevice::ReadOnly))
             continue;
         const quint32 bytes = t.blocks * 2352u;
-        QByteArray header(44, '\0');
-        char *h = header.data();
+        char h[44] = {};
         memcpy(h, "RIFF", 4);
         qToLittleEndian<quint32>(36 + bytes, h + 4);
         memcpy(h + 8, "WAVEfmt ", 8);
@@ -582,7 +581,7 @@ void SimulatedDrive::exportAudio(const QString &stamp)
         qToLittleEndian<quint16>(16, h + 34);
         memcpy(h + 36, "data", 4);
         qToLittleEndian<quint32>(bytes, h + 40);
-        wav.write(header);
+        wav.write(h, sizeof h);
         for (qint64 left = bytes; left > 0;) {
             const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
             if (chunk.isEmpty())

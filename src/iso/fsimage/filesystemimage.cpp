@@ -466,14 +466,12 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 
     QByteArray &meta = layout->meta;
     meta = QByteArray(int(metaSectors) * kSector, '\0');
+    static const char kTerminator[7] = {char(255), 'C', 'D', '0', '0', '1', 1};
+    meta.replace((withJoliet ? 18 : 17) * kSector, 7, kTerminator, 7);
     char *m = meta.data();
     writeVolumeDescriptor(m + 16 * kSector, false, *layout, root, quint32(isoTable), isoL, isoM);
     if (withJoliet)
         writeVolumeDescriptor(m + 17 * kSector, true, *layout, root, quint32(jolietTable), jolietL, jolietM);
-    char *terminator = m + (withJoliet ? 18 : 17) * kSector;
-    terminator[0] = char(255);
-    memcpy(terminator + 1, "CD001", 5);
-    terminator[6] = 1;
     writePathTable(m + qint64(isoL) * kSector, layout->isoOrder, false, false);
     writePathTable(m + qint64(isoM) * kSector, layout->isoOrder, false, true);
     if (withJoliet) {
