@@ -41,9 +41,9 @@ QImage GongZhongLoginDialog::qrPicture(const QString &payload)
 }
 
 GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
-    : QDialog(parent), m_width(contactDialogSize().width()), m_height(contactDialogSize().height())
+    : QDialog(parent), m_width(contactDialogSize().width()), m_height(contactDialogSize().height()),
+      m_drag(0, m_width - 50, 0, 45)
 {
-    m_x2 = m_width - 50;
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -336,18 +336,15 @@ void GongZhongLoginDialog::onClose()
 
 void GongZhongLoginDialog::mousePressEvent(QMouseEvent *event)
 {
-    m_pressPos = event->pos();
-    if (m_x1 < m_pressPos.x() && m_pressPos.x() < m_x2 && m_y1 < m_pressPos.y() && m_pressPos.y() < m_y2)
-        m_dragging = 1;
+    m_drag.press(event->pos());
 }
 
 void GongZhongLoginDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging == 1)
-        move(event->globalPos() - m_pressPos);
+    m_drag.move(this, event->globalPos());
 }
 
 void GongZhongLoginDialog::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragging = 0;
+    m_drag.release();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "widgets/dragstrip.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -55,9 +57,7 @@ private:
     void stopTimers();
 
     int m_width, m_height;
-    int m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 45;
-    QPoint m_pressPos;
-    int m_dragging = 0;
+    DragStrip m_drag;
     QLabel *m_qrLabel = nullptr;
     QLabel *m_loadingLabel = nullptr;
     QMovie *m_loading = nullptr;

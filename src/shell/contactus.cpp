@@ -29,9 +29,8 @@ void CloseBtn::leaveEvent(QEvent *event)
 
 ContactUS::ContactUS(QWidget *parent)
     : QDialog(parent), m_width(contactDialogSize().width()),
-      m_height(contactDialogSize().height())
+      m_height(contactDialogSize().height()), m_drag(0, m_width - 50, 0, 45)
 {
-    m_x2 = m_width - 50;
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -102,7 +101,7 @@ ContactUS::ContactUS(QWidget *parent)
 
 bool ContactUS::inDragStrip(const QPoint &pos) const
 {
-    return m_x1 < pos.x() && pos.x() < m_x2 && m_y1 < pos.y() && pos.y() < m_y2;
+    return m_drag.contains(pos);
 }
 
 void ContactUS::onClose()
@@ -112,19 +111,15 @@ void ContactUS::onClose()
 
 void ContactUS::mousePressEvent(QMouseEvent *event)
 {
-    m_pressPos = event->pos();
-    qDebug() << "X:" << m_pressPos.x() << ",Y:" << m_pressPos.y();
-    if (inDragStrip(m_pressPos))
-        m_dragging = 1;
+    m_drag.press(event->pos());
 }
 
 void ContactUS::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging == 1)
-        move(event->globalPos() - m_pressPos);
+    m_drag.move(this, event->globalPos());
 }
 
 void ContactUS::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragging = 0;
+    m_drag.release();
 }

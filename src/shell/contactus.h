@@ -1,4 +1,6 @@
 #pragma once
+#include "widgets/dragstrip.h"
+
 #include <QDialog>
 #include <QPushButton>
 
@@ -43,9 +45,7 @@ protected:
 private:
     int m_width;
     int m_height;
-    int m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 45;
-    QPoint m_pressPos;
-    int m_dragging = 0;
+    DragStrip m_drag; // the header, clear of the close button
     QVBoxLayout *m_centerLayout = nullptr;
     QLabel *m_picture = nullptr;
     QWidget *m_centerWidget = nullptr;

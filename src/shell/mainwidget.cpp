@@ -20,7 +20,7 @@
 
 MainWidget::MainWidget(QWidget *parent)
     : QFrame(parent), m_width(mainWindowSize().width()), m_height(mainWindowSize().height()),
-      m_x1(0), m_x2(m_width - 100), m_y1(0), m_y2(60)
+      m_drag(0, m_width - 100, 0, 60)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWidget"));
@@ -107,27 +107,22 @@ void MainWidget::switchTab(ToolBtn *btn)
 
 bool MainWidget::inDragStrip(const QPoint &pos) const
 {
-    return m_x1 < pos.x() && pos.x() < m_x2 && m_y1 < pos.y() && pos.y() < m_y2;
+    return m_drag.contains(pos);
 }
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_pressX = event->pos().x();
-    m_pressY = event->pos().y();
-    qDebug() << "X:" << m_pressX << ",Y:" << m_pressY;
-    if (inDragStrip(event->pos()))
-        m_dragging = 1;
+    m_drag.press(event->pos());
 }
 
 void MainWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging == 1)
-        move(event->globalPos() - QPoint(m_pressX, m_pressY));
+    m_drag.move(this, event->globalPos());
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragging = 0;
+    m_drag.release();
 }
 
 void MainWidget::paintEvent(QPaintEvent *)

@@ -1,4 +1,6 @@
 #pragma once
+#include "widgets/dragstrip.h"
+
 #include <QFrame>
 
 class CDBurnerMainWT;
@@ -46,8 +48,5 @@ private:
     QWidget *m_current = nullptr;
     int m_width;
     int m_height;
-    int m_x1, m_x2, m_y1, m_y2;
-    int m_pressX = 0;
-    int m_pressY = 0;
-    int m_dragging = 0;
+    DragStrip m_drag; // the top 60 pixels, clear of the window buttons
 };

@@ -14,6 +14,14 @@
 using namespace mmc;
 
 namespace {
+// What readers look for at sector 16: an ISO 9660 primary volume descriptor.
+QByteArray isoVolumeDescriptor()
+{
+    QByteArray pvd(2048, '\0');
+    pvd.replace(0, 7, "\x01" "CD001" "\x01", 7);
+    return pvd;
+}
+
 constexpr quint32 kCdCapacity = 359847;    // 80-minute CD-R
 constexpr quint32 kDvdCapacity = 2295104;  // single-layer DVD±R
 constexpr quint8 kCheckCondition = 2;
@@ -72,44 +80,34 @@ void SimulatedDrive::loadMedium(Medium medium)
         m_sessions = 1;
         break;
     case Medium::DvdPlusRwEmpty:
-    case Medium::DvdPlusRwWithIso: {
+    case Medium::DvdPlusRwWithIso:
         // Formatted overwritable media: one track over the whole disc.
-        Track whole;
-        whole.number = 1;
-        whole.closed = true;
-        whole.file = m_storage + QStringLiteral("/disc.bin");
-        QFile(whole.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
-        m_tracks << whole;
+        addClosedTrack(QStringLiteral("/disc.bin"));
+        if (medium == Medium::DvdPlusRwWithIso)
+            writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
+        m_tracks[0].blocks = m_info.capacity;
         m_discStatus = 2;
         m_sessions = 1;
-        if (medium == Medium::DvdPlusRwWithIso) {
-            QByteArray pvd(2048, '\0');
-            pvd[0] = 1;
-            pvd.replace(1, 5, "CD001");
-            pvd[6] = 1;
-            writeBlocks(m_tracks[0], 16, pvd);
-        }
-        m_tracks[0].blocks = m_info.capacity;
         break;
-    }
     default:
         break;
     }
 }
 
-void SimulatedDrive::preloadIso(quint32 sectors)
+void SimulatedDrive::addClosedTrack(const QString &fileName)
 {
     Track track;
     track.number = 1;
     track.closed = true;
-    track.file = m_storage + QStringLiteral("/track01.bin");
+    track.file = m_storage + fileName;
     QFile(track.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
     m_tracks << track;
-    QByteArray pvd(2048, '\0');
-    pvd[0] = 1;
-    pvd.replace(1, 5, "CD001");
-    pvd[6] = 1;
-    writeBlocks(m_tracks[0], 16, pvd);
+}
+
+void SimulatedDrive::preloadIso(quint32 sectors)
+{
+    addClosedTrack(QStringLiteral("/track01.bin"));
+    writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
     m_tracks[0].blocks = sectors;
 }
 

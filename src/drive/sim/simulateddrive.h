@@ -93,6 +93,7 @@ private:
     void clearTracks();
     void writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data);
     QByteArray readStored(const Track &track, quint32 offsetBlocks, int count) const;
+    void addClosedTrack(const QString &fileName);
     void preloadIso(quint32 sectors);
     void closeSession();
     void exportAudio(const QString &stamp);
