@@ -95,7 +95,6 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
     recorder->setClientName(QStringLiteral("ZezuvUZOrevar"));
     AudioTrackWriter writer;
     writer.setRecorder(recorder.get());
-    writer.setClientName(QStringLiteral("ZezuvUZOrevar"));
     quint16 media = 0;
     if (Result::failed(writer.currentPhysicalMediaType(&media))) {
         qWarning() << "FAILED audioWriter->get_CurrentPhysicalMediaType";

@@ -20,7 +20,6 @@ class AudioTrackWriter
 {
 public:
     void setRecorder(Recorder *recorder) { m_recorder = recorder; }
-    void setClientName(const QString &name) { m_clientName = name; }
 
     ResultCode currentPhysicalMediaType(quint16 *profile);
     // *supported: a CD-R or CD-RW is in the drive.
@@ -39,6 +38,5 @@ public:
 
 private:
     Recorder *m_recorder = nullptr;
-    QString m_clientName;
     int m_tracks = 0;
 };

@@ -100,12 +100,9 @@ void ISOMakerMainWT::addDir()
 {
     if (refuseWhileBusy())
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
-                                                             QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) {
-        qDebug() << "没有选择任何内容";
+    const QString folder = askForFolder();
+    if (folder.isEmpty())
         return;
-    }
     addRow(folder);
     if (m_center->table()->rowCount() > 0)
         m_center->showTable();

@@ -4,6 +4,10 @@
 #include "widgets/mydialog.h"
 #include "widgets/styledpaint.h"
 
+#include "app/paths.h"
+
+#include <QDebug>
+#include <QFileDialog>
 #include <QPushButton>
 
 ListPanel::ListPanel(QWidget *parent) : QWidget(parent) {}
@@ -18,6 +22,15 @@ bool ListPanel::refuseWhileBusy()
 void ListPanel::showMessage(const QString &text)
 {
     (new MyDialog(text, this))->show();
+}
+
+QString ListPanel::askForFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        qDebug() << "没有选择任何内容";
+    return folder;
 }
 
 void ListPanel::deleteItem()

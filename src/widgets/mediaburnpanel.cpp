@@ -80,12 +80,9 @@ void MediaBurnPanel::addDir()
 {
     if (refuseWhileBusy())
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
-                                                             QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) {
-        qDebug() << "没有选择任何内容";
+    const QString folder = askForFolder();
+    if (folder.isEmpty())
         return;
-    }
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
         appendFileRow(file.absoluteFilePath());
     if (m_list->table()->rowCount() > 0)
