@@ -72,13 +72,13 @@ Room checkRoom(const QStringList &sources, const QString &deviceId)
         qWarning() << "the disc cannot take audio tracks:" << comErrorText(code);
         return Room::Unusable;
     }
-    quint64 needed = 0;
+    QVector<qint64> tracks;
     for (const QString &source : sources) {
         MyMediaInfo probe;
         probe.probe(source);
-        const qint64 bytes = probe.audioDuration() * 44100 / 1000 * 4;
-        needed += audio::trackSectors(bytes);
+        tracks << probe.audioDuration() * 44100 / 1000 * 4;
     }
+    const quint64 needed = audio::discSectors(tracks);
     qDebug() << "audio CD needs" << needed << "sectors, the disc has" << free;
     return needed <= free ? Room::Fits : Room::TooLong;
 }
@@ -110,6 +110,10 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
         return false;
     }
 
+    // Every file's samples are found first, so a disc that cannot take them all is
+    // refused before its first track is written.
+    struct Track { QString path; PcmSpan span; };
+    QVector<Track> tracks;
     bool everyFile = true;
     for (const QString &path : wavPaths) {
         QFile wav(path);
@@ -120,22 +124,43 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
         }
         // Only the samples go to the disc; the header would be a click at the start.
         const PcmSpan span = findPcmData(wav);
-        if (!span.valid || !wav.seek(span.offset)) {
+        if (!span.valid) {
             qWarning() << "Failed to add track:" << path << "(no WAV samples found)";
             everyFile = false;
             continue;
         }
-        code = writer.addAudioTrack(wav, span.bytes);
+        tracks.append({path, span});
+    }
+    QVector<qint64> sizes;
+    for (const Track &t : qAsConst(tracks))
+        sizes << t.span.bytes;
+    quint32 free = 0;
+    code = writer.freeSectors(&free);
+    if (Result::failed(code) || audio::discSectors(sizes) > free) {
+        qWarning() << "the disc cannot take the tracks:" << audio::discSectors(sizes)
+                   << "sectors needed," << free << "free";
+        return false;
+    }
+
+    Recorder::TrayLock tray(*recorder);
+    for (const Track &track : qAsConst(tracks)) {
+        QFile wav(track.path);
+        if (!wav.open(QIODevice::ReadOnly) || !wav.seek(track.span.offset)) {
+            qWarning() << "Failed to open file:" << track.path << "Error:" << wav.errorString();
+            everyFile = false;
+            continue;
+        }
+        code = writer.addAudioTrack(wav, track.span.bytes);
         if (Result::failed(code)) {
             qWarning().noquote() << QStringLiteral("Failed to add track: %1 Error: 0x%2 Message: %3")
-                                        .arg(path).arg(code, 0, 16).arg(comErrorText(code));
+                                        .arg(track.path).arg(code, 0, 16).arg(comErrorText(code));
             everyFile = false;
             // A drive that is gone or a disc that is full takes no further tracks.
             if (code == Result::DriveGone || code == Result::NotEnoughSpace || code == Result::NoMedium)
                 break;
             continue;
         }
-        qDebug() << "Added track:" << path;
+        qDebug() << "Added track:" << track.path;
     }
 
     qDebug() << "Starting burn process...";

@@ -3,7 +3,6 @@
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 
-#include <QBuffer>
 #include <QDebug>
 
 using namespace mmc;
@@ -12,6 +11,14 @@ quint32 audio::trackSectors(qint64 pcmBytes)
 {
     const quint32 whole = quint32((pcmBytes + kSectorBytes - 1) / kSectorBytes);
     return qMax<quint32>(whole, kMinimumSectors);
+}
+
+quint64 audio::discSectors(const QVector<qint64> &pcmBytes)
+{
+    quint64 sectors = 0;
+    for (int i = 0; i < pcmBytes.size(); ++i)
+        sectors += trackSectors(pcmBytes.at(i)) + (i > 0 ? kTaoTrackGapSectors : 0);
+    return sectors;
 }
 
 ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
@@ -75,20 +82,11 @@ ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes)
     if (next.freeBlocks < sectors)
         return Result::NotEnoughSpace;
 
-    code = m_recorder->writeTrackData(pcm, pcmBytes, audio::kSectorBytes, next.nextWritable, {});
+    // The last sector is filled with silence, and short tracks brought to 4 s.
+    code = m_recorder->writeTrackData(pcm, pcmBytes, audio::kSectorBytes, next.nextWritable, {},
+                                      sectors);
     if (Result::failed(code))
         return code;
-    // The last write was padded to a whole sector; silence brings short tracks to 4 s.
-    const quint32 written = quint32((pcmBytes + audio::kSectorBytes - 1) / audio::kSectorBytes);
-    if (written < sectors) {
-        QByteArray silence(int(sectors - written) * audio::kSectorBytes, '\0');
-        QBuffer padding(&silence);
-        padding.open(QIODevice::ReadOnly);
-        code = m_recorder->writeTrackData(padding, silence.size(), audio::kSectorBytes,
-                                          next.nextWritable + written, {});
-        if (Result::failed(code))
-            return code;
-    }
     code = m_recorder->synchronizeAndWait();
     if (Result::failed(code))
         return code;

@@ -3,6 +3,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QVector>
 
 class Recorder;
 
@@ -12,6 +13,9 @@ constexpr int kMinimumSectors = 300; // the shortest track a CD may hold: 4 seco
 
 // Sectors a track of pcmBytes takes: whole sectors, at least the minimum.
 quint32 trackSectors(qint64 pcmBytes);
+// Sectors a whole disc of these tracks takes in track-at-once: every track after the
+// first also costs its pause and the link blocks.
+quint64 discSectors(const QVector<qint64> &pcmBytes);
 } // namespace audio
 
 // Track-at-once audio writing on a recorder: blank CD in, one track per added stream

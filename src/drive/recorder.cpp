@@ -7,24 +7,55 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 
 using namespace mmc;
 
 namespace {
 std::atomic<int> g_pollMs{500};
 
+// How long a drive may keep saying "not ready, cause not reportable" before we take it
+// as ready: some drives answer so for a while after loading and never say more.
+constexpr int kNotReportableMs = 4'000;
+// A drive that keeps raising unit attention has a real problem, not a pending event.
+constexpr int kMaxAttentions = 8;
+constexpr int kOpenAttempts = 5;
+// Waiting for a write while the drive's buffer is full or it recalibrates.
+constexpr int kWriteBusyMs = timeout::Write;
+
 QString hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ')).toUpper();
 }
 
-// "Not ready" states a drive leaves by itself: becoming ready, operation or long
-// write in progress, format or blank in progress.
-bool transientlyBusy(const ScsiResult &r)
+enum class Wait { None, Attention, Busy, NotReportable };
+
+// The states a drive leaves by itself. 02/04/02 (needs an initializing command) and
+// 02/04/03 (needs manual intervention) never pass on their own, so they are failures.
+Wait waitState(const ScsiResult &r)
 {
-    return r.checkCondition() && r.sense.key == SenseKey::NotReady && r.sense.asc == 0x04
-           && (r.sense.ascq == 0x01 || r.sense.ascq == 0x04 || r.sense.ascq == 0x07
-               || r.sense.ascq == 0x08);
+    if (!r.checkCondition() || !r.sense.valid)
+        return Wait::None;
+    if (r.sense.key == SenseKey::UnitAttention && (r.sense.asc == 0x28 || r.sense.asc == 0x29))
+        return Wait::Attention;
+    if (r.sense.key == SenseKey::NotReady && r.sense.asc == 0x04) {
+        if (r.sense.ascq == 0x02 || r.sense.ascq == 0x03)
+            return Wait::None;
+        return r.sense.ascq == 0x00 ? Wait::NotReportable : Wait::Busy;
+    }
+    return Wait::None;
+}
+
+bool hasImmediate(const ScsiCommand &c)
+{
+    const quint8 opcode = quint8(c.cdb[0]);
+    if (opcode == op::Blank)
+        return quint8(c.cdb[1]) & 0x10;
+    if (opcode == op::SynchronizeCache)
+        return quint8(c.cdb[1]) & 0x02;
+    if (opcode == op::CloseTrackSession)
+        return quint8(c.cdb[1]) & 0x01;
+    return false;
 }
 } // namespace
 
@@ -49,8 +80,17 @@ std::unique_ptr<Recorder> Recorder::open(const QString &idOrNode, ResultCode *re
         *result = Result::RecorderNotFound;
         return nullptr;
     }
+    // EBUSY may be a desktop's automounter or a media player that lets go in a moment;
+    // a mounted disc stays busy and is reported as such.
     int error = 0;
-    std::unique_ptr<ScsiTransport> transport = openTransport(node, &error);
+    std::unique_ptr<ScsiTransport> transport;
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        transport = openTransport(node, &error);
+        if (transport || error != EBUSY)
+            break;
+        if (attempt < kOpenAttempts)
+            QThread::msleep(2 * g_pollMs);
+    }
     if (!transport) {
         *result = Result::fromErrno(error);
         return nullptr;
@@ -61,11 +101,13 @@ std::unique_ptr<Recorder> Recorder::open(const QString &idOrNode, ResultCode *re
 
 Recorder::Recorder(std::unique_ptr<ScsiTransport> transport) : m_transport(std::move(transport)) {}
 
+Recorder::~Recorder() = default;
+
 ResultCode Recorder::run(const ScsiCommand &command, const QByteArray &payload, ScsiResult *out)
 {
     ScsiResult r = m_transport->execute(command, payload);
     const ResultCode code = Result::fromScsi(r);
-    if (Result::failed(code) && !transientlyBusy(r))
+    if (Result::failed(code) && waitState(r) == Wait::None)
         qWarning().noquote() << deviceNode() << "command" << hex(command.cdb) << "failed:"
                              << (r.transportError ? QStringLiteral("transport error %1").arg(r.transportError)
                                                   : r.sense.toString());
@@ -74,35 +116,96 @@ ResultCode Recorder::run(const ScsiCommand &command, const QByteArray &payload, 
     return code;
 }
 
-ResultCode Recorder::waitUntilReady(int maxMs, const std::function<void(quint16)> &progress)
+ResultCode Recorder::runWaiting(const ScsiCommand &command, const QByteArray &payload,
+                                ScsiResult *out, int maxMs)
 {
     QElapsedTimer clock;
     clock.start();
+    int attentions = 0;
+    for (;;) {
+        ScsiResult r;
+        const ResultCode code = run(command, payload, &r);
+        const Wait state = waitState(r);
+        const bool giveUp = state == Wait::None
+                            || (state == Wait::Attention && ++attentions > kMaxAttentions)
+                            || (state == Wait::NotReportable && clock.elapsed() > kNotReportableMs)
+                            || clock.elapsed() > maxMs;
+        if (giveUp) {
+            if (state != Wait::None)
+                qWarning().noquote() << deviceNode() << "command" << hex(command.cdb)
+                                     << "still answered" << r.sense.toString() << "after"
+                                     << clock.elapsed() << "ms";
+            if (out)
+                *out = std::move(r);
+            return code;
+        }
+        // An attention is reported once and gone: ask again at once.
+        if (state != Wait::Attention)
+            QThread::msleep(g_pollMs);
+    }
+}
+
+ResultCode Recorder::waitUntilReady(int maxMs, const DriveProgress &progress)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int attentions = 0;
+    qint64 notReportableSince = -1;
     for (;;) {
         ScsiResult r;
         const ResultCode code = run(testUnitReady(), {}, &r);
-        if (!transientlyBusy(r))
+        const Wait state = waitState(r);
+        if (state == Wait::None)
             return code;
-        // Some drives put the progress only into REQUEST SENSE, not the TUR's sense.
-        std::optional<quint16> done = r.sense.progress;
-        if (!done) {
-            ScsiResult sense;
-            run(requestSense(), {}, &sense);
-            if (sense.ok())
-                done = SenseData::decode(sense.data).progress;
+        if (state == Wait::Attention) {
+            if (++attentions > kMaxAttentions)
+                return code;
+            continue;
         }
-        if (done && progress)
-            progress(*done);
+        if (state == Wait::NotReportable) {
+            if (notReportableSince < 0)
+                notReportableSince = clock.elapsed();
+            if (clock.elapsed() - notReportableSince > kNotReportableMs)
+                return Result::Ok;
+        } else {
+            notReportableSince = -1;
+            // Some drives put the progress only into REQUEST SENSE, not the TUR's sense.
+            std::optional<quint16> done = r.sense.progress;
+            if (!done) {
+                ScsiResult sense;
+                run(requestSense(), {}, &sense);
+                if (sense.ok())
+                    done = SenseData::decode(sense.data).progress;
+            }
+            if (done && progress)
+                progress(*done);
+        }
         if (clock.elapsed() > maxMs)
             return Result::DriveNotResponding;
         QThread::msleep(g_pollMs);
     }
 }
 
+ResultCode Recorder::runLong(const ScsiCommand &immediate, const ScsiCommand &plain, int maxMs,
+                             const DriveProgress &progress)
+{
+    ScsiResult r;
+    ResultCode code = runWaiting(immediate, {}, &r, maxMs);
+    // A few old drives refuse IMMED on some commands; they then finish before answering.
+    if (Result::failed(code) && r.checkCondition() && r.sense.key == SenseKey::IllegalRequest
+        && r.sense.asc == 0x24 && hasImmediate(immediate)) {
+        qDebug() << deviceNode() << "refuses IMMED; sending" << hex(plain.cdb) << "and waiting";
+        code = runWaiting(plain, {}, nullptr, maxMs);
+    }
+    if (Result::failed(code))
+        return code;
+    return waitUntilReady(maxMs, progress);
+}
+
 ResultCode Recorder::currentProfile(quint16 *current)
 {
     ScsiResult r;
-    const ResultCode code = run(getConfigurationCurrent(8), {}, &r);
+    const ResultCode code = runWaiting(getConfigurationCurrent(8), {}, &r);
     *current = Result::failed(code) ? profile::None : decodeCurrentProfile(r.data);
     return code;
 }
@@ -122,31 +225,84 @@ ResultCode Recorder::loadedProfile(quint16 *current, int waitMs)
 ResultCode Recorder::discInformation(DiscInformation *info)
 {
     ScsiResult r;
-    const ResultCode code = run(readDiscInformation(), {}, &r);
+    const ResultCode code = runWaiting(readDiscInformation(), {}, &r);
     if (!Result::failed(code))
         *info = decodeDiscInformation(r.data);
     return code;
 }
 
-ResultCode Recorder::nextWritableTrack(TrackInformation *info)
+ResultCode Recorder::formatCapacities(FormatCapacities *caps)
 {
     ScsiResult r;
-    const ResultCode code = run(readTrackInformation(0xFF), {}, &r);
+    const ResultCode code = runWaiting(readFormatCapacities(), {}, &r);
     if (!Result::failed(code))
-        *info = decodeTrackInformation(r.data);
+        *caps = decodeFormatCapacities(r.data);
+    return code;
+}
+
+ResultCode Recorder::incrementalFeature(IncrementalFeature *feature)
+{
+    ScsiResult r;
+    const ResultCode code = runWaiting(getConfigurationFeature(0x0021), {}, &r);
+    *feature = Result::failed(code) ? IncrementalFeature() : decodeIncrementalFeature(r.data);
+    return code;
+}
+
+ResultCode Recorder::nextWritableTrack(TrackInformation *info)
+{
+    quint16 current = profile::None;
+    ResultCode code = currentProfile(&current);
+    if (Result::failed(code))
+        return code;
+    quint32 track = 0xFF;
+    if (profile::isOverwritable(current)) {
+        track = 1;
+    } else if (profile::nwaFromLastTrack(current)) {
+        DiscInformation disc;
+        code = discInformation(&disc);
+        if (Result::failed(code))
+            return code;
+        if (!disc.valid || disc.lastTrackInLastSession < 1)
+            return Result::Unexpected;
+        track = quint32(disc.lastTrackInLastSession);
+    }
+    ScsiResult r;
+    code = runWaiting(readTrackInformation(track), {}, &r);
+    if (Result::failed(code))
+        return code;
+    *info = decodeTrackInformation(r.data);
+    // Some CD recorders give -150 (the pre-gap of track 1) as the next writable address
+    // of a blank disc; the first user block is 0.
+    if (profile::isCd(current) && info->nwaValid && qint32(info->nextWritable) < 0) {
+        qDebug() << deviceNode() << "reports next writable address"
+                 << qint32(info->nextWritable) << "- writing from 0";
+        info->nextWritable = 0;
+    }
     return code;
 }
 
 ResultCode Recorder::setWriteParameters(const WriteParameters &params)
 {
-    // Start from the drive's own page so the fields we do not set keep its values.
-    ScsiResult sensed;
+    quint16 current = profile::None;
+    ResultCode code = currentProfile(&current);
+    if (Result::failed(code))
+        return code;
+    if (!profile::usesWriteParametersPage(current))
+        return Result::Ok;
+    // Start from the drive's own page so the fields we do not set keep its values. The
+    // page is 32h or 36h bytes depending on the drive: read the header first, then the
+    // whole of it, and send back exactly what the drive has.
     QByteArray list;
-    if (!Result::failed(run(modeSense10(0x05), {}, &sensed)))
-        list = patchWriteParametersList(sensed.data, params);
+    ScsiResult header;
+    if (!Result::failed(runWaiting(modeSense10(0x05, 8), {}, &header)) && header.data.size() >= 2) {
+        const int length = qMin(0xFFF0, be16(header.data, 0) + 2);
+        ScsiResult sensed;
+        if (!Result::failed(runWaiting(modeSense10(0x05, length), {}, &sensed)))
+            list = patchWriteParametersList(sensed.data, params);
+    }
     if (list.isEmpty())
         list = encodeWriteParametersList(params);
-    return run(modeSelect10(list.size()), list);
+    return runWaiting(modeSelect10(list.size()), list);
 }
 
 ResultCode Recorder::isMediaHeuristicallyBlank(bool *blank)
@@ -158,8 +314,13 @@ ResultCode Recorder::isMediaHeuristicallyBlank(bool *blank)
         return code;
 
     if (profile::isOverwritable(current)) {
+        FormatCapacities caps;
+        if (!Result::failed(formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1) {
+            *blank = true; // never formatted
+            return Result::Ok;
+        }
         ScsiResult r;
-        code = run(read10(16, 1), {}, &r);
+        code = runWaiting(read10(16, 1), {}, &r);
         if (r.checkCondition() && r.sense.key == SenseKey::IllegalRequest && r.sense.asc == 0x21) {
             *blank = true; // never written up to sector 16
             return Result::Ok;
@@ -179,38 +340,53 @@ ResultCode Recorder::isMediaHeuristicallyBlank(bool *blank)
 
 ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSize,
                                     quint32 startLba,
-                                    const std::function<void(qint64 done)> &written)
+                                    const std::function<void(qint64 done)> &written,
+                                    quint32 totalBlocks)
 {
-    const int chunkBlocks = blockSize == 2048 ? 32 : 27; // 64 KiB or about 62 KiB
+    // 32 blocks of 2048 are whole ECC blocks (DVD) and clusters (BD); audio goes in
+    // about 62 KiB. Zeros follow the source up to totalBlocks in the same chunks, so
+    // every write but the last is a whole number of packets.
+    const int chunkBlocks = blockSize == 2048 ? 32 : 27;
+    const quint32 sourceBlocks = quint32((bytes + blockSize - 1) / blockSize);
+    const quint32 total = qMax(totalBlocks, sourceBlocks);
     quint32 lba = startLba;
     qint64 done = 0;
-    while (done < bytes) {
-        const qint64 want = qMin<qint64>(bytes - done, qint64(chunkBlocks) * blockSize);
-        QByteArray chunk = source.read(want);
-        if (chunk.size() != want) {
-            qWarning() << "short read from the source at" << done << "of" << bytes;
-            return Result::ImageUnreadable;
+    for (quint32 block = 0; block < total;) {
+        const quint32 blocks = qMin<quint32>(quint32(chunkBlocks), total - block);
+        QByteArray chunk;
+        const qint64 want = qBound<qint64>(0, bytes - done, qint64(blocks) * blockSize);
+        if (want > 0) {
+            chunk = source.read(want);
+            if (chunk.size() != want) {
+                qWarning() << "short read from the source at" << done << "of" << bytes;
+                return Result::ImageUnreadable;
+            }
         }
-        const int blocks = int((chunk.size() + blockSize - 1) / blockSize);
-        chunk.append(QByteArray(blocks * blockSize - chunk.size(), '\0'));
+        chunk.append(QByteArray(int(blocks) * blockSize - chunk.size(), '\0'));
 
         QElapsedTimer busy;
         busy.start();
+        int attentions = 0;
         for (;;) {
             ScsiResult r;
             const ResultCode code = run(write10(lba, quint16(blocks), blockSize), chunk, &r);
             if (!Result::failed(code))
                 break;
-            // The drive's buffer is full or it is still calibrating: ask again shortly.
-            if (transientlyBusy(r) && busy.elapsed() < timeout::Write) {
+            // The drive's buffer is full or it is still calibrating: ask again shortly,
+            // at the same address.
+            const Wait state = waitState(r);
+            if (state == Wait::Attention && ++attentions <= kMaxAttentions)
+                continue;
+            if ((state == Wait::Busy || state == Wait::NotReportable) && busy.elapsed() < kWriteBusyMs) {
                 QThread::msleep(qMax(1, int(g_pollMs) / 5));
                 continue;
             }
             return code;
         }
-        lba += quint32(blocks);
+        lba += blocks;
+        block += blocks;
         done += want;
-        if (written)
+        if (written && want > 0)
             written(done);
     }
     return Result::Ok;
@@ -218,22 +394,106 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
 
 ResultCode Recorder::synchronizeAndWait()
 {
-    const ResultCode code = run(synchronizeCache(false));
-    if (Result::failed(code))
-        return code;
-    return waitUntilReady(timeout::Synchronize);
+    return runLong(synchronizeCache(true), synchronizeCache(false), timeout::Synchronize);
+}
+
+ResultCode Recorder::closeFunction(int function, quint16 number)
+{
+    return runLong(closeTrackSession(function, number, true),
+                   closeTrackSession(function, number, false), timeout::Close);
 }
 
 ResultCode Recorder::closeTrack(int track)
 {
-    const ResultCode code = run(closeTrackSession(1, quint16(track)));
-    return Result::failed(code) ? code : waitUntilReady(timeout::Close);
+    return closeFunction(1, quint16(track));
 }
 
-ResultCode Recorder::closeSession()
+ResultCode Recorder::closeSession(int function)
 {
-    const ResultCode code = run(closeTrackSession(2, 0));
-    return Result::failed(code) ? code : waitUntilReady(timeout::Close);
+    return closeFunction(function, 0);
+}
+
+ResultCode Recorder::blankMedium(int type, int maxMs, const DriveProgress &progress)
+{
+    return runLong(blank(type, true), blank(type, false), maxMs, progress);
+}
+
+ResultCode Recorder::prepareOverwrite(quint16 current, bool *needsClosing)
+{
+    *needsClosing = current == profile::DvdRwRestricted;
+    if (current == profile::DvdPlusRw) {
+        DiscInformation disc;
+        ResultCode code = discInformation(&disc);
+        if (Result::failed(code))
+            return code;
+        // Never formatted: start the background format (type 26h); stopped half-way:
+        // restart it. Either way the drive finishes it when we close the session.
+        if (disc.backgroundFormat == 0 || disc.backgroundFormat == 1) {
+            qDebug() << deviceNode() << "formatting the DVD+RW (background format"
+                     << disc.backgroundFormat << ")";
+            const quint32 restart = disc.backgroundFormat == 1 ? 1 : 0;
+            const QByteArray list = formatList(0xFFFFFFFF, 0x26, restart);
+            ScsiCommand format = formatUnit();
+            code = runWaiting(format, list, nullptr, timeout::Format);
+            if (Result::failed(code))
+                return code;
+            code = waitUntilReady(timeout::Format);
+            if (Result::failed(code))
+                return code;
+        }
+        *needsClosing = disc.backgroundFormat != 3;
+        return Result::Ok;
+    }
+    if (current == profile::BdRe) {
+        FormatCapacities caps;
+        ResultCode code = formatCapacities(&caps);
+        if (Result::failed(code))
+            return code;
+        if (!caps.valid || caps.descriptorType != 1)
+            return Result::Ok;
+        // Full format of the whole disc with the default spare areas, as offered.
+        quint32 blocks = caps.blocks;
+        quint8 type = 0x00;
+        quint32 parameter = 0;
+        for (const FormatCapacities::Format &f : qAsConst(caps.formats)) {
+            if (f.type == 0x00 || f.type == 0x30) {
+                blocks = f.blocks;
+                type = f.type;
+                parameter = f.parameter;
+                break;
+            }
+        }
+        qDebug() << deviceNode() << "formatting the BD-RE: type" << type << blocks << "blocks";
+        code = runWaiting(formatUnit(), formatList(blocks, type, parameter), nullptr, timeout::Format);
+        if (Result::failed(code))
+            return code;
+        return waitUntilReady(timeout::FullBlank);
+    }
+    return Result::Ok;
+}
+
+ResultCode Recorder::finishOverwrite(quint16 current, bool needsClosing)
+{
+    ResultCode code = synchronizeAndWait();
+    if (Result::failed(code) || !needsClosing)
+        return code;
+    // DVD+RW: closing completes the background format, so DVD-ROM drives and players
+    // read the disc. DVD-RW restricted overwrite: closing writes the lead-out again.
+    qDebug() << deviceNode() << "closing the" << profile::name(current);
+    return closeSession(2);
+}
+
+Recorder::TrayLock::TrayLock(Recorder &recorder) : m_recorder(recorder)
+{
+    m_locked = !Result::failed(m_recorder.runWaiting(preventAllowMediumRemoval(true)));
+    if (!m_locked)
+        qWarning() << m_recorder.deviceNode() << "cannot lock the tray; burning anyway";
+}
+
+Recorder::TrayLock::~TrayLock()
+{
+    if (m_locked)
+        m_recorder.runWaiting(preventAllowMediumRemoval(false));
 }
 
 ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
@@ -250,46 +510,10 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
     if (bytes <= 0)
         return Result::ImageUnreadable;
     const quint32 sectors = quint32((bytes + 2047) / 2048);
+    const quint32 align = quint32(profile::writeAlignmentBlocks(current));
+    quint32 total = (sectors + align - 1) / align * align;
 
-    quint32 start = 0;
-    int trackNumber = 1;
-    if (!overwritable) {
-        DiscInformation disc;
-        code = discInformation(&disc);
-        if (Result::failed(code))
-            return code;
-        if (!disc.valid || disc.discStatus != 0)
-            return Result::MediumNotBlank;
-        WriteParameters params;
-        params.multiSession = 0;
-        params.dataBlockType = 8;
-        if (profile::isCd(current)) {
-            params.writeType = 1;  // track at once
-            params.trackMode = 4;  // data, uninterrupted
-        } else {
-            params.writeType = 0;  // incremental: DVD-R has no track-at-once
-            params.trackMode = 5;
-        }
-        code = setWriteParameters(params);
-        if (Result::failed(code))
-            return code;
-        TrackInformation track;
-        code = nextWritableTrack(&track);
-        if (Result::failed(code))
-            return code;
-        if (!track.valid || !track.nwaValid)
-            return Result::MediumNotBlank;
-        if (track.freeBlocks < sectors)
-            return Result::NotEnoughSpace;
-        start = track.nextWritable;
-        trackNumber = track.track;
-    } else {
-        TrackInformation track;
-        if (!Result::failed(nextWritableTrack(&track)) && track.valid && track.freeBlocks
-            && track.freeBlocks < sectors)
-            return Result::NotEnoughSpace;
-    }
-
+    TrayLock tray(*this);
     int lastPercent = -1;
     const auto report = [&](qint64 done) {
         const int percent = int(done * 100 / bytes);
@@ -298,20 +522,86 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
             progress(percent);
         }
     };
-    report(0);
-    code = writeTrackData(image, bytes, 2048, start, report);
-    if (Result::failed(code))
-        return code;
-    code = synchronizeAndWait();
-    if (Result::failed(code))
-        return code;
-    if (!overwritable) {
-        code = closeTrack(trackNumber);
+
+    if (overwritable) {
+        bool needsClosing = false;
+        code = prepareOverwrite(current, &needsClosing);
         if (Result::failed(code))
             return code;
-        code = closeSession();
+        TrackInformation track;
+        if (!Result::failed(nextWritableTrack(&track)) && track.valid && track.freeBlocks
+            && track.freeBlocks < total)
+            return Result::NotEnoughSpace;
+        report(0);
+        code = writeTrackData(image, bytes, 2048, 0, report, total);
+        if (Result::failed(code))
+            return code;
+        return finishOverwrite(current, needsClosing);
+    }
+
+    DiscInformation disc;
+    code = discInformation(&disc);
+    if (Result::failed(code))
+        return code;
+    if (!disc.valid || disc.discStatus != 0)
+        return Result::MediumNotBlank;
+
+    // A DVD-RW quick-erased takes no incremental writing, only disc-at-once.
+    bool discAtOnce = false;
+    WriteParameters params;
+    params.multiSession = 0;
+    params.dataBlockType = 8;
+    if (profile::isCd(current)) {
+        params.writeType = 1; // track at once
+        params.trackMode = 4; // data, uninterrupted
+        total = sectors + kDataCdTailPadding;
+    } else if (profile::usesWriteParametersPage(current)) {
+        IncrementalFeature incremental;
+        incrementalFeature(&incremental);
+        params.trackMode = 5;
+        if (incremental.current) {
+            params.writeType = 0; // incremental, fixed packets of one ECC block
+            params.fixedPacket = true;
+            params.packetSize = 16;
+            params.linkSizeValid = true;
+            params.linkSize = incremental.linkSizes.isEmpty() ? 16 : incremental.linkSizes.first();
+        } else {
+            qDebug() << deviceNode() << profile::name(current)
+                     << "has no current incremental feature: writing disc-at-once";
+            discAtOnce = true;
+            params.writeType = 2;
+        }
+    }
+    code = setWriteParameters(params);
+    if (Result::failed(code))
+        return code;
+    TrackInformation track;
+    code = nextWritableTrack(&track);
+    if (Result::failed(code))
+        return code;
+    if (!track.valid || !track.nwaValid)
+        return Result::MediumNotBlank;
+    if (track.freeBlocks < total)
+        return Result::NotEnoughSpace;
+    if (discAtOnce) {
+        code = runWaiting(reserveTrack(total));
         if (Result::failed(code))
             return code;
     }
-    return Result::Ok;
+
+    report(0);
+    code = writeTrackData(image, bytes, 2048, track.nextWritable, report, total);
+    if (Result::failed(code))
+        return code;
+    code = synchronizeAndWait();
+    if (Result::failed(code) || discAtOnce) // disc-at-once closes itself
+        return code;
+    code = closeTrack(track.track);
+    if (Result::failed(code))
+        return code;
+    if (current == profile::DvdPlusR || current == profile::DvdPlusRDl)
+        return closeSession(5);
+    if (current == profile::BdRSrm)
+        return closeSession(6);
+    return closeSession(2);
 }

@@ -12,56 +12,102 @@
 // An opened recorder: the layer every disc operation goes through (blank check, data
 // image writing, erasing, and the audio track writer). Blocking; use it from a worker
 // thread or for short questions on the interface thread.
+//
+// Real drives answer "wait" in many ways (unit attention after a disc change or reset,
+// "becoming ready", "operation in progress" right after a close); every command that
+// may meet such a state goes through runWaiting(), and the long ones (BLANK, FORMAT,
+// SYNCHRONIZE CACHE, CLOSE) are sent with IMMED and polled.
 class Recorder
 {
 public:
     using Progress = std::function<void(int percent)>;
+    using DriveProgress = std::function<void(quint16 of65536)>;
 
     // idOrNode: a recorder id from the drive discovery, a device node, or the virtual
-    // recorder's id. Null with *result set when nothing can be opened.
+    // recorder's id. The node is opened exclusively; a drive that stays busy (mounted
+    // disc, another burner) gives DriveBusy. Null with *result set on failure.
     static std::unique_ptr<Recorder> open(const QString &idOrNode, ResultCode *result);
 
     explicit Recorder(std::unique_ptr<ScsiTransport> transport);
+    ~Recorder();
 
     QString deviceNode() const { return m_transport->deviceNode(); }
     void setClientName(const QString &name) { m_clientName = name; }
     QString clientName() const { return m_clientName; }
 
-    // One command; failures are logged with the command and the sense.
+    // One command; failures other than waiting states are logged with the sense.
     ResultCode run(const ScsiCommand &command, const QByteArray &payload = {},
                    ScsiResult *out = nullptr);
-    // Polls TEST UNIT READY while the drive says "not ready, in progress"; progress
-    // gets the drive's own indication when it sends one.
-    ResultCode waitUntilReady(int maxMs,
-                              const std::function<void(quint16)> &progress = {});
+    // The command again while the drive answers a waiting state, for at most maxMs.
+    ResultCode runWaiting(const ScsiCommand &command, const QByteArray &payload = {},
+                          ScsiResult *out = nullptr, int maxMs = kDefaultWaitMs);
+    // Polls TEST UNIT READY until the drive is ready; progress gets the drive's own
+    // indication when it sends one. "Cause not reportable" counts as ready after a
+    // few seconds, as drives that say it forever are otherwise fine.
+    ResultCode waitUntilReady(int maxMs, const DriveProgress &progress = {});
 
     ResultCode currentProfile(quint16 *profile);
     // Waits up to waitMs for the drive, then the loaded medium's profile; NoMedium when
     // the tray is empty.
     ResultCode loadedProfile(quint16 *profile, int waitMs);
     ResultCode discInformation(mmc::DiscInformation *info);
+    ResultCode formatCapacities(mmc::FormatCapacities *caps);
+    ResultCode incrementalFeature(mmc::IncrementalFeature *feature);
+    // The track the next write goes to, asked the way the loaded medium allows: the
+    // invisible track FFh on CD and DVD+R, the last track of the last session on
+    // DVD-R/-RW and BD-R, track 1 on overwritable media.
     ResultCode nextWritableTrack(mmc::TrackInformation *info);
+    // Page 05h, on the media that have it (CD, DVD-R/-RW sequential); a no-op elsewhere.
     ResultCode setWriteParameters(const mmc::WriteParameters &params);
 
-    // Blank media: sequential media with disc status blank; overwritable media whose
-    // sector 16 holds no ISO 9660 volume descriptor.
+    // Blank media: sequential media with disc status blank; overwritable media never
+    // formatted, or whose sector 16 holds no ISO 9660 volume descriptor.
     ResultCode isMediaHeuristicallyBlank(bool *blank);
 
-    // Writes the whole image as one data track and closes the disc; progress 0..100.
+    // Writes the whole image as one data track and leaves the disc readable everywhere:
+    // formatted first where needed, closed or finalized the way the medium wants.
     ResultCode writeDataImage(QIODevice &image, const Progress &progress);
 
     // Sequential track writer shared by data and audio: WRITE(10) in whole sectors from
-    // the next writable address, asking again while the drive is busy.
+    // startLba, asking again while the drive is busy. After `bytes` of source, zeros up
+    // to totalBlocks (0: just the last sector's fill); `written` counts source bytes.
     ResultCode writeTrackData(QIODevice &source, qint64 bytes, int blockSize, quint32 startLba,
-                              const std::function<void(qint64 done)> &written);
+                              const std::function<void(qint64 done)> &written,
+                              quint32 totalBlocks = 0);
+    // Overwritable media: makes a never-formatted disc writable (FORMAT UNIT, waited
+    // for) and says whether finishOverwrite() must close it afterwards.
+    ResultCode prepareOverwrite(quint16 profile, bool *needsClosing);
+    ResultCode finishOverwrite(quint16 profile, bool needsClosing);
     ResultCode synchronizeAndWait();
     ResultCode closeTrack(int track);
-    ResultCode closeSession();
+    // function 2 closes the session; 5 finalizes a DVD+R, 6 a BD-R.
+    ResultCode closeSession(int function = 2);
+    // BLANK with IMMED, retried while the drive is busy, then waited for.
+    ResultCode blankMedium(int type, int maxMs, const DriveProgress &progress);
+
+    // Locks the tray for the lifetime of the guard, on every way out.
+    class TrayLock
+    {
+    public:
+        explicit TrayLock(Recorder &recorder);
+        ~TrayLock();
+        TrayLock(const TrayLock &) = delete;
+        TrayLock &operator=(const TrayLock &) = delete;
+
+    private:
+        Recorder &m_recorder;
+        bool m_locked = false;
+    };
 
     // Milliseconds between polls of a busy drive. Tests shorten it.
     static void setPollInterval(int ms);
+    static constexpr int kDefaultWaitMs = 60'000;
 
 private:
+    ResultCode runLong(const ScsiCommand &immediate, const ScsiCommand &plain, int maxMs,
+                       const DriveProgress &progress = {});
+    ResultCode closeFunction(int function, quint16 number);
+
     std::unique_ptr<ScsiTransport> m_transport;
     QString m_clientName;
 };

@@ -13,6 +13,8 @@ ResultCode fromErrno(int error)
         return DriveGone;
     if (error == ETIMEDOUT)
         return DriveNotResponding;
+    if (error == EBUSY)
+        return DriveBusy;
     return 0x80070000u | quint32(error & 0xFFFF);
 }
 
@@ -75,6 +77,8 @@ static QString ownText(ResultCode code)
     case Result::ImageUnreadable: return QStringLiteral("无法读取镜像文件");
     case Result::DriveGone: return QStringLiteral("刻录机已断开");
     case Result::Unexpected: return QStringLiteral("刻录机返回了无法识别的结果");
+    case Result::DriveBusy:
+        return QStringLiteral("光盘正在被其他程序使用（可能已被系统挂载），请先弹出或卸载光盘、关闭其他刻录程序后再试");
     default: break;
     }
     if ((code & 0xFF000000u) == 0xC1000000u) {

@@ -22,6 +22,7 @@ constexpr ResultCode DriveNotResponding = 0xC0AA0007;
 constexpr ResultCode ImageUnreadable = 0xC0AA0008;
 constexpr ResultCode DriveGone = 0xC0AA0009;
 constexpr ResultCode Unexpected = 0xC0AA000A;
+constexpr ResultCode DriveBusy = 0xC0AA000B;          // mounted, or another program holds it
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

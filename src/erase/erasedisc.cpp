@@ -12,26 +12,36 @@ using namespace mmc;
 
 namespace {
 constexpr int kFullEraseWaitMs = 2 * 60 * 60 * 1000;
+constexpr int kMinimalEraseWaitMs = 10 * 60 * 1000;
 
 void errorLine(const QString &text)
 {
     fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-bool overwriteStart(Recorder &recorder)
+void reportCode(ResultCode code)
 {
+    errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
+                  .arg(code, 8, 16, QLatin1Char('0'))
+                  .arg(comErrorText(code)));
+}
+
+bool overwriteStart(Recorder &recorder, quint16 current)
+{
+    bool needsClosing = false;
+    ResultCode code = recorder.prepareOverwrite(current, &needsClosing);
     // 32 sectors of zeros cover the ISO 9660 / UDF descriptors at sectors 16-31, so
     // readers (and our blank check) find no file system any more.
-    QByteArray zeros(64 * 1024, '\0');
-    QBuffer source(&zeros);
-    source.open(QIODevice::ReadOnly);
-    ResultCode code = recorder.writeTrackData(source, zeros.size(), 2048, 0, {});
+    if (!Result::failed(code)) {
+        QByteArray zeros(64 * 1024, '\0');
+        QBuffer source(&zeros);
+        source.open(QIODevice::ReadOnly);
+        code = recorder.writeTrackData(source, zeros.size(), 2048, 0, {});
+    }
     if (!Result::failed(code))
-        code = recorder.synchronizeAndWait();
+        code = recorder.finishOverwrite(current, needsClosing);
     if (Result::failed(code)) {
-        errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
-                      .arg(code, 8, 16, QLatin1Char('0'))
-                      .arg(comErrorText(code)));
+        reportCode(code);
         return false;
     }
     return true;
@@ -52,19 +62,29 @@ bool eraseMedium(const QString &driverId, EraseType type,
     }
 
     quint16 current = profile::None;
-    recorder->currentProfile(&current);
+    code = recorder->loadedProfile(&current, 30'000);
+    if (Result::failed(code)) {
+        reportCode(code);
+        return false;
+    }
+    Recorder::TrayLock tray(*recorder);
     if (profile::isOverwritable(current)) {
+        FormatCapacities caps;
+        if (!Result::failed(recorder->formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1) {
+            qDebug() << profile::name(current) << "was never formatted: nothing to erase";
+            return true;
+        }
         qDebug() << "erasing" << profile::name(current) << "by overwriting its start";
-        return overwriteStart(*recorder);
+        return overwriteStart(*recorder, current);
     }
 
-    const bool immediate = type == EraseType::Full;
+    // Both kinds go with IMMED and are polled: a quick erase still takes a minute or
+    // more on some drives, and the drive's progress feeds the bar.
+    const int waitMs = type == EraseType::Full ? kFullEraseWaitMs : kMinimalEraseWaitMs;
     ScsiResult result;
-    code = recorder->run(blank(type == EraseType::Full ? 0 : 1, immediate), {}, &result);
+    code = recorder->runWaiting(blank(type == EraseType::Full ? 0 : 1, true), {}, &result, waitMs);
     if (result.transportError) {
-        errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
-                      .arg(code, 8, 16, QLatin1Char('0'))
-                      .arg(comErrorText(code)));
+        reportCode(code);
         qDebug() << "擦除失败";
         return false;
     }
@@ -75,15 +95,11 @@ bool eraseMedium(const QString &driverId, EraseType type,
         qDebug() << "SCSI命令执行失败" << profile::name(current);
         return false;
     }
-    if (immediate) {
-        // The drive accepted the command and blanks on its own; wait until it is ready.
-        code = recorder->waitUntilReady(kFullEraseWaitMs, driveProgress);
-        if (Result::failed(code)) {
-            errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
-                          .arg(code, 8, 16, QLatin1Char('0'))
-                          .arg(comErrorText(code)));
-            return false;
-        }
+    // The drive accepted the command and blanks on its own; wait until it is ready.
+    code = recorder->waitUntilReady(waitMs, driveProgress);
+    if (Result::failed(code)) {
+        reportCode(code);
+        return false;
     }
     qDebug() << "erase command done on" << recorder->deviceNode()
              << "- the drive may need a few minutes more; do not eject the disc at once";

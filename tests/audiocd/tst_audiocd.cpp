@@ -163,7 +163,8 @@ void TestAudioCd::fiveFormatsFiveTracks()
         QVERIFY2(onDisc.left(pcm.size()) == pcm, qPrintable(files[i]));
         QCOMPARE(onDisc.mid(pcm.size()), QByteArray(onDisc.size() - pcm.size(), '\0'));
     }
-    QCOMPARE(burnSequence(*drive), QStringLiteral("R") + QStringLiteral("MRWYC1").repeated(5) + QStringLiteral("C2"));
+    // The room is asked before decoding and again before the first track is written.
+    QCOMPARE(burnSequence(*drive), QStringLiteral("RR") + QStringLiteral("MRWYC1").repeated(5) + QStringLiteral("C2"));
     QCOMPARE(drive->discStatus(), 2);
     QVERIFY(QDir(appTempDir()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }

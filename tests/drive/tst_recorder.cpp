@@ -203,7 +203,8 @@ void TestRecorder::burnWaitsForBusyDrive()
     Burner burner;
     QVERIFY(burner.burnIsoToDrive(makeImage(300 * 1024), fixture.node(0)));
     QCOMPARE(drive->tracks().size(), 1);
-    QCOMPARE(drive->tracks().at(0).blocks, 150u);
+    // 150 sectors of image, then the tail padding Linux read-ahead needs.
+    QCOMPARE(drive->tracks().at(0).blocks, 150u + mmc::kDataCdTailPadding);
     // The data went out as a closed CD data track of 2048-byte sectors.
     QCOMPARE(drive->tracks().at(0).trackMode, 4);
     QCOMPARE(drive->tracks().at(0).blockSize, 2048);
@@ -269,7 +270,10 @@ void TestRecorder::virtualRecorder()
     QCOMPARE(isos.size(), 1);
     QFile original(image), burnt(folder + QLatin1Char('/') + isos.first());
     QVERIFY(original.open(QIODevice::ReadOnly) && burnt.open(QIODevice::ReadOnly));
-    QCOMPARE(burnt.readAll(), original.readAll());
+    const QByteArray source = original.readAll(), written = burnt.readAll();
+    // The image, then the zero sectors a track-at-once data track ends with.
+    QCOMPARE(written.left(source.size()), source);
+    QCOMPARE(written.mid(source.size()), QByteArray(written.size() - source.size(), '\0'));
     // A fresh blank disc is in the virtual drive for the next job.
     QVERIFY(isMediaBlank(id));
     QVERIFY(burner.burnIsoToDrive(image, id));

@@ -24,6 +24,13 @@ private slots:
     void removedDriveFailsInTransport();
 };
 
+// The drive's own page 05h with data track-at-once settings, as a recorder sends it.
+static QByteArray dataParams(SimulatedDrive &drive)
+{
+    WriteParameters p;
+    return patchWriteParametersList(drive.execute(modeSense10(0x05, 64)).data, p);
+}
+
 void TestSimDrive::refusals_data()
 {
     QTest::addColumn<Medium>("medium");
@@ -32,24 +39,38 @@ void TestSimDrive::refusals_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("asc");
     QTest::addColumn<int>("ascq");
+    QTest::addColumn<bool>("withParams"); // data write parameters selected first
     const QByteArray sector(2048, 'x');
-    QTest::newRow("TUR, no medium") << Medium::None << testUnitReady() << QByteArray() << 2 << 0x3A << 0;
-    QTest::newRow("disc info, no medium") << Medium::None << readDiscInformation() << QByteArray() << 2 << 0x3A << 0;
-    QTest::newRow("write, no medium") << Medium::None << write10(0, 1, 2048) << sector << 2 << 0x3A << 0;
-    QTest::newRow("write pressed CD-ROM") << Medium::PressedCdRom << write10(0, 1, 2048) << sector << 5 << 0x30 << 0;
-    QTest::newRow("blank CD-R") << Medium::BlankCdR << blank(1, false) << QByteArray() << 5 << 0x30 << 0;
-    QTest::newRow("blank pressed CD-ROM") << Medium::PressedCdRom << blank(1, false) << QByteArray() << 5 << 0x30 << 0;
-    QTest::newRow("blank DVD-R") << Medium::BlankDvdR << blank(0, true) << QByteArray() << 5 << 0x30 << 0;
-    QTest::newRow("blank DVD+RW: not a command for it") << Medium::DvdPlusRwEmpty << blank(1, false) << QByteArray() << 5 << 0x20 << 0;
-    QTest::newRow("blank type 2 (track)") << Medium::FinalizedCdRw << blank(2, false) << QByteArray() << 5 << 0x24 << 0;
-    QTest::newRow("write away from NWA") << Medium::BlankCdR << write10(100, 1, 2048) << sector << 5 << 0x21 << 2;
-    QTest::newRow("write on finalized disc") << Medium::FinalizedCdRw << write10(300, 1, 2048) << sector << 5 << 0x21 << 2;
-    QTest::newRow("payload size wrong") << Medium::BlankCdR << write10(0, 2, 2048) << sector << 5 << 0x24 << 0;
-    QTest::newRow("write past DVD+RW end") << Medium::DvdPlusRwEmpty << write10(2295104, 1, 2048) << sector << 5 << 0x21 << 0;
-    QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("BB00000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0;
-    QTest::newRow("mode sense other page") << Medium::BlankCdR << modeSense10(0x2A) << QByteArray() << 5 << 0x24 << 0;
-    QTest::newRow("close session on blank disc") << Medium::BlankCdR << closeTrackSession(2, 0) << QByteArray() << 5 << 0x2C << 0;
-    QTest::newRow("read blank CD-R") << Medium::BlankCdR << read10(16, 1) << QByteArray() << 5 << 0x21 << 0;
+    QTest::newRow("TUR, no medium") << Medium::None << testUnitReady() << QByteArray() << 2 << 0x3A << 0 << false;
+    QTest::newRow("disc info, no medium") << Medium::None << readDiscInformation() << QByteArray() << 2 << 0x3A << 0 << false;
+    QTest::newRow("write, no medium") << Medium::None << write10(0, 1, 2048) << sector << 2 << 0x3A << 0 << false;
+    QTest::newRow("write pressed CD-ROM") << Medium::PressedCdRom << write10(0, 1, 2048) << sector << 5 << 0x30 << 0 << false;
+    QTest::newRow("blank CD-R") << Medium::BlankCdR << blank(1, false) << QByteArray() << 5 << 0x30 << 0 << false;
+    QTest::newRow("blank pressed CD-ROM") << Medium::PressedCdRom << blank(1, false) << QByteArray() << 5 << 0x30 << 0 << false;
+    QTest::newRow("blank DVD-R") << Medium::BlankDvdR << blank(0, true) << QByteArray() << 5 << 0x30 << 0 << false;
+    QTest::newRow("blank DVD+RW: not a command for it") << Medium::DvdPlusRwEmpty << blank(1, false) << QByteArray() << 5 << 0x20 << 0 << false;
+    QTest::newRow("blank type 2 (track)") << Medium::FinalizedCdRw << blank(2, false) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("write away from NWA") << Medium::BlankCdR << write10(100, 1, 2048) << sector << 5 << 0x21 << 2 << true;
+    QTest::newRow("write on finalized disc") << Medium::FinalizedCdRw << write10(300, 1, 2048) << sector << 5 << 0x21 << 2 << false;
+    QTest::newRow("payload size wrong") << Medium::BlankCdR << write10(0, 2, 2048) << sector << 5 << 0x24 << 0 << true;
+    QTest::newRow("write past DVD+RW end") << Medium::DvdPlusRwEmpty << write10(2295104, 1, 2048) << sector << 5 << 0x21 << 0 << false;
+    QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("BB00000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0 << false;
+    QTest::newRow("mode sense other page") << Medium::BlankCdR << modeSense10(0x2A) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("close session on blank disc") << Medium::BlankCdR << closeTrackSession(2, 0) << QByteArray() << 5 << 0x2C << 0 << false;
+    QTest::newRow("write without parameters on CD") << Medium::BlankCdR << write10(0, 1, 2048) << sector << 5 << 0x2C << 0 << false;
+    QTest::newRow("track FFh on DVD-R") << Medium::BlankDvdR << readTrackInformation(0xFF) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("track FFh on BD-R") << Medium::BlankBdR << readTrackInformation(0xFF) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("page 05h on DVD+R") << Medium::BlankDvdPlusR << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("page 05h on DVD+RW") << Medium::DvdPlusRwEmpty << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("page 05h on BD-RE") << Medium::NewBdRe << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("write unformatted DVD+RW") << Medium::NewDvdPlusRw << write10(0, 1, 2048) << sector << 5 << 0x30 << 0x10 << false;
+    QTest::newRow("write unformatted BD-RE") << Medium::NewBdRe << write10(0, 32, 2048) << sector.repeated(32) << 5 << 0x30 << 0x10 << false;
+    QTest::newRow("half an ECC block on restricted overwrite") << Medium::DvdRwRestricted << write10(0, 8, 2048) << sector.repeated(8) << 5 << 0x24 << 0 << false;
+    QTest::newRow("DVD+RW format type on BD-RE") << Medium::NewBdRe << formatUnit() << formatList(16, 0x26) << 5 << 0x26 << 0 << false;
+    QTest::newRow("close a track not written") << Medium::BlankCdR << closeTrackSession(1, 1) << QByteArray() << 5 << 0x2C << 0 << false;
+    QTest::newRow("incremental on a quick-blanked DVD-RW") << Medium::QuickBlankedDvdRw << modeSelect10(64) << QByteArray() << 5 << 0x26 << 0 << false;
+    QTest::newRow("disc-at-once without reservation") << Medium::QuickBlankedDvdRw << write10(0, 16, 2048) << sector.repeated(16) << 5 << 0x2C << 0 << false;
+    QTest::newRow("read blank CD-R") << Medium::BlankCdR << read10(16, 1) << QByteArray() << 5 << 0x21 << 0 << false;
 }
 
 void TestSimDrive::refusals()
@@ -57,7 +78,18 @@ void TestSimDrive::refusals()
     QFETCH(Medium, medium);
     QFETCH(ScsiCommand, command);
     QFETCH(QByteArray, payload);
+    QFETCH(bool, withParams);
     SimulatedDrive drive(QStringLiteral("/dev/sim0"), medium);
+    if (withParams)
+        QVERIFY(drive.execute(modeSelect10(dataParams(drive).size()), dataParams(drive)).ok());
+    if (payload.isEmpty() && command.direction == DataDirection::Out) {
+        // A page the drive would take in another state: its own, asking for incremental.
+        WriteParameters p;
+        p.writeType = 0; p.trackMode = 5; p.fixedPacket = true; p.packetSize = 16;
+        p.linkSizeValid = true; p.linkSize = 16;
+        payload = patchWriteParametersList(drive.execute(modeSense10(0x05, 64)).data, p);
+        command = modeSelect10(payload.size());
+    }
     const ScsiResult r = drive.execute(command, payload);
     QCOMPARE(r.transportError, 0);
     QVERIFY2(r.checkCondition(), qPrintable(r.sense.toString()));
@@ -79,6 +111,13 @@ void TestSimDrive::profilesAndDiscStatus_data()
     QTest::newRow("pressed CD-ROM") << Medium::PressedCdRom << 0x08 << 2 << false;
     QTest::newRow("blank DVD-R") << Medium::BlankDvdR << 0x11 << 0 << false;
     QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty << 0x1A << 2 << true;
+    QTest::newRow("new DVD+RW") << Medium::NewDvdPlusRw << 0x1A << 0 << true;
+    QTest::newRow("blank DVD+R") << Medium::BlankDvdPlusR << 0x1B << 0 << false;
+    QTest::newRow("blank DVD-RW") << Medium::BlankDvdRw << 0x14 << 0 << true;
+    QTest::newRow("quick-blanked DVD-RW") << Medium::QuickBlankedDvdRw << 0x14 << 0 << true;
+    QTest::newRow("DVD-RW restricted overwrite") << Medium::DvdRwRestricted << 0x13 << 2 << true;
+    QTest::newRow("blank BD-R") << Medium::BlankBdR << 0x41 << 0 << false;
+    QTest::newRow("new BD-RE") << Medium::NewBdRe << 0x43 << 0 << true;
 }
 
 void TestSimDrive::profilesAndDiscStatus()
@@ -108,10 +147,12 @@ void TestSimDrive::keepsWrittenTracks()
     WriteParameters audio;
     audio.trackMode = 0;
     audio.dataBlockType = 0;
-    const QByteArray list = encodeWriteParametersList(audio);
+    const QByteArray sensed = drive.execute(modeSense10(0x05, 64)).data;
+    const QByteArray list = patchWriteParametersList(sensed, audio);
     QVERIFY(drive.execute(modeSelect10(list.size()), list).ok());
 
-    // Track 1: two audio sectors; track 2 follows at the next writable address.
+    // Track 1: two audio sectors; track 2 follows at the next writable address, after
+    // the pause and link blocks of track at once.
     for (int track = 0; track < 2; ++track) {
         const TrackInformation next = decodeTrackInformation(drive.execute(readTrackInformation(0xFF)).data);
         QVERIFY(next.nwaValid);
@@ -123,13 +164,13 @@ void TestSimDrive::keepsWrittenTracks()
     // A data block type that does not fit audio is refused.
     WriteParameters wrong = audio;
     wrong.dataBlockType = 8;
-    const QByteArray bad = encodeWriteParametersList(wrong);
+    const QByteArray bad = patchWriteParametersList(sensed, wrong);
     QCOMPARE(int(drive.execute(modeSelect10(bad.size()), bad).sense.asc), 0x26);
 
     QVERIFY(drive.execute(closeTrackSession(2, 0)).ok());
     const QVector<SimulatedDrive::Track> tracks = drive.tracks();
     QCOMPARE(tracks.size(), 2);
-    QCOMPARE(tracks[1].start, 2u);
+    QCOMPARE(tracks[1].start, 2u + kTaoTrackGapSectors);
     QCOMPARE(tracks[1].blocks, 2u);
     QCOMPARE(tracks[0].blockSize, 2352);
     QFile second(tracks[1].file);

@@ -36,7 +36,7 @@ void TestErase::rewritableBecomesBlank_data()
     QTest::addColumn<EraseType>("type");
     QTest::addColumn<QByteArray>("blank"); // expected BLANK command, empty: none sent
     QTest::newRow("quick, finalized CD-RW") << Medium::FinalizedCdRw << EraseType::Quick
-                                            << QByteArray::fromHex("A10100000000000000000000");
+                                            << QByteArray::fromHex("A11100000000000000000000");
     QTest::newRow("full, finalized CD-RW") << Medium::FinalizedCdRw << EraseType::Full
                                            << QByteArray::fromHex("A11000000000000000000000");
     QTest::newRow("quick, DVD+RW with an image") << Medium::DvdPlusRwWithIso << EraseType::Quick << QByteArray();

@@ -16,6 +16,10 @@ DriveFixture::DriveFixture()
     setDriveRoots(m_dir.filePath(QStringLiteral("sys")), m_dir.filePath(QStringLiteral("dev")));
     Recorder::setPollInterval(1);
     setTransportOpener([this](const QString &node, int *error) -> std::unique_ptr<ScsiTransport> {
+        if (m_busy.contains(node)) {
+            *error = EBUSY;
+            return nullptr;
+        }
         const auto it = m_drives.constFind(node);
         if (it == m_drives.constEnd()) // a plain node: the real SG_IO transport
             return std::unique_ptr<ScsiTransport>(SgTransport::open(node, error));
@@ -79,6 +83,14 @@ void DriveFixture::removeDrive(int number)
     QDir(m_dir.filePath(QStringLiteral("sys/class/block/sr%1").arg(number))).removeRecursively();
     QFile::remove(node(number));
     m_drives.remove(node(number));
+}
+
+void DriveFixture::setBusy(int number, bool busy)
+{
+    if (busy)
+        m_busy.insert(node(number));
+    else
+        m_busy.remove(node(number));
 }
 
 std::shared_ptr<SimulatedDrive> DriveFixture::simulate(int number, SimulatedDrive::Medium medium)

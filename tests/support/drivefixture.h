@@ -2,6 +2,7 @@
 #include "drive/sim/simulateddrive.h"
 
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,9 +24,12 @@ public:
     // A simulated drive answering for /dev/srN (the node must have been added).
     std::shared_ptr<SimulatedDrive> simulate(int number, SimulatedDrive::Medium medium);
     QString node(int number) const;
+    // The node refuses exclusive opens (EBUSY), as while its disc is mounted.
+    void setBusy(int number, bool busy);
     QString root() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
     QMap<QString, std::shared_ptr<SimulatedDrive>> m_drives;
+    QSet<QString> m_busy;
 };

@@ -18,10 +18,13 @@ SgTransport::~SgTransport()
 
 SgTransport *SgTransport::open(const QString &node, int *error)
 {
-    const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_EXCL | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
-        if (errno == EACCES || errno == EPERM)
+        if (errno == EBUSY)
+            qWarning() << "cannot open" << node
+                       << ": device busy - the disc is mounted or another program uses the drive";
+        else if (errno == EACCES || errno == EPERM)
             qWarning() << "cannot open" << node << ":" << strerror(*error)
                        << "- the user must be in the 'cdrom' group to use the recorder";
         else
@@ -32,7 +35,45 @@ SgTransport *SgTransport::open(const QString &node, int *error)
     return new SgTransport(fd, node);
 }
 
+namespace {
+constexpr int kDidTimeOut = 0x03, kDidSoftError = 0x0B;
+constexpr int kDriverTimeOut = 0x06;
+constexpr int kDriverSense = 0x08; // sense came with the status: not a failure of its own
+constexpr int kSoftErrorRetries = 3;
+} // namespace
+
+SgTransport::Completion SgTransport::classify(int hostStatus, int driverStatus, int *error)
+{
+    *error = 0;
+    if (hostStatus == kDidSoftError)
+        return Completion::Retry;
+    if (hostStatus != 0) {
+        *error = hostStatus == kDidTimeOut ? ETIMEDOUT : EIO;
+        return Completion::Failed;
+    }
+    const int driver = driverStatus & ~kDriverSense & 0xFF;
+    if (driver != 0) {
+        *error = (driver & 0x0F) == kDriverTimeOut ? ETIMEDOUT : EIO;
+        return Completion::Failed;
+    }
+    return Completion::Delivered;
+}
+
 ScsiResult SgTransport::execute(const ScsiCommand &command, const QByteArray &payload)
+{
+    ScsiResult result;
+    for (int attempt = 0;; ++attempt) {
+        result = executeOnce(command, payload);
+        if (result.transportError != EAGAIN || attempt >= kSoftErrorRetries)
+            break;
+        qWarning() << "SG_IO soft error on" << m_node << "- sending the command again";
+    }
+    if (result.transportError == EAGAIN)
+        result.transportError = EIO;
+    return result;
+}
+
+ScsiResult SgTransport::executeOnce(const ScsiCommand &command, const QByteArray &payload)
 {
     ScsiResult result;
     unsigned char sense[64] = {};
@@ -68,11 +109,20 @@ ScsiResult SgTransport::execute(const ScsiCommand &command, const QByteArray &pa
         qWarning() << "SG_IO failed on" << m_node << ":" << strerror(errno);
         return result;
     }
-    // host_status: the adapter lost the device (unplugged drive, time-out, reset).
-    if (io.host_status != 0) {
-        result.transportError = io.host_status == 0x03 /* DID_TIME_OUT */ ? ETIMEDOUT : EIO;
-        qWarning() << "SG_IO host status" << io.host_status << "on" << m_node;
+    // host_status: the adapter lost the device (unplugged drive, time-out, reset);
+    // driver_status: the sg driver's own verdict. A soft host error is worth a retry.
+    int error = 0;
+    switch (classify(io.host_status, io.driver_status, &error)) {
+    case Completion::Retry:
+        result.transportError = EAGAIN;
         return result;
+    case Completion::Failed:
+        result.transportError = error;
+        qWarning() << "SG_IO host status" << io.host_status << "driver status"
+                   << io.driver_status << "on" << m_node;
+        return result;
+    case Completion::Delivered:
+        break;
     }
     result.status = io.status & 0xFE;
     if (io.sb_len_wr > 0)

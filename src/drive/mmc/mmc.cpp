@@ -44,6 +44,23 @@ bool isSequentialWritable(quint16 p)
     return p == CdR || p == CdRw || p == DvdRSeq || p == DvdRwSeq || p == DvdRDlSeq
            || p == DvdPlusR || p == DvdPlusRDl || p == BdRSrm;
 }
+bool isBd(quint16 p) { return p >= BdRom && p <= 0x004F; }
+bool nwaFromLastTrack(quint16 p)
+{
+    return p == DvdRSeq || p == DvdRwSeq || p == DvdRDlSeq || p == BdRSrm;
+}
+bool usesWriteParametersPage(quint16 p)
+{
+    return p == CdR || p == CdRw || p == DvdRSeq || p == DvdRwSeq || p == DvdRDlSeq;
+}
+int writeAlignmentBlocks(quint16 p)
+{
+    if (p == DvdRwRestricted || p == DvdRSeq || p == DvdRwSeq || p == DvdRDlSeq)
+        return 16; // one ECC block
+    if (isBd(p))
+        return 32; // one cluster
+    return 1;
+}
 QString name(quint16 p)
 {
     switch (p) {
@@ -103,6 +120,15 @@ ScsiCommand getConfigurationCurrent(int allocation)
     // RT = 01b: the current features only; starting feature 0 (profile list).
     ScsiCommand c = make(10, op::GetConfiguration, DataDirection::In, allocation, timeout::Query);
     c.cdb[1] = 0x01;
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand getConfigurationFeature(quint16 feature, int allocation)
+{
+    ScsiCommand c = make(10, op::GetConfiguration, DataDirection::In, allocation, timeout::Query);
+    c.cdb[1] = 0x02;
+    putBe16(c.cdb, 2, feature);
     putBe16(c.cdb, 7, quint16(allocation));
     return c;
 }
@@ -185,6 +211,47 @@ ScsiCommand blank(int type, bool immediate)
     return c;
 }
 
+ScsiCommand preventAllowMediumRemoval(bool prevent)
+{
+    ScsiCommand c = make(6, op::PreventAllowRemoval, DataDirection::None, 0, timeout::Quick);
+    c.cdb[4] = prevent ? 0x01 : 0x00;
+    return c;
+}
+
+ScsiCommand readFormatCapacities(int allocation)
+{
+    ScsiCommand c = make(10, op::ReadFormatCapacities, DataDirection::In, allocation, timeout::Query);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+ScsiCommand formatUnit()
+{
+    ScsiCommand c = make(6, op::FormatUnit, DataDirection::Out, 12, timeout::Format);
+    c.cdb[1] = 0x11; // FmtData, format code 001b
+    return c;
+}
+
+QByteArray formatList(quint32 blocks, quint8 formatType, quint32 parameter)
+{
+    QByteArray list(12, '\0');
+    list[1] = 0x02; // IMMED: the drive formats on its own, we poll
+    putBe16(list, 2, 8);
+    putBe32(list, 4, blocks);
+    list[8] = char(formatType << 2);
+    list[9] = char(parameter >> 16);
+    list[10] = char(parameter >> 8);
+    list[11] = char(parameter);
+    return list;
+}
+
+ScsiCommand reserveTrack(quint32 blocks)
+{
+    ScsiCommand c = make(10, op::ReserveTrack, DataDirection::None, 0, timeout::Query);
+    putBe32(c.cdb, 5, blocks);
+    return c;
+}
+
 static QString asciiField(const QByteArray &data, int at, int length)
 {
     return QString::fromLatin1(data.mid(at, length)).trimmed();
@@ -221,6 +288,7 @@ DiscInformation decodeDiscInformation(const QByteArray &data)
     info.sessions = quint8(data[4]) | (data.size() > 9 ? quint8(data[9]) << 8 : 0);
     info.firstTrackInLastSession = quint8(data[5]) | (data.size() > 10 ? quint8(data[10]) << 8 : 0);
     info.lastTrackInLastSession = quint8(data[6]) | (data.size() > 11 ? quint8(data[11]) << 8 : 0);
+    info.backgroundFormat = quint8(data[7]) & 0x03;
     return info;
 }
 
@@ -243,6 +311,42 @@ TrackInformation decodeTrackInformation(const QByteArray &data)
     return t;
 }
 
+IncrementalFeature decodeIncrementalFeature(const QByteArray &data)
+{
+    IncrementalFeature f;
+    // Walk the descriptors after the 8-byte header; RT=10b may still return others.
+    const int end = qMin(data.size(), int(be32(data, 0)) + 4);
+    for (int at = 8; at + 4 <= end;) {
+        const int length = quint8(data[at + 3]);
+        if (be16(data, at) == 0x0021) {
+            f.present = true;
+            f.current = quint8(data[at + 2]) & 0x01;
+            const int count = at + 7 < end ? quint8(data[at + 7]) : 0;
+            for (int i = 0; i < count && at + 8 + i < qMin(end, at + 4 + length); ++i)
+                f.linkSizes << quint8(data[at + 8 + i]);
+            break;
+        }
+        at += 4 + length;
+    }
+    return f;
+}
+
+FormatCapacities decodeFormatCapacities(const QByteArray &data)
+{
+    FormatCapacities c;
+    if (data.size() < 12)
+        return c;
+    const int end = qMin(data.size(), 4 + quint8(data[3]));
+    c.valid = true;
+    c.blocks = be32(data, 4);
+    c.descriptorType = quint8(data[8]) & 0x03;
+    for (int at = 12; at + 8 <= end; at += 8)
+        c.formats.append({be32(data, at), quint8(quint8(data[at + 4]) >> 2),
+                          (quint32(quint8(data[at + 5])) << 16) | (quint32(quint8(data[at + 6])) << 8)
+                              | quint8(data[at + 7])});
+    return c;
+}
+
 int WriteParameters::blockSize() const
 {
     switch (dataBlockType) {
@@ -250,10 +354,12 @@ int WriteParameters::blockSize() const
     case 1: return 2368;
     case 2: return 2448;
     case 3: return 2448;
+    case 8: return 2048;
+    case 9: return 2336;
     case 10: return 2048;
-    case 11: return 2324;
-    case 12: return 2332;
-    case 13: return 2336;
+    case 11: return 2056;
+    case 12: return 2324;
+    case 13: return 2332;
     default: return 2048;
     }
 }
@@ -267,11 +373,12 @@ QByteArray encodeWriteParametersList(const WriteParameters &p)
     const int at = 8;
     list[at] = 0x05;
     list[at + 1] = char(pageLength);
-    list[at + 2] = char((p.bufferUnderrunFree ? 0x40 : 0) | (p.testWrite ? 0x10 : 0)
-                        | (p.writeType & 0x0F));
+    list[at + 2] = char((p.bufferUnderrunFree ? 0x40 : 0) | (p.linkSizeValid ? 0x20 : 0)
+                        | (p.testWrite ? 0x10 : 0) | (p.writeType & 0x0F));
     list[at + 3] = char(((p.multiSession & 0x03) << 6) | (p.fixedPacket ? 0x20 : 0)
                         | (p.trackMode & 0x0F));
     list[at + 4] = char(p.dataBlockType & 0x0F);
+    list[at + 5] = char(p.linkSizeValid ? p.linkSize : 0);
     list[at + 8] = char(p.sessionFormat);
     putBe32(list, at + 10, p.packetSize);
     putBe16(list, at + 14, p.audioPause);
@@ -292,11 +399,14 @@ QByteArray patchWriteParametersList(const QByteArray &sensed, const WriteParamet
     list[6] = 0; // no block descriptors sent back
     list[7] = 0;
     list[8] = char(quint8(list[8]) & 0x3F); // PS bit is reserved in MODE SELECT
-    list[10] = char((quint8(list[10]) & 0xA0) | (p.bufferUnderrunFree ? 0x40 : 0)
-                    | (p.testWrite ? 0x10 : 0) | (p.writeType & 0x0F));
+    list[10] = char((quint8(list[10]) & 0x80) | (p.bufferUnderrunFree ? 0x40 : 0)
+                    | (p.linkSizeValid ? 0x20 : 0) | (p.testWrite ? 0x10 : 0)
+                    | (p.writeType & 0x0F));
     list[11] = char(((p.multiSession & 0x03) << 6) | (p.fixedPacket ? 0x20 : 0)
                     | (quint8(list[11]) & 0x10) | (p.trackMode & 0x0F));
     list[12] = char((quint8(list[12]) & 0xF0) | (p.dataBlockType & 0x0F));
+    if (p.linkSizeValid)
+        list[13] = char(p.linkSize);
     list[16] = char(p.sessionFormat);
     putBe32(list, 18, p.packetSize);
     putBe16(list, 22, p.audioPause);
@@ -319,6 +429,8 @@ bool decodeWriteParameters(const QByteArray &list, WriteParameters *out)
     out->fixedPacket = quint8(page[3]) & 0x20;
     out->trackMode = quint8(page[3]) & 0x0F;
     out->dataBlockType = quint8(page[4]) & 0x0F;
+    out->linkSizeValid = quint8(page[2]) & 0x20;
+    out->linkSize = quint8(page[5]);
     out->sessionFormat = quint8(page[8]);
     out->packetSize = be32(page, 10);
     out->audioPause = be16(page, 14);

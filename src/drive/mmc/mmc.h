@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 // MMC command blocks and reply decoders as pure functions (no I/O). Multi-byte fields
 // are big-endian on the wire; they are read and written with the byte helpers below.
@@ -17,7 +18,8 @@ namespace op {
 constexpr quint8 TestUnitReady = 0x00, RequestSense = 0x03, Inquiry = 0x12, Read10 = 0x28,
                  Write10 = 0x2A, SynchronizeCache = 0x35, GetConfiguration = 0x46,
                  ReadDiscInformation = 0x51, ReadTrackInformation = 0x52, ModeSelect10 = 0x55,
-                 ModeSense10 = 0x5A, CloseTrackSession = 0x5B, Blank = 0xA1;
+                 ModeSense10 = 0x5A, CloseTrackSession = 0x5B, Blank = 0xA1, FormatUnit = 0x04,
+                 PreventAllowRemoval = 0x1E, ReadFormatCapacities = 0x23, ReserveTrack = 0x53;
 }
 
 // Time-outs in milliseconds, one per kind of command.
@@ -31,7 +33,16 @@ constexpr int Close = 1'200'000;        // closing a DVD-R session writes lead-o
 constexpr int ImmediateBlank = 60'000;  // IMMED set: the drive answers at once
 constexpr int MinimalBlank = 300'000;   // quick erase without IMMED
 constexpr int FullBlank = 7'200'000;    // full erase without IMMED
+constexpr int Format = 60'000;          // FORMAT UNIT with IMMED: the drive answers at once
 }
+
+// Sectors each CD track after the first costs in track-at-once: the 2-second pause the
+// drive writes before it, plus the run-out, link and run-in blocks after the previous
+// track (2 + 1 + 4).
+constexpr quint32 kTaoTrackGapSectors = 150 + 7;
+// Zero sectors after a track-at-once data track: Linux reads ahead past the end of a
+// file system, and a track ending right there gives I/O errors.
+constexpr quint32 kDataCdTailPadding = 150;
 
 namespace profile {
 constexpr quint16 None = 0x0000, CdRom = 0x0008, CdR = 0x0009, CdRw = 0x000A, DvdRom = 0x0010,
@@ -47,6 +58,15 @@ bool isOverwritable(quint16 p);
 bool isBlankable(quint16 p);
 // Write-once or rewritable media a recorder can write sequentially.
 bool isSequentialWritable(quint16 p);
+bool isBd(quint16 p);
+// Media whose next writable address comes from the last track of the last session
+// (READ TRACK INFORMATION of track FFh is refused there).
+bool nwaFromLastTrack(quint16 p);
+// Media that take write parameters page 05h (CD, DVD-R/-RW sequential).
+bool usesWriteParametersPage(quint16 p);
+// Writes on this medium go in units of this many blocks at addresses that are a
+// multiple of it (an ECC block or cluster); 1 where any whole sector will do.
+int writeAlignmentBlocks(quint16 p);
 QString name(quint16 p);
 }
 
@@ -54,6 +74,8 @@ ScsiCommand testUnitReady();
 ScsiCommand requestSense(int allocation = 18);
 ScsiCommand inquiry(int allocation = 36);
 ScsiCommand getConfigurationCurrent(int allocation = 8);
+// RT = 10b: the one feature descriptor `feature`, current or not.
+ScsiCommand getConfigurationFeature(quint16 feature, int allocation = 32);
 ScsiCommand readDiscInformation(int allocation = 34);
 // addressType 1: track number; 0: LBA. Track FFh is the invisible (next) track.
 ScsiCommand readTrackInformation(quint32 address, int addressType = 1, int allocation = 36);
@@ -66,6 +88,14 @@ ScsiCommand synchronizeCache(bool immediate = false);
 ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = false);
 // type 0: whole disc, 1: minimal.
 ScsiCommand blank(int type, bool immediate);
+ScsiCommand preventAllowMediumRemoval(bool prevent);
+ScsiCommand readFormatCapacities(int allocation = 252);
+// FORMAT UNIT with a parameter list (FmtData, format code 001b); send formatList().
+ScsiCommand formatUnit();
+// Format list header with IMMED and one format descriptor.
+QByteArray formatList(quint32 blocks, quint8 formatType, quint32 parameter = 0);
+// RESERVE TRACK for disc-at-once: `blocks` for the invisible track.
+ScsiCommand reserveTrack(quint32 blocks);
 
 struct Inquiry
 {
@@ -86,6 +116,9 @@ struct DiscInformation
     int sessions = 0;
     int firstTrackInLastSession = 0;
     int lastTrackInLastSession = 0;
+    // DVD+RW background format (byte 7): 0 never formatted, 1 started and stopped,
+    // 2 in progress, 3 complete.
+    int backgroundFormat = 0;
 };
 DiscInformation decodeDiscInformation(const QByteArray &data);
 
@@ -105,6 +138,26 @@ struct TrackInformation
 };
 TrackInformation decodeTrackInformation(const QByteArray &data);
 
+// Feature 0021h (incremental streaming writable) from a GET CONFIGURATION reply.
+struct IncrementalFeature
+{
+    bool present = false;
+    bool current = false;
+    QVector<quint8> linkSizes;
+};
+IncrementalFeature decodeIncrementalFeature(const QByteArray &data);
+
+// READ FORMAT CAPACITIES: the current/maximum descriptor and the formats offered.
+struct FormatCapacities
+{
+    bool valid = false;
+    int descriptorType = 0; // 1 unformatted, 2 formatted, 3 no medium
+    quint32 blocks = 0;
+    struct Format { quint32 blocks; quint8 type; quint32 parameter; };
+    QVector<Format> formats;
+};
+FormatCapacities decodeFormatCapacities(const QByteArray &data);
+
 // Write parameters mode page 05h.
 struct WriteParameters
 {
@@ -118,6 +171,9 @@ struct WriteParameters
     int sessionFormat = 0;  // 00h CD-DA/CD-ROM
     quint32 packetSize = 0;
     quint16 audioPause = 150;
+    // Link size (DVD-R incremental): sent, with LS_V, only when valid.
+    bool linkSizeValid = false;
+    quint8 linkSize = 0;
 
     int blockSize() const;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstring>
@@ -24,12 +25,37 @@ QByteArray isoVolumeDescriptor()
 
 constexpr quint32 kCdCapacity = 359847;    // 80-minute CD-R
 constexpr quint32 kDvdCapacity = 2295104;  // single-layer DVD±R
+constexpr quint32 kBdCapacity = 12219392;  // single-layer BD-R/RE, default spare areas
 constexpr quint8 kCheckCondition = 2;
+constexpr quint8 kLinkSize = 16;           // what the drive reports in feature 21h
+constexpr int kPageLength = 0x36;          // page 05h as most drives have it
+
+// Commands a drive answers whatever its state: identity, status and configuration.
+bool alwaysAnswered(quint8 opcode)
+{
+    return opcode == op::Inquiry || opcode == op::RequestSense;
+}
 } // namespace
+
+SimulatedDrive::Quirks SimulatedDrive::strictQuirks()
+{
+    Quirks q;
+    q.attentionOnLoad = true;
+    q.becomingReadyMs = 30;
+    q.notReportableCommands = 2;
+    q.busyCloses = 1;
+    q.negativeCdNwa = true;
+    q.blankMs = 40;
+    q.closeMs = 20;
+    q.syncMs = 10;
+    q.formatMs = 30;
+    return q;
+}
 
 SimulatedDrive::SimulatedDrive(const QString &node, Medium medium, const QString &storageDir)
     : m_node(node)
 {
+    m_clock.start();
     if (storageDir.isEmpty()) {
         m_ownStorage = std::make_unique<QTemporaryDir>();
         m_storage = m_ownStorage->path();
@@ -58,6 +84,13 @@ SimulatedDrive::MediumInfo SimulatedDrive::infoFor(Medium medium)
     case Medium::DvdPlusRwEmpty:
     case Medium::DvdPlusRwWithIso: return {profile::DvdPlusRw, kDvdCapacity, true};
     case Medium::VirtualBlank: return {profile::CdRw, kDvdCapacity, true};
+    case Medium::BlankDvdPlusR: return {profile::DvdPlusR, kDvdCapacity, false};
+    case Medium::BlankDvdRw: return {profile::DvdRwSeq, kDvdCapacity, true};
+    case Medium::QuickBlankedDvdRw: return {profile::DvdRwSeq, kDvdCapacity, true, true, false};
+    case Medium::DvdRwRestricted: return {profile::DvdRwRestricted, kDvdCapacity, true};
+    case Medium::NewDvdPlusRw: return {profile::DvdPlusRw, kDvdCapacity, true, false};
+    case Medium::BlankBdR: return {profile::BdRSrm, kBdCapacity, false};
+    case Medium::NewBdRe: return {profile::BdRe, kBdCapacity, true, false};
     }
     return {};
 }
@@ -70,8 +103,17 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_info = infoFor(medium);
     m_discStatus = 0;
     m_sessions = 0;
-    m_blankRemaining = -1;
+    m_busy = Busy();
     m_params = WriteParameters();
+    m_paramsSet = false;
+    m_reserved = 0;
+    m_roDirty = false;
+    m_backgroundFormat = m_info.formatted ? 3 : 0;
+    m_closeBusyLeft = -1;
+    if (m_quirks.attentionOnLoad)
+        m_attention = std::make_pair(quint8(0x28), quint8(0x00));
+    m_readyAt = m_clock.elapsed() + m_quirks.becomingReadyMs;
+    m_notReportableLeft = m_quirks.notReportableCommands;
     switch (medium) {
     case Medium::FinalizedCdRw:
     case Medium::PressedCdRom:
@@ -81,18 +123,51 @@ void SimulatedDrive::loadMedium(Medium medium)
         break;
     case Medium::DvdPlusRwEmpty:
     case Medium::DvdPlusRwWithIso:
-        // Formatted overwritable media: one track over the whole disc.
+    case Medium::DvdRwRestricted:
+    case Medium::NewDvdPlusRw:
+    case Medium::NewBdRe:
+        // Overwritable media: one track over the whole disc; the never-formatted ones
+        // refuse to be written or read until FORMAT UNIT.
         addClosedTrack(QStringLiteral("/disc.bin"));
         if (medium == Medium::DvdPlusRwWithIso)
             writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
         m_tracks[0].blocks = m_info.capacity;
-        m_discStatus = 2;
-        m_sessions = 1;
+        m_discStatus = m_info.formatted ? 2 : 0;
+        m_sessions = m_info.formatted ? 1 : 0;
         break;
     default:
         break;
     }
 }
+
+void SimulatedDrive::setQuirks(const Quirks &quirks)
+{
+    QMutexLocker l(&m_mutex);
+    m_quirks = quirks;
+}
+
+void SimulatedDrive::setCapacity(quint32 blocks)
+{
+    QMutexLocker l(&m_mutex);
+    m_info.capacity = blocks;
+}
+
+void SimulatedDrive::reset()
+{
+    QMutexLocker l(&m_mutex);
+    m_attention = std::make_pair(quint8(0x29), quint8(0x00));
+}
+
+bool SimulatedDrive::discComplete() const
+{
+    QMutexLocker l(&m_mutex);
+    if (overwritable())
+        return m_info.formatted && !m_roDirty
+               && (m_info.profile != profile::DvdPlusRw || m_backgroundFormat == 3);
+    return m_discStatus == 2;
+}
+
+bool SimulatedDrive::trayLocked() const { QMutexLocker l(&m_mutex); return m_trayLocked; }
 
 void SimulatedDrive::addClosedTrack(const QString &fileName)
 {
@@ -169,7 +244,18 @@ quint32 SimulatedDrive::nextWritable() const
     if (m_tracks.isEmpty())
         return 0;
     const Track &last = m_tracks.last();
-    return last.start + last.blocks;
+    const quint32 end = last.start + last.blocks;
+    // Track at once on CD: after a closed track come its run-out, a link block, the
+    // next track's run-in and the pause the drive writes before that track.
+    if (last.closed && profile::isCd(m_info.profile))
+        return end + kTaoTrackGapSectors;
+    return end;
+}
+
+bool SimulatedDrive::fixedPacketMedium() const
+{
+    return m_info.profile == profile::DvdRSeq || m_info.profile == profile::DvdRwSeq
+           || m_info.profile == profile::DvdRDlSeq;
 }
 
 void SimulatedDrive::writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data)
@@ -211,16 +297,92 @@ ScsiResult SimulatedDrive::replyTruncated(const QByteArray &data, int allocation
     return good(data.left(allocation));
 }
 
-void SimulatedDrive::advanceBlank()
+std::optional<quint16> SimulatedDrive::busyProgress() const
 {
-    if (m_blankRemaining > 0)
-        --m_blankRemaining;
-    if (m_blankRemaining == 0) {
-        m_blankRemaining = -1;
-        clearTracks();
-        m_discStatus = 0;
-        m_sessions = 0;
+    if (!m_reportsProgress)
+        return std::nullopt;
+    double done = 0;
+    if (m_busy.totalPolls > 0)
+        done = double(m_busy.totalPolls - m_busy.polls) / (m_busy.totalPolls + 1);
+    if (m_busy.until > 0) {
+        const double span = double(qMax<qint64>(1, m_busy.until - m_busy.started));
+        done = qMax(done, qMin(0.99, double(m_clock.elapsed() - m_busy.started) / span));
     }
+    return quint16(done * 65536);
+}
+
+void SimulatedDrive::finishBlank(int type)
+{
+    clearTracks();
+    m_discStatus = 0;
+    m_sessions = 0;
+    m_paramsSet = false;
+    m_reserved = 0;
+    // A minimal blank leaves a DVD-RW that only takes disc-at-once writing.
+    if (m_info.profile == profile::DvdRwSeq)
+        m_info.incremental = type == 0;
+}
+
+// One status poll while a long operation runs; it ends when both its polls and its
+// time have run out.
+void SimulatedDrive::advanceBusy()
+{
+    if (m_busy.polls > 0)
+        --m_busy.polls;
+    if (m_busy.until > 0 && m_clock.elapsed() >= m_busy.until)
+        m_busy.until = 0;
+    if (!m_busy.active()) {
+        if (m_busy.blanking)
+            finishBlank(m_busy.blankType);
+        m_busy = Busy();
+    }
+}
+
+// Starts a long operation. With IMMED the drive stays busy on its own; without it the
+// command itself takes the time, and fails in the transport if its time-out is shorter.
+bool SimulatedDrive::startLong(const ScsiCommand &c, bool immediate, quint8 ascq, int ms,
+                               int polls, ScsiResult *timedOut)
+{
+    if (!immediate) {
+        if (ms > 0 && c.timeoutMs > 0 && ms > c.timeoutMs) {
+            QThread::msleep(ulong(c.timeoutMs));
+            timedOut->transportError = ETIMEDOUT;
+            return false;
+        }
+        if (ms > 0)
+            QThread::msleep(ulong(ms));
+        return true;
+    }
+    m_busy = Busy();
+    m_busy.ascq = ascq;
+    m_busy.polls = polls;
+    m_busy.totalPolls = polls;
+    m_busy.started = m_clock.elapsed();
+    m_busy.until = ms > 0 ? m_busy.started + ms : 0;
+    return true;
+}
+
+// Unit attention, becoming ready and "cause not reportable" after a medium change.
+ScsiResult SimulatedDrive::loadState(quint8 opcode)
+{
+    ScsiResult none;
+    none.status = 0xFF; // marker: nothing to report
+    if (alwaysAnswered(opcode))
+        return none;
+    if (m_attention) {
+        const auto [asc, ascq] = *m_attention;
+        m_attention.reset();
+        return check(SenseKey::UnitAttention, asc, ascq);
+    }
+    if (m_medium == Medium::None)
+        return none;
+    if (m_clock.elapsed() < m_readyAt)
+        return check(SenseKey::NotReady, 0x04, 0x01);
+    if (m_notReportableLeft > 0) {
+        --m_notReportableLeft;
+        return check(SenseKey::NotReady, 0x04, 0x00);
+    }
+    return none;
 }
 
 ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray &payload)
@@ -240,26 +402,31 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return gone;
     }
 
-    // While an immediate blank runs only status questions are answered.
-    if (m_blankRemaining >= 0) {
-        const std::optional<quint16> progress =
-            m_reportsProgress ? std::optional<quint16>(quint16(
-                (m_blankTotal - m_blankRemaining) * 65536 / (m_blankTotal + 1)))
-                              : std::nullopt;
-        if (opcode == op::TestUnitReady) {
+    if (opcode == op::RequestSense && m_attention) {
+        const auto [asc, ascq] = *m_attention;
+        m_attention.reset();
+        return replyTruncated(fixedSense(SenseKey::UnitAttention, asc, ascq), quint8(command.cdb[4]));
+    }
+    const ScsiResult state = loadState(opcode);
+    if (state.status != 0xFF)
+        return state;
+
+    // While a long operation runs only status questions are answered.
+    if (m_busy.active()) {
+        const std::optional<quint16> progress = busyProgress();
+        const quint8 ascq = m_busy.ascq;
+        if (opcode == op::TestUnitReady || opcode == op::RequestSense) {
+            const QByteArray s = fixedSense(SenseKey::NotReady, 0x04, ascq, progress);
+            advanceBusy();
+            if (opcode == op::RequestSense)
+                return replyTruncated(s, quint8(command.cdb[4]));
             ScsiResult r;
             r.status = kCheckCondition;
-            r.sense = SenseData::decode(fixedSense(SenseKey::NotReady, 0x04, 0x07, progress));
-            advanceBlank();
+            r.sense = SenseData::decode(s);
             return r;
         }
-        if (opcode == op::RequestSense) {
-            const QByteArray s = fixedSense(SenseKey::NotReady, 0x04, 0x07, progress);
-            advanceBlank();
-            return replyTruncated(s, quint8(command.cdb[4]));
-        }
         if (opcode != op::Inquiry && opcode != op::GetConfiguration)
-            return check(SenseKey::NotReady, 0x04, 0x07);
+            return check(SenseKey::NotReady, 0x04, ascq);
     }
 
     switch (opcode) {
@@ -269,6 +436,9 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return getConfiguration(command);
     case op::RequestSense:
         return requestSense(command);
+    case op::PreventAllowRemoval:
+        m_trayLocked = quint8(command.cdb[4]) & 0x01;
+        return good();
     default:
         break;
     }
@@ -278,16 +448,13 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
             || opcode == op::ReadTrackInformation || opcode == op::Read10
             || opcode == op::Write10 || opcode == op::Blank || opcode == op::CloseTrackSession
             || opcode == op::SynchronizeCache || opcode == op::ModeSense10
-            || opcode == op::ModeSelect10)
+            || opcode == op::ModeSelect10 || opcode == op::FormatUnit
+            || opcode == op::ReadFormatCapacities || opcode == op::ReserveTrack)
             return check(SenseKey::NotReady, 0x3A, 0x00);
     }
 
     switch (opcode) {
     case op::TestUnitReady:
-        if (m_busyPolls > 0) {
-            --m_busyPolls;
-            return check(SenseKey::NotReady, 0x04, 0x08);
-        }
         return good();
     case op::ReadDiscInformation:
         return readDiscInformation(command);
@@ -302,12 +469,17 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
     case op::Read10:
         return read(command);
     case op::SynchronizeCache:
-        m_busyPolls = m_busyAfterSync;
-        return good();
+        return synchronizeCache(command);
     case op::CloseTrackSession:
         return closeTrackSession(command);
     case op::Blank:
         return blank(command);
+    case op::FormatUnit:
+        return formatUnit(command, payload);
+    case op::ReadFormatCapacities:
+        return readFormatCapacities(command);
+    case op::ReserveTrack:
+        return reserveTrack(command);
     default:
         return check(SenseKey::IllegalRequest, 0x20, 0x00);
     }
@@ -334,16 +506,44 @@ ScsiResult SimulatedDrive::requestSense(const ScsiCommand &c)
     return replyTruncated(s, quint8(c.cdb[4]));
 }
 
+// Feature descriptors from `start` on: 0000h (profile list) and, where the medium can be
+// written incrementally, 0021h with the drive's link size. rt: 0 all, 1 current, 2 one.
+QByteArray SimulatedDrive::features(int rt, quint16 start) const
+{
+    QByteArray out;
+    const auto add = [&](quint16 code, bool current, const QByteArray &body) {
+        if (code < start || (rt == 2 && code != start) || (rt == 1 && !current))
+            return;
+        QByteArray d(4, '\0');
+        putBe16(d, 0, code);
+        d[2] = char(0x02 | (current ? 0x01 : 0x00)); // persistent
+        d[3] = char(body.size());
+        out += d + body;
+    };
+    QByteArray profiles(4, '\0');
+    putBe16(profiles, 0, m_info.profile);
+    profiles[2] = m_info.profile == profile::None ? 0 : 0x01;
+    add(0x0000, true, profiles);
+    const bool incrementalMedium = m_info.profile == profile::CdR || m_info.profile == profile::CdRw
+                                   || fixedPacketMedium();
+    if (incrementalMedium) {
+        QByteArray body(8, '\0');
+        body[0] = 0x01; // data block types: mode 1
+        body[2] = 0x01; // BUF
+        body[3] = 1;    // one link size follows
+        body[4] = char(kLinkSize);
+        add(0x0021, m_info.incremental, body);
+    }
+    return out;
+}
+
 ScsiResult SimulatedDrive::getConfiguration(const ScsiCommand &c)
 {
-    // Header, then feature 0000h (profile list) naming the current profile.
-    QByteArray d(8 + 4 + 4, '\0');
+    const int rt = quint8(c.cdb[1]) & 0x03;
+    QByteArray d(8, '\0');
+    d += features(rt, be16(c.cdb, 2));
     putBe32(d, 0, quint32(d.size() - 4));
     putBe16(d, 6, m_info.profile);
-    d[8 + 2] = 0x03; // version 0, persistent, current
-    d[8 + 3] = 4;
-    putBe16(d, 12, m_info.profile);
-    d[14] = m_info.profile == profile::None ? 0 : 0x01;
     return replyTruncated(d, be16(c.cdb, 7));
 }
 
@@ -359,13 +559,13 @@ ScsiResult SimulatedDrive::readDiscInformation(const ScsiCommand &c)
     int lastTrack = m_tracks.size();
     if (m_discStatus != 2 && !open)
         lastTrack += 1;
-    const int status = (notBlank && m_discStatus == 0) ? 1 : m_discStatus;
+    const int status = (notBlank && m_discStatus == 0 && !overwritable()) ? 1 : m_discStatus;
     d[2] = char((m_info.erasable ? 0x10 : 0) | (sessionState << 2) | status);
     d[3] = 1;
     d[4] = char(qMax(1, m_sessions + (m_discStatus == 2 ? 0 : 1)));
     d[5] = char(m_tracks.isEmpty() ? 1 : m_tracks.first().number);
     d[6] = char(lastTrack);
-    d[7] = 0x20; // unrestricted use
+    d[7] = char(0x20 | (m_info.profile == profile::DvdPlusRw ? m_backgroundFormat : 0));
     return replyTruncated(d, be16(c.cdb, 7));
 }
 
@@ -374,6 +574,9 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
     const int addressType = quint8(c.cdb[1]) & 0x03;
     const quint32 address = be32(c.cdb, 2);
     if (addressType > 1)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    // The invisible track is a CD and DVD+R notion; DVD-R and BD-R drives refuse it.
+    if (addressType == 1 && address == 0xFF && profile::nwaFromLastTrack(m_info.profile))
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
 
     QByteArray d(36, '\0');
@@ -426,15 +629,20 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
             putBe32(d, 24, open->blocks);
         } else {
             const quint32 nwa = nextWritable();
+            // Some drives give the pre-gap start of a blank CD as its next address.
+            const quint32 reported = (m_tracks.isEmpty() && m_quirks.negativeCdNwa
+                                      && profile::isCd(m_info.profile))
+                                         ? quint32(-150) : nwa;
             d[2] = char(m_tracks.size() + 1);
             d[3] = char(m_sessions + 1);
             d[5] = 0x04;
             d[6] = char(0x40 | 0x0F); // blank, data mode unknown
             d[7] = 0x01;
-            putBe32(d, 8, nwa);
-            putBe32(d, 12, nwa);
-            putBe32(d, 16, m_info.capacity - nwa);
-            putBe32(d, 24, m_info.capacity - nwa);
+            putBe32(d, 8, reported);
+            putBe32(d, 12, reported);
+            const quint32 free = m_info.capacity > nwa ? m_info.capacity - nwa : 0;
+            putBe32(d, 16, free);
+            putBe32(d, 24, free);
         }
         return replyTruncated(d, be16(c.cdb, 7));
     }
@@ -443,9 +651,12 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
 
 ScsiResult SimulatedDrive::modeSense(const ScsiCommand &c)
 {
-    if ((quint8(c.cdb[2]) & 0x3F) != 0x05)
+    // Page 05h exists only where write parameters mean something.
+    if ((quint8(c.cdb[2]) & 0x3F) != 0x05 || !profile::usesWriteParametersPage(m_info.profile))
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     QByteArray list = encodeWriteParametersList(m_params);
+    list.append(QByteArray(8 + 2 + kPageLength - list.size(), '\0'));
+    list[9] = char(kPageLength);
     putBe16(list, 0, quint16(list.size() - 2));
     return replyTruncated(list, be16(c.cdb, 7));
 }
@@ -457,21 +668,29 @@ ScsiResult SimulatedDrive::modeSelect(const ScsiCommand &c, const QByteArray &pa
     WriteParameters p;
     if (!decodeWriteParameters(payload, &p))
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
-    if (overwritable()) // no write parameters on overwritable media; accepted and unused
-        return good();
+    // The page must come back whole, as the drive gave it.
+    const int at = 8 + be16(payload, 6);
+    if (!profile::usesWriteParametersPage(m_info.profile) || quint8(payload[at + 1]) != kPageLength
+        || payload.size() != at + 2 + kPageLength)
+        return check(SenseKey::IllegalRequest, 0x26, 0x00);
     const bool cd = profile::isCd(m_info.profile);
     const bool audio = p.trackMode == 0 || p.trackMode == 2 || p.trackMode == 1 || p.trackMode == 3;
     bool valid = true;
     if (cd) {
         valid = (p.writeType == 1 || p.writeType == 2)
                 && (audio ? p.dataBlockType == 0 : (p.dataBlockType == 8 || p.dataBlockType >= 10));
+    } else if (p.writeType == 0) {
+        // DVD-R incremental: fixed packets of one ECC block with the drive's link size,
+        // and only while the incremental feature is current.
+        valid = m_info.incremental && !audio && p.dataBlockType == 8 && p.fixedPacket
+                && p.packetSize == 16 && p.linkSizeValid && p.linkSize == kLinkSize;
     } else {
-        // DVD-R has no track-at-once: incremental (packet, variable) or disc-at-once.
-        valid = (p.writeType == 0 || p.writeType == 2) && !audio && p.dataBlockType == 8;
+        valid = p.writeType == 2 && !audio && p.dataBlockType == 8;
     }
     if (!valid)
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
     m_params = p;
+    m_paramsSet = true;
     return good();
 }
 
@@ -486,21 +705,37 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
         return check(SenseKey::NotReady, 0x04, 0x08);
     }
     if (overwritable()) {
+        if (!m_info.formatted)
+            return check(SenseKey::IllegalRequest, 0x30, 0x10); // medium not formatted
         if (payload.size() != blocks * 2048)
+            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        // Restricted overwrite takes whole ECC blocks, BD-RE whole clusters.
+        const quint32 unit = quint32(profile::writeAlignmentBlocks(m_info.profile));
+        if (lba % unit || blocks % unit)
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         if (quint64(lba) + blocks > m_info.capacity)
             return check(SenseKey::IllegalRequest, 0x21, 0x00);
         writeBlocks(m_tracks[0], lba, payload);
+        if (m_info.profile == profile::DvdRwRestricted)
+            m_roDirty = true;
         return good();
     }
     if (m_discStatus == 2)
         return check(SenseKey::IllegalRequest, 0x21, 0x02);
-    const int blockSize = m_params.blockSize();
+    // CD and DVD-R need their write parameters first; DAO needs its reservation.
+    if (profile::usesWriteParametersPage(m_info.profile) && !m_paramsSet)
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+    const bool dao = fixedPacketMedium() && m_params.writeType == 2;
+    if (dao && m_reserved == 0)
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+    const int blockSize = profile::usesWriteParametersPage(m_info.profile) ? m_params.blockSize() : 2048;
     if (payload.size() != blocks * blockSize)
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     if (lba != nextWritable())
         return check(SenseKey::IllegalRequest, 0x21, 0x02);
-    if (quint64(lba) + blocks > m_info.capacity)
+    if (fixedPacketMedium() && (lba % 16 || blocks % 16))
+        return check(SenseKey::IllegalRequest, 0x24, 0x00); // whole packets only
+    if (quint64(lba) + blocks > (dao ? m_reserved : m_info.capacity))
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
     Track *track = openTrack();
     if (!track) {
@@ -509,7 +744,7 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
         t.session = m_sessions + 1;
         t.start = lba;
         t.blockSize = blockSize;
-        t.trackMode = (m_params.trackMode & 0x04) ? 4 : 0;
+        t.trackMode = (m_params.trackMode & 0x04) || !profile::isCd(m_info.profile) ? 4 : 0;
         t.file = m_storage + QStringLiteral("/track%1.bin").arg(t.number, 2, 10, QLatin1Char('0'));
         QFile(t.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
         m_tracks << t;
@@ -526,6 +761,8 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 {
     const quint32 lba = be32(c.cdb, 2);
     const quint16 blocks = be16(c.cdb, 7);
+    if (overwritable() && !m_info.formatted)
+        return check(SenseKey::IllegalRequest, 0x30, 0x10);
     if (quint64(lba) + blocks > m_info.capacity)
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
     QByteArray out;
@@ -607,6 +844,8 @@ void SimulatedDrive::closeSession()
         t.closed = true;
     m_sessions += 1;
     m_discStatus = m_params.multiSession == 0 ? 2 : 1;
+    m_paramsSet = false;
+    m_reserved = 0;
 
     if (m_exportFolder.isEmpty())
         return;
@@ -637,24 +876,154 @@ void SimulatedDrive::closeSession()
 ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
 {
     const int function = quint8(c.cdb[2]) & 0x07;
-    if (overwritable())
-        return good();
+    const bool immediate = quint8(c.cdb[1]) & 0x01;
+    // Right after another operation some drives answer "in progress" first.
+    if (m_closeBusyLeft < 0)
+        m_closeBusyLeft = m_quirks.busyCloses;
+    if (m_closeBusyLeft > 0) {
+        --m_closeBusyLeft;
+        return check(SenseKey::NotReady, 0x04, 0x07);
+    }
+    m_closeBusyLeft = -1;
+
+    ScsiResult timedOut;
+    if (overwritable()) {
+        if (!m_info.formatted)
+            return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+        if (m_info.profile == profile::DvdPlusRw) {
+            // 0: stop the background format; 2: finish it (the disc reads anywhere).
+            if (function != 0 && function != 2)
+                return check(SenseKey::IllegalRequest, 0x24, 0x00);
+            if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
+                return timedOut;
+            m_backgroundFormat = function == 2 ? 3 : 1;
+            return good();
+        }
+        if (m_info.profile == profile::DvdRwRestricted) {
+            if (function != 1 && function != 2)
+                return check(SenseKey::IllegalRequest, 0x24, 0x00);
+            if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
+                return timedOut;
+            if (function == 2)
+                m_roDirty = false;
+            return good();
+        }
+        return check(SenseKey::IllegalRequest, 0x24, 0x00); // BD-RE, DVD-RAM: nothing to close
+    }
     if (!sequential())
         return check(SenseKey::IllegalRequest, 0x30, 0x00);
     if (function == 1) {
         Track *open = openTrack();
-        if (!open || open->number != be16(c.cdb, 4))
-            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        if (!open || open->number != be16(c.cdb, 4) || open->blocks == 0)
+            return check(SenseKey::IllegalRequest, 0x2C, 0x00); // no such track written
+        if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
+            return timedOut;
         open->closed = true;
         return good();
     }
-    if (function == 2 || function == 3 || function == 5 || function == 6) {
-        if (m_tracks.isEmpty() || m_discStatus == 2)
-            return check(SenseKey::IllegalRequest, 0x2C, 0x00); // nothing to close
-        closeSession();
+    // Close session (2); finalize a DVD+R (5, or 6 for compatibility); finalize a BD-R (6).
+    const bool plusR = m_info.profile == profile::DvdPlusR || m_info.profile == profile::DvdPlusRDl;
+    const bool bdR = m_info.profile == profile::BdRSrm;
+    const bool valid = function == 2 || (function == 5 && plusR) || (function == 6 && (plusR || bdR));
+    if (!valid)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    if (m_tracks.isEmpty() || m_discStatus == 2 || openTrack())
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00); // nothing (or an open track) to close
+    if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
+        return timedOut;
+    // DVD+R and BD-R stay appendable after a plain session close; only finalizing
+    // closes the disc, as their drives do.
+    if ((plusR || bdR) && function == 2) {
+        for (Track &t : m_tracks)
+            t.closed = true;
+        m_sessions += 1;
+        m_discStatus = 1;
         return good();
     }
-    return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    closeSession();
+    return good();
+}
+
+ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
+{
+    const bool immediate = quint8(c.cdb[1]) & 0x02;
+    ScsiResult timedOut;
+    if (!startLong(c, immediate, 0x08, m_quirks.syncMs, immediate ? m_busyAfterSync : 0, &timedOut))
+        return timedOut;
+    if (!immediate && m_busyAfterSync > 0) {
+        // The drive takes the flush, then stays busy writing for a few polls.
+        m_busy = Busy();
+        m_busy.ascq = 0x08;
+        m_busy.polls = m_busy.totalPolls = m_busyAfterSync;
+    }
+    // Disc-at-once: the reserved track written whole is the finished disc.
+    Track *open = openTrack();
+    if (m_reserved > 0 && open && open->start + open->blocks >= m_reserved) {
+        closeSession();
+    }
+    return good();
+}
+
+ScsiResult SimulatedDrive::reserveTrack(const ScsiCommand &c)
+{
+    const quint32 blocks = be32(c.cdb, 5);
+    if (!fixedPacketMedium() || m_params.writeType != 2 || !m_paramsSet)
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+    if (!m_tracks.isEmpty() || m_reserved > 0 || m_discStatus != 0)
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+    if (blocks == 0 || blocks % 16 || blocks > m_info.capacity)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    m_reserved = blocks;
+    return good();
+}
+
+ScsiResult SimulatedDrive::formatUnit(const ScsiCommand &c, const QByteArray &payload)
+{
+    if (!(quint8(c.cdb[1]) & 0x10) || payload.size() < 12)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    const bool immediate = quint8(payload[1]) & 0x02;
+    const quint32 blocks = be32(payload, 4);
+    const quint8 type = quint8(payload[8]) >> 2;
+    bool valid = false;
+    if (m_info.profile == profile::DvdPlusRw)
+        valid = type == 0x26;
+    else if (m_info.profile == profile::BdRe)
+        valid = (type == 0x00 || type == 0x30) && blocks > 0 && blocks <= m_info.capacity;
+    if (!valid)
+        return check(SenseKey::IllegalRequest, 0x26, 0x00);
+    ScsiResult timedOut;
+    if (!startLong(c, immediate, 0x04, m_quirks.formatMs, 0, &timedOut))
+        return timedOut;
+    m_info.formatted = true;
+    m_discStatus = 2;
+    m_sessions = 1;
+    // DVD+RW formats in the background while it is written; closing finishes it.
+    if (m_info.profile == profile::DvdPlusRw)
+        m_backgroundFormat = 2;
+    return good();
+}
+
+ScsiResult SimulatedDrive::readFormatCapacities(const ScsiCommand &c)
+{
+    QByteArray d(12, '\0');
+    const bool unformatted = overwritable() && !m_info.formatted;
+    putBe32(d, 4, m_info.capacity);
+    d[8] = char(unformatted ? 0x01 : 0x02);
+    d[9] = 0x00; d[10] = 0x08; d[11] = 0x00; // block length 2048
+    const auto offer = [&](quint32 blocks, quint8 type) {
+        QByteArray f(8, '\0');
+        putBe32(f, 0, blocks);
+        f[4] = char(type << 2);
+        d += f;
+    };
+    if (m_info.profile == profile::DvdPlusRw)
+        offer(m_info.capacity, 0x26);
+    if (m_info.profile == profile::BdRe) {
+        offer(m_info.capacity, 0x00);
+        offer(m_info.capacity, 0x30);
+    }
+    d[3] = char(d.size() - 4);
+    return replyTruncated(d, be16(c.cdb, 7));
 }
 
 ScsiResult SimulatedDrive::blank(const ScsiCommand &c)
@@ -667,13 +1036,15 @@ ScsiResult SimulatedDrive::blank(const ScsiCommand &c)
         return check(SenseKey::IllegalRequest, 0x30, 0x00);
     if (type != 0 && type != 1)
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    ScsiResult timedOut;
     if (immediate) {
-        m_blankTotal = m_blankPolls;
-        m_blankRemaining = m_blankPolls;
+        startLong(c, true, 0x07, m_quirks.blankMs, m_blankPolls, &timedOut);
+        m_busy.blanking = true;
+        m_busy.blankType = type;
         return good();
     }
-    clearTracks();
-    m_discStatus = 0;
-    m_sessions = 0;
+    if (!startLong(c, false, 0x07, m_quirks.blankMs, 0, &timedOut))
+        return timedOut;
+    finishBlank(type);
     return good();
 }

@@ -2,12 +2,14 @@
 #include "drive/mmc/mmc.h"
 #include "drive/scsi.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 // An MMC recorder in software: answers the commands a real drive answers, refuses what
 // a drive refuses (CHECK CONDITION with the usual sense), and keeps what was written,
@@ -26,7 +28,31 @@ public:
         DvdPlusRwEmpty,
         DvdPlusRwWithIso,
         VirtualBlank,    // CD-RW behaviour with the room of a single-layer DVD
+        BlankDvdPlusR,
+        BlankDvdRw,      // sequential, incremental writing allowed (fully blanked)
+        QuickBlankedDvdRw, // sequential, only disc-at-once (minimally blanked)
+        DvdRwRestricted, // restricted overwrite, formatted, empty
+        NewDvdPlusRw,    // never formatted
+        BlankBdR,
+        NewBdRe,         // never formatted
     };
+
+    // The ways real drives make a program wait or guess; each one a switch. A medium's
+    // own rules (which commands it takes, write sizes, formatting) are always kept.
+    struct Quirks
+    {
+        bool attentionOnLoad = false;  // 06/28/00 once after every medium change
+        int becomingReadyMs = 0;       // 02/04/01 for this long after a medium change
+        int notReportableCommands = 0; // then 02/04/00 for this many commands
+        int busyCloses = 0;            // every CLOSE answered 02/04/07 this often first
+        bool negativeCdNwa = false;    // a blank CD's next writable address is -150
+        // Long operations take this long; with IMMED the drive answers at once and
+        // reports "in progress", without it the command returns when done (or the
+        // command's time-out passes first).
+        int blankMs = 0, closeMs = 0, syncMs = 0, formatMs = 0;
+    };
+    // Every switch on, with times short enough for tests.
+    static Quirks strictQuirks();
 
     struct Track
     {
@@ -61,12 +87,21 @@ public:
     void setBusyAfterSync(int n);
     // The drive disappears after n more WRITE(10) commands (unplugged while burning).
     void setRemovedAfterWrites(int n);
+    void setQuirks(const Quirks &quirks);
+    // The loaded medium holds only this many blocks (a nearly full disc, cheaply).
+    void setCapacity(quint32 blocks);
+    // Unit attention 06/29/00 for the next command, as after a bus reset.
+    void reset();
     // Finished sessions are exported to folder (data tracks as .iso files) and a new
     // blank medium is loaded, as an image recorder does.
     void setExportFolder(const QString &folder);
 
     quint16 profile() const;
     int discStatus() const;
+    // Finished the way players need: sequential media closed (finalized), overwritable
+    // media formatted with nothing left to close.
+    bool discComplete() const;
+    bool trayLocked() const;
     QVector<Track> tracks() const;
     QStringList exportedFiles() const;
     QVector<QByteArray> commandLog() const;
@@ -80,6 +115,20 @@ private:
         quint16 profile = mmc::profile::None;
         quint32 capacity = 0;
         bool erasable = false;
+        bool formatted = true;    // overwritable media
+        bool incremental = true;  // feature 21h current (CD, DVD-R/-RW sequential)
+    };
+    // A long operation the drive runs on its own after IMMED.
+    struct Busy
+    {
+        quint8 ascq = 0;
+        int polls = 0;        // status polls still answered "busy"
+        int totalPolls = 0;
+        qint64 until = 0;     // and busy until this time on m_clock
+        qint64 started = 0;
+        bool blanking = false;
+        int blankType = 0;
+        bool active() const { return polls > 0 || until > 0; }
     };
     static MediumInfo infoFor(Medium medium);
 
@@ -97,7 +146,14 @@ private:
     void preloadIso(quint32 sectors);
     void closeSession();
     void exportAudio(const QString &stamp);
-    void advanceBlank();
+    void advanceBusy();
+    std::optional<quint16> busyProgress() const;
+    bool startLong(const ScsiCommand &c, bool immediate, quint8 ascq, int ms, int polls,
+                   ScsiResult *timedOut);
+    void finishBlank(int type);
+    ScsiResult loadState(quint8 opcode);
+    QByteArray features(int rt, quint16 start) const;
+    bool fixedPacketMedium() const;
 
     ScsiResult inquiry(const ScsiCommand &c);
     ScsiResult requestSense(const ScsiCommand &c);
@@ -110,6 +166,10 @@ private:
     ScsiResult read(const ScsiCommand &c);
     ScsiResult closeTrackSession(const ScsiCommand &c);
     ScsiResult blank(const ScsiCommand &c);
+    ScsiResult formatUnit(const ScsiCommand &c, const QByteArray &payload);
+    ScsiResult readFormatCapacities(const ScsiCommand &c);
+    ScsiResult reserveTrack(const ScsiCommand &c);
+    ScsiResult synchronizeCache(const ScsiCommand &c);
 
     mutable QMutex m_mutex;
     QString m_node;
@@ -124,12 +184,21 @@ private:
     bool m_removed = false;
     int m_blankPolls = 5;
     bool m_reportsProgress = true;
-    int m_blankRemaining = -1; // >= 0 while an immediate blank runs
-    int m_blankTotal = 0;
+    Busy m_busy;
     int m_busyWrites = 0;
     int m_busyAfterSync = 0;
     int m_writesUntilRemoved = -1;
-    int m_busyPolls = 0;
+    Quirks m_quirks;
+    QElapsedTimer m_clock;
+    qint64 m_readyAt = 0;            // becoming ready until then
+    int m_notReportableLeft = 0;
+    std::optional<std::pair<quint8, quint8>> m_attention;
+    int m_closeBusyLeft = -1;        // -1: the next CLOSE starts a new count
+    bool m_paramsSet = false;
+    int m_backgroundFormat = 3;      // DVD+RW: 0 never, 1 stopped, 2 running, 3 complete
+    bool m_roDirty = false;          // restricted overwrite written, not yet closed
+    quint32 m_reserved = 0;          // disc-at-once: blocks of the reserved track
+    bool m_trayLocked = false;
     QString m_exportFolder;
     QStringList m_exported;
     QVector<QByteArray> m_log;

@@ -1,0 +1,405 @@
+#include "audiocd/audiocdjob.h"
+#include "audiocd/audiotrackwriter.h"
+#include "drive/burner.h"
+#include "drive/drivediscovery.h"
+#include "drive/linux/sgtransport.h"
+#include "drive/recorder.h"
+#include "erase/erasedisc.h"
+#include "support/drivefixture.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+#include <cerrno>
+
+using namespace mmc;
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+
+// Every medium burned on a simulated drive that behaves like the fussy real ones:
+// attention after loading, "becoming ready", closes answered "in progress", page 05h
+// only where it exists, formatting, finalizing, write sizes, disc-at-once.
+class TestStrictDrive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void dataDiscOnEveryMedium_data();
+    void dataDiscOnEveryMedium();
+    void audioCdOnEveryCd_data();
+    void audioCdOnEveryCd();
+    void fullCdRefusedBeforeWriting();
+    void driveThatWaits_data();
+    void driveThatWaits();
+    void mountedDiscIsReported();
+    void quickErasedDvdRwIsWrittenDiscAtOnce();
+    void pageReadWithItsRealLength();
+    void transportCompletion_data();
+    void transportCompletion();
+
+private:
+    QString makeImage(qint64 bytes);
+    QString makeWav(const QString &name, int sectors, int extraBytes, char seed);
+    std::shared_ptr<SimulatedDrive> strictDrive(DriveFixture &fixture, Medium medium);
+    QTemporaryDir m_dir;
+};
+
+void TestStrictDrive::init()
+{
+    Recorder::setPollInterval(1);
+}
+
+QString TestStrictDrive::makeImage(qint64 bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray block(4096, '\0');
+    for (qint64 at = 0; at < bytes; at += block.size()) {
+        for (int i = 0; i < block.size(); i += 4)
+            qToBigEndian<quint32>(quint32(at + i) ^ 0x5A5A5A5Au, block.data() + i);
+        file.write(block.constData(), qMin<qint64>(block.size(), bytes - at));
+    }
+    return path;
+}
+
+// A CD-format WAV whose samples are a counter seeded per file, so tracks cannot be
+// mistaken for one another.
+QString TestStrictDrive::makeWav(const QString &name, int sectors, int extraBytes, char seed)
+{
+    const QString path = m_dir.filePath(name);
+    QByteArray pcm(sectors * audio::kSectorBytes + extraBytes, '\0');
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(seed + i * 7 + (i >> 11));
+    QByteArray header(44, '\0');
+    memcpy(header.data(), "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + pcm.size()), header.data() + 4);
+    memcpy(header.data() + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, header.data() + 16);
+    qToLittleEndian<quint16>(1, header.data() + 20);
+    qToLittleEndian<quint16>(2, header.data() + 22);
+    qToLittleEndian<quint32>(44100, header.data() + 24);
+    qToLittleEndian<quint32>(44100 * 4, header.data() + 28);
+    qToLittleEndian<quint16>(4, header.data() + 32);
+    qToLittleEndian<quint16>(16, header.data() + 34);
+    memcpy(header.data() + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(pcm.size()), header.data() + 40);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header + pcm) != header.size() + pcm.size())
+        return QString();
+    return path;
+}
+
+std::shared_ptr<SimulatedDrive> TestStrictDrive::strictDrive(DriveFixture &fixture, Medium medium)
+{
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::None);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(medium); // raises the attention and the not-ready spell
+    return drive;
+}
+
+static int countOf(const SimulatedDrive &drive, quint8 opcode)
+{
+    int n = 0;
+    for (const QByteArray &cdb : drive.commandLog())
+        n += quint8(cdb[0]) == opcode;
+    return n;
+}
+
+static QList<int> closeFunctions(const SimulatedDrive &drive)
+{
+    QList<int> functions;
+    for (const QByteArray &cdb : drive.commandLog())
+        if (quint8(cdb[0]) == op::CloseTrackSession && !functions.contains(quint8(cdb[2]) & 7))
+            functions << (quint8(cdb[2]) & 7);
+    return functions;
+}
+
+// The tray was locked before the first write and unlocked after the last command.
+static void checkTrayLockedAroundWrites(const SimulatedDrive &drive)
+{
+    const QVector<QByteArray> log = drive.commandLog();
+    int lock = -1, unlock = -1, firstWrite = -1;
+    for (int i = 0; i < log.size(); ++i) {
+        const quint8 opcode = quint8(log[i][0]);
+        if (opcode == op::PreventAllowRemoval)
+            (quint8(log[i][4]) & 1 ? lock : unlock) = i;
+        if (opcode == op::Write10 && firstWrite < 0)
+            firstWrite = i;
+    }
+    QVERIFY(lock >= 0 && unlock > lock);
+    if (firstWrite >= 0)
+        QVERIFY(lock < firstWrite);
+    QVERIFY(!drive.trayLocked());
+}
+
+void TestStrictDrive::dataDiscOnEveryMedium_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<QList<int>>("closes");     // CLOSE functions the medium needs
+    QTest::addColumn<bool>("formats");          // FORMAT UNIT before writing
+    QTest::newRow("CD-R") << Medium::BlankCdR << QList<int>{1, 2} << false;
+    QTest::newRow("CD-RW") << Medium::BlankCdRw << QList<int>{1, 2} << false;
+    QTest::newRow("DVD-R") << Medium::BlankDvdR << QList<int>{1, 2} << false;
+    QTest::newRow("DVD-RW sequential") << Medium::BlankDvdRw << QList<int>{1, 2} << false;
+    QTest::newRow("DVD-RW restricted overwrite") << Medium::DvdRwRestricted << QList<int>{2} << false;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR << QList<int>{1, 5} << false;
+    QTest::newRow("DVD+RW new") << Medium::NewDvdPlusRw << QList<int>{2} << true;
+    QTest::newRow("DVD+RW formatted") << Medium::DvdPlusRwEmpty << QList<int>{} << false;
+    QTest::newRow("BD-R") << Medium::BlankBdR << QList<int>{1, 6} << false;
+    QTest::newRow("BD-RE new") << Medium::NewBdRe << QList<int>{} << true;
+}
+
+void TestStrictDrive::dataDiscOnEveryMedium()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, medium);
+    // Neither whole ECC blocks nor whole sectors: every padding rule is exercised.
+    const QString image = makeImage(1024 * 1024 + 4096 * 3 + 100);
+
+    Burner burner;
+    QSignalSpy completed(&burner, &Burner::burnCompleted);
+    QVERIFY(burner.burnIsoToDrive(image, devicePathForDrive(fixture.node(0))));
+    QCOMPARE(completed.last().at(0).toBool(), true);
+
+    QVERIFY(drive->discComplete());
+    QTEST(closeFunctions(*drive), "closes");
+    QTEST(countOf(*drive, op::FormatUnit) > 0, "formats");
+    checkTrayLockedAroundWrites(*drive);
+
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const int sectors = (original.size() + 2047) / 2048;
+    const QByteArray onDisc = drive->readSectors(0, sectors + 16);
+    QCOMPARE(onDisc.left(original.size()), original);
+    QCOMPARE(onDisc.mid(original.size()), QByteArray(onDisc.size() - original.size(), '\0'));
+    if (profile::isSequentialWritable(drive->profile())) {
+        QCOMPARE(drive->tracks().size(), 1);
+        const quint32 blocks = drive->tracks().first().blocks;
+        QVERIFY(blocks >= quint32(sectors));
+        QCOMPARE(blocks % quint32(profile::writeAlignmentBlocks(drive->profile())), 0u);
+        if (profile::isCd(drive->profile()))
+            QCOMPARE(blocks, quint32(sectors) + kDataCdTailPadding);
+    }
+}
+
+void TestStrictDrive::audioCdOnEveryCd_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::newRow("CD-R") << Medium::BlankCdR;
+    QTest::newRow("CD-RW") << Medium::BlankCdRw;
+}
+
+void TestStrictDrive::audioCdOnEveryCd()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, medium);
+    // A short track (padded to 4 s), one of whole sectors, one with a partial sector.
+    const QStringList wavs{makeWav(QStringLiteral("a.wav"), 40, 1000, 'a'),
+                           makeWav(QStringLiteral("b.wav"), 400, 0, 'b'),
+                           makeWav(QStringLiteral("c.wav"), 350, 2000, 'c')};
+    QVERIFY(audiocd::writeAudioTracks(wavs, devicePathForDrive(fixture.node(0))));
+
+    QVERIFY(drive->discComplete());
+    checkTrayLockedAroundWrites(*drive);
+    const QVector<SimulatedDrive::Track> tracks = drive->tracks();
+    QCOMPARE(tracks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QFile wav(wavs[i]);
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray pcm = wav.readAll().mid(44);
+        QFile stored(tracks[i].file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray onDisc = stored.readAll();
+        QCOMPARE(tracks[i].blocks, audio::trackSectors(pcm.size()));
+        QCOMPARE(onDisc.left(pcm.size()), pcm);
+        QCOMPARE(onDisc.mid(pcm.size()), QByteArray(onDisc.size() - pcm.size(), '\0'));
+        if (i > 0)
+            QCOMPARE(tracks[i].start, tracks[i - 1].start + tracks[i - 1].blocks + kTaoTrackGapSectors);
+    }
+}
+
+void TestStrictDrive::fullCdRefusedBeforeWriting()
+{
+    const QStringList wavs{makeWav(QStringLiteral("x.wav"), 500, 0, 'x'),
+                           makeWav(QStringLiteral("y.wav"), 600, 10, 'y')};
+    const quint32 needed = audio::trackSectors(500 * 2352) + audio::trackSectors(600 * 2352 + 10)
+                           + kTaoTrackGapSectors;
+    for (const quint32 capacity : {needed - 1, needed}) {
+        DriveFixture fixture;
+        auto drive = strictDrive(fixture, Medium::BlankCdR);
+        drive->setCapacity(capacity);
+        drive->clearCommandLog();
+        const bool ok = audiocd::writeAudioTracks(wavs, devicePathForDrive(fixture.node(0)));
+        QCOMPARE(ok, capacity == needed);
+        QCOMPARE(countOf(*drive, op::Write10) > 0, ok);
+        QCOMPARE(drive->discStatus(), ok ? 2 : 0);
+    }
+    // A data image that fits only without its tail padding is refused as well.
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, Medium::BlankCdR);
+    drive->setCapacity(600);
+    Burner burner;
+    QSignalSpy completed(&burner, &Burner::burnCompleted);
+    QVERIFY(!burner.burnIsoToDrive(makeImage(500 * 2048), fixture.node(0)));
+    QCOMPARE(completed.first().at(1).toString(), comErrorText(Result::NotEnoughSpace));
+    QCOMPARE(countOf(*drive, op::Write10), 0);
+    QVERIFY(!drive->trayLocked());
+}
+
+void TestStrictDrive::driveThatWaits_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("medium changed while idle") << QStringLiteral("change");
+    QTest::newRow("bus reset") << QStringLiteral("reset");
+    QTest::newRow("becoming ready for 3 s") << QStringLiteral("spin-up");
+    QTest::newRow("close busy three times") << QStringLiteral("busy-close");
+}
+
+void TestStrictDrive::driveThatWaits()
+{
+    QFETCH(QString, event);
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, Medium::BlankDvdR);
+    const QString id = devicePathForDrive(fixture.node(0));
+    QVERIFY(isMediaBlank(id)); // the drive's first answers are consumed here
+    SimulatedDrive::Quirks quirks = SimulatedDrive::strictQuirks();
+    if (event == QLatin1String("change")) {
+        drive->loadMedium(Medium::BlankDvdR);
+    } else if (event == QLatin1String("reset")) {
+        drive->reset();
+    } else if (event == QLatin1String("spin-up")) {
+        quirks.becomingReadyMs = 3000;
+        drive->setQuirks(quirks);
+        drive->loadMedium(Medium::BlankDvdR);
+    } else {
+        quirks.busyCloses = 3;
+        drive->setQuirks(quirks);
+    }
+    Burner burner;
+    QVERIFY(burner.burnIsoToDrive(makeImage(200 * 1024), id));
+    QVERIFY(drive->discComplete());
+}
+
+void TestStrictDrive::mountedDiscIsReported()
+{
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, Medium::BlankDvdPlusR);
+    fixture.setBusy(0, true);
+    drive->clearCommandLog();
+    Burner burner;
+    QSignalSpy completed(&burner, &Burner::burnCompleted);
+    QVERIFY(!burner.burnIsoToDrive(makeImage(64 * 1024), fixture.node(0)));
+    QCOMPARE(completed.first().at(1).toString(), comErrorText(Result::DriveBusy));
+    QVERIFY(comErrorText(Result::DriveBusy).contains(QStringLiteral("其他程序")));
+    QVERIFY(drive->commandLog().isEmpty());
+    QVERIFY(!eraseMedium(fixture.node(0), EraseType::Quick));
+    fixture.setBusy(0, false);
+    QVERIFY(burner.burnIsoToDrive(makeImage(64 * 1024), fixture.node(0)));
+}
+
+// Erased quickly, a DVD-RW no longer takes incremental writing; the burn goes
+// disc-at-once (page 05h write type 2, RESERVE TRACK) and the disc closes itself.
+void TestStrictDrive::quickErasedDvdRwIsWrittenDiscAtOnce()
+{
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, Medium::BlankDvdRw);
+    const QString id = devicePathForDrive(fixture.node(0));
+    Burner burner;
+    QVERIFY(burner.burnIsoToDrive(makeImage(300 * 1024), id));
+    QVERIFY(drive->discComplete());
+
+    QList<int> progress;
+    QVERIFY(eraseMedium(fixture.node(0), EraseType::Quick, [&](quint16 p) { progress << p; }));
+    QVERIFY(!progress.isEmpty()); // the quick erase was polled too
+    QVERIFY(!drive->trayLocked());
+    QVERIFY(isMediaBlank(id));
+
+    drive->clearCommandLog();
+    const QString image = makeImage(700 * 1024 + 5);
+    QVERIFY(burner.burnIsoToDrive(image, id));
+    QVERIFY(drive->discComplete());
+    QCOMPARE(countOf(*drive, op::ReserveTrack), 1);
+    QCOMPARE(countOf(*drive, op::CloseTrackSession), 0);
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    QCOMPARE(drive->readSectors(0, (original.size() + 2047) / 2048).left(original.size()), original);
+
+    // Fully erased, incremental writing is back.
+    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full));
+    drive->clearCommandLog();
+    QVERIFY(burner.burnIsoToDrive(image, id));
+    QCOMPARE(countOf(*drive, op::ReserveTrack), 0);
+    QVERIFY(drive->discComplete());
+}
+
+// The drive's page is longer than the 32h bytes of the standard's minimum; a recorder
+// that reads a fixed length sends back a cut page, which the drive refuses.
+void TestStrictDrive::pageReadWithItsRealLength()
+{
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, Medium::BlankDvdR);
+    ResultCode code = Result::Ok;
+    auto recorder = Recorder::open(fixture.node(0), &code);
+    QVERIFY(recorder);
+    QVERIFY(!Result::failed(recorder->waitUntilReady(5000)));
+    WriteParameters params;
+    params.writeType = 0;
+    params.trackMode = 5;
+    params.fixedPacket = true;
+    params.packetSize = 16;
+    params.linkSizeValid = true;
+    IncrementalFeature feature;
+    QVERIFY(!Result::failed(recorder->incrementalFeature(&feature)));
+    QVERIFY(feature.present && feature.current && !feature.linkSizes.isEmpty());
+    params.linkSize = feature.linkSizes.first();
+    QVERIFY(!Result::failed(recorder->setWriteParameters(params)));
+    ScsiResult sensed;
+    QVERIFY(!Result::failed(recorder->run(modeSense10(0x05, 255), {}, &sensed)));
+    WriteParameters back;
+    QVERIFY(decodeWriteParameters(sensed.data, &back));
+    QCOMPARE(back.packetSize, 16u);
+    QVERIFY(back.fixedPacket && back.linkSizeValid);
+    QCOMPARE(back.linkSize, feature.linkSizes.first());
+
+    // A cut page (the old fixed 60-byte read) is refused by the drive.
+    ScsiResult cut;
+    recorder->run(modeSense10(0x05, 60), {}, &cut);
+    const QByteArray list = patchWriteParametersList(cut.data, params);
+    QVERIFY(Result::failed(recorder->run(modeSelect10(list.size()), list)));
+}
+
+void TestStrictDrive::transportCompletion_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<int>("completion"); // 0 delivered, 1 retry, 2 failed
+    QTest::addColumn<int>("error");
+    QTest::newRow("clean") << 0 << 0 << 0 << 0;
+    QTest::newRow("sense with the status") << 0 << 0x08 << 0 << 0;
+    QTest::newRow("soft error") << 0x0B << 0 << 1 << 0;
+    QTest::newRow("host time-out") << 0x03 << 0 << 2 << ETIMEDOUT;
+    QTest::newRow("no connect") << 0x01 << 0 << 2 << EIO;
+    QTest::newRow("driver error") << 0 << 0x04 << 2 << EIO;
+    QTest::newRow("driver time-out") << 0 << 0x06 << 2 << ETIMEDOUT;
+    QTest::newRow("driver error with sense") << 0 << 0x0C << 2 << EIO;
+}
+
+void TestStrictDrive::transportCompletion()
+{
+    QFETCH(int, host);
+    QFETCH(int, driver);
+    int error = -1;
+    const SgTransport::Completion c = SgTransport::classify(host, driver, &error);
+    QTEST(int(c), "completion");
+    QTEST(error, "error");
+}
+
+QTEST_GUILESS_MAIN(TestStrictDrive)
+#include "tst_strictdrive.moc"
