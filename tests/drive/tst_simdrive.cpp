@@ -22,6 +22,7 @@ private slots:
     void keepsWrittenTracks();
     void immediateBlankReportsProgress();
     void removedDriveFailsInTransport();
+    void longOperationsTakeTime();
 };
 
 // The drive's own page 05h with data track-at-once settings, as a recorder sends it.
@@ -210,6 +211,38 @@ void TestSimDrive::removedDriveFailsInTransport()
     const ScsiResult r = drive.execute(testUnitReady());
     QVERIFY(r.transportError != 0);
     QVERIFY(!r.ok());
+}
+
+// A long operation without IMMED holds the command for its whole time, and a command
+// time-out shorter than that fails in the transport; with IMMED the drive answers at
+// once and stays "in progress" until the time has passed.
+void TestSimDrive::longOperationsTakeTime()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::FinalizedCdRw);
+    SimulatedDrive::Quirks quirks;
+    quirks.blankMs = 150;
+    drive.setQuirks(quirks);
+    drive.setBlankPolls(1);
+    ScsiCommand impatient = blank(1, false);
+    impatient.timeoutMs = 50;
+    QElapsedTimer clock;
+    clock.start();
+    const ScsiResult timedOut = drive.execute(impatient);
+    QCOMPARE(timedOut.transportError, ETIMEDOUT);
+    QVERIFY(clock.elapsed() >= 50);
+    QCOMPARE(drive.discStatus(), 2);
+
+    clock.restart();
+    QVERIFY(drive.execute(blank(1, true)).ok());
+    QVERIFY(clock.elapsed() < 100);
+    int polls = 0;
+    while (!drive.execute(testUnitReady()).ok()) {
+        ++polls;
+        QThread::msleep(10);
+    }
+    QVERIFY(clock.elapsed() >= 150);
+    QVERIFY(polls > 3);
+    QCOMPARE(drive.discStatus(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSimDrive)
