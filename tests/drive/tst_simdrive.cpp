@@ -56,14 +56,11 @@ void TestSimDrive::refusals_data()
     QTest::newRow("payload size wrong") << Medium::BlankCdR << write10(0, 2, 2048) << sector << 5 << 0x24 << 0 << true;
     QTest::newRow("write past DVD+RW end") << Medium::DvdPlusRwEmpty << write10(2295104, 1, 2048) << sector << 5 << 0x21 << 0 << false;
     QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("BB00000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0 << false;
-    QTest::newRow("mode sense other page") << Medium::BlankCdR << modeSense10(0x2A) << QByteArray() << 5 << 0x24 << 0 << false;
+    QTest::newRow("mode sense unknown page") << Medium::BlankCdR << modeSense10(0x2B) << QByteArray() << 5 << 0x24 << 0 << false;
     QTest::newRow("close session on blank disc") << Medium::BlankCdR << closeTrackSession(2, 0) << QByteArray() << 5 << 0x2C << 0 << false;
     QTest::newRow("write without parameters on CD") << Medium::BlankCdR << write10(0, 1, 2048) << sector << 5 << 0x2C << 0 << false;
     QTest::newRow("track FFh on DVD-R") << Medium::BlankDvdR << readTrackInformation(0xFF) << QByteArray() << 5 << 0x24 << 0 << false;
     QTest::newRow("track FFh on BD-R") << Medium::BlankBdR << readTrackInformation(0xFF) << QByteArray() << 5 << 0x24 << 0 << false;
-    QTest::newRow("page 05h on DVD+R") << Medium::BlankDvdPlusR << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
-    QTest::newRow("page 05h on DVD+RW") << Medium::DvdPlusRwEmpty << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
-    QTest::newRow("page 05h on BD-RE") << Medium::NewBdRe << modeSense10(0x05) << QByteArray() << 5 << 0x24 << 0 << false;
     QTest::newRow("write unformatted DVD+RW") << Medium::NewDvdPlusRw << write10(0, 1, 2048) << sector << 5 << 0x30 << 0x10 << false;
     QTest::newRow("write unformatted BD-RE") << Medium::NewBdRe << write10(0, 32, 2048) << sector.repeated(32) << 5 << 0x30 << 0x10 << false;
     QTest::newRow("half an ECC block on restricted overwrite") << Medium::DvdRwRestricted << write10(0, 8, 2048) << sector.repeated(8) << 5 << 0x24 << 0 << false;

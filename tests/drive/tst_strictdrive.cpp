@@ -168,6 +168,9 @@ void TestStrictDrive::dataDiscOnEveryMedium()
     QVERIFY(drive->discComplete());
     QTEST(closeFunctions(*drive), "closes");
     QTEST(countOf(*drive, op::FormatUnit) > 0, "formats");
+    // Page 05h only where it means something; drives differ on the others.
+    if (!profile::usesWriteParametersPage(drive->profile()))
+        QCOMPARE(countOf(*drive, op::ModeSense10) + countOf(*drive, op::ModeSelect10), 0);
     checkTrayLockedAroundWrites(*drive);
 
     QFile file(image);

@@ -19,7 +19,11 @@ constexpr quint8 TestUnitReady = 0x00, RequestSense = 0x03, Inquiry = 0x12, Read
                  Write10 = 0x2A, SynchronizeCache = 0x35, GetConfiguration = 0x46,
                  ReadDiscInformation = 0x51, ReadTrackInformation = 0x52, ModeSelect10 = 0x55,
                  ModeSense10 = 0x5A, CloseTrackSession = 0x5B, Blank = 0xA1, FormatUnit = 0x04,
-                 PreventAllowRemoval = 0x1E, ReadFormatCapacities = 0x23, ReserveTrack = 0x53;
+                 PreventAllowRemoval = 0x1E, ReadFormatCapacities = 0x23, ReserveTrack = 0x53,
+                 StartStopUnit = 0x1B, ReadCapacity = 0x25, ReadToc = 0x43,
+                 GetEventStatus = 0x4A, SendOpcInformation = 0x54, ReadBufferCapacity = 0x5C,
+                 SendCueSheet = 0x5D, GetPerformance = 0xAC, ReadDiscStructure = 0xAD,
+                 SetStreaming = 0xB6, SetCdSpeed = 0xBB, MechanismStatus = 0xBD, ReadCd = 0xBE;
 }
 
 // Time-outs in milliseconds, one per kind of command.

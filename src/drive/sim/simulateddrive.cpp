@@ -1,16 +1,23 @@
 #include "drive/sim/simulateddrive.h"
 
+#include "drive/sim/simpages.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QtEndian>
 
 #include <cstring>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 using namespace mmc;
 
@@ -55,7 +62,6 @@ SimulatedDrive::Quirks SimulatedDrive::strictQuirks()
 SimulatedDrive::SimulatedDrive(const QString &node, Medium medium, const QString &storageDir)
     : m_node(node)
 {
-    m_clock.start();
     if (storageDir.isEmpty()) {
         m_ownStorage = std::make_unique<QTemporaryDir>();
         m_storage = m_ownStorage->path();
@@ -69,7 +75,161 @@ SimulatedDrive::SimulatedDrive(const QString &node, Medium medium, const QString
 SimulatedDrive::~SimulatedDrive()
 {
     QMutexLocker lock(&m_mutex);
-    clearTracks();
+    if (!m_persistent)
+        clearTracks();
+}
+
+// Wall-clock milliseconds: a drive kept in a folder is busy or becoming ready across
+// the processes that open it.
+qint64 SimulatedDrive::now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString SimulatedDrive::statePath() const
+{
+    return m_storage + QStringLiteral("/state.json");
+}
+
+void SimulatedDrive::setPersistent(bool persistent)
+{
+    QMutexLocker l(&m_mutex);
+    m_persistent = persistent;
+}
+
+bool SimulatedDrive::loadState()
+{
+    QMutexLocker l(&m_mutex);
+    QFile file(statePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    if (o.isEmpty())
+        return false;
+    m_medium = Medium(o.value(QStringLiteral("medium")).toInt());
+    const QJsonObject info = o.value(QStringLiteral("info")).toObject();
+    m_info.profile = quint16(info.value(QStringLiteral("profile")).toInt());
+    m_info.capacity = quint32(info.value(QStringLiteral("capacity")).toDouble());
+    m_info.erasable = info.value(QStringLiteral("erasable")).toBool();
+    m_info.formatted = info.value(QStringLiteral("formatted")).toBool();
+    m_info.incremental = info.value(QStringLiteral("incremental")).toBool();
+    m_discStatus = o.value(QStringLiteral("discStatus")).toInt();
+    m_sessions = o.value(QStringLiteral("sessions")).toInt();
+    m_tracks.clear();
+    for (const QJsonValue &v : o.value(QStringLiteral("tracks")).toArray()) {
+        const QJsonObject t = v.toObject();
+        Track track;
+        track.number = t.value(QStringLiteral("number")).toInt();
+        track.session = t.value(QStringLiteral("session")).toInt();
+        track.start = quint32(t.value(QStringLiteral("start")).toDouble());
+        track.blocks = quint32(t.value(QStringLiteral("blocks")).toDouble());
+        track.blockSize = t.value(QStringLiteral("blockSize")).toInt();
+        track.trackMode = t.value(QStringLiteral("trackMode")).toInt();
+        track.closed = t.value(QStringLiteral("closed")).toBool();
+        track.file = m_storage + QLatin1Char('/') + t.value(QStringLiteral("file")).toString();
+        m_tracks << track;
+    }
+    decodeWriteParameters(QByteArray::fromHex(o.value(QStringLiteral("params")).toString().toLatin1()), &m_params);
+    m_paramsSet = o.value(QStringLiteral("paramsSet")).toBool();
+    m_backgroundFormat = o.value(QStringLiteral("backgroundFormat")).toInt();
+    m_roDirty = o.value(QStringLiteral("roDirty")).toBool();
+    m_reserved = quint32(o.value(QStringLiteral("reserved")).toDouble());
+    m_trayLocked = o.value(QStringLiteral("trayLocked")).toBool();
+    m_trayOpen = o.value(QStringLiteral("trayOpen")).toBool();
+    m_readyAt = qint64(o.value(QStringLiteral("readyAt")).toDouble());
+    m_notReportableLeft = o.value(QStringLiteral("notReportableLeft")).toInt();
+    m_closeBusyLeft = o.value(QStringLiteral("closeBusyLeft")).toInt(-1);
+    m_attention.reset();
+    if (o.contains(QStringLiteral("attention"))) {
+        const int a = o.value(QStringLiteral("attention")).toInt();
+        m_attention = std::make_pair(quint8(a >> 8), quint8(a));
+    }
+    const QJsonObject busy = o.value(QStringLiteral("busy")).toObject();
+    m_busy = Busy();
+    m_busy.ascq = quint8(busy.value(QStringLiteral("ascq")).toInt());
+    m_busy.polls = busy.value(QStringLiteral("polls")).toInt();
+    m_busy.totalPolls = busy.value(QStringLiteral("totalPolls")).toInt();
+    m_busy.until = qint64(busy.value(QStringLiteral("until")).toDouble());
+    m_busy.started = qint64(busy.value(QStringLiteral("started")).toDouble());
+    m_busy.blanking = busy.value(QStringLiteral("blanking")).toBool();
+    m_busy.blankType = busy.value(QStringLiteral("blankType")).toInt();
+    const QJsonObject q = o.value(QStringLiteral("quirks")).toObject();
+    m_quirks.attentionOnLoad = q.value(QStringLiteral("attentionOnLoad")).toBool();
+    m_quirks.becomingReadyMs = q.value(QStringLiteral("becomingReadyMs")).toInt();
+    m_quirks.notReportableCommands = q.value(QStringLiteral("notReportableCommands")).toInt();
+    m_quirks.busyCloses = q.value(QStringLiteral("busyCloses")).toInt();
+    m_quirks.negativeCdNwa = q.value(QStringLiteral("negativeCdNwa")).toBool();
+    m_quirks.blankMs = q.value(QStringLiteral("blankMs")).toInt();
+    m_quirks.closeMs = q.value(QStringLiteral("closeMs")).toInt();
+    m_quirks.syncMs = q.value(QStringLiteral("syncMs")).toInt();
+    m_quirks.formatMs = q.value(QStringLiteral("formatMs")).toInt();
+    return true;
+}
+
+// Written whole to a temporary file and renamed, so a reader never sees half a state.
+bool SimulatedDrive::saveState() const
+{
+    const QByteArray json = stateJson();
+    const QString temp = statePath() + QStringLiteral(".new");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) < 0 || !file.flush())
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(statePath()).constData()) == 0;
+}
+
+QByteArray SimulatedDrive::stateJson() const
+{
+    QMutexLocker l(&m_mutex);
+    QJsonObject o;
+    o.insert(QStringLiteral("medium"), int(m_medium));
+    o.insert(QStringLiteral("info"), QJsonObject{{QStringLiteral("profile"), m_info.profile},
+                                                 {QStringLiteral("capacity"), double(m_info.capacity)},
+                                                 {QStringLiteral("erasable"), m_info.erasable},
+                                                 {QStringLiteral("formatted"), m_info.formatted},
+                                                 {QStringLiteral("incremental"), m_info.incremental}});
+    o.insert(QStringLiteral("discStatus"), m_discStatus);
+    o.insert(QStringLiteral("sessions"), m_sessions);
+    QJsonArray tracks;
+    for (const Track &t : m_tracks)
+        tracks.append(QJsonObject{{QStringLiteral("number"), t.number},
+                                  {QStringLiteral("session"), t.session},
+                                  {QStringLiteral("start"), double(t.start)},
+                                  {QStringLiteral("blocks"), double(t.blocks)},
+                                  {QStringLiteral("blockSize"), t.blockSize},
+                                  {QStringLiteral("trackMode"), t.trackMode},
+                                  {QStringLiteral("closed"), t.closed},
+                                  {QStringLiteral("file"), QFileInfo(t.file).fileName()}});
+    o.insert(QStringLiteral("tracks"), tracks);
+    o.insert(QStringLiteral("params"), QString::fromLatin1(encodeWriteParametersList(m_params).toHex()));
+    o.insert(QStringLiteral("paramsSet"), m_paramsSet);
+    o.insert(QStringLiteral("backgroundFormat"), m_backgroundFormat);
+    o.insert(QStringLiteral("roDirty"), m_roDirty);
+    o.insert(QStringLiteral("reserved"), double(m_reserved));
+    o.insert(QStringLiteral("trayLocked"), m_trayLocked);
+    o.insert(QStringLiteral("readyAt"), double(m_readyAt));
+    o.insert(QStringLiteral("notReportableLeft"), m_notReportableLeft);
+    o.insert(QStringLiteral("closeBusyLeft"), m_closeBusyLeft);
+    if (m_attention)
+        o.insert(QStringLiteral("attention"), (m_attention->first << 8) | m_attention->second);
+    o.insert(QStringLiteral("busy"), QJsonObject{{QStringLiteral("ascq"), m_busy.ascq},
+                                                 {QStringLiteral("polls"), m_busy.polls},
+                                                 {QStringLiteral("totalPolls"), m_busy.totalPolls},
+                                                 {QStringLiteral("until"), double(m_busy.until)},
+                                                 {QStringLiteral("started"), double(m_busy.started)},
+                                                 {QStringLiteral("blanking"), m_busy.blanking},
+                                                 {QStringLiteral("blankType"), m_busy.blankType}});
+    o.insert(QStringLiteral("quirks"), QJsonObject{{QStringLiteral("attentionOnLoad"), m_quirks.attentionOnLoad},
+                                                   {QStringLiteral("becomingReadyMs"), m_quirks.becomingReadyMs},
+                                                   {QStringLiteral("notReportableCommands"), m_quirks.notReportableCommands},
+                                                   {QStringLiteral("busyCloses"), m_quirks.busyCloses},
+                                                   {QStringLiteral("negativeCdNwa"), m_quirks.negativeCdNwa},
+                                                   {QStringLiteral("blankMs"), m_quirks.blankMs},
+                                                   {QStringLiteral("closeMs"), m_quirks.closeMs},
+                                                   {QStringLiteral("syncMs"), m_quirks.syncMs},
+                                                   {QStringLiteral("formatMs"), m_quirks.formatMs}});
+    o.insert(QStringLiteral("trayOpen"), m_trayOpen);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 SimulatedDrive::MediumInfo SimulatedDrive::infoFor(Medium medium)
@@ -110,9 +270,11 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_roDirty = false;
     m_backgroundFormat = m_info.formatted ? 3 : 0;
     m_closeBusyLeft = -1;
+    m_trayOpen = false;
+    m_trayLocked = false;
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
-    m_readyAt = m_clock.elapsed() + m_quirks.becomingReadyMs;
+    m_readyAt = now() + m_quirks.becomingReadyMs;
     m_notReportableLeft = m_quirks.notReportableCommands;
     switch (medium) {
     case Medium::FinalizedCdRw:
@@ -306,7 +468,7 @@ std::optional<quint16> SimulatedDrive::busyProgress() const
         done = double(m_busy.totalPolls - m_busy.polls) / (m_busy.totalPolls + 1);
     if (m_busy.until > 0) {
         const double span = double(qMax<qint64>(1, m_busy.until - m_busy.started));
-        done = qMax(done, qMin(0.99, double(m_clock.elapsed() - m_busy.started) / span));
+        done = qMax(done, qMin(0.99, double(now() - m_busy.started) / span));
     }
     return quint16(done * 65536);
 }
@@ -329,7 +491,7 @@ void SimulatedDrive::advanceBusy()
 {
     if (m_busy.polls > 0)
         --m_busy.polls;
-    if (m_busy.until > 0 && m_clock.elapsed() >= m_busy.until)
+    if (m_busy.until > 0 && now() >= m_busy.until)
         m_busy.until = 0;
     if (!m_busy.active()) {
         if (m_busy.blanking)
@@ -357,7 +519,7 @@ bool SimulatedDrive::startLong(const ScsiCommand &c, bool immediate, quint8 ascq
     m_busy.ascq = ascq;
     m_busy.polls = polls;
     m_busy.totalPolls = polls;
-    m_busy.started = m_clock.elapsed();
+    m_busy.started = now();
     m_busy.until = ms > 0 ? m_busy.started + ms : 0;
     return true;
 }
@@ -376,7 +538,7 @@ ScsiResult SimulatedDrive::loadState(quint8 opcode)
     }
     if (m_medium == Medium::None)
         return none;
-    if (m_clock.elapsed() < m_readyAt)
+    if (now() < m_readyAt)
         return check(SenseKey::NotReady, 0x04, 0x01);
     if (m_notReportableLeft > 0) {
         --m_notReportableLeft;
@@ -443,15 +605,39 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         break;
     }
 
-    if (m_medium == Medium::None) {
-        if (opcode == op::TestUnitReady || opcode == op::ReadDiscInformation
-            || opcode == op::ReadTrackInformation || opcode == op::Read10
-            || opcode == op::Write10 || opcode == op::Blank || opcode == op::CloseTrackSession
-            || opcode == op::SynchronizeCache || opcode == op::ModeSense10
-            || opcode == op::ModeSelect10 || opcode == op::FormatUnit
-            || opcode == op::ReadFormatCapacities || opcode == op::ReserveTrack)
-            return check(SenseKey::NotReady, 0x3A, 0x00);
+    // Commands about the drive itself work with an empty tray; the rest need a disc.
+    switch (opcode) {
+    case op::ModeSense10:
+        return modeSense(command);
+    case op::ModeSelect10:
+        return modeSelect(command, payload);
+    case op::StartStopUnit:
+        return startStopUnit(command);
+    case op::MechanismStatus:
+        return mechanismStatus(command);
+    case op::GetEventStatus:
+        return eventStatus(command);
+    case op::SetCdSpeed:
+        return good();
+    case op::SetStreaming:
+        return payload.size() == be16(command.cdb, 9) && payload.size() >= 28
+                   ? good() : check(SenseKey::IllegalRequest, 0x24, 0x00);
+    case op::GetPerformance:
+        return getPerformance(command);
+    case op::ReadBufferCapacity:
+        return readBufferCapacity(command);
+    default:
+        break;
     }
+    static const quint8 known[] = {op::TestUnitReady, op::ReadDiscInformation, op::ReadTrackInformation,
+                                   op::Read10, op::Write10, op::Blank, op::CloseTrackSession,
+                                   op::SynchronizeCache, op::FormatUnit, op::ReadFormatCapacities,
+                                   op::ReserveTrack, op::ReadCapacity, op::ReadToc, op::ReadCd,
+                                   op::ReadDiscStructure, op::SendOpcInformation, op::SendCueSheet};
+    if (std::find(std::begin(known), std::end(known), opcode) == std::end(known))
+        return check(SenseKey::IllegalRequest, 0x20, 0x00);
+    if (m_medium == Medium::None || m_trayOpen)
+        return check(SenseKey::NotReady, 0x3A, m_trayOpen ? 0x02 : 0x01);
 
     switch (opcode) {
     case op::TestUnitReady:
@@ -460,10 +646,6 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return readDiscInformation(command);
     case op::ReadTrackInformation:
         return readTrackInformation(command);
-    case op::ModeSense10:
-        return modeSense(command);
-    case op::ModeSelect10:
-        return modeSelect(command, payload);
     case op::Write10:
         return write(command, payload);
     case op::Read10:
@@ -480,6 +662,18 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return readFormatCapacities(command);
     case op::ReserveTrack:
         return reserveTrack(command);
+    case op::ReadCapacity:
+        return readCapacity(command);
+    case op::ReadToc:
+        return readToc(command);
+    case op::ReadCd:
+        return readCd(command);
+    case op::ReadDiscStructure:
+        return readDiscStructure(command);
+    case op::SendOpcInformation:
+        return sequential() || overwritable() ? good() : check(SenseKey::IllegalRequest, 0x30, 0x00);
+    case op::SendCueSheet:
+        return sendCueSheet(command, payload);
     default:
         return check(SenseKey::IllegalRequest, 0x20, 0x00);
     }
@@ -501,47 +695,27 @@ ScsiResult SimulatedDrive::inquiry(const ScsiCommand &c)
 
 ScsiResult SimulatedDrive::requestSense(const ScsiCommand &c)
 {
-    const QByteArray s = m_medium == Medium::None ? fixedSense(SenseKey::NotReady, 0x3A, 0x00)
+    const QByteArray s = m_medium == Medium::None || m_trayOpen ? fixedSense(SenseKey::NotReady, 0x3A, m_trayOpen ? 0x02 : 0x01)
                                                   : fixedSense(SenseKey::NoSense, 0, 0);
     return replyTruncated(s, quint8(c.cdb[4]));
 }
 
-// Feature descriptors from `start` on: 0000h (profile list) and, where the medium can be
-// written incrementally, 0021h with the drive's link size. rt: 0 all, 1 current, 2 one.
-QByteArray SimulatedDrive::features(int rt, quint16 start) const
+simpages::MediumState SimulatedDrive::mediumState() const
 {
-    QByteArray out;
-    const auto add = [&](quint16 code, bool current, const QByteArray &body) {
-        if (code < start || (rt == 2 && code != start) || (rt == 1 && !current))
-            return;
-        QByteArray d(4, '\0');
-        putBe16(d, 0, code);
-        d[2] = char(0x02 | (current ? 0x01 : 0x00)); // persistent
-        d[3] = char(body.size());
-        out += d + body;
-    };
-    QByteArray profiles(4, '\0');
-    putBe16(profiles, 0, m_info.profile);
-    profiles[2] = m_info.profile == profile::None ? 0 : 0x01;
-    add(0x0000, true, profiles);
-    const bool incrementalMedium = m_info.profile == profile::CdR || m_info.profile == profile::CdRw
-                                   || fixedPacketMedium();
-    if (incrementalMedium) {
-        QByteArray body(8, '\0');
-        body[0] = 0x01; // data block types: mode 1
-        body[2] = 0x01; // BUF
-        body[3] = 1;    // one link size follows
-        body[4] = char(kLinkSize);
-        add(0x0021, m_info.incremental, body);
-    }
-    return out;
+    simpages::MediumState m;
+    m.profile = m_info.profile;
+    m.capacity = m_info.capacity;
+    m.formatted = m_info.formatted;
+    m.incremental = m_info.incremental;
+    m.present = m_medium != Medium::None && !m_trayOpen;
+    return m;
 }
 
 ScsiResult SimulatedDrive::getConfiguration(const ScsiCommand &c)
 {
     const int rt = quint8(c.cdb[1]) & 0x03;
     QByteArray d(8, '\0');
-    d += features(rt, be16(c.cdb, 2));
+    d += simpages::features(mediumState(), rt, be16(c.cdb, 2));
     putBe32(d, 0, quint32(d.size() - 4));
     putBe16(d, 6, m_info.profile);
     return replyTruncated(d, be16(c.cdb, 7));
@@ -651,12 +825,26 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
 
 ScsiResult SimulatedDrive::modeSense(const ScsiCommand &c)
 {
-    // Page 05h exists only where write parameters mean something.
-    if ((quint8(c.cdb[2]) & 0x3F) != 0x05 || !profile::usesWriteParametersPage(m_info.profile))
+    // Pages 01h, 05h and 2Ah are the drive's own and always there (growisofs reads 05h
+    // even with a DVD+R loaded); 3Fh: all of them. Selecting 05h is another matter, see
+    // modeSelect().
+    const int page = quint8(c.cdb[2]) & 0x3F;
+    const bool pageControlValid = (quint8(c.cdb[2]) >> 6) != 3; // saved values: none
+    const bool writePage = true;
+    QByteArray write = encodeWriteParametersList(m_params).mid(8);
+    write.append(QByteArray(2 + kPageLength - write.size(), '\0'));
+    write[1] = char(kPageLength);
+    QByteArray pages;
+    if (page == 0x01 || page == 0x3F)
+        pages += simpages::errorRecoveryPage();
+    if ((page == 0x05 || page == 0x3F) && writePage)
+        pages += write;
+    if (page == 0x2A || page == 0x3F)
+        pages += simpages::capabilitiesPage(m_trayLocked);
+    if (pages.isEmpty() || !pageControlValid)
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
-    QByteArray list = encodeWriteParametersList(m_params);
-    list.append(QByteArray(8 + 2 + kPageLength - list.size(), '\0'));
-    list[9] = char(kPageLength);
+    QByteArray list(8, '\0');
+    list += pages;
     putBe16(list, 0, quint16(list.size() - 2));
     return replyTruncated(list, be16(c.cdb, 7));
 }
@@ -670,10 +858,15 @@ ScsiResult SimulatedDrive::modeSelect(const ScsiCommand &c, const QByteArray &pa
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
     // The page must come back whole, as the drive gave it.
     const int at = 8 + be16(payload, 6);
-    if (!profile::usesWriteParametersPage(m_info.profile) || quint8(payload[at + 1]) != kPageLength
-        || payload.size() != at + 2 + kPageLength)
+    const bool empty = m_medium == Medium::None;
+    if (quint8(payload[at + 1]) != kPageLength || payload.size() != at + 2 + kPageLength)
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
-    const bool cd = profile::isCd(m_info.profile);
+    // DVD+R/+RW, DVD-RAM and BD take the whole page and write as they always do
+    // (growisofs selects it on DVD+R and stops if refused).
+    if (!empty && !profile::usesWriteParametersPage(m_info.profile))
+        return good();
+    // With no disc a program learns which CD write types the drive takes.
+    const bool cd = empty || profile::isCd(m_info.profile);
     const bool audio = p.trackMode == 0 || p.trackMode == 2 || p.trackMode == 1 || p.trackMode == 3;
     bool valid = true;
     if (cd) {
@@ -1047,4 +1240,253 @@ ScsiResult SimulatedDrive::blank(const ScsiCommand &c)
         return timedOut;
     finishBlank(type);
     return good();
+}
+
+ScsiResult SimulatedDrive::readCapacity(const ScsiCommand &)
+{
+    quint32 last = 0;
+    if (overwritable())
+        last = m_info.formatted ? m_info.capacity - 1 : 0;
+    else if (!m_tracks.isEmpty())
+        last = m_tracks.last().start + qMax<quint32>(m_tracks.last().blocks, 1) - 1;
+    QByteArray d(8, '\0');
+    putBe32(d, 0, last);
+    putBe32(d, 4, 2048);
+    return good(d);
+}
+
+ScsiResult SimulatedDrive::readToc(const ScsiCommand &c)
+{
+    const bool msf = quint8(c.cdb[1]) & 0x02;
+    const int format = quint8(c.cdb[2]) & 0x0F;
+    const int first = quint8(c.cdb[6]);
+    const int allocation = be16(c.cdb, 7);
+    const auto putAddress = [msf](QByteArray &d, int at, qint64 lba) {
+        if (msf) {
+            quint8 m, s, f;
+            simpages::toMsf(lba, &m, &s, &f);
+            d[at] = 0; d[at + 1] = char(m); d[at + 2] = char(s); d[at + 3] = char(f);
+        } else {
+            putBe32(d, at, quint32(lba));
+        }
+    };
+    if (format == 4) {
+        if (m_info.profile != profile::CdR && m_info.profile != profile::CdRw)
+            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        return replyTruncated(simpages::atip(mediumState()), allocation);
+    }
+    // The table of contents lists the tracks of closed sessions.
+    QVector<const Track *> closed;
+    for (const Track &t : qAsConst(m_tracks))
+        if (t.closed && (m_discStatus != 0 || overwritable()) && (t.session <= m_sessions))
+            closed << &t;
+    if (closed.isEmpty())
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    const qint64 leadOut = overwritable() ? m_info.capacity : closed.last()->start + closed.last()->blocks;
+    const auto control = [](const Track *t) { return char(0x10 | (t->blockSize == 2352 ? 0x00 : 0x04)); };
+    QByteArray d(4, '\0');
+    if (format == 0) {
+        d[2] = char(closed.first()->number);
+        d[3] = char(closed.last()->number);
+        for (const Track *t : qAsConst(closed)) {
+            if (t->number < first)
+                continue;
+            QByteArray e(8, '\0');
+            e[1] = control(t);
+            e[2] = char(t->number);
+            putAddress(e, 4, t->start);
+            d += e;
+        }
+        if (first > closed.last()->number && first != 0xAA)
+            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        QByteArray e(8, '\0');
+        e[1] = control(closed.last());
+        e[2] = char(0xAA);
+        putAddress(e, 4, leadOut);
+        d += e;
+    } else if (format == 1) {
+        d[2] = 1;
+        d[3] = char(qMax(1, m_sessions));
+        const Track *firstOfLast = closed.first();
+        for (const Track *t : qAsConst(closed))
+            if (t->session == closed.last()->session) { firstOfLast = t; break; }
+        QByteArray e(8, '\0');
+        e[1] = control(firstOfLast);
+        e[2] = char(firstOfLast->number);
+        putAddress(e, 4, firstOfLast->start);
+        d += e;
+    } else if (format == 2) {
+        d[2] = 1;
+        d[3] = char(qMax(1, m_sessions));
+        const auto entry = [&](quint8 point, char ctl, quint8 pm, quint8 ps, quint8 pf) {
+            QByteArray e(11, '\0');
+            e[0] = 1;
+            e[1] = ctl;
+            e[3] = char(point);
+            e[8] = char(pm); e[9] = char(ps); e[10] = char(pf);
+            d += e;
+        };
+        entry(0xA0, control(closed.first()), quint8(closed.first()->number), 0x00, 0);
+        entry(0xA1, control(closed.last()), quint8(closed.last()->number), 0, 0);
+        quint8 m, s, f;
+        simpages::toMsf(leadOut, &m, &s, &f);
+        entry(0xA2, control(closed.last()), m, s, f);
+        for (const Track *t : qAsConst(closed)) {
+            simpages::toMsf(t->start, &m, &s, &f);
+            entry(quint8(t->number), control(t), m, s, f);
+        }
+    } else {
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    }
+    putBe16(d, 0, quint16(d.size() - 2));
+    return replyTruncated(d, allocation);
+}
+
+ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
+{
+    const int sectorType = (quint8(c.cdb[1]) >> 2) & 0x07;
+    const quint32 lba = be32(c.cdb, 2);
+    const quint32 count = (quint32(quint8(c.cdb[6])) << 16) | (quint32(quint8(c.cdb[7])) << 8) | quint8(c.cdb[8]);
+    const quint8 fields = quint8(c.cdb[9]);
+    if (quint8(c.cdb[10]) & 0x07)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00); // no sub-channel data here
+    if (!profile::isCd(m_info.profile))
+        return check(SenseKey::IllegalRequest, 0x30, 0x02);
+    QByteArray out;
+    for (quint32 at = lba; at < lba + count; ++at) {
+        const Track *in = nullptr;
+        for (const Track &t : qAsConst(m_tracks))
+            if (at >= t.start && at < t.start + t.blocks)
+                in = &t;
+        if (!in)
+            return check(SenseKey::IllegalRequest, 0x21, 0x00);
+        if (fields == 0)
+            continue;
+        if (in->blockSize == 2352) {
+            // Audio: the whole 2352 bytes are user data, whatever headers were asked.
+            if (sectorType != 0 && sectorType != 1)
+                return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            out += readStored(*in, at - in->start, 1);
+        } else {
+            // Data sectors give their 2048 user bytes; raw sectors with headers and
+            // error correction are not kept, so they are not made up either.
+            if ((sectorType != 0 && sectorType != 2) || fields != 0x10)
+                return check(SenseKey::IllegalRequest, sectorType == 1 ? 0x64 : 0x24, 0x00);
+            out += readStored(*in, at - in->start, 1);
+        }
+    }
+    return good(out);
+}
+
+ScsiResult SimulatedDrive::readBufferCapacity(const ScsiCommand &c)
+{
+    QByteArray d(12, '\0');
+    putBe16(d, 0, 10);
+    if (quint8(c.cdb[1]) & 0x01) {
+        d[5] = 0;
+        putBe32(d, 8, 2048); // free blocks
+    } else {
+        putBe32(d, 4, 4 << 20);
+        putBe32(d, 8, 4 << 20);
+    }
+    return replyTruncated(d, be16(c.cdb, 7));
+}
+
+ScsiResult SimulatedDrive::getPerformance(const ScsiCommand &c)
+{
+    const int type = quint8(c.cdb[10]);
+    const quint32 speed = profile::isBd(m_info.profile) ? 35968 : (profile::isDvd(m_info.profile) ? 22160 : 7056);
+    const quint32 end = m_info.capacity ? m_info.capacity - 1 : 0;
+    QByteArray d(8, '\0');
+    QByteArray e(16, '\0');
+    if (type == 0x00) {
+        d[4] = char(quint8(c.cdb[1]) & 0x04 ? 0x02 : 0x00);
+        putBe32(e, 0, 0);
+        putBe32(e, 4, speed);
+        putBe32(e, 8, end);
+        putBe32(e, 12, speed);
+    } else if (type == 0x03) {
+        e[0] = 0x02; // exact
+        putBe32(e, 4, end);
+        putBe32(e, 8, speed);
+        putBe32(e, 12, speed);
+    } else {
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    }
+    if (be16(c.cdb, 8) > 0)
+        d += e;
+    putBe32(d, 0, quint32(d.size() - 4));
+    return replyTruncated(d, be16(c.cdb, 8) * 16 + 8);
+}
+
+ScsiResult SimulatedDrive::mechanismStatus(const ScsiCommand &c)
+{
+    QByteArray d(8, '\0');
+    d[1] = char(m_trayOpen ? 0x10 : 0x00);
+    return replyTruncated(d, be16(c.cdb, 8));
+}
+
+ScsiResult SimulatedDrive::eventStatus(const ScsiCommand &c)
+{
+    if (!(quint8(c.cdb[1]) & 0x01))
+        return check(SenseKey::IllegalRequest, 0x24, 0x00); // asynchronous: not offered
+    QByteArray d(4, '\0');
+    d[3] = 0x10; // media class only
+    if (quint8(c.cdb[4]) & 0x10) {
+        d[2] = 0x04;
+        QByteArray e(4, '\0');
+        e[1] = char((m_medium != Medium::None && !m_trayOpen ? 0x02 : 0x00) | (m_trayOpen ? 0x01 : 0x00));
+        d += e;
+    } else {
+        d[2] = char(0x80); // no event available
+    }
+    putBe16(d, 0, quint16(d.size() - 2));
+    return replyTruncated(d, be16(c.cdb, 7));
+}
+
+ScsiResult SimulatedDrive::startStopUnit(const ScsiCommand &c)
+{
+    const bool loadEject = quint8(c.cdb[4]) & 0x02;
+    const bool start = quint8(c.cdb[4]) & 0x01;
+    if (!loadEject)
+        return good();
+    if (!start) {
+        if (m_trayLocked)
+            return check(SenseKey::IllegalRequest, 0x53, 0x02); // removal prevented
+        m_trayOpen = true;
+        return good();
+    }
+    if (m_trayOpen) {
+        m_trayOpen = false;
+        m_readyAt = now() + m_quirks.becomingReadyMs;
+        if (m_quirks.attentionOnLoad)
+            m_attention = std::make_pair(quint8(0x28), quint8(0x00));
+    }
+    return good();
+}
+
+ScsiResult SimulatedDrive::readDiscStructure(const ScsiCommand &c)
+{
+    const quint8 format = quint8(c.cdb[7]);
+    const int allocation = be16(c.cdb, 8);
+    if (profile::isCd(m_info.profile))
+        return check(SenseKey::IllegalRequest, 0x30, 0x02);
+    if (format == 0xFF) {
+        QByteArray d(4 + 4, '\0');
+        putBe16(d, 0, 6);
+        d[4] = 0x00;        // structure 00h
+        d[5] = 0x40;        // readable
+        putBe16(d, 6, profile::isBd(m_info.profile) ? 112 : 2048);
+        return replyTruncated(d, allocation);
+    }
+    const QByteArray d = simpages::discStructure(mediumState(), format);
+    if (d.isEmpty())
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    return replyTruncated(d, allocation);
+}
+
+ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &, const QByteArray &)
+{
+    // Disc-at-once CD writing is not simulated yet; a drive without it says so.
+    return check(SenseKey::IllegalRequest, 0x20, 0x00);
 }

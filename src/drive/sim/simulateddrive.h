@@ -1,8 +1,8 @@
 #pragma once
 #include "drive/mmc/mmc.h"
 #include "drive/scsi.h"
+#include "drive/sim/simpages.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QTemporaryDir>
@@ -88,6 +88,14 @@ public:
     // The drive disappears after n more WRITE(10) commands (unplugged while burning).
     void setRemovedAfterWrites(int n);
     void setQuirks(const Quirks &quirks);
+    // A drive kept in its storage folder between processes: state.json there holds
+    // the medium and its tracks; loadState() before a command, saveState() after.
+    // Persistent drives leave their track files behind when destroyed.
+    void setPersistent(bool persistent);
+    bool loadState();
+    bool saveState() const;
+    QByteArray stateJson() const;
+    QString storageDir() const { return m_storage; }
     // The loaded medium holds only this many blocks (a nearly full disc, cheaply).
     void setCapacity(quint32 blocks);
     // Unit attention 06/29/00 for the next command, as after a bus reset.
@@ -124,13 +132,15 @@ private:
         quint8 ascq = 0;
         int polls = 0;        // status polls still answered "busy"
         int totalPolls = 0;
-        qint64 until = 0;     // and busy until this time on m_clock
+        qint64 until = 0;     // and busy until this time (now())
         qint64 started = 0;
         bool blanking = false;
         int blankType = 0;
         bool active() const { return polls > 0 || until > 0; }
     };
     static MediumInfo infoFor(Medium medium);
+    static qint64 now();
+    QString statePath() const;
 
     ScsiResult good(const QByteArray &data = {}) const;
     ScsiResult check(quint8 key, quint8 asc, quint8 ascq) const;
@@ -152,7 +162,7 @@ private:
                    ScsiResult *timedOut);
     void finishBlank(int type);
     ScsiResult loadState(quint8 opcode);
-    QByteArray features(int rt, quint16 start) const;
+    simpages::MediumState mediumState() const;
     bool fixedPacketMedium() const;
 
     ScsiResult inquiry(const ScsiCommand &c);
@@ -170,6 +180,16 @@ private:
     ScsiResult readFormatCapacities(const ScsiCommand &c);
     ScsiResult reserveTrack(const ScsiCommand &c);
     ScsiResult synchronizeCache(const ScsiCommand &c);
+    ScsiResult readCapacity(const ScsiCommand &c);
+    ScsiResult readToc(const ScsiCommand &c);
+    ScsiResult readCd(const ScsiCommand &c);
+    ScsiResult readBufferCapacity(const ScsiCommand &c);
+    ScsiResult getPerformance(const ScsiCommand &c);
+    ScsiResult mechanismStatus(const ScsiCommand &c);
+    ScsiResult eventStatus(const ScsiCommand &c);
+    ScsiResult startStopUnit(const ScsiCommand &c);
+    ScsiResult readDiscStructure(const ScsiCommand &c);
+    ScsiResult sendCueSheet(const ScsiCommand &c, const QByteArray &payload);
 
     mutable QMutex m_mutex;
     QString m_node;
@@ -189,7 +209,7 @@ private:
     int m_busyAfterSync = 0;
     int m_writesUntilRemoved = -1;
     Quirks m_quirks;
-    QElapsedTimer m_clock;
+    bool m_persistent = false;
     qint64 m_readyAt = 0;            // becoming ready until then
     int m_notReportableLeft = 0;
     std::optional<std::pair<quint8, quint8>> m_attention;
@@ -199,6 +219,7 @@ private:
     bool m_roDirty = false;          // restricted overwrite written, not yet closed
     quint32 m_reserved = 0;          // disc-at-once: blocks of the reserved track
     bool m_trayLocked = false;
+    bool m_trayOpen = false;
     QString m_exportFolder;
     QStringList m_exported;
     QVector<QByteArray> m_log;

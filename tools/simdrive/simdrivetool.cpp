@@ -1,0 +1,101 @@
+// velmora-simdrive: puts a disc into a simulated drive kept in a folder, shows what is
+// on it, or ejects it. Programs reach the drive through libvelmora-simdrive.so:
+//
+//   velmora-simdrive load /tmp/drive dvd+r
+//   LD_PRELOAD=.../libvelmora-simdrive.so VELMORA_SIMDRIVE_DIR=/tmp/drive
+//       VELMORA_SIMDRIVE_NODE=/dev/sr7 growisofs -Z /dev/sr7=image.iso
+//   velmora-simdrive show /tmp/drive
+#include "simdrivestate.h"
+
+#include "drive/mmc/mmc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+int usage()
+{
+    fprintf(stderr,
+            "usage: velmora-simdrive load <folder> <medium> [--strict]\n"
+            "       velmora-simdrive show <folder>\n"
+            "       velmora-simdrive eject <folder>\n"
+            "       velmora-simdrive dump <folder> <track> <file>\n"
+            "media: %s\n",
+            qPrintable(simdrive::mediumNames().join(QLatin1Char(' '))));
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.size() < 2)
+        return usage();
+    const QString command = args[0];
+    const QString dir = QFileInfo(args[1]).absoluteFilePath();
+    QTextStream out(stdout);
+
+    if (command == QLatin1String("load") && args.size() >= 3) {
+        const auto medium = simdrive::mediumByName(args[2]);
+        if (!medium)
+            return usage();
+        const bool strict = args.contains(QStringLiteral("--strict"));
+        simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
+            drive.setQuirks(strict ? SimulatedDrive::strictQuirks() : SimulatedDrive::Quirks());
+            drive.loadMedium(*medium);
+            drive.saveState();
+            return 0;
+        });
+        QFile backing(simdrive::backingFile(dir));
+        if (!backing.exists() && !backing.open(QIODevice::WriteOnly)) {
+            fprintf(stderr, "cannot create %s\n", qPrintable(backing.fileName()));
+            return 1;
+        }
+        out << "loaded " << args[2] << " into " << dir << "\n";
+        return 0;
+    }
+    if (command == QLatin1String("eject")) {
+        simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
+            drive.loadMedium(SimulatedDrive::Medium::None);
+            return 0;
+        });
+        return 0;
+    }
+    if (command == QLatin1String("show")) {
+        return simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
+            out << "medium: " << mmc::profile::name(drive.profile()) << "\n"
+                << "disc status: " << drive.discStatus() << " (0 blank, 1 appendable, 2 complete)\n"
+                << "complete for players: " << (drive.discComplete() ? "yes" : "no") << "\n"
+                << "tray locked: " << (drive.trayLocked() ? "yes" : "no") << "\n";
+            for (const SimulatedDrive::Track &t : drive.tracks())
+                out << "track " << t.number << ": session " << t.session << ", start " << t.start
+                    << ", " << t.blocks << " blocks of " << t.blockSize << ", "
+                    << (t.trackMode == 0 ? "audio" : "data") << (t.closed ? ", closed" : ", open") << "\n";
+            return 0;
+        });
+    }
+    if (command == QLatin1String("dump") && args.size() >= 4) {
+        return simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
+            const int number = args[2].toInt();
+            for (const SimulatedDrive::Track &t : drive.tracks()) {
+                if (t.number != number)
+                    continue;
+                QFile::remove(args[3]);
+                QFile source(t.file);
+                QFile target(args[3]);
+                if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+                    return 1;
+                target.write(source.read(qint64(t.blocks) * t.blockSize));
+                return 0;
+            }
+            fprintf(stderr, "no track %d\n", number);
+            return 1;
+        });
+    }
+    return usage();
+}
