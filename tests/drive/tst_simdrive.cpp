@@ -42,9 +42,9 @@ void TestSimDrive::refusals_data()
     QTest::addColumn<int>("ascq");
     QTest::addColumn<bool>("withParams"); // data write parameters selected first
     const QByteArray sector(2048, 'x');
-    QTest::newRow("TUR, no medium") << Medium::None << testUnitReady() << QByteArray() << 2 << 0x3A << 0 << false;
-    QTest::newRow("disc info, no medium") << Medium::None << readDiscInformation() << QByteArray() << 2 << 0x3A << 0 << false;
-    QTest::newRow("write, no medium") << Medium::None << write10(0, 1, 2048) << sector << 2 << 0x3A << 0 << false;
+    QTest::newRow("TUR, no medium") << Medium::None << testUnitReady() << QByteArray() << 2 << 0x3A << 1 << false;
+    QTest::newRow("disc info, no medium") << Medium::None << readDiscInformation() << QByteArray() << 2 << 0x3A << 1 << false;
+    QTest::newRow("write, no medium") << Medium::None << write10(0, 1, 2048) << sector << 2 << 0x3A << 1 << false;
     QTest::newRow("write pressed CD-ROM") << Medium::PressedCdRom << write10(0, 1, 2048) << sector << 5 << 0x30 << 0 << false;
     QTest::newRow("blank CD-R") << Medium::BlankCdR << blank(1, false) << QByteArray() << 5 << 0x30 << 0 << false;
     QTest::newRow("blank pressed CD-ROM") << Medium::PressedCdRom << blank(1, false) << QByteArray() << 5 << 0x30 << 0 << false;
