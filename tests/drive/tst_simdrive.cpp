@@ -55,7 +55,7 @@ void TestSimDrive::refusals_data()
     QTest::newRow("write on finalized disc") << Medium::FinalizedCdRw << write10(300, 1, 2048) << sector << 5 << 0x21 << 2 << false;
     QTest::newRow("payload size wrong") << Medium::BlankCdR << write10(0, 2, 2048) << sector << 5 << 0x24 << 0 << true;
     QTest::newRow("write past DVD+RW end") << Medium::DvdPlusRwEmpty << write10(2295104, 1, 2048) << sector << 5 << 0x21 << 0 << false;
-    QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("BB00000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0 << false;
+    QTest::newRow("unknown opcode") << Medium::BlankCdR << ScsiCommand{QByteArray::fromHex("E700000000000000000000"), DataDirection::None, 0, 1000} << QByteArray() << 5 << 0x20 << 0 << false;
     QTest::newRow("mode sense unknown page") << Medium::BlankCdR << modeSense10(0x2B) << QByteArray() << 5 << 0x24 << 0 << false;
     QTest::newRow("close session on blank disc") << Medium::BlankCdR << closeTrackSession(2, 0) << QByteArray() << 5 << 0x2C << 0 << false;
     QTest::newRow("write without parameters on CD") << Medium::BlankCdR << write10(0, 1, 2048) << sector << 5 << 0x2C << 0 << false;
