@@ -144,7 +144,9 @@ ScsiResult execute(const ScsiCommand &command, const QByteArray &payload = {})
         const ScsiResult r = drive.execute(command, payload);
         static const bool trace = qEnvironmentVariableIsSet("VELMORA_SIMDRIVE_TRACE");
         if (trace)
-            fprintf(stderr, "velmora-simdrive: %s -> %s\n", command.cdb.toHex(' ').constData(),
+            fprintf(stderr, "velmora-simdrive: %s%s%s -> %s\n", command.cdb.toHex(' ').constData(),
+                    payload.isEmpty() || payload.size() > 256 ? "" : " data ",
+                    payload.size() > 256 ? "" : payload.toHex(' ').constData(),
                     r.transportError ? "transport error"
                                      : (r.status ? qPrintable(r.sense.toString()) : "good"));
         if (r.checkCondition() && r.sense.is(SenseKey::IllegalRequest, 0x20, 0x00))

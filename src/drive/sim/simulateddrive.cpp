@@ -873,10 +873,10 @@ ScsiResult SimulatedDrive::modeSelect(const ScsiCommand &c, const QByteArray &pa
         valid = (p.writeType == 1 || p.writeType == 2)
                 && (audio ? p.dataBlockType == 0 : (p.dataBlockType == 8 || p.dataBlockType >= 10));
     } else if (p.writeType == 0) {
-        // DVD-R incremental: fixed packets of one ECC block with the drive's link size,
-        // and only while the incremental feature is current.
-        valid = m_info.incremental && !audio && p.dataBlockType == 8 && p.fixedPacket
-                && p.packetSize == 16 && p.linkSizeValid && p.linkSize == kLinkSize;
+        // DVD-R incremental: variable packets, or fixed ones of one ECC block, with the
+        // drive's link size, and only while the incremental feature is current.
+        valid = m_info.incremental && !audio && p.dataBlockType == 8
+                && (!p.fixedPacket || p.packetSize == 16) && p.linkSizeValid && p.linkSize == kLinkSize;
     } else {
         valid = p.writeType == 2 && !audio && p.dataBlockType == 8;
     }
@@ -902,8 +902,10 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
             return check(SenseKey::IllegalRequest, 0x30, 0x10); // medium not formatted
         if (payload.size() != blocks * 2048)
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
-        // Restricted overwrite takes whole ECC blocks, BD-RE whole clusters.
-        const quint32 unit = quint32(profile::writeAlignmentBlocks(m_info.profile));
+        // Restricted overwrite takes whole ECC blocks only; DVD+RW and BD-RE drives
+        // read, modify and write partial ones themselves (growisofs writes BD-RE in
+        // 32 KiB).
+        const quint32 unit = m_info.profile == profile::DvdRwRestricted ? 16 : 1;
         if (lba % unit || blocks % unit)
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         if (quint64(lba) + blocks > m_info.capacity)
@@ -926,7 +928,7 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     if (lba != nextWritable())
         return check(SenseKey::IllegalRequest, 0x21, 0x02);
-    if (fixedPacketMedium() && (lba % 16 || blocks % 16))
+    if (fixedPacketMedium() && m_params.writeType == 0 && m_params.fixedPacket && (lba % 16 || blocks % 16))
         return check(SenseKey::IllegalRequest, 0x24, 0x00); // whole packets only
     if (quint64(lba) + blocks > (dao ? m_reserved : m_info.capacity))
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
@@ -1182,8 +1184,17 @@ ScsiResult SimulatedDrive::formatUnit(const ScsiCommand &c, const QByteArray &pa
         valid = type == 0x26;
     else if (m_info.profile == profile::BdRe)
         valid = (type == 0x00 || type == 0x30) && blocks > 0 && blocks <= m_info.capacity;
+    else if (m_info.profile == profile::BdRSrm)
+        valid = type == 0x32 && m_discStatus == 0 && m_tracks.isEmpty();
     if (!valid)
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
+    // A BD-R formatted with spare areas stays a blank, sequentially written disc.
+    if (m_info.profile == profile::BdRSrm) {
+        ScsiResult timedOut;
+        if (!startLong(c, immediate, 0x04, m_quirks.formatMs, 0, &timedOut))
+            return timedOut;
+        return good();
+    }
     ScsiResult timedOut;
     if (!startLong(c, immediate, 0x04, m_quirks.formatMs, 0, &timedOut))
         return timedOut;
@@ -1209,11 +1220,20 @@ ScsiResult SimulatedDrive::readFormatCapacities(const ScsiCommand &c)
         f[4] = char(type << 2);
         d += f;
     };
+    // Every rewritable or formattable medium lists at least one format (growisofs
+    // insists on a list of 16 bytes or more).
     if (m_info.profile == profile::DvdPlusRw)
         offer(m_info.capacity, 0x26);
     if (m_info.profile == profile::BdRe) {
         offer(m_info.capacity, 0x00);
         offer(m_info.capacity, 0x30);
+    }
+    if (m_info.profile == profile::BdRSrm && m_discStatus == 0)
+        offer(m_info.capacity, 0x32);
+    if (m_info.profile == profile::DvdRwRestricted || m_info.profile == profile::DvdRwSeq) {
+        offer(m_info.capacity, 0x00);
+        offer(m_info.capacity, 0x10);
+        offer(m_info.capacity, 0x15);
     }
     d[3] = char(d.size() - 4);
     return replyTruncated(d, be16(c.cdb, 7));
@@ -1275,10 +1295,12 @@ ScsiResult SimulatedDrive::readToc(const ScsiCommand &c)
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         return replyTruncated(simpages::atip(mediumState()), allocation);
     }
-    // The table of contents lists the tracks of closed sessions.
+    // A CD's table of contents lists the tracks of closed sessions; DVD and BD drives
+    // make one up from every closed track.
     QVector<const Track *> closed;
+    const bool cd = profile::isCd(m_info.profile);
     for (const Track &t : qAsConst(m_tracks))
-        if (t.closed && (m_discStatus != 0 || overwritable()) && (t.session <= m_sessions))
+        if (t.closed && (!cd || (m_discStatus != 0 && t.session <= m_sessions)))
             closed << &t;
     if (closed.isEmpty())
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
