@@ -16,6 +16,8 @@ test_pkgs=(
   xvfb xauth
   # independent readers every test image is checked with
   python3 python3-pycdlib p7zip-full libarchive-tools xorriso
+  # burning programs and readers written by others, run on the simulated drive
+  cdrskin wodim icedax cdparanoia libcdio-utils
 )
 
 want=("${build_pkgs[@]}")

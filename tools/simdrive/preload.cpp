@@ -463,6 +463,15 @@ int driveIoctl(int fd, unsigned long request, void *arg)
         ms->xa_flag = 0;
         return 0;
     }
+    case CDROMSUBCHNL: {
+        // Nothing is playing: the drive has no audio status to report.
+        auto *sub = static_cast<cdrom_subchnl *>(arg);
+        const quint8 format = sub->cdsc_format;
+        memset(sub, 0, sizeof *sub);
+        sub->cdsc_format = format;
+        sub->cdsc_audiostatus = CDROM_AUDIO_NO_STATUS;
+        return 0;
+    }
     case CDROM_GET_MCN:
         memset(arg, 0, sizeof(cdrom_mcn));
         return 0;

@@ -1109,6 +1109,11 @@ ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
         return check(SenseKey::IllegalRequest, 0x30, 0x00);
     if (function == 1) {
         Track *open = openTrack();
+        // A CD track the flush already finished may still be closed (cdrecord does).
+        const bool finished = !open && !m_tracks.isEmpty() && profile::isCd(m_info.profile)
+                              && m_tracks.last().number == be16(c.cdb, 4) && m_discStatus == 0;
+        if (finished)
+            return good();
         if (!open || open->number != be16(c.cdb, 4) || open->blocks == 0)
             return check(SenseKey::IllegalRequest, 0x2C, 0x00); // no such track written
         if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
@@ -1151,8 +1156,13 @@ ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
         m_busy.ascq = 0x08;
         m_busy.polls = m_busy.totalPolls = m_busyAfterSync;
     }
-    // Disc-at-once: the reserved track written whole is the finished disc.
+    // Track at once on CD: the flush writes the run-out and finishes the track.
     Track *open = openTrack();
+    if (open && profile::isCd(m_info.profile) && m_params.writeType == 1 && open->blocks > 0) {
+        open->closed = true;
+        return good();
+    }
+    // Disc-at-once: the reserved track written whole is the finished disc.
     if (m_reserved > 0 && open && open->start + open->blocks >= m_reserved) {
         closeSession();
     }
@@ -1377,11 +1387,22 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
     QByteArray out;
     for (quint32 at = lba; at < lba + count; ++at) {
         const Track *in = nullptr;
-        for (const Track &t : qAsConst(m_tracks))
+        const Track *next = nullptr;
+        for (const Track &t : qAsConst(m_tracks)) {
             if (at >= t.start && at < t.start + t.blocks)
                 in = &t;
-        if (!in)
-            return check(SenseKey::IllegalRequest, 0x21, 0x00);
+            if (!next && t.start > at)
+                next = &t;
+        }
+        if (!in) {
+            // Between two tracks lie the link blocks and the next track's pre-gap,
+            // which the drive wrote as silence (audio) or empty sectors (data).
+            if (!next)
+                return check(SenseKey::IllegalRequest, 0x21, 0x00);
+            if (fields != 0)
+                out += QByteArray(next->blockSize == 2352 ? 2352 : 2048, '\0');
+            continue;
+        }
         if (fields == 0)
             continue;
         if (in->blockSize == 2352) {

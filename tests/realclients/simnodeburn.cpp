@@ -1,0 +1,59 @@
+// simnode-burn: our own recorder layer, with the real SG_IO transport, on a device
+// node given on the command line. Under the simulated drive's preload library it burns
+// the same discs the other programs burn, so the same readers can check them.
+//
+//   simnode-burn /dev/sr7 data image.iso
+//   simnode-burn /dev/sr7 audio a.wav b.wav
+//   simnode-burn /dev/sr7 erase quick|full
+#include "audiocd/audiocdjob.h"
+#include "drive/burner.h"
+#include "drive/drivediscovery.h"
+#include "drive/recorder.h"
+#include "erase/erasedisc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 3) {
+        fprintf(stderr, "usage: simnode-burn <node> data <image> | audio <wav>... | erase quick|full\n");
+        return 2;
+    }
+    const QString node = args[0];
+    Recorder::setPollInterval(5);
+    // The discovery lists drives from sysfs; a small tree names the node as an optical
+    // drive (SCSI type 5) under the real /dev.
+    QTemporaryDir sys;
+    const QString name = node.mid(node.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString device = sys.filePath(QStringLiteral("devices/simulated/0:0:0:0"));
+    QDir().mkpath(device);
+    QFile type(device + QStringLiteral("/type"));
+    if (!type.open(QIODevice::WriteOnly) || type.write("5\n") != 2)
+        return 2;
+    type.close();
+    QDir().mkpath(sys.filePath(QStringLiteral("class/block/") + name));
+    QFile::link(device, sys.filePath(QStringLiteral("class/block/%1/device").arg(name)));
+    setDriveRoots(sys.path(), node.left(node.lastIndexOf(QLatin1Char('/'))));
+
+    const QString what = args[1];
+    bool ok = false;
+    if (what == QLatin1String("data")) {
+        Burner burner;
+        QObject::connect(&burner, &Burner::burnCompleted, [](bool, const QString &text) {
+            fprintf(stderr, "%s\n", text.toUtf8().constData());
+        });
+        ok = burner.burnIsoToDrive(args[2], node);
+    } else if (what == QLatin1String("audio")) {
+        ok = audiocd::writeAudioTracks(args.mid(2), node);
+    } else if (what == QLatin1String("erase")) {
+        ok = eraseMedium(node, args[2] == QLatin1String("full") ? EraseType::Full : EraseType::Quick);
+    }
+    return ok ? 0 : 1;
+}

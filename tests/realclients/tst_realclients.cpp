@@ -1,0 +1,305 @@
+#include "audiocd/audiocdjob.h"
+#include "support/mediafixture.h"
+
+#include <QtTest>
+
+// Burning programs written by others (growisofs, cdrskin, wodim) burn on the simulated
+// drive through its device node, and readers that did not write the disc (xorriso,
+// isoinfo, cdparanoia, icedax, cd-info) read it back; then our own recorder layer, over
+// the real SG_IO transport, burns the same discs for the same readers.
+class TestRealClients : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dataDisc_data();
+    void dataDisc();
+    void videoDvdWithGrowisofs();
+    void audioCd_data();
+    void audioCd();
+    void quickBlankWithWodim();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray output;
+    };
+    Run run(const QString &program, const QStringList &args, bool preload = true, int timeoutMs = 180000);
+    bool load(const QString &medium);
+    QString show();
+    void needPrograms(const QStringList &programs);
+    void checkIsoReadBack();
+    void checkAudioReadBack();
+
+    QTemporaryDir m_dir;
+    QString m_drive;
+    QString m_source;   // the folder every data image holds
+    QString m_image;
+    QStringList m_wavs;
+    const QString m_node = QStringLiteral("/dev/sr7");
+};
+
+TestRealClients::Run TestRealClients::run(const QString &program, const QStringList &args, bool preload,
+                                          int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (preload) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SIMDRIVE_PRELOAD));
+        env.insert(QStringLiteral("VELMORA_SIMDRIVE_DIR"), m_drive);
+        env.insert(QStringLiteral("VELMORA_SIMDRIVE_NODE"), m_node);
+    }
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    Run r;
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        r.output = process.readAll();
+        return r;
+    }
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.output = process.readAll();
+    return r;
+}
+
+bool TestRealClients::load(const QString &medium)
+{
+    return run(QStringLiteral(SIMDRIVE_TOOL), {QStringLiteral("load"), m_drive, medium}, false).exitCode == 0;
+}
+
+QString TestRealClients::show()
+{
+    return QString::fromUtf8(run(QStringLiteral(SIMDRIVE_TOOL), {QStringLiteral("show"), m_drive}, false).output);
+}
+
+void TestRealClients::needPrograms(const QStringList &programs)
+{
+    for (const QString &p : programs)
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (./test.sh installs it)").arg(p)));
+}
+
+void TestRealClients::initTestCase()
+{
+    m_drive = m_dir.filePath(QStringLiteral("drive"));
+    m_source = m_dir.filePath(QStringLiteral("source"));
+    QDir().mkpath(m_source + QStringLiteral("/sub"));
+    QFile big(m_source + QStringLiteral("/a.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QByteArray block(4096, '\0');
+    for (int i = 0; i < 700; ++i) { // 2.8 MB that no two blocks share
+        for (int j = 0; j < block.size(); j += 4)
+            qToBigEndian<quint32>(quint32(i * 7919 + j * 31), block.data() + j);
+        big.write(block);
+    }
+    big.close();
+    QFile small(m_source + QStringLiteral("/sub/b.txt"));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write("read back by someone else\n");
+    small.close();
+    m_image = m_dir.filePath(QStringLiteral("data.iso"));
+    if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+        QSKIP("genisoimage is not installed (./test.sh installs it)");
+    QCOMPARE(run(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-J"), QStringLiteral("-r"),
+                                                QStringLiteral("-o"), m_image, m_source}, false).exitCode, 0);
+    // Two tones: one of 4.5 s, one not a whole number of CD sectors.
+    m_wavs << media::makeTone(m_dir.filePath(QStringLiteral("one.wav")), 4.5)
+           << media::makeTone(m_dir.filePath(QStringLiteral("two.wav")), 5.3);
+    QVERIFY(!m_wavs[0].isEmpty() && !m_wavs[1].isEmpty());
+}
+
+// Every file of the source, extracted by xorriso (libburn over SG_IO), and one file by
+// isoinfo (plain reads of the block device).
+void TestRealClients::checkIsoReadBack()
+{
+    const QString out = m_dir.filePath(QStringLiteral("extracted"));
+    QDir(out).removeRecursively();
+    const Run x = run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), m_node, QStringLiteral("-osirrox"),
+                                                 QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), out});
+    QVERIFY2(x.exitCode == 0, x.output.constData());
+    for (const QString &name : {QStringLiteral("a.bin"), QStringLiteral("sub/b.txt")}) {
+        QFile original(m_source + QLatin1Char('/') + name), copy(out + QLatin1Char('/') + name);
+        QVERIFY2(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly), qPrintable(name));
+        QVERIFY2(original.readAll() == copy.readAll(), qPrintable(name));
+    }
+    const Run info = run(QStringLiteral("isoinfo"), {QStringLiteral("-i"), m_node, QStringLiteral("-R"),
+                                                    QStringLiteral("-x"), QStringLiteral("/sub/b.txt")});
+    QCOMPARE(info.output, QByteArray("read back by someone else\n"));
+}
+
+void TestRealClients::dataDisc_data()
+{
+    QTest::addColumn<QString>("burner");
+    QTest::addColumn<QString>("medium");
+    QTest::addColumn<bool>("complete"); // closed for players, not left open for more sessions
+    // growisofs closes only the track of a BD-R, even with -dvd-compat.
+    for (const char *m : {"dvd-r", "dvd+r", "dvd+rw", "bd-r", "dvd-rw", "bd-re"})
+        QTest::addRow("growisofs %s", m) << "growisofs" << m << (QByteArray(m) != "bd-r");
+    for (const char *m : {"cd-r", "dvd-rw"})
+        QTest::addRow("cdrskin %s", m) << "cdrskin" << m << true;
+    for (const char *m : {"cd-r", "cd-rw"})
+        QTest::addRow("wodim %s", m) << "wodim" << m << true;
+    for (const char *m : {"cd-r", "cd-rw", "dvd-r", "dvd+r", "dvd+rw", "dvd-rw", "dvd-rw-quick", "dvd-rw-ro", "bd-r", "bd-re"})
+        QTest::addRow("our recorder %s", m) << "simnode-burn" << m << true;
+}
+
+void TestRealClients::dataDisc()
+{
+    QFETCH(QString, burner);
+    QFETCH(QString, medium);
+    QFETCH(bool, complete);
+    needPrograms({QStringLiteral("xorriso"), QStringLiteral("isoinfo")});
+    QVERIFY(load(medium));
+    Run r;
+    if (burner == QLatin1String("growisofs")) {
+        needPrograms({burner});
+        r = run(burner, {QStringLiteral("-dvd-compat"), QStringLiteral("-Z"), m_node + QLatin1Char('=') + m_image});
+    } else if (burner == QLatin1String("cdrskin") || burner == QLatin1String("wodim")) {
+        needPrograms({burner});
+        r = run(burner, {QStringLiteral("dev=") + m_node, QStringLiteral("-tao"), QStringLiteral("-data"), m_image});
+    } else {
+        r = run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("data"), m_image});
+    }
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    if (complete)
+        QVERIFY2(show().contains(QStringLiteral("complete for players: yes")), qPrintable(show()));
+    checkIsoReadBack();
+}
+
+void TestRealClients::videoDvdWithGrowisofs()
+{
+    needPrograms({QStringLiteral("growisofs"), QStringLiteral("dvdauthor"), QStringLiteral("xorriso")});
+    const QString clip = m_dir.filePath(QStringLiteral("clip.mpg"));
+    Run made = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                              QStringLiteral("testsrc=size=720x576:rate=25"), QStringLiteral("-f"),
+                                              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine"),
+                                              QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-target"),
+                                              QStringLiteral("pal-dvd"), clip}, false);
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    const QString folder = m_dir.filePath(QStringLiteral("dvd"));
+    qputenv("VIDEO_FORMAT", "PAL");
+    QCOMPARE(run(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder, QStringLiteral("-t"), clip}, false).exitCode, 0);
+    QCOMPARE(run(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), folder, QStringLiteral("-T")}, false).exitCode, 0);
+    QVERIFY(load(QStringLiteral("dvd+r")));
+    const Run r = run(QStringLiteral("growisofs"), {QStringLiteral("-dvd-compat"), QStringLiteral("-Z"), m_node,
+                                                   QStringLiteral("-dvd-video"), folder});
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    QVERIFY(show().contains(QStringLiteral("complete for players: yes")));
+    const QString out = m_dir.filePath(QStringLiteral("video-out"));
+    const Run x = run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), m_node, QStringLiteral("-osirrox"),
+                                                 QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/VIDEO_TS"), out});
+    QVERIFY2(x.exitCode == 0, x.output.constData());
+    const QStringList files = QDir(folder + QStringLiteral("/VIDEO_TS")).entryList(QDir::Files);
+    QVERIFY(files.contains(QStringLiteral("VTS_01_1.VOB")));
+    for (const QString &name : files) {
+        QFile original(folder + QStringLiteral("/VIDEO_TS/") + name), copy(out + QLatin1Char('/') + name);
+        QVERIFY2(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly), qPrintable(name));
+        QVERIFY2(original.readAll() == copy.readAll(), qPrintable(name));
+    }
+}
+
+static QByteArray samples(const QString &wav)
+{
+    QFile file(wav);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const audiocd::PcmSpan span = audiocd::findPcmData(file);
+    if (!span.valid || !file.seek(span.offset))
+        return QByteArray();
+    return file.read(span.bytes);
+}
+
+// Track 1 ripped by cdparanoia, track 2 by icedax, the table of contents by cd-info.
+void TestRealClients::checkAudioReadBack()
+{
+    const Run toc = run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"), QStringLiteral("--no-cddb"), m_node});
+    const QRegularExpression track(QStringLiteral("^\\s*[12]: \\d\\d:\\d\\d:\\d\\d\\s+\\d+ audio"),
+                                   QRegularExpression::MultilineOption);
+    QCOMPARE(QString::fromUtf8(toc.output).count(track), 2);
+
+    const QString one = m_dir.filePath(QStringLiteral("ripped-1.wav"));
+    QFile::remove(one);
+    const Run paranoia = run(QStringLiteral("cdparanoia"), {QStringLiteral("-d"), m_node, QStringLiteral("-w"),
+                                                            QStringLiteral("1"), one});
+    QVERIFY2(paranoia.exitCode == 0, paranoia.output.constData());
+    const QString two = m_dir.filePath(QStringLiteral("ripped-2.wav"));
+    QFile::remove(two);
+    const Run icedax = run(QStringLiteral("icedax"), {QStringLiteral("-D"), m_node, QStringLiteral("-t"),
+                                                      QStringLiteral("2"), QStringLiteral("-O"), QStringLiteral("wav"), two});
+    QVERIFY2(icedax.exitCode == 0, icedax.output.constData());
+    const QStringList ripped{one, two};
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray source = samples(m_wavs[i]);
+        const QByteArray back = samples(ripped[i]);
+        QVERIFY(!source.isEmpty());
+        QVERIFY2(back.size() >= source.size(), qPrintable(ripped[i]));
+        QVERIFY2(back.left(source.size()) == source, qPrintable(ripped[i]));
+        QVERIFY(back.mid(source.size()).count('\0') == back.size() - source.size());
+    }
+}
+
+void TestRealClients::audioCd_data()
+{
+    QTest::addColumn<QString>("burner");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("medium");
+    const QStringList tao{QStringLiteral("-tao"), QStringLiteral("-pad"), QStringLiteral("-audio")};
+    QTest::newRow("cdrskin TAO cd-r") << "cdrskin" << tao << "cd-r";
+    QTest::newRow("wodim TAO cd-r") << "wodim" << tao << "cd-r";
+    QTest::newRow("wodim TAO cd-rw") << "wodim" << tao << "cd-rw";
+    QTest::newRow("our recorder cd-r") << "simnode-burn" << QStringList{QStringLiteral("audio")} << "cd-r";
+    QTest::newRow("our recorder cd-rw") << "simnode-burn" << QStringList{QStringLiteral("audio")} << "cd-rw";
+}
+
+void TestRealClients::audioCd()
+{
+    QFETCH(QString, burner);
+    QFETCH(QStringList, args);
+    QFETCH(QString, medium);
+    needPrograms({QStringLiteral("cd-info"), QStringLiteral("cdparanoia"), QStringLiteral("icedax")});
+    QVERIFY(load(medium));
+    Run r;
+    if (burner == QLatin1String("simnode-burn")) {
+        r = run(QStringLiteral(SIMNODE_BURN), QStringList{m_node} + args + m_wavs);
+    } else {
+        needPrograms({burner});
+        r = run(burner, QStringList{QStringLiteral("dev=") + m_node} + args + m_wavs);
+    }
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    QVERIFY2(show().contains(QStringLiteral("complete for players: yes")), qPrintable(show()));
+    checkAudioReadBack();
+}
+
+// An audio CD-RW written by wodim, blanked by wodim, then written by our layer and
+// blanked by it: each time a reader finds the disc empty, then full again.
+void TestRealClients::quickBlankWithWodim()
+{
+    needPrograms({QStringLiteral("wodim"), QStringLiteral("cd-info")});
+    QVERIFY(load(QStringLiteral("cd-rw")));
+    QCOMPARE(run(QStringLiteral("wodim"), QStringList{QStringLiteral("dev=") + m_node, QStringLiteral("-tao"),
+                                                      QStringLiteral("-pad"), QStringLiteral("-audio")} + m_wavs).exitCode, 0);
+    const auto tracks = [this] {
+        return QString::fromUtf8(run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"),
+                                                                 QStringLiteral("--no-cddb"), m_node}).output)
+            .count(QRegularExpression(QStringLiteral("^\\s*\\d+: \\d\\d:\\d\\d:\\d\\d\\s+\\d+ audio"),
+                                      QRegularExpression::MultilineOption));
+    };
+    QCOMPARE(tracks(), 2);
+    const Run blank = run(QStringLiteral("wodim"), {QStringLiteral("dev=") + m_node, QStringLiteral("blank=fast")});
+    QVERIFY2(blank.exitCode == 0, blank.output.constData());
+    QCOMPARE(tracks(), 0);
+    QVERIFY(show().contains(QStringLiteral("disc status: 0")));
+
+    QCOMPARE(run(QStringLiteral(SIMNODE_BURN), QStringList{m_node, QStringLiteral("audio")} + m_wavs).exitCode, 0);
+    QCOMPARE(tracks(), 2);
+    QCOMPARE(run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("erase"), QStringLiteral("quick")}).exitCode, 0);
+    QCOMPARE(tracks(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestRealClients)
+#include "tst_realclients.moc"
