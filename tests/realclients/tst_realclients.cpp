@@ -252,6 +252,9 @@ void TestRealClients::audioCd_data()
     QTest::newRow("cdrskin TAO cd-r") << "cdrskin" << tao << "cd-r";
     QTest::newRow("wodim TAO cd-r") << "wodim" << tao << "cd-r";
     QTest::newRow("wodim TAO cd-rw") << "wodim" << tao << "cd-rw";
+    const QStringList sao{QStringLiteral("-sao"), QStringLiteral("-pad"), QStringLiteral("-audio")};
+    QTest::newRow("cdrskin SAO cd-r") << "cdrskin" << sao << "cd-r";
+    QTest::newRow("wodim SAO cd-r") << "wodim" << sao << "cd-r";
     QTest::newRow("our recorder cd-r") << "simnode-burn" << QStringList{QStringLiteral("audio")} << "cd-r";
     QTest::newRow("our recorder cd-rw") << "simnode-burn" << QStringList{QStringLiteral("audio")} << "cd-rw";
 }

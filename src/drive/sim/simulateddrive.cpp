@@ -136,6 +136,8 @@ bool SimulatedDrive::loadState()
     m_reserved = quint32(o.value(QStringLiteral("reserved")).toDouble());
     m_trayLocked = o.value(QStringLiteral("trayLocked")).toBool();
     m_trayOpen = o.value(QStringLiteral("trayOpen")).toBool();
+    m_saoNext = qint64(o.value(QStringLiteral("saoNext")).toDouble());
+    m_saoEnd = qint64(o.value(QStringLiteral("saoEnd")).toDouble());
     m_readyAt = qint64(o.value(QStringLiteral("readyAt")).toDouble());
     m_notReportableLeft = o.value(QStringLiteral("notReportableLeft")).toInt();
     m_closeBusyLeft = o.value(QStringLiteral("closeBusyLeft")).toInt(-1);
@@ -229,6 +231,8 @@ QByteArray SimulatedDrive::stateJson() const
                                                    {QStringLiteral("syncMs"), m_quirks.syncMs},
                                                    {QStringLiteral("formatMs"), m_quirks.formatMs}});
     o.insert(QStringLiteral("trayOpen"), m_trayOpen);
+    o.insert(QStringLiteral("saoNext"), double(m_saoNext));
+    o.insert(QStringLiteral("saoEnd"), double(m_saoEnd));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -272,6 +276,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_closeBusyLeft = -1;
     m_trayOpen = false;
     m_trayLocked = false;
+    m_saoNext = m_saoEnd = 0;
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
     m_readyAt = now() + m_quirks.becomingReadyMs;
@@ -480,6 +485,7 @@ void SimulatedDrive::finishBlank(int type)
     m_sessions = 0;
     m_paramsSet = false;
     m_reserved = 0;
+    m_saoNext = m_saoEnd = 0;
     // A minimal blank leaves a DVD-RW that only takes disc-at-once writing.
     if (m_info.profile == profile::DvdRwSeq)
         m_info.incremental = type == 0;
@@ -727,7 +733,7 @@ ScsiResult SimulatedDrive::readDiscInformation(const ScsiCommand &c)
     putBe16(d, 0, 32);
     const Track *open = openTrack();
     const int sessionState = m_discStatus == 2 ? 3 : (open ? 1 : 0);
-    const bool notBlank = !m_tracks.isEmpty();
+    const bool notBlank = !m_tracks.isEmpty() && m_saoEnd == 0;
     // On an open disc the last track of the last session is the one being written,
     // or the invisible track that the next write starts.
     int lastTrack = m_tracks.size();
@@ -791,7 +797,8 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
             }
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         }
-        if (const Track *open = openTrack()) {
+        const Track *open = m_saoEnd == 0 ? openTrack() : nullptr;
+        if (open) {
             d[2] = char(open->number);
             d[3] = char(open->session);
             d[5] = char(open->trackMode);
@@ -802,12 +809,13 @@ ScsiResult SimulatedDrive::readTrackInformation(const ScsiCommand &c)
             putBe32(d, 16, m_info.capacity - (open->start + open->blocks));
             putBe32(d, 24, open->blocks);
         } else {
-            const quint32 nwa = nextWritable();
+            // With a cue sheet pending nothing is on the disc yet: still the blank one.
+            const quint32 nwa = m_saoEnd != 0 ? 0 : nextWritable();
             // Some drives give the pre-gap start of a blank CD as its next address.
-            const quint32 reported = (m_tracks.isEmpty() && m_quirks.negativeCdNwa
+            const quint32 reported = ((m_tracks.isEmpty() || m_saoEnd != 0) && m_quirks.negativeCdNwa
                                       && profile::isCd(m_info.profile))
                                          ? quint32(-150) : nwa;
-            d[2] = char(m_tracks.size() + 1);
+            d[2] = char(m_saoEnd != 0 ? 1 : m_tracks.size() + 1);
             d[3] = char(m_sessions + 1);
             d[5] = 0x04;
             d[6] = char(0x40 | 0x0F); // blank, data mode unknown
@@ -853,6 +861,10 @@ ScsiResult SimulatedDrive::modeSelect(const ScsiCommand &c, const QByteArray &pa
 {
     if (!(quint8(c.cdb[1]) & 0x10) || payload.size() != be16(c.cdb, 7))
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    // A block descriptor alone sets the logical block length; 2048 is the one there is.
+    const int descriptors = be16(payload, 6);
+    if (descriptors == 8 && payload.size() == 16)
+        return (be32(payload, 12) & 0xFFFFFF) == 2048 ? good() : check(SenseKey::IllegalRequest, 0x26, 0x00);
     WriteParameters p;
     if (!decodeWriteParameters(payload, &p))
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
@@ -917,6 +929,10 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
     }
     if (m_discStatus == 2)
         return check(SenseKey::IllegalRequest, 0x21, 0x02);
+    if (m_saoEnd != 0)
+        return writeSessionAtOnce(lba, blocks, payload);
+    if (profile::isCd(m_info.profile) && m_params.writeType == 2)
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00); // session at once needs its cue sheet
     // CD and DVD-R need their write parameters first; DAO needs its reservation.
     if (profile::usesWriteParametersPage(m_info.profile) && !m_paramsSet)
         return check(SenseKey::IllegalRequest, 0x2C, 0x00);
@@ -1155,6 +1171,14 @@ ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
         m_busy = Busy();
         m_busy.ascq = 0x08;
         m_busy.polls = m_busy.totalPolls = m_busyAfterSync;
+    }
+    // Session at once: written to the lead-out, the flush finishes the disc.
+    if (m_saoEnd != 0) {
+        if (m_saoNext == m_saoEnd) {
+            m_saoNext = m_saoEnd = 0;
+            closeSession();
+        }
+        return good();
     }
     // Track at once on CD: the flush writes the run-out and finishes the track.
     Track *open = openTrack();
@@ -1528,8 +1552,87 @@ ScsiResult SimulatedDrive::readDiscStructure(const ScsiCommand &c)
     return replyTruncated(d, allocation);
 }
 
-ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &, const QByteArray &)
+// SEND CUE SHEET: the whole session's layout, 8 bytes an entry (CTL/ADR, track, index,
+// data form, SCMS, absolute M:S:F from the start of the first pre-gap). The drive then
+// takes every sector from the first pre-gap to the lead-out in one run and writes the
+// lead-in and lead-out itself.
+ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &payload)
 {
-    // Disc-at-once CD writing is not simulated yet; a drive without it says so.
-    return check(SenseKey::IllegalRequest, 0x20, 0x00);
+    const int size = (quint8(c.cdb[6]) << 16) | (quint8(c.cdb[7]) << 8) | quint8(c.cdb[8]);
+    if (!profile::isCd(m_info.profile) || m_params.writeType != 2 || !m_paramsSet || m_discStatus != 0
+        || !m_tracks.isEmpty())
+        return check(SenseKey::IllegalRequest, 0x2C, 0x00);
+    if (size != payload.size() || size % 8 || size < 24)
+        return check(SenseKey::IllegalRequest, 0x26, 0x00);
+    struct Entry { int track, index, form; qint64 lba; };
+    QVector<Entry> entries;
+    for (int at = 0; at < size; at += 8) {
+        const qint64 lba = (qint64(quint8(payload[at + 5])) * 60 + quint8(payload[at + 6])) * 75
+                           + quint8(payload[at + 7]) - 150;
+        entries.append({quint8(payload[at + 1]), quint8(payload[at + 2]), quint8(payload[at + 3]), lba});
+    }
+    if (entries.first().track != 0 || entries.last().track != 0xAA)
+        return check(SenseKey::IllegalRequest, 0x26, 0x00);
+    const qint64 leadOut = entries.last().lba;
+    QVector<Track> tracks;
+    qint64 previous = entries[1].lba;
+    for (int i = 1; i + 1 < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        if (e.lba < previous || e.track < 1 || e.track > 99)
+            return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        previous = e.lba;
+        if (e.index != 1)
+            continue;
+        if (e.form != 0x00 && e.form != 0x10) // CD-DA, or mode 1 user data
+            return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        if (!tracks.isEmpty())
+            tracks.last().blocks = quint32(e.lba - tracks.last().start);
+        Track t;
+        t.number = e.track;
+        t.session = 1;
+        t.start = quint32(e.lba);
+        t.blockSize = e.form == 0x00 ? 2352 : 2048;
+        t.trackMode = e.form == 0x00 ? 0 : 4;
+        if (t.number != tracks.size() + 1)
+            return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        tracks.append(t);
+    }
+    if (tracks.isEmpty() || leadOut <= qint64(tracks.last().start))
+        return check(SenseKey::IllegalRequest, 0x26, 0x00);
+    // Each track runs to the next one's index 1: the next pre-gap holds whatever the
+    // host writes there (the end of a song on a live album), and rippers read it so.
+    tracks.last().blocks = quint32(leadOut - tracks.last().start);
+    if (leadOut > qint64(m_info.capacity))
+        return check(SenseKey::IllegalRequest, 0x21, 0x00); // does not fit the disc
+    for (Track &t : tracks) {
+        t.file = m_storage + QStringLiteral("/track%1.bin").arg(t.number, 2, 10, QLatin1Char('0'));
+        QFile(t.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    m_tracks = tracks;
+    m_saoNext = entries[1].lba;
+    m_saoEnd = leadOut;
+    return good();
+}
+
+ScsiResult SimulatedDrive::writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload)
+{
+    const int blockSize = m_params.blockSize();
+    if (qint64(qint32(lba)) != m_saoNext)
+        return check(SenseKey::IllegalRequest, 0x21, 0x02);
+    if (payload.size() != blocks * blockSize)
+        return check(SenseKey::IllegalRequest, 0x24, 0x00);
+    if (m_saoNext + blocks > m_saoEnd)
+        return check(SenseKey::IllegalRequest, 0x21, 0x00);
+    for (int i = 0; i < blocks; ++i) {
+        const qint64 at = m_saoNext + i;
+        for (Track &t : m_tracks) {
+            if (at < qint64(t.start) || at >= qint64(t.start) + t.blocks)
+                continue; // before track 1: its pre-gap, which no reader reaches
+            if (t.blockSize != blockSize)
+                return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            writeBlocks(t, quint32(at - t.start), payload.mid(i * blockSize, blockSize));
+        }
+    }
+    m_saoNext += blocks;
+    return good();
 }

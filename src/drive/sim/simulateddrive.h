@@ -220,6 +220,11 @@ private:
     quint32 m_reserved = 0;          // disc-at-once: blocks of the reserved track
     bool m_trayLocked = false;
     bool m_trayOpen = false;
+    // Session at once (CD): the next address the host must write, from the first
+    // pre-gap (usually -150) to the lead-out; 0/0 when no cue sheet is pending.
+    qint64 m_saoNext = 0;
+    qint64 m_saoEnd = 0;
+    ScsiResult writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload);
     QString m_exportFolder;
     QStringList m_exported;
     QVector<QByteArray> m_log;
