@@ -89,6 +89,11 @@ void MyContext::init()
     fillFormatLists();
     service::postStartupLog();
 
+    // Work folders left by a run that crashed or was killed: no job of this run exists
+    // yet (one instance at a time), and running jobs' folders are leased anyway.
+    clearDirContents(appTempDir());
+    clearDirContents(userTempDir());
+
     QSettings *settings = appSettings();
     const QString userSystemId = settings->value(QStringLiteral("userSystemId")).toString();
     const QString tokenId = settings->value(QStringLiteral("tokenId")).toString();

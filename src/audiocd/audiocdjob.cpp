@@ -2,7 +2,6 @@
 
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
-#include "drive/burnerthread.h"
 #include "drive/recorder.h"
 #include "dvd/toolrunner.h"
 #include "media/mymediainfo.h"
@@ -54,10 +53,13 @@ PcmSpan findPcmData(QIODevice &wav)
     return span;
 }
 
-Room checkRoom(const QStringList &sources, const QString &deviceId)
+Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why)
 {
+    ResultCode scratch = Result::Ok;
+    ResultCode &reason = why ? *why : scratch;
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
+    reason = code;
     if (!recorder) {
         qWarning() << "Failed to initialize recorder. Error:" << comErrorText(code);
         return Room::Unusable;
@@ -70,6 +72,7 @@ Room checkRoom(const QStringList &sources, const QString &deviceId)
         code = writer.freeSectors(&free);
     if (Result::failed(code)) {
         qWarning() << "the disc cannot take audio tracks:" << comErrorText(code);
+        reason = code;
         return Room::Unusable;
     }
     QVector<qint64> tracks;
@@ -80,24 +83,32 @@ Room checkRoom(const QStringList &sources, const QString &deviceId)
     }
     const quint64 needed = audio::discSectors(tracks);
     qDebug() << "audio CD needs" << needed << "sectors, the disc has" << free;
+    reason = needed <= free ? Result::Ok : Result::NotEnoughSpace;
     return needed <= free ? Room::Fits : Room::TooLong;
 }
 
-bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
+bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+                      const std::function<bool()> &cancelled, ResultCode *why)
 {
+    ResultCode scratch = Result::Ok;
+    ResultCode &reason = why ? *why : scratch;
+    reason = Result::Ok;
     qDebug() << "开始刻录======================";
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
     if (!recorder) {
         qWarning().noquote() << QStringLiteral("Failed to initialize recorder. Error: 0x%1").arg(code, 0, 16);
+        reason = code;
         return false;
     }
     recorder->setClientName(QStringLiteral("ZezuvUZOrevar"));
     AudioTrackWriter writer;
     writer.setRecorder(recorder.get());
     quint16 media = 0;
-    if (Result::failed(writer.currentPhysicalMediaType(&media))) {
+    code = writer.currentPhysicalMediaType(&media);
+    if (Result::failed(code)) {
         qWarning() << "FAILED audioWriter->get_CurrentPhysicalMediaType";
+        reason = code;
         return false;
     }
     bool supported = false;
@@ -107,6 +118,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
     if (Result::failed(code)) {
         printf("Failed audioWriter->PrepareMedia()\n");
         qWarning() << comErrorText(code);
+        reason = code;
         return false;
     }
 
@@ -139,11 +151,18 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
     if (Result::failed(code) || audio::discSectors(sizes) > free) {
         qWarning() << "the disc cannot take the tracks:" << audio::discSectors(sizes)
                    << "sectors needed," << free << "free";
+        reason = Result::failed(code) ? code : Result::NotEnoughSpace;
         return false;
     }
 
     Recorder::TrayLock tray(*recorder);
     for (const Track &track : qAsConst(tracks)) {
+        // Stopped between tracks: what was written is closed below and plays.
+        if (cancelled && cancelled()) {
+            reason = Result::Cancelled;
+            everyFile = false;
+            break;
+        }
         QFile wav(track.path);
         if (!wav.open(QIODevice::ReadOnly) || !wav.seek(track.span.offset)) {
             qWarning() << "Failed to open file:" << track.path << "Error:" << wav.errorString();
@@ -155,6 +174,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
             qWarning().noquote() << QStringLiteral("Failed to add track: %1 Error: 0x%2 Message: %3")
                                         .arg(track.path).arg(code, 0, 16).arg(comErrorText(code));
             everyFile = false;
+            reason = code;
             // A drive that is gone or a disc that is full takes no further tracks.
             if (code == Result::DriveGone || code == Result::NotEnoughSpace || code == Result::NoMedium)
                 break;
@@ -170,6 +190,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
         if (Result::failed(code)) {
             printf("FAILED audioWriter->ReleaseMedia()\n");
             qWarning() << comErrorText(code);
+            reason = code;
             return false;
         }
     }
@@ -180,53 +201,3 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId)
 }
 
 } // namespace audiocd
-
-void BurnerThread::runAudioCdJob()
-{
-    const QString jobFolder = makeJobTempDir();
-    std::optional<JobFolderLease> lease;
-    lease.emplace(jobFolder);
-    delete m_process;
-    m_process = new QProcess;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
-    startTicker();
-
-    QStringList sources;
-    QString deviceId;
-    for (const JobParams &params : qAsConst(m_paramList)) {
-        sources << params.value(QStringLiteral("oriFilePath"));
-        deviceId = params.value(QStringLiteral("deviceId"));
-    }
-
-    // Hours of decoding are wasted when the disc then cannot take the tracks: ask first.
-    const audiocd::Room room = audiocd::checkRoom(sources, deviceId);
-    if (room != audiocd::Room::Fits) {
-        emit totalFailed(room == audiocd::Room::TooLong ? QStringLiteral("光盘空间不足，无法刻录全部曲目！")
-                                                        : QStringLiteral("刻录失败！"));
-        stopTicker();
-        clearTemporaryFolders(lease);
-        return;
-    }
-
-    QStringList wavs;
-    for (int i = 0; i < sources.size(); ++i) {
-        const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
-                            + QStringLiteral(".wav");
-        wavs << wav;
-        if (!tools::run(m_process, QStringLiteral("ffmpeg"), audiocd::wavArguments(sources.at(i), wav),
-                        "ffmpeg param:")) {
-            emit totalFailed(QStringLiteral("音乐转码失败！"));
-            stopTicker();
-            return;
-        }
-        QThread::msleep(1000);
-    }
-    disconnect(m_process, nullptr, this, nullptr);
-
-    if (audiocd::writeAudioTracks(wavs, deviceId))
-        emit totalDone(QStringLiteral("刻录成功！"));
-    else
-        emit totalFailed(QStringLiteral("刻录失败！"));
-    stopTicker();
-    clearTemporaryFolders(lease);
-}

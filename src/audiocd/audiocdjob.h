@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "drive/resultcode.h"
+
+#include <functional>
+
 // The audio CD job's pieces; BurnerThread::runAudioCdJob() puts them together.
 namespace audiocd {
 
@@ -21,10 +25,12 @@ PcmSpan findPcmData(QIODevice &wav);
 enum class Room { Fits, TooLong, Unusable };
 // Before any decoding: the sources' playing time against the room on the blank CD in
 // the recorder. Unusable when the recorder or its medium cannot take audio at all.
-Room checkRoom(const QStringList &sources, const QString &deviceId);
+Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why = nullptr);
 
 // Writes every WAV as one track and closes the disc after the last track that could
 // be written. True only when every file became a track and the disc was closed.
-bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId);
+// cancelled is asked before each track; why gets the reason of a failure.
+bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+                      const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr);
 
 } // namespace audiocd

@@ -1,7 +1,8 @@
 #include "audiocd/cdburnermainwt.h"
 
 #include "app/formats.h"
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
+#include "drive/drivediscovery.h"
 #include "drive/driverefresher.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
@@ -72,7 +73,12 @@ void CDBurnerMainWT::burn()
     connect(worker, &BurnerThread::setTotalProgress, this, &CDBurnerMainWT::onSetProgress);
     connect(worker, &BurnerThread::totalDone, this, &CDBurnerMainWT::onDone);
     connect(worker, &BurnerThread::totalFailed, this, &CDBurnerMainWT::onFailed);
+    connect(worker, &BurnerThread::failureReason, this, &CDBurnerMainWT::onFailureReason);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    const bool realRecorder = !isVirtualDrive(deviceId);
+    watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {
+        return realRecorder && worker->stage() == BurnerThread::Stage::WritingDisc;
+    });
     worker->start(QThread::InheritPriority);
     runProgressDialog();
 }

@@ -23,6 +23,8 @@ constexpr ResultCode ImageUnreadable = 0xC0AA0008;
 constexpr ResultCode DriveGone = 0xC0AA0009;
 constexpr ResultCode Unexpected = 0xC0AA000A;
 constexpr ResultCode DriveBusy = 0xC0AA000B;          // mounted, or another program holds it
+constexpr ResultCode Cancelled = 0xC0AA000C;          // the user stopped the job
+constexpr ResultCode ToolMissing = 0xC0AA000D;        // ffmpeg, dvdauthor... not installed
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

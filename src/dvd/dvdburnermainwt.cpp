@@ -1,5 +1,7 @@
 #include "dvd/dvdburnermainwt.h"
 
+#include "drive/drivediscovery.h"
+
 #include "app/formats.h"
 #include "drive/driverefresher.h"
 #include "dvd/dvdburnthread.h"
@@ -76,7 +78,11 @@ void DVDBurnerMainWT::burn()
     connect(worker, &DVDBurnThread::setProgress, this, &DVDBurnerMainWT::onSetProgress);
     connect(worker, &DVDBurnThread::done, this, &DVDBurnerMainWT::onDone);
     connect(worker, &DVDBurnThread::failed, this, [this](int, const QString &reason) { onFailed(reason); });
+    connect(worker, &DVDBurnThread::failureReason, this, &DVDBurnerMainWT::onFailureReason);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    const bool realRecorder = !isVirtualDrive(param->deviceCombo()->currentText());
+    watchJob(worker, [worker] { worker->cancel(); return true; },
+             [worker, realRecorder] { return realRecorder && worker->step() == 3; });
     worker->start(QThread::InheritPriority);
     runProgressDialog();
 }

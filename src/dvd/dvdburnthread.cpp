@@ -148,7 +148,7 @@ bool DVDBurnThread::transcode(const QString &jobFolder, QStringList *outputs)
         *outputs << jobFolder + QLatin1Char('/') + name;
         const QStringList arguments = m_standard == 0 ? buildNtscArguments(m_files.at(i), jobFolder, name)
                                                       : buildPalArguments(m_files.at(i), jobFolder, name);
-        const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:");
+        const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
         ++m_filesDone;
         // One failed file fails the job: a disc with a title missing or cut short is
         // worse than no disc, and converting the rest would only waste time.
@@ -213,7 +213,7 @@ QString DVDBurnThread::runAuthoring(const QString &jobFolder, const QStringList 
     writeAuthoringProject(project, mpgFiles);
     const QString output = jobFolder + QStringLiteral("/dvd");
     *ok = tools::run(m_process, QStringLiteral("dvdauthor"),
-                     {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:");
+                     {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:", cancelCheck());
     return output;
 }
 
@@ -231,7 +231,7 @@ bool DVDBurnThread::runWriter(const QString &deviceName, const QString &dvdFolde
         const bool ok = tools::run(m_process, QStringLiteral("genisoimage"),
                                    {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-video"),
                                     QStringLiteral("-o"), image, dvdFolder},
-                                   "ffmpeg param:");
+                                   "ffmpeg param:", cancelCheck());
         if (!ok)
             QFile::remove(image);
         return ok;
@@ -239,7 +239,12 @@ bool DVDBurnThread::runWriter(const QString &deviceName, const QString &dvdFolde
     return tools::run(m_process, QStringLiteral("growisofs"),
                       {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-compat"),
                        QStringLiteral("-Z"), deviceName, QStringLiteral("-dvd-video"), dvdFolder},
-                      "ffmpeg param:");
+                      "ffmpeg param:", cancelCheck());
+}
+
+std::function<bool()> DVDBurnThread::cancelCheck() const
+{
+    return [this] { return m_cancel.requested(); };
 }
 
 void DVDBurnThread::run()
@@ -259,24 +264,47 @@ void DVDBurnThread::run()
     connect(m_process, &QProcess::readyReadStandardError, this, &DVDBurnThread::readMainProcessErrorOutput,
             Qt::DirectConnection);
 
+    // A job the user stopped leaves nothing behind; a failed one keeps its work folder
+    // until the next job clears it, as before.
+    const auto stop = [&](int step, const QString &reason) {
+        if (m_cancel.requested()) {
+            lease.reset();
+            QDir(jobFolder).removeRecursively();
+        }
+        emit failed(step, m_cancel.requested() ? QStringLiteral("已取消") : reason);
+    };
+    // The recorder is this job's from the first conversion to the last written block.
+    jobs::DriveReservation drive(m_deviceName);
+    if (!drive.valid()) {
+        emit failureReason(jobs::driveInUseText());
+        stop(1, QStringLiteral("刻录DVD失败！"));
+        return;
+    }
+    for (const char *tool : {"ffmpeg", "dvdauthor"}) {
+        if (tools::programPath(QLatin1String(tool)).isEmpty()) {
+            emit failureReason(jobs::plainReason(Result::ToolMissing));
+            stop(1, QStringLiteral("视频转码失败！"));
+            return;
+        }
+    }
     m_step = 1;
     QStringList outputs;
     if (!transcode(jobFolder, &outputs)) {
-        emit failed(1, QStringLiteral("视频转码失败！"));
+        stop(1, QStringLiteral("视频转码失败！"));
         return;
     }
     QThread::msleep(1000);
     m_step = 2;
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
-    if (!authored) {
-        emit failed(2, QStringLiteral("视频转码失败！"));
+    if (!authored || m_cancel.requested()) {
+        stop(2, QStringLiteral("视频转码失败！"));
         return;
     }
     m_step = 3;
     m_lastProgress = 0.0;
     if (!runWriter(m_deviceName, dvdFolder)) {
-        emit failed(3, QStringLiteral("刻录DVD失败！"));
+        stop(3, QStringLiteral("刻录DVD失败！"));
         return;
     }
     disconnect(m_process, nullptr, this, nullptr);

@@ -2,6 +2,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include "jobs/jobcontrol.h"
+
+#include <atomic>
+#include <functional>
+
 class QProcess;
 
 // One video DVD job: transcode every file to DVD MPEG-2 (progress 0..200), author a
@@ -28,11 +33,18 @@ public:
     // Parser state, set by the stages between tool runs (tests set it directly).
     void setTranscodeState(qint64 durationHundredths, int filesDone);
     void setStep(int step) { m_step = step; }
+    // 1 converting, 2 authoring, 3 writing the disc; read from any thread.
+    int step() const { return m_step; }
+    // Stops the job at the next chance: the running tool is ended, the work folder
+    // removed, and failed(step, "已取消") is the job's last word.
+    void cancel() { m_cancel.request(); }
 
 signals:
     void setProgress(int progress);
     void failed(int step, const QString &reason);
     void done(const QString &reason);
+    // Before failed: what went wrong and what to do, in plain words.
+    void failureReason(const QString &text);
 
 public slots:
     void readMainProcessOutput();
@@ -58,5 +70,7 @@ private:
     double m_lastProgress = 0.0;
     const double m_transcodeSpan = 200.0;
     const double m_progressMaximum = 300.0;
-    int m_step = 1;
+    std::atomic<int> m_step{1};
+    jobs::CancelFlag m_cancel;
+    std::function<bool()> cancelCheck() const;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,7 +29,8 @@ QString programPath(const QString &name)
     return QStandardPaths::findExecutable(name);
 }
 
-bool run(QProcess *process, const QString &name, const QStringList &arguments, const char *logPrefix)
+bool run(QProcess *process, const QString &name, const QStringList &arguments, const char *logPrefix,
+         const std::function<bool()> &cancelled)
 {
     for (const QString &argument : arguments)
         qDebug().noquote() << logPrefix << argument;
@@ -46,11 +48,26 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
         process->waitForFinished(5000);
         return false;
     }
-    if (!process->waitForFinished(g_finishTimeoutMs)) {
-        qWarning() << name << "did not finish in time; stopping it";
-        process->kill();
-        process->waitForFinished(5000);
-        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!process->waitForFinished(cancelled ? 100 : g_finishTimeoutMs.load())) {
+        if (process->state() == QProcess::NotRunning)
+            break;
+        if (cancelled && cancelled()) {
+            qDebug() << "stopping" << name << "at the user's request";
+            process->terminate();
+            if (!process->waitForFinished(2000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            return false;
+        }
+        if (clock.elapsed() >= g_finishTimeoutMs) {
+            qWarning() << name << "did not finish in time; stopping it";
+            process->kill();
+            process->waitForFinished(5000);
+            return false;
+        }
     }
     const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     if (!ok)

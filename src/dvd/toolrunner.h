@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
 
 // How every external tool (ffmpeg, dvdauthor, growisofs, genisoimage) is found and run.
@@ -16,8 +18,10 @@ QString programPath(const QString &name);
 // for the start and then for the end; output arrives through the process's read signals
 // meanwhile. True only when the tool started and exited normally with code 0. A tool
 // that cannot be started fails; one still running when the wait ends is killed and fails.
+// cancelled, when given, is asked every 100 ms: a stop request ends the tool (terminate,
+// then kill after two seconds) and the run fails.
 bool run(QProcess *process, const QString &name, const QStringList &arguments,
-         const char *logPrefix);
+         const char *logPrefix, const std::function<bool()> &cancelled = {});
 
 // The wait for the end, 30,000,000 ms unless a test shortens it.
 void setFinishTimeout(int ms);

@@ -1,7 +1,8 @@
 #include "erase/cderasemainwt.h"
 
 #include "app/metrics.h"
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
+#include "jobs/jobcontrol.h"
 #include "drive/driverefresher.h"
 #include "widgets/mydialog.h"
 #include "widgets/paramwidgets.h"
@@ -10,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
@@ -112,8 +114,13 @@ void CDEraseMainWT::erase()
         (new MyDialog(QStringLiteral("请等待程序执行完成！"), this))->show();
         return;
     }
+    if (jobs::DriveReservation::isReserved(param->driveCombo()->currentText())) {
+        (new MyDialog(jobs::driveInUseText(), this))->show();
+        return;
+    }
     m_progress->prepare();
     m_busy = true;
+    m_reason.clear();
 
     JobParams params;
     params.insert(QStringLiteral("driverId"), param->driveCombo()->currentText());
@@ -124,7 +131,22 @@ void CDEraseMainWT::erase()
     connect(worker, &BurnerThread::setTotalProgress, this, &CDEraseMainWT::onSetProgress);
     connect(worker, &BurnerThread::totalDone, this, &CDEraseMainWT::onTotalDone);
     connect(worker, &BurnerThread::totalFailed, this, &CDEraseMainWT::onFailed);
+    connect(worker, &BurnerThread::failureReason, this, [this](const QString &text) { m_reason = text; });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QPointer<BurnerThread> guard(worker);
+    jobs::trackRunning(worker, [guard] {
+        if (guard)
+            guard->cancel();
+    });
+    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
+    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard] {
+        // A blank the drive has begun cannot be stopped; before that, nothing happened yet.
+        if (guard && !guard->cancel()) {
+            (new MyDialog(QStringLiteral("擦除已经开始，无法中途停止，请等待完成。"), this))->show();
+            return;
+        }
+        m_progress->cancelButton()->setEnabled(false);
+    });
     worker->start(QThread::InheritPriority);
     m_progress->exec();
 }
@@ -145,6 +167,7 @@ void CDEraseMainWT::onFailed(const QString &reason)
 {
     m_busy = false;
     m_progress->setMessage(reason);
+    m_progress->setReason(m_reason);
     m_progress->finish(false);
 }
 

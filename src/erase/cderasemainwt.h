@@ -69,4 +69,5 @@ private:
     CDEraseCenterWT *m_center;
     ProgressDialog *m_progress;
     bool m_busy = false;
+    QString m_reason;
 };

@@ -26,10 +26,10 @@ void reportCode(ResultCode code)
                   .arg(comErrorText(code)));
 }
 
-bool overwriteStart(Recorder &recorder, quint16 current)
+bool overwriteStart(Recorder &recorder, quint16 current, ResultCode &code)
 {
     bool needsClosing = false;
-    ResultCode code = recorder.prepareOverwrite(current, &needsClosing);
+    code = recorder.prepareOverwrite(current, &needsClosing);
     // 32 sectors of zeros cover the ISO 9660 / UDF descriptors at sectors 16-31, so
     // readers (and our blank check) find no file system any more.
     if (!Result::failed(code)) {
@@ -49,9 +49,15 @@ bool overwriteStart(Recorder &recorder, quint16 current)
 } // namespace
 
 bool eraseMedium(const QString &driverId, EraseType type,
-                 const std::function<void(quint16)> &driveProgress)
+                 const std::function<void(quint16)> &driveProgress, ResultCode *why)
 {
     ResultCode code = Result::Ok;
+    // Every way out below reports through code; the caller learns the last one.
+    struct Reason {
+        ResultCode &code;
+        ResultCode *why;
+        ~Reason() { if (why) *why = code; }
+    } reason{code, why};
     std::unique_ptr<Recorder> recorder = Recorder::open(driverId, &code);
     if (!recorder) {
         errorLine(QStringLiteral("无法打开设备 %1，错误代码: 0x%2 (%3)")
@@ -75,9 +81,14 @@ bool eraseMedium(const QString &driverId, EraseType type,
             return true;
         }
         qDebug() << "erasing" << profile::name(current) << "by overwriting its start";
-        return overwriteStart(*recorder, current);
+        return overwriteStart(*recorder, current, code);
     }
 
+    if (!profile::isBlankable(current)) {
+        code = Result::MediumNotSupported;
+        reportCode(code);
+        return false;
+    }
     // Both kinds go with IMMED and are polled: a quick erase still takes a minute or
     // more on some drives, and the drive's progress feeds the bar.
     const int waitMs = type == EraseType::Full ? kFullEraseWaitMs : kMinimalEraseWaitMs;

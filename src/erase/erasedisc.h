@@ -1,4 +1,6 @@
 #pragma once
+#include "drive/resultcode.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,5 +15,6 @@ enum class EraseType {
 // restricted overwrite) cannot be blanked and get their first 64 KiB zeroed, so they
 // read as blank. Everything else fails; the cause is logged. driveProgress receives the
 // drive's own progress (0..65535) during a full erase, when the drive reports it.
+// why, when given, gets the reason of a failure.
 bool eraseMedium(const QString &driverId, EraseType type,
-                 const std::function<void(quint16)> &driveProgress = {});
+                 const std::function<void(quint16)> &driveProgress = {}, ResultCode *why = nullptr);

@@ -93,7 +93,7 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
     closedir(dir);
 }
 
-bool buildIsoImage(const QString &dirPath, const QString &isoPath)
+bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled)
 {
     FileSystemImage image;
     image.chooseImageDefaultsForMediaType(1);
@@ -115,6 +115,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath)
         qWarning() << "cannot create" << isoPath << strerror(errno);
         return false;
     }
+    result->setCancelCheck(cancelled);
     code = result->writeTo(fd);
     const bool closed = ::close(fd) == 0;
     if (Result::failed(code) || !closed) {
@@ -125,7 +126,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath)
     return true;
 }
 
-bool buildIsoImage(const JobParams &params)
+bool buildIsoImage(const QMap<QString, QString> &params, const std::function<bool()> &cancelled)
 {
     const QString dirPath = params.value(QStringLiteral("dirPath"));
     const QString exportDirPath = params.value(QStringLiteral("exportDirPath"));
@@ -135,5 +136,5 @@ bool buildIsoImage(const JobParams &params)
         qWarning() << "not a folder:" << dirPath;
         return false;
     }
-    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath));
+    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled);
 }

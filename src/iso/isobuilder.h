@@ -1,7 +1,8 @@
 #pragma once
-#include "drive/burnerthread.h"
-
+#include <QMap>
 #include <QString>
+
+#include <functional>
 
 class FsiDirectoryItem;
 
@@ -12,11 +13,14 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath);
 
 // One ISO 9660 + Joliet image of dirPath's content at isoPath. True when the whole
 // image was written; on failure no partial file is left behind.
-bool buildIsoImage(const QString &dirPath, const QString &isoPath);
+bool buildIsoImage(const QString &dirPath, const QString &isoPath,
+                   const std::function<bool()> &cancelled = {});
 
 // Adds folderPath's entries under item, recursively. Hidden entries, unreadable files
 // and links to folders are left out; links to files are followed.
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath);
 
-// The mode 4 job item: output folder, name, image.
-bool buildIsoImage(const JobParams &params);
+// The ISO job's item ("dirPath", "exportDirPath"): output folder, name, image.
+// cancelled, when given, is asked between files; a cancelled image is removed.
+bool buildIsoImage(const QMap<QString, QString> &params,
+                   const std::function<bool()> &cancelled = {});

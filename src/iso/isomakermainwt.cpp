@@ -3,7 +3,8 @@
 #include "app/formats.h"
 #include "app/metrics.h"
 #include "app/paths.h"
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
+#include "jobs/jobcontrol.h"
 #include "widgets/centershowwt.h"
 #include "widgets/exportfilewt.h"
 #include "widgets/mydialog.h"
@@ -110,6 +111,12 @@ void ISOMakerMainWT::addDir()
 
 void ISOMakerMainWT::burn()
 {
+    // While images are being made the same button stops them.
+    if (isBusy() && m_worker) {
+        if (confirm(QStringLiteral("确定要取消正在制作的ISO吗？")))
+            m_worker->cancel();
+        return;
+    }
     if (m_center->table()->rowCount() == 0) {
         showMessage(QStringLiteral("请添加要制作的文件夹！"));
         return;
@@ -130,6 +137,15 @@ void ISOMakerMainWT::burn()
     connect(worker, &BurnerThread::failed, this, &ISOMakerMainWT::onFailed);
     connect(worker, &BurnerThread::totalDone, this, &ISOMakerMainWT::onTotalDone);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    QPointer<BurnerThread> guard(worker);
+    jobs::trackRunning(worker, [guard] {
+        if (guard)
+            guard->cancel();
+    });
+    SubmitBtn *submit = m_center->paramWidget()->submitButton();
+    m_submitText = submit->text();
+    submit->setText(QStringLiteral("取消制作"));
     worker->start(QThread::InheritPriority);
 }
 
@@ -146,14 +162,15 @@ void ISOMakerMainWT::onDone(int i, const QString &)
             button->setIcon(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
 }
 
-void ISOMakerMainWT::onFailed(int i, const QString &)
+void ISOMakerMainWT::onFailed(int i, const QString &reason)
 {
-    m_center->setRowStatus(i, QStringLiteral("ISO制作失败！"));
+    m_center->setRowStatus(i, reason == QLatin1String("已取消") ? reason : QStringLiteral("ISO制作失败！"));
 }
 
 void ISOMakerMainWT::onTotalDone(const QString &)
 {
     setBusy(false);
+    m_center->paramWidget()->submitButton()->setText(m_submitText);
 }
 
 void ISOMakerMainWT::openItemDir()

@@ -4,7 +4,10 @@
 
 #include <QList>
 #include <QUrl>
+#include <QPointer>
 #include <QWidget>
+
+#include "jobs/burnerthread.h"
 
 class ExportFileWT;
 class MyComboBox;
@@ -72,4 +75,6 @@ private:
 
     OperBtnBar *m_bar;
     ISOMakerCenterWT *m_center;
+    QPointer<BurnerThread> m_worker;
+    QString m_submitText;
 };

@@ -1,5 +1,8 @@
 #include "shell/titlebar.h"
 
+#include "jobs/jobcontrol.h"
+#include "widgets/mydialog.h"
+
 #include "app/metrics.h"
 #include "app/mycontext.h"
 #include "service/gongzhonglogindialog.h"
@@ -10,6 +13,7 @@
 #include "shell/contactus.h"
 #include "widgets/styledpaint.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -150,9 +154,18 @@ void TitleBar::onClicked()
     if (button == m_minimize) {
         window->showMinimized();
     } else if (button == m_close) {
+        // Running jobs are asked about, then stopped and waited for (their tools ended,
+        // their work folders removed) before the program ends with the close button's
+        // exit code.
+        if (jobs::runningJobs() > 0) {
+            if (!MyDialog::ask(QStringLiteral("有任务正在进行，退出将取消这些任务。确定要退出吗？"), window))
+                return;
+            jobs::cancelAllJobs();
+            if (!jobs::waitForJobs(10'000))
+                qWarning() << "jobs still running at exit:" << jobs::runningJobs();
+        }
         window->close();
-        // The close button ends the whole program at once, whatever else is open.
-        std::exit(1);
+        QCoreApplication::exit(1);
     }
 }
 

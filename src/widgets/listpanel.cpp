@@ -51,3 +51,8 @@ void ListPanel::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);
 }
+
+bool ListPanel::confirm(const QString &question)
+{
+    return MyDialog::ask(question, this);
+}

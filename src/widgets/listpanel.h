@@ -22,6 +22,7 @@ protected:
     // Shows "请等待程序执行完成！" and answers true while a job runs.
     bool refuseWhileBusy();
     void showMessage(const QString &text);
+    bool confirm(const QString &question);
     // The folder dialog of the add-folder actions; empty (and logged) when cancelled.
     QString askForFolder();
     void paintEvent(QPaintEvent *event) override;

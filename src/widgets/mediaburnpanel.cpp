@@ -1,5 +1,7 @@
 #include "widgets/mediaburnpanel.h"
 
+#include "jobs/jobcontrol.h"
+
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
 #include "widgets/centershowwt.h"
@@ -10,6 +12,8 @@
 #include "widgets/progressdialog.h"
 
 #include <QDebug>
+#include <QPointer>
+#include <QThread>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -136,6 +140,11 @@ bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
         showMessage(QStringLiteral("请选择目标设备！"));
         return false;
     }
+    if (jobs::DriveReservation::isReserved(drives->currentData().toString())
+        || jobs::DriveReservation::isReserved(drives->currentText())) {
+        showMessage(jobs::driveInUseText());
+        return false;
+    }
     if (!isMediaBlank(drives->currentData().toString())) {
         showMessage(QStringLiteral("请插入空白光盘！"));
         return false;
@@ -146,7 +155,37 @@ bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
 void MediaBurnPanel::beginJob()
 {
     m_progress->prepare();
+    m_reason.clear();
     setBusy(true);
+}
+
+void MediaBurnPanel::watchJob(QThread *worker, std::function<bool()> cancel,
+                              std::function<bool()> writingDisc)
+{
+    QPointer<QThread> guard(worker);
+    jobs::trackRunning(worker, [guard, cancel] {
+        if (guard)
+            cancel();
+    });
+    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
+    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard, cancel, writingDisc] {
+        if (!guard)
+            return;
+        // Stopping while data goes to a real disc leaves a disc that will not play.
+        if (writingDisc() && !confirm(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？")))
+            return;
+        if (!cancel()) {
+            showMessage(QStringLiteral("操作已经开始，无法中途停止，请等待完成。"));
+            return;
+        }
+        m_progress->cancelButton()->setEnabled(false);
+        m_progress->setMessage(QStringLiteral("正在取消..."));
+    });
+}
+
+void MediaBurnPanel::onFailureReason(const QString &text)
+{
+    m_reason = text;
 }
 
 void MediaBurnPanel::runProgressDialog()
@@ -163,6 +202,7 @@ void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
 {
     setBusy(false);
     m_progress->setMessage(reason);
+    m_progress->setReason(m_reason);
     m_progress->finish(succeeded);
     m_list->setAllStatus(reason);
 }

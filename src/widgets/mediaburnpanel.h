@@ -2,6 +2,10 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
+
+class QThread;
 #include "widgets/listpanel.h"
 
 class FileListArea;
@@ -27,6 +31,8 @@ public slots:
     void onSetProgress(int progress);
     void onDone(const QString &reason);
     void onFailed(const QString &reason);
+    // A failure's plain reason; shown under the outcome when it arrives.
+    void onFailureReason(const QString &text);
     void onDragAndDrop(const QList<QUrl> &urls);
 
 protected:
@@ -40,6 +46,9 @@ protected:
     void beginJob();
     // Runs the progress dialog until the user closes it; the job's signals arrive meanwhile.
     void runProgressDialog();
+    // The running job: the dialog's cancel button stops it (asking first while
+    // writingDisc() says a real disc is being written), and closing the window knows it.
+    void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc);
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -52,4 +61,5 @@ private:
     OperBtnBar *m_bar;
     FileListArea *m_list = nullptr;
     ProgressDialog *m_progress;
+    QString m_reason;
 };

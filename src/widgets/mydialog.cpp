@@ -1,5 +1,7 @@
 #include "widgets/mydialog.h"
 
+#include <QMessageBox>
+
 #include "app/metrics.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -51,4 +53,14 @@ MyDialog::MyDialog(const QString &message, QWidget *parent)
     setGraphicsEffect(shadow);
 
     setStyleSheet(QStringLiteral("MyDialog{background-color:white;}"));
+}
+
+bool MyDialog::ask(const QString &question, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.exec();
+    return box.clickedButton() == yes;
 }

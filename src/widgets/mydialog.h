@@ -13,6 +13,9 @@ class MyDialog : public QDialog
 public:
     MyDialog(const QString &message, QWidget *parent);
 
+    // A yes/no question ("确定" / "取消"), modal; true for yes.
+    static bool ask(const QString &question, QWidget *parent);
+
     QTextEdit *textEdit() const { return m_text; }
     QPushButton *button() const { return m_button; }
 

@@ -7,11 +7,13 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 ProgressDialog::ProgressDialog(QWidget *parent)
     : QDialog(parent), m_message(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_close(new QPushButton(QStringLiteral("关闭"), this))
+      m_close(new QPushButton(QStringLiteral("关闭"), this)),
+      m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setWindowTitle(QStringLiteral("刻录进度"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint);
@@ -24,7 +26,8 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     layout->setContentsMargins(20, 20, 20, 20);
     m_message->setText(QStringLiteral("操作进行中..."));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setFixedHeight(45);
+    m_message->setMinimumHeight(45);
+    m_message->setWordWrap(true);
     m_message->setFont(textFont);
     m_bar->setRange(0, 300);
     m_bar->setTextVisible(true);
@@ -33,9 +36,17 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     m_close->setEnabled(false);
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
-    layout->addWidget(m_message);
+    m_cancel->setFont(textFont);
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::cancelRequested);
+    layout->addWidget(m_message, 1);
     layout->addWidget(m_bar);
-    layout->addWidget(m_close, 0, Qt::AlignRight);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
 
     setFixedSize(progressDialogSize());
     setStyleSheet(QStringLiteral(
@@ -45,7 +56,8 @@ ProgressDialog::ProgressDialog(QWidget *parent)
         "QProgressBar::chunk{background:#4CAF50;border-radius:3px;}"
         "QPushButton{min-width:80px;padding:8px;border:none;border-radius:4px;"
         "background:#2196F3;color:white;}"
-        "QPushButton:disabled{background:#BBDEFB;}"));
+        "QPushButton:disabled{background:#BBDEFB;}"
+        "QPushButton#cancelButton{background:#9E9E9E;}"));
 }
 
 void ProgressDialog::prepare()
@@ -53,6 +65,14 @@ void ProgressDialog::prepare()
     m_bar->setValue(0);
     m_message->setText(QStringLiteral("操作进行中..."));
     m_close->setEnabled(false);
+    m_cancel->setVisible(true);
+    m_cancel->setEnabled(true);
+}
+
+void ProgressDialog::setReason(const QString &reason)
+{
+    if (!reason.isEmpty() && reason != m_message->text())
+        m_message->setText(m_message->text() + QLatin1Char('\n') + reason);
 }
 
 void ProgressDialog::setMessage(const QString &text)
@@ -68,6 +88,7 @@ void ProgressDialog::setValue(int value)
 void ProgressDialog::finish(bool succeeded)
 {
     m_close->setEnabled(true);
+    m_cancel->setVisible(false);
     if (succeeded)
         m_bar->setValue(300);
 }

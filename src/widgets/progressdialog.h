@@ -17,10 +17,17 @@ public:
     void setMessage(const QString &text);
     void setValue(int value);
     void finish(bool succeeded);
+    // The outcome's plain reason, shown under the message.
+    void setReason(const QString &reason);
 
     QLabel *messageLabel() const { return m_message; }
     QProgressBar *bar() const { return m_bar; }
     QPushButton *closeButton() const { return m_close; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+signals:
+    // The user wants the running job stopped.
+    void cancelRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,5 +38,6 @@ private:
     QLabel *m_message;
     QProgressBar *m_bar;
     QPushButton *m_close;
+    QPushButton *m_cancel;
     QPoint m_dragOffset;
 };

@@ -1,7 +1,8 @@
 #include "app/paths.h"
 #include "audiocd/audiocdjob.h"
 #include "audiocd/audiotrackwriter.h"
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
+#include "jobs/jobcontrol.h"
 #include "drive/drivediscovery.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
@@ -28,6 +29,8 @@ private slots:
     void unusableMedia_data();
     void unusableMedia();
     void tooLongForTheDisc();
+    void cancelledWhileDecoding();
+    void recorderInUseByAnotherJob();
 
 private:
     struct Outcome { QString done, failed; };
@@ -249,6 +252,72 @@ void TestAudioCd::tooLongForTheDisc()
     QVERIFY(!it.hasNext());
     // The same files without the last one fit.
     QVERIFY(audiocd::checkRoom(files.mid(0, 2), devicePathForDrive(fixture.node(0))) == audiocd::Room::Fits);
+}
+
+
+// A slow decoder stands in for ffmpeg; stopping the job ends it at once, removes the
+// job's folder and gives the drive back.
+void TestAudioCd::cancelledWhileDecoding()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    const QString deviceId = devicePathForDrive(fixture.node(0));
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
+    QVERIFY(QDir().mkpath(bundled));
+    const QString fake = bundled + QStringLiteral("/ffmpeg");
+    QFile script(fake);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/bash\nexec -a velmora-test-slow-decoder sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    struct Remove { QString path; ~Remove() { QFile::remove(path); } } remove{fake};
+
+    const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("slow.wav")), 1.0);
+    BurnerThread worker({JobParams{{QStringLiteral("oriFilePath"), tone}, {QStringLiteral("deviceId"), deviceId}}}, 6);
+    QString failed;
+    connect(&worker, &BurnerThread::totalFailed, this, [&](const QString &t) { failed = t; }, Qt::DirectConnection);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"),
+                                                                        QStringLiteral("velmora-test-slow-decoder")}).isEmpty(), 10000);
+    QVERIFY(jobs::DriveReservation::isReserved(deviceId));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(worker.cancel());
+    QVERIFY(worker.wait(10000));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(failed, QStringLiteral("已取消"));
+    QVERIFY(media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("velmora-test-slow-decoder")}).isEmpty());
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+    QVERIFY(!jobs::DriveReservation::isReserved(deviceId));
+    QVERIFY(drive->tracks().isEmpty());
+}
+
+// One recorder, one job: a second job on a drive another job holds is refused with
+// the reason, before it touches the drive.
+void TestAudioCd::recorderInUseByAnotherJob()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    const QString deviceId = devicePathForDrive(fixture.node(0));
+    jobs::DriveReservation held(fixture.node(0)); // as an erase on the node would hold it
+    QVERIFY(held.valid());
+    QVERIFY(!jobs::DriveReservation(deviceId).valid()); // the id names the same drive
+
+    BurnerThread worker({JobParams{{QStringLiteral("oriFilePath"), m_dir.filePath(QStringLiteral("x.wav"))},
+                         {QStringLiteral("deviceId"), deviceId}}}, 6);
+    QString failed, reason;
+    connect(&worker, &BurnerThread::totalFailed, this, [&](const QString &t) { failed = t; }, Qt::DirectConnection);
+    connect(&worker, &BurnerThread::failureReason, this, [&](const QString &t) { reason = t; }, Qt::DirectConnection);
+    drive->clearCommandLog();
+    worker.start();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(failed, QStringLiteral("刻录失败！"));
+    QCOMPARE(reason, jobs::driveInUseText());
+    QVERIFY(drive->commandLog().isEmpty());
+    held.release();
+    QVERIFY(jobs::DriveReservation(deviceId).valid());
 }
 
 QTEST_GUILESS_MAIN(TestAudioCd)

@@ -1,4 +1,4 @@
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
 
 #include <QMutex>
 #include <QtTest>

@@ -1,4 +1,5 @@
-#include "drive/burnerthread.h"
+#include "jobs/burnerthread.h"
+#include "jobs/jobcontrol.h"
 #include "drive/drivediscovery.h"
 #include "erase/erasedisc.h"
 #include "support/drivefixture.h"
@@ -28,6 +29,7 @@ private slots:
     void refusedMedia_data();
     void refusedMedia();
     void workerReportsOutcome();
+    void cancelAndDriveInUse();
 };
 
 void TestErase::rewritableBecomesBlank_data()
@@ -128,6 +130,48 @@ void TestErase::workerReportsOutcome()
             QCOMPARE(done.count(), 0);
         }
     }
+}
+
+// Stopped before the drive was asked, nothing happens; once the drive blanks, the job
+// cannot be stopped; a drive another job holds is refused with the reason.
+void TestErase::cancelAndDriveInUse()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::FinalizedCdRw);
+    const JobParams params{{QStringLiteral("driverId"), fixture.node(0)}, {QStringLiteral("eraseType"), QStringLiteral("1")}};
+    {
+        BurnerThread worker({params}, 5);
+        QSignalSpy failed(&worker, &BurnerThread::totalFailed);
+        QVERIFY(worker.cancel());
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("已取消"));
+        QVERIFY(blankCommandOf(*drive).isEmpty());
+    }
+    {
+        jobs::DriveReservation held(fixture.node(0));
+        BurnerThread worker({params}, 5);
+        QSignalSpy failed(&worker, &BurnerThread::totalFailed);
+        QSignalSpy reason(&worker, &BurnerThread::failureReason);
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("擦除失败！"));
+        QCOMPARE(reason.at(0).at(0).toString(), jobs::driveInUseText());
+        QVERIFY(blankCommandOf(*drive).isEmpty());
+    }
+    SimulatedDrive::Quirks slow;
+    slow.blankMs = 1500;
+    drive->setQuirks(slow);
+    BurnerThread worker({params}, 5);
+    QSignalSpy done(&worker, &BurnerThread::totalDone);
+    worker.start();
+    QTRY_VERIFY(!blankCommandOf(*drive).isEmpty());
+    QVERIFY(!worker.cancel());
+    QVERIFY(worker.wait(20000));
+    QCOMPARE(done.count(), 1);
+    QVERIFY(isMediaBlank(devicePathForDrive(fixture.node(0))));
 }
 
 QTEST_GUILESS_MAIN(TestErase)

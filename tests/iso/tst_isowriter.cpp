@@ -1,6 +1,7 @@
 #include "app/paths.h"
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
+#include "jobs/burnerthread.h"
 #include "support/isoverify.h"
 #include "support/testsupport.h"
 
@@ -28,6 +29,7 @@ private slots:
     void failedWriteLeavesNothing();
     void sourceShrinkingFailsImage();
     void missingOutputFolder();
+    void cancelledImageLeavesNothing();
 
 private:
     QString file(const QString &relative, const QByteArray &content);
@@ -213,6 +215,20 @@ void TestIsoWriter::failedWriteLeavesNothing()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 3);
     QVERIFY(!QFileInfo::exists(image));
+}
+
+// Stopped after its second file, an image is not left half-written under its name.
+void TestIsoWriter::cancelledImageLeavesNothing()
+{
+    for (int i = 0; i < 5; ++i)
+        file(QStringLiteral("stopped/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
+    const QString image = m_dir.filePath(QStringLiteral("stopped.iso"));
+    int asked = 0;
+    QVERIFY(!buildIsoImage(m_dir.filePath(QStringLiteral("stopped")), image, [&asked] { return ++asked > 2; }));
+    QVERIFY(asked > 2);
+    QVERIFY(!QFileInfo::exists(image));
+    QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("stopped")), image, [] { return false; }));
+    QVERIFY(QFileInfo(image).size() > 5 * 300 * 1024);
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()

@@ -582,6 +582,8 @@ ResultCode FileSystemImageResult::writeTo(int out) const
     std::vector<char> copyBuffer;
 
     for (size_t i = 0; i < layout.dataOrder.size(); ++i) {
+        if (m_cancelled && m_cancelled())
+            return Result::Cancelled;
         const iso::FileNode *f = layout.dataOrder[i];
         const qint64 at = layout.dataStarts[i];
         const int src = openSource(f->source);

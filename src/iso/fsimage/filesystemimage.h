@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,12 +61,15 @@ public:
     // Writes the whole image to fd from its current position; file data moves with
     // copy_file_range where the kernel can. Returns the layer's result code.
     ResultCode writeTo(int fd) const;
+    // Asked between files while writing; true stops the write with Result::Cancelled.
+    void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
 private:
     friend class FileSystemImage;
     friend class ImageStream;
     explicit FileSystemImageResult(std::shared_ptr<const iso::Layout> layout);
     std::shared_ptr<const iso::Layout> m_layout;
+    std::function<bool()> m_cancelled;
 };
 
 // ISO 9660 + Joliet image composer.

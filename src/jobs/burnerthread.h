@@ -4,6 +4,9 @@
 #include <QString>
 #include <QThread>
 
+#include "drive/resultcode.h"
+#include "jobs/jobcontrol.h"
+
 #include <atomic>
 
 class QProcess;
@@ -12,7 +15,8 @@ class QProcess;
 // "eraseType" (erase), "oriFilePath" and "deviceId" (audio CD). A missing key reads "".
 using JobParams = QMap<QString, QString>;
 
-// Runs ISO (mode 4), erase (mode 5) and audio CD (mode 6) jobs off the interface thread.
+// Runs ISO (mode 4), erase (mode 5) and audio CD (mode 6) jobs off the interface thread;
+// the pages' adapter over the job bodies here and in iso/, erase/ and audiocd/.
 // Modes 5 and 6 block in device calls, so a ticker thread raises an estimated progress
 // every second; the ticker is stopped before run() returns, so no tick arrives after
 // finished().
@@ -25,6 +29,13 @@ public:
 
     int progressCounter() const { return m_counter; }
 
+    // Where the job is, read from any thread: the page asks before cancelling a write.
+    enum class Stage { Preparing, WritingDisc, Unstoppable };
+    Stage stage() const { return m_stage; }
+    // Asks the job to stop at its next chance; false when it can no longer stop (a
+    // blank the drive is already doing). A stopped job ends with "已取消".
+    bool cancel();
+
 signals:
     void setProgress(int i, int progress);
     void failed(int i, const QString &reason);
@@ -32,6 +43,8 @@ signals:
     void totalDone(const QString &reason);
     void setTotalProgress(int percentage);
     void totalFailed(const QString &reason);
+    // Before totalFailed: what went wrong and what to do, in plain words.
+    void failureReason(const QString &text);
 
 public slots:
     void updateProgress();
@@ -50,6 +63,10 @@ protected:
     void stopTicker();
     // The drive's own progress (0..65535) replaces the estimate while it is known.
     void setDriveProgress(int progress) { m_driveProgress = progress; }
+    bool cancelRequested() const { return m_cancel.requested(); }
+    void setStage(Stage stage) { m_stage = stage; }
+    // totalFailed(text) after failureReason(plainReason(why)) when there is a reason.
+    void fail(const QString &text, ResultCode why);
 
     QList<JobParams> m_paramList;
     int m_mode;
@@ -61,4 +78,6 @@ private:
 
     QThread *m_ticker = nullptr;
     std::atomic<int> m_driveProgress{-1};
+    jobs::CancelFlag m_cancel;
+    std::atomic<Stage> m_stage{Stage::Preparing};
 };

@@ -1,0 +1,67 @@
+#pragma once
+#include "drive/resultcode.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+// What every job shares, whatever its task: a stop request, the recorder it holds, the
+// list of running jobs the window asks before closing, and the words a user reads when
+// a job could not be done.
+namespace jobs {
+
+// Set from the interface thread, read by the worker between steps and while a tool runs.
+class CancelFlag
+{
+public:
+    void request() { m_requested = true; }
+    bool requested() const { return m_requested; }
+    void reset() { m_requested = false; }
+
+private:
+    std::atomic<bool> m_requested{false};
+};
+
+// One recorder, one job: a job reserves its drive before it starts and gives it back
+// when it ends, so another tab is told the drive is in use instead of interleaving its
+// commands with a burn. Keys are device nodes (or the virtual recorder's id), so a
+// recorder id and its node name the same drive.
+class DriveReservation
+{
+public:
+    DriveReservation() = default;
+    // Reserves the drive idOrNode names; valid() says whether it was free.
+    explicit DriveReservation(const QString &idOrNode);
+    ~DriveReservation();
+    DriveReservation(DriveReservation &&other) noexcept;
+    DriveReservation &operator=(DriveReservation &&other) noexcept;
+    DriveReservation(const DriveReservation &) = delete;
+    DriveReservation &operator=(const DriveReservation &) = delete;
+
+    bool valid() const { return !m_key.isEmpty(); }
+    void release();
+
+    static bool isReserved(const QString &idOrNode);
+    static QString keyFor(const QString &idOrNode);
+
+private:
+    QString m_key;
+};
+
+// The message a tab shows when its recorder is held by another job.
+QString driveInUseText();
+
+// Running workers, so the window can ask before closing and stop them all.
+void trackRunning(QThread *worker, std::function<void()> cancel);
+int runningJobs();
+void cancelAllJobs();
+// Waits (processing events) until no tracked job runs or ms pass; true when none runs.
+bool waitForJobs(int ms);
+
+// Plain words for a result: what happened and what to do about it.
+QString plainReason(ResultCode code);
+
+} // namespace jobs
