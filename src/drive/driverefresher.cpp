@@ -1,6 +1,5 @@
 #include "drive/driverefresher.h"
 
-#include "drive/burner.h"
 #include "drive/drivediscovery.h"
 
 #include <QComboBox>
@@ -53,14 +52,15 @@ void DriveListRefresher::refreshDrivers()
         for (const QString &drive : drives)
             m_combo->addItem(drive, devicePathForDrive(drive));
     } else {
-        Burner burner;
-        const QStringList ids = burner.getAvailableDrives();
-        for (int b = 0; b < drives.size(); ++b) {
-            // Paired by position; a drive past the end of the recorder list gets an
-            // empty id, which fails the blank check instead of naming another drive.
-            const QString id = b < ids.size() ? ids.at(b) : QString();
-            qDebug() << "driverId:" << drives.at(b) << ",deviceId:" << id;
-            m_combo->addItem(drives.at(b), id);
+        // Each entry carries its own drive's id, never one paired by position from a
+        // second list (where a drive without a readable id would shift every later id
+        // onto the wrong label); without an id the node itself names the drive.
+        for (const QString &drive : drives) {
+            QString id = devicePathForDrive(drive);
+            if (id.isEmpty())
+                id = drive;
+            qDebug() << "driverId:" << drive << ",deviceId:" << id;
+            m_combo->addItem(drive, id);
         }
     }
     if (m_combo->count() > 1)

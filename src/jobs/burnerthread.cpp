@@ -113,6 +113,20 @@ bool BurnerThread::eraseDisc(const QString &driverId)
 
 void BurnerThread::runAudioCdJob()
 {
+    QStringList sources;
+    QString deviceId;
+    for (const JobParams &params : qAsConst(m_paramList)) {
+        sources << params.value(QStringLiteral("oriFilePath"));
+        deviceId = params.value(QStringLiteral("deviceId"));
+    }
+    // The recorder first: a job that cannot have it makes nothing at all.
+    jobs::DriveReservation drive(deviceId);
+    if (!drive.valid()) {
+        emit failureReason(jobs::driveInUseText());
+        emit totalFailed(QStringLiteral("刻录失败！"));
+        return;
+    }
+
     const QString jobFolder = makeJobTempDir();
     std::optional<JobFolderLease> lease;
     lease.emplace(jobFolder);
@@ -128,20 +142,6 @@ void BurnerThread::runAudioCdJob()
             QDir(jobFolder).removeRecursively();
         }
     };
-
-    QStringList sources;
-    QString deviceId;
-    for (const JobParams &params : qAsConst(m_paramList)) {
-        sources << params.value(QStringLiteral("oriFilePath"));
-        deviceId = params.value(QStringLiteral("deviceId"));
-    }
-    jobs::DriveReservation drive(deviceId);
-    if (!drive.valid()) {
-        emit failureReason(jobs::driveInUseText());
-        emit totalFailed(QStringLiteral("刻录失败！"));
-        finish();
-        return;
-    }
 
     // Hours of decoding are wasted when the disc then cannot take the tracks: ask first.
     ResultCode why = Result::Ok;

@@ -316,6 +316,7 @@ void TestAudioCd::recorderInUseByAnotherJob()
     QCOMPARE(failed, QStringLiteral("刻录失败！"));
     QCOMPARE(reason, jobs::driveInUseText());
     QVERIFY(drive->commandLog().isEmpty());
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
     held.release();
     QVERIFY(jobs::DriveReservation(deviceId).valid());
 }

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "audiocd/cdburnermainwt.h"
 #include "drive/drivediscovery.h"
+#include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -24,6 +25,7 @@ private slots:
     void initTestCase();
     void acceptsOnlyAudioSuffixes();
     void burnToVirtualRecorder();
+    void cancelFromTheDialog();
 
 private:
     QTemporaryDir m_dir;
@@ -118,6 +120,65 @@ void TestAudioPanel::burnToVirtualRecorder()
         QCOMPARE(played.size() % 2352, 0);
         QVERIFY(played.size() >= 300 * 2352);
     }
+}
+
+// The dialog's cancel button while files are being converted (a slow decoder stands in
+// for ffmpeg): the job stops, every row and the dialog say so, nothing keeps running.
+void TestAudioPanel::cancelFromTheDialog()
+{
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder-cancel"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
+    QVERIFY(QDir().mkpath(bundled));
+    const QString fake = bundled + QStringLiteral("/ffmpeg");
+    QFile script(fake);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/bash\nexec -a velmora-test-slow-panel-decoder sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    struct Remove { QString path; ~Remove() { QFile::remove(path); qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } remove{fake};
+
+    const QString a = m_dir.filePath(QStringLiteral("cancel-a.mp3"));
+    const QString b = m_dir.filePath(QStringLiteral("cancel-b.mp3"));
+    for (const QString &f : {a, b})
+        QFile(f).open(QIODevice::WriteOnly);
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
+    devices->setCurrentIndex(devices->findText(kVirtualDriveText));
+
+    ProgressDialog *dialog = panel.progressDialog();
+    QString message;
+    bool cancelled = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        const bool decoding = !media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"),
+                                              QStringLiteral("velmora-test-slow-panel-decoder")}).isEmpty();
+        if (!cancelled && dialog->isVisible() && dialog->cancelButton()->isVisible() && decoding) {
+            cancelled = true;
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        }
+        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
+            message = dialog->messageLabel()->text();
+            QVERIFY(!dialog->cancelButton()->isVisible());
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+    });
+    watcher.start(100);
+    QTimer::singleShot(60000, dialog, &QWidget::hide);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QVERIFY(cancelled);
+    QVERIFY(clock.elapsed() < 30000);
+    QCOMPARE(message, QStringLiteral("已取消"));
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("已取消"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("已取消"));
+    QTRY_COMPARE(jobs::runningJobs(), 0);
+    QVERIFY(media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("velmora-test-slow-panel-decoder")}).isEmpty());
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 
 QTEST_MAIN(TestAudioPanel)

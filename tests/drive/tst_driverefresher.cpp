@@ -15,7 +15,7 @@ private slots:
     void initTestCase() { applyLayout(ScreenLayout::NormalLow); }
     void fillsKeepsChoiceAndRebuilds();
     void pollsOnlyWhileShown();
-    void recorderIdsPairedByPosition();
+    void recorderIdsFollowTheirDrive();
 };
 
 static QStringList texts(const QComboBox &combo)
@@ -79,18 +79,22 @@ void TestDriveRefresher::pollsOnlyWhileShown()
     QVERIFY(!refresher.timer()->isActive());
 }
 
-void TestDriveRefresher::recorderIdsPairedByPosition()
+// sr0 without a readable id before a good sr1: every entry keeps its own drive, so a
+// burn goes to the drive the user sees.
+void TestDriveRefresher::recorderIdsFollowTheirDrive()
 {
     DriveFixture fixture;
-    fixture.addDrive(0);
-    fixture.addBrokenDrive(1); // listed, but no recorder id
+    fixture.addBrokenDrive(0); // listed, but no recorder id
+    fixture.addDrive(1);
     QWidget column;
     auto *combo = new MyComboBox(&column);
     DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::RecorderIds);
     QCOMPARE(combo->count(), 3);
-    QCOMPARE(combo->itemData(1).toString(), devicePathForDrive(fixture.node(0)));
-    // The recorder list is shorter than the drive list: never read beyond it.
-    QVERIFY(combo->itemData(2).toString().isEmpty());
+    QCOMPARE(combo->itemText(1), fixture.node(0));
+    QCOMPARE(combo->itemData(1).toString(), fixture.node(0));
+    QCOMPARE(combo->itemText(2), fixture.node(1));
+    QCOMPARE(combo->itemData(2).toString(), devicePathForDrive(fixture.node(1)));
+    QCOMPARE(deviceNodeForId(combo->itemData(2).toString()), fixture.node(1));
 }
 
 QTEST_MAIN(TestDriveRefresher)

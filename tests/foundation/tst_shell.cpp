@@ -9,9 +9,12 @@
 #include "dvd/dvdburnermainwt.h"
 #include "erase/cderasemainwt.h"
 #include "iso/isomakermainwt.h"
+#include "jobs/jobcontrol.h"
 #include "service/myloginbtn.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QtTest>
 
 // The main window: its size per layout, the tab behaviour and the drag strip.
@@ -29,6 +32,7 @@ private slots:
     void dragStrip();
     void dragMovesWindow();
     void contactDialogShowsQrCode();
+    void closeAsksWhileJobsRun();
 };
 
 void TestShell::initTestCase()
@@ -181,6 +185,46 @@ void TestShell::contactDialogShowsQrCode()
     QPointer<ContactUS> guard(dialog);
     dialog->onClose();
     QTRY_VERIFY(guard.isNull());
+}
+
+// Closing with a job running asks first; "取消" keeps everything running, "确定" stops
+// the job and waits for it before the window goes.
+void TestShell::closeAsksWhileJobsRun()
+{
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::atomic<bool> stop{false};
+    std::atomic<int> cancels{0};
+    QThread *job = QThread::create([&stop] {
+        while (!stop)
+            QThread::msleep(10);
+    });
+    jobs::trackRunning(job, [&] { ++cancels; stop = true; });
+    job->start();
+    const auto answer = [](const QString &button) {
+        QTimer::singleShot(200, [button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(box->text().contains(QStringLiteral("任务")));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+        });
+    };
+    answer(QStringLiteral("取消"));
+    QTest::mouseClick(window.titleBar()->closeButton(), Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    QCOMPARE(cancels.load(), 0);
+    QCOMPARE(jobs::runningJobs(), 1);
+
+    answer(QStringLiteral("确定"));
+    QTest::mouseClick(window.titleBar()->closeButton(), Qt::LeftButton);
+    QCOMPARE(cancels.load(), 1);
+    QVERIFY(job->isFinished());
+    QCOMPARE(jobs::runningJobs(), 0);
+    QVERIFY(!window.isVisible());
+    delete job;
 }
 
 QTEST_MAIN(TestShell)
