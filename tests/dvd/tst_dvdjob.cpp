@@ -1,5 +1,6 @@
 #include "app/paths.h"
 #include "dvd/dvdburnthread.h"
+#include "jobs/jobcontrol.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 
@@ -18,6 +19,7 @@ private slots:
     void awkwardSourcePath();
     void corruptInputStopsAtOnce();
     void missingFfmpeg();
+    void cancelledWhileConverting();
     void projectFile();
     void clearingSparesRunningJobs();
 
@@ -181,11 +183,53 @@ void TestDvdJob::missingFfmpeg()
     const QString empty = m_dir.filePath(QStringLiteral("empty-path"));
     QDir().mkpath(empty);
     qputenv("PATH", empty.toLocal8Bit());
+    QString reason;
+    {
+        DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {m_dir.filePath(QStringLiteral("a.mp4"))});
+        connect(&worker, &DVDBurnThread::failureReason, this, [&](const QString &t) { reason = t; },
+                Qt::DirectConnection);
+        worker.start();
+        worker.wait();
+    }
     const Outcome outcome = runJob(0, 3, {m_dir.filePath(QStringLiteral("a.mp4"))}, 0);
     qputenv("PATH", path);
     QCOMPARE(outcome.failedStep, 1);
     QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
+    // The user learns what is missing and how to get it.
+    QCOMPARE(reason, jobs::plainReason(Result::ToolMissing));
+    QVERIFY(reason.contains(QStringLiteral("ffmpeg")));
     clearDirContents(appTempDir());
+}
+
+// A slow converter stands in for ffmpeg: stopping ends it at once and the job's folder
+// with its half-converted file goes too.
+void TestDvdJob::cancelledWhileConverting()
+{
+    const QString fake = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD/ffmpeg");
+    QFile script(fake);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/bash\nexec -a velmora-test-slow-converter sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    struct Remove { QString path; ~Remove() { QFile::remove(path); } } remove{fake};
+    clearDirContents(appTempDir());
+
+    DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {m_dir.filePath(QStringLiteral("a.mp4"))});
+    int step = 0;
+    QString text;
+    connect(&worker, &DVDBurnThread::failed, this, [&](int s, const QString &t) { step = s; text = t; },
+            Qt::DirectConnection);
+    worker.start();
+    const QStringList pattern{QStringLiteral("-f"), QStringLiteral("velmora-test-slow-converter")};
+    QTRY_VERIFY_WITH_TIMEOUT(!media::runTool(QStringLiteral("pgrep"), pattern).isEmpty(), 10000);
+    QVERIFY(jobs::DriveReservation::isReserved(QStringLiteral("/dev/sr0")));
+    worker.cancel();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(step, 1);
+    QCOMPARE(text, QStringLiteral("已取消"));
+    QVERIFY(media::runTool(QStringLiteral("pgrep"), pattern).isEmpty());
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+    QVERIFY(!jobs::DriveReservation::isReserved(QStringLiteral("/dev/sr0")));
 }
 
 void TestDvdJob::projectFile()
