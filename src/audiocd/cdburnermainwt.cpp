@@ -57,11 +57,14 @@ CDBurnerMainWT::CDBurnerMainWT(QWidget *parent)
     connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &CDBurnerMainWT::burn);
 }
 
-void CDBurnerMainWT::burn()
+MyComboBox *CDBurnerMainWT::targetDrives() const
 {
-    MyComboBox *devices = m_center->paramWidget()->deviceCombo();
-    if (!readyToBurn(devices))
-        return;
+    return m_center->paramWidget()->deviceCombo();
+}
+
+void CDBurnerMainWT::startJob()
+{
+    MyComboBox *devices = targetDrives();
     beginJob();
     const QString deviceId = devices->currentData().toString();
     QList<JobParams> params;

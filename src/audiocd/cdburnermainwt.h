@@ -50,7 +50,8 @@ public:
     CDBurnerCenterWT *centerWidget() const { return m_center; }
 
 public slots:
-    void burn() override;
+    void startJob() override;
+    MyComboBox *targetDrives() const override;
 
 private:
     CDBurnerCenterWT *m_center;

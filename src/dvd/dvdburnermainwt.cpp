@@ -65,11 +65,14 @@ DVDBurnerMainWT::DVDBurnerMainWT(QWidget *parent)
     connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &DVDBurnerMainWT::burn);
 }
 
-void DVDBurnerMainWT::burn()
+MyComboBox *DVDBurnerMainWT::targetDrives() const
+{
+    return m_center->paramWidget()->deviceCombo();
+}
+
+void DVDBurnerMainWT::startJob()
 {
     DVDBurnerParamWT *param = m_center->paramWidget();
-    if (!readyToBurn(param->deviceCombo()))
-        return;
     beginJob();
     const int standard = param->standardCombo()->currentData().toInt();
     const int aspect = param->aspectCombo()->currentData().toInt();

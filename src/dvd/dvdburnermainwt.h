@@ -55,7 +55,8 @@ public:
     DVDBurnerCenterWT *centerWidget() const { return m_center; }
 
 public slots:
-    void burn() override;
+    void startJob() override;
+    MyComboBox *targetDrives() const override;
 
 private:
     DVDBurnerCenterWT *m_center;

@@ -11,7 +11,10 @@
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
 
+#include <QApplication>
 #include <QDebug>
+
+#include <memory>
 #include <QPointer>
 #include <QThread>
 #include <QDir>
@@ -145,11 +148,31 @@ bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
         showMessage(jobs::driveInUseText());
         return false;
     }
-    if (!isMediaBlank(drives->currentData().toString())) {
-        showMessage(QStringLiteral("请插入空白光盘！"));
-        return false;
-    }
     return !refuseWhileBusy();
+}
+
+void MediaBurnPanel::burn()
+{
+    MyComboBox *drives = targetDrives();
+    if (!readyToBurn(drives))
+        return;
+    const QString id = drives->currentData().toString();
+    auto blank = std::make_shared<bool>(false);
+    QThread *check = QThread::create([id, blank] { *blank = isMediaBlank(id); });
+    // Busy while asking: the list stays as it is and a second click is refused.
+    setBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    connect(check, &QThread::finished, this, [this, check, blank] {
+        check->deleteLater();
+        QApplication::restoreOverrideCursor();
+        setBusy(false);
+        if (!*blank) {
+            showMessage(QStringLiteral("请插入空白光盘！"));
+            return;
+        }
+        startJob();
+    });
+    check->start();
 }
 
 void MediaBurnPanel::beginJob()

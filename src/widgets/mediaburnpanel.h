@@ -27,7 +27,9 @@ public:
 public slots:
     void addFile();
     void addDir();
-    virtual void burn() = 0;
+    // The checks, the blank check on a worker thread (a spinning-up drive can take many
+    // seconds), then startJob(); the window keeps answering meanwhile.
+    void burn();
     void onSetProgress(int progress);
     void onDone(const QString &reason);
     void onFailed(const QString &reason);
@@ -40,7 +42,10 @@ protected:
     MediaBurnPanel(const QStringList *formats, QWidget *parent);
     void setUp(FileListArea *list);
 
-    // The checks before a job, in order; false after showing the message.
+    // The page's drive list and its job, started once the disc is known to be blank.
+    virtual MyComboBox *targetDrives() const = 0;
+    virtual void startJob() = 0;
+    // The checks before a job that need no drive, in order; false after the message.
     bool readyToBurn(MyComboBox *drives);
     // A job begins: the dialog is reset and the page is busy until the outcome.
     void beginJob();

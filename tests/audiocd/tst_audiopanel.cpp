@@ -89,6 +89,7 @@ void TestAudioPanel::burnToVirtualRecorder()
     watcher.start(50);
     QTimer::singleShot(120000, dialog, &QWidget::hide);
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 120000);
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
 
     QCOMPARE(message, QStringLiteral("刻录成功！"));
@@ -171,6 +172,7 @@ void TestAudioPanel::cancelFromTheDialog()
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 60000);
     QVERIFY(cancelled);
     QVERIFY(clock.elapsed() < 30000);
     QCOMPARE(message, QStringLiteral("已取消"));

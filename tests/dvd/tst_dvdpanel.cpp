@@ -27,6 +27,7 @@ class TestDvdPanel : public QObject
 private slots:
     void initTestCase();
     void checksInOrder();
+    void blankCheckKeepsWindowAnswering();
     void listRules();
     void burnToVirtualRecorder();
 
@@ -62,8 +63,41 @@ void TestDvdPanel::checksInOrder()
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
     param->deviceCombo()->setCurrentIndex(1);
     panel.burn();
+    // The blank check runs beside the window; the answer comes a moment later.
+    QVERIFY(panel.isBusy());
+    QTRY_VERIFY(!panel.isBusy());
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
-    QVERIFY(!panel.isBusy());
+}
+
+// A drive that takes 3 s to become ready: the blank check waits beside the window,
+// which keeps handling its events all the while.
+void TestDvdPanel::blankCheckKeepsWindowAnswering()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, SimulatedDrive::Medium::None);
+    SimulatedDrive::Quirks slow;
+    slow.becomingReadyMs = 3000;
+    drive->setQuirks(slow);
+    drive->loadMedium(SimulatedDrive::Medium::PressedCdRom);
+    DVDBurnerMainWT panel(nullptr);
+    panel.show();
+    const QString clip = m_dir.filePath(QStringLiteral("slow.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
+    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    panel.burn();
+    QVERIFY(clock.elapsed() < 500); // the click returns at once
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 15000);
+    QVERIFY(clock.elapsed() >= 2500);
+    QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
 }
 
 void TestDvdPanel::listRules()
@@ -131,6 +165,7 @@ void TestDvdPanel::burnToVirtualRecorder()
     watcher.start(50);
     QTimer::singleShot(240000, dialog, &QWidget::hide);
     QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 240000);
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
 
     QCOMPARE(message, QStringLiteral("刻录成功！"));
