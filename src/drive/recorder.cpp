@@ -483,6 +483,43 @@ ResultCode Recorder::finishOverwrite(quint16 current, bool needsClosing)
     return closeSession(2);
 }
 
+ResultCode Recorder::finishInterruptedWrite()
+{
+    quint16 current = profile::None;
+    ResultCode code = loadedProfile(&current, 30'000);
+    if (Result::failed(code))
+        return code;
+    code = synchronizeAndWait();
+    if (Result::failed(code))
+        return code;
+    if (!profile::isSequentialWritable(current))
+        return Result::Ok;
+    DiscInformation disc;
+    code = discInformation(&disc);
+    if (Result::failed(code))
+        return code;
+    // Status 1 with the last session incomplete: something was written and left open.
+    if (!disc.valid || disc.discStatus != 1 || disc.lastSessionState != 1)
+        return Result::Ok;
+    TrackInformation track;
+    ScsiResult r;
+    if (!Result::failed(runWaiting(readTrackInformation(quint32(disc.lastTrackInLastSession)), {}, &r))) {
+        track = decodeTrackInformation(r.data);
+        // An open (partly written) track is closed; an empty invisible one is not.
+        if (track.valid && !track.blank && track.nwaValid && track.size > 0) {
+            code = closeTrack(track.track);
+            if (Result::failed(code))
+                return code;
+        }
+    }
+    qDebug() << deviceNode() << "closing the" << profile::name(current) << "left open by an interrupted burn";
+    if (current == profile::DvdPlusR || current == profile::DvdPlusRDl)
+        return closeSession(5);
+    if (current == profile::BdRSrm)
+        return closeSession(6);
+    return closeSession(2);
+}
+
 Recorder::TrayLock::TrayLock(Recorder &recorder) : m_recorder(recorder)
 {
     m_locked = !Result::failed(m_recorder.runWaiting(preventAllowMediumRemoval(true)));

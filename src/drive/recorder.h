@@ -82,6 +82,11 @@ public:
     ResultCode closeTrack(int track);
     // function 2 closes the session; 5 finalizes a DVD+R, 6 a BD-R.
     ResultCode closeSession(int function = 2);
+    // After a burn that was stopped part-way (by the user, or a writer that died): the
+    // cache flushed and an open track and session on a write-once or sequential disc
+    // closed, so the drive is not left with an unfinished disc it cannot eject or
+    // others cannot read. Nothing to do on a blank, closed or overwritable disc.
+    ResultCode finishInterruptedWrite();
     // BLANK with IMMED, retried while the drive is busy, then waited for.
     ResultCode blankMedium(int type, int maxMs, const DriveProgress &progress);
 

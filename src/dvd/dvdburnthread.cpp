@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
+#include "drive/recorder.h"
 #include "dvd/progressparsers.h"
 #include "dvd/toolrunner.h"
 #include "media/mymediainfo.h"
@@ -304,6 +305,13 @@ void DVDBurnThread::run()
     m_step = 3;
     m_lastProgress = 0.0;
     if (!runWriter(m_deviceName, dvdFolder)) {
+        // growisofs stopped or died while writing: a started write-once disc is closed
+        // so the drive gives it back in a state every reader understands.
+        if (!isVirtualDrive(m_deviceName)) {
+            ResultCode code = Result::Ok;
+            if (std::unique_ptr<Recorder> recorder = Recorder::open(m_deviceName, &code))
+                recorder->finishInterruptedWrite();
+        }
         stop(3, QStringLiteral("刻录DVD失败！"));
         return;
     }

@@ -7,6 +7,7 @@
 #include "erase/erasedisc.h"
 #include "support/drivefixture.h"
 
+#include <QBuffer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -34,6 +35,8 @@ private slots:
     void mountedDiscIsReported();
     void quickErasedDvdRwIsWrittenDiscAtOnce();
     void pageReadWithItsRealLength();
+    void interruptedBurnIsClosed_data();
+    void interruptedBurnIsClosed();
     void transportCompletion_data();
     void transportCompletion();
 
@@ -376,6 +379,61 @@ void TestStrictDrive::pageReadWithItsRealLength()
     recorder->run(modeSense10(0x05, 60), {}, &cut);
     const QByteArray list = patchWriteParametersList(cut.data, params);
     QVERIFY(Result::failed(recorder->run(modeSelect10(list.size()), list)));
+}
+
+void TestStrictDrive::interruptedBurnIsClosed_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::newRow("CD-R") << Medium::BlankCdR;
+    QTest::newRow("DVD-R") << Medium::BlankDvdR;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR;
+    QTest::newRow("BD-R") << Medium::BlankBdR;
+}
+
+// A writer stopped half-way (killed, or cancelled by the user) leaves an open track;
+// the next opener closes the disc instead of leaving the drive with it.
+void TestStrictDrive::interruptedBurnIsClosed()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    auto drive = strictDrive(fixture, medium);
+    {
+        ResultCode code = Result::Ok;
+        auto recorder = Recorder::open(fixture.node(0), &code);
+        QVERIFY(recorder);
+        QVERIFY(!Result::failed(recorder->waitUntilReady(5000)));
+        WriteParameters params;
+        if (profile::isCd(drive->profile())) {
+            params.writeType = 1;
+            params.trackMode = 4;
+        } else {
+            params.writeType = 0;
+            params.trackMode = 5;
+            params.fixedPacket = true;
+            params.packetSize = 16;
+            params.linkSizeValid = true;
+            params.linkSize = 16;
+        }
+        QVERIFY(!Result::failed(recorder->setWriteParameters(params)));
+        TrackInformation track;
+        QVERIFY(!Result::failed(recorder->nextWritableTrack(&track)));
+        QByteArray half(64 * 2048, 'h');
+        QBuffer source(&half);
+        source.open(QIODevice::ReadOnly);
+        QVERIFY(!Result::failed(recorder->writeTrackData(source, half.size(), 2048, track.nextWritable, {})));
+    } // the writer is gone
+    QVERIFY(!drive->discComplete());
+    ResultCode code = Result::Ok;
+    auto recorder = Recorder::open(fixture.node(0), &code);
+    QVERIFY(recorder);
+    QVERIFY(!Result::failed(recorder->finishInterruptedWrite()));
+    QVERIFY(drive->discComplete());
+    QCOMPARE(drive->readSectors(0, 1), QByteArray(2048, 'h'));
+    // A blank or finished disc is left as it is.
+    QVERIFY(!Result::failed(recorder->finishInterruptedWrite()));
+    drive->loadMedium(medium);
+    QVERIFY(!Result::failed(recorder->finishInterruptedWrite()));
+    QCOMPARE(drive->discStatus(), 0);
 }
 
 void TestStrictDrive::transportCompletion_data()

@@ -732,7 +732,11 @@ ScsiResult SimulatedDrive::readDiscInformation(const ScsiCommand &c)
     QByteArray d(34, '\0');
     putBe16(d, 0, 32);
     const Track *open = openTrack();
-    const int sessionState = m_discStatus == 2 ? 3 : (open ? 1 : 0);
+    // The last session is incomplete while it holds any track, open or closed.
+    bool inLastSession = false;
+    for (const Track &t : qAsConst(m_tracks))
+        inLastSession = inLastSession || t.session > m_sessions;
+    const int sessionState = m_discStatus == 2 ? 3 : ((open || inLastSession) && m_saoEnd == 0 ? 1 : 0);
     const bool notBlank = !m_tracks.isEmpty() && m_saoEnd == 0;
     // On an open disc the last track of the last session is the one being written,
     // or the invisible track that the next write starts.
