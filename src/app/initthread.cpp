@@ -1,5 +1,7 @@
 #include "app/initthread.h"
 
+#include "app/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -10,7 +12,7 @@ InitThread::InitThread(QObject *parent) : QThread(parent) {}
 
 void InitThread::run()
 {
-    qDebug() << "delete temp file begin";
+    qCDebug(lcJobs) << "delete temp file begin";
     QDir codecDir(QCoreApplication::applicationDirPath() + QLatin1String("/res/codec"));
     const QFileInfoList entries = codecDir.entryInfoList(
         QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -1,5 +1,6 @@
 #include "app/mycontext.h"
 
+#include "app/logging.h"
 #include "app/formats.h"
 #include "app/initthread.h"
 #include "app/metrics.h"
@@ -62,7 +63,7 @@ void substituteChineseFont()
             found << family;
     }
     if (found.isEmpty())
-        qDebug() << "no CJK font family found; Chinese texts may not render";
+        qCDebug(lcService) << "no CJK font family found; Chinese texts may not render";
     else
         QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), found);
 }
@@ -79,9 +80,9 @@ void MyContext::init()
     QScreen *screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
     const qreal dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    qDebug() << "dpi is:" << dpi;
+    qCDebug(lcService) << "dpi is:" << dpi;
     applyLayout(chooseLayout(available, dpi));
-    qDebug() << available.width() << available.height() << ",is small:" << isSmallScreen;
+    qCDebug(lcService) << available.width() << available.height() << ",is small:" << isSmallScreen;
 
     QThreadPool::globalInstance()->setMaxThreadCount(10);
 
@@ -97,7 +98,7 @@ void MyContext::init()
     QSettings *settings = appSettings();
     const QString userSystemId = settings->value(QStringLiteral("userSystemId")).toString();
     const QString tokenId = settings->value(QStringLiteral("tokenId")).toString();
-    qDebug() << "stored sign-in:" << userSystemId << !tokenId.isEmpty();
+    qCDebug(lcService) << "stored sign-in:" << userSystemId << !tokenId.isEmpty();
     // A stored sign-in that cannot be confirmed (no network, expired, refused) skips
     // the housekeeping for this run.
     if (!tokenId.isEmpty() && !service::tokenSignIn())

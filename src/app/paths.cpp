@@ -1,5 +1,7 @@
 #include "app/paths.h"
 
+#include "app/logging.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -44,7 +46,7 @@ QString appTempDirFor(const QString &appDir)
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                             + QLatin1String("/temp");
     if (!ensureDir(perUser))
-        qDebug() << "路径创建失败！" << perUser;
+        qCDebug(lcJobs) << "路径创建失败！" << perUser;
     return QDir::toNativeSeparators(perUser);
 }
 
@@ -66,13 +68,13 @@ QString makeJobTempDirIn(const QString &tempDir)
         if (!dir.exists(name) && dir.mkdir(name))
             break;
         if (!dir.exists(name)) { // creation failed for another reason than a clash
-            qDebug() << "路径创建失败！";
+            qCDebug(lcJobs) << "路径创建失败！";
             break;
         }
         name = stamp + QLatin1Char('_') + QString::number(n);
     }
     const QString path = tempDir + QLatin1Char('/') + name;
-    qDebug() << "curFilePath is:" << path;
+    qCDebug(lcJobs) << "curFilePath is:" << path;
     return path;
 }
 
@@ -81,7 +83,7 @@ QString userTempDir()
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                          + QDir::separator() + QStringLiteral("temp");
     if (!ensureDir(path))
-        qDebug() << "路径创建失败！";
+        qCDebug(lcJobs) << "路径创建失败！";
     return path;
 }
 
@@ -115,7 +117,7 @@ bool jobFolderInUse(const QString &folder)
 
 void clearDirContents(const QString &path)
 {
-    qDebug() << "clear temp ==================";
+    qCDebug(lcJobs) << "clear temp ==================";
     const QFileInfoList entries = QDir(path).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {

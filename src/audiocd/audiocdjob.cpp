@@ -1,5 +1,6 @@
 #include "audiocd/audiocdjob.h"
 
+#include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
 #include "drive/recorder.h"
@@ -61,7 +62,7 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
     reason = code;
     if (!recorder) {
-        qWarning() << "Failed to initialize recorder. Error:" << comErrorText(code);
+        qCWarning(lcAudioCd) << "Failed to initialize recorder. Error:" << comErrorText(code);
         return Room::Unusable;
     }
     AudioTrackWriter writer;
@@ -71,7 +72,7 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
     if (!Result::failed(code))
         code = writer.freeSectors(&free);
     if (Result::failed(code)) {
-        qWarning() << "the disc cannot take audio tracks:" << comErrorText(code);
+        qCWarning(lcAudioCd) << "the disc cannot take audio tracks:" << comErrorText(code);
         reason = code;
         return Room::Unusable;
     }
@@ -82,7 +83,7 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
         tracks << probe.audioDuration() * 44100 / 1000 * 4;
     }
     const quint64 needed = audio::discSectors(tracks);
-    qDebug() << "audio CD needs" << needed << "sectors, the disc has" << free;
+    qCDebug(lcAudioCd) << "audio CD needs" << needed << "sectors, the disc has" << free;
     reason = needed <= free ? Result::Ok : Result::NotEnoughSpace;
     return needed <= free ? Room::Fits : Room::TooLong;
 }
@@ -93,11 +94,11 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
     reason = Result::Ok;
-    qDebug() << "开始刻录======================";
+    qCDebug(lcAudioCd) << "开始刻录======================";
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
     if (!recorder) {
-        qWarning().noquote() << QStringLiteral("Failed to initialize recorder. Error: 0x%1").arg(code, 0, 16);
+        qCWarning(lcAudioCd).noquote() << QStringLiteral("Failed to initialize recorder. Error: 0x%1").arg(code, 0, 16);
         reason = code;
         return false;
     }
@@ -107,7 +108,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     quint16 media = 0;
     code = writer.currentPhysicalMediaType(&media);
     if (Result::failed(code)) {
-        qWarning() << "FAILED audioWriter->get_CurrentPhysicalMediaType";
+        qCWarning(lcAudioCd) << "FAILED audioWriter->get_CurrentPhysicalMediaType";
         reason = code;
         return false;
     }
@@ -117,7 +118,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     code = writer.prepareMedia();
     if (Result::failed(code)) {
         printf("Failed audioWriter->PrepareMedia()\n");
-        qWarning() << comErrorText(code);
+        qCWarning(lcAudioCd) << comErrorText(code);
         reason = code;
         return false;
     }
@@ -130,14 +131,14 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     for (const QString &path : wavPaths) {
         QFile wav(path);
         if (!wav.open(QIODevice::ReadOnly)) {
-            qWarning() << "Failed to open file:" << path << "Error:" << wav.errorString();
+            qCWarning(lcAudioCd) << "Failed to open file:" << path << "Error:" << wav.errorString();
             everyFile = false;
             continue;
         }
         // Only the samples go to the disc; the header would be a click at the start.
         const PcmSpan span = findPcmData(wav);
         if (!span.valid) {
-            qWarning() << "Failed to add track:" << path << "(no WAV samples found)";
+            qCWarning(lcAudioCd) << "Failed to add track:" << path << "(no WAV samples found)";
             everyFile = false;
             continue;
         }
@@ -149,7 +150,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     quint32 free = 0;
     code = writer.freeSectors(&free);
     if (Result::failed(code) || audio::discSectors(sizes) > free) {
-        qWarning() << "the disc cannot take the tracks:" << audio::discSectors(sizes)
+        qCWarning(lcAudioCd) << "the disc cannot take the tracks:" << audio::discSectors(sizes)
                    << "sectors needed," << free << "free";
         reason = Result::failed(code) ? code : Result::NotEnoughSpace;
         return false;
@@ -165,13 +166,13 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
         }
         QFile wav(track.path);
         if (!wav.open(QIODevice::ReadOnly) || !wav.seek(track.span.offset)) {
-            qWarning() << "Failed to open file:" << track.path << "Error:" << wav.errorString();
+            qCWarning(lcAudioCd) << "Failed to open file:" << track.path << "Error:" << wav.errorString();
             everyFile = false;
             continue;
         }
         code = writer.addAudioTrack(wav, track.span.bytes);
         if (Result::failed(code)) {
-            qWarning().noquote() << QStringLiteral("Failed to add track: %1 Error: 0x%2 Message: %3")
+            qCWarning(lcAudioCd).noquote() << QStringLiteral("Failed to add track: %1 Error: 0x%2 Message: %3")
                                         .arg(track.path).arg(code, 0, 16).arg(comErrorText(code));
             everyFile = false;
             reason = code;
@@ -180,23 +181,23 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
                 break;
             continue;
         }
-        qDebug() << "Added track:" << track.path;
+        qCDebug(lcAudioCd) << "Added track:" << track.path;
     }
 
-    qDebug() << "Starting burn process...";
+    qCDebug(lcAudioCd) << "Starting burn process...";
     if (writer.tracksWritten() > 0) {
         // Closed even after a failed file, so the tracks that were written play.
         code = writer.releaseMedia();
         if (Result::failed(code)) {
             printf("FAILED audioWriter->ReleaseMedia()\n");
-            qWarning() << comErrorText(code);
+            qCWarning(lcAudioCd) << comErrorText(code);
             reason = code;
             return false;
         }
     }
     if (!everyFile || writer.tracksWritten() == 0)
         return false;
-    qDebug() << "Burn completed successfully!";
+    qCDebug(lcAudioCd) << "Burn completed successfully!";
     return true;
 }
 

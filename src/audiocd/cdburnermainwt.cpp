@@ -1,5 +1,6 @@
 #include "audiocd/cdburnermainwt.h"
 
+#include "app/logging.h"
 #include "app/formats.h"
 #include "jobs/burnerthread.h"
 #include "drive/drivediscovery.h"
@@ -70,7 +71,7 @@ void CDBurnerMainWT::startJob()
     QList<JobParams> params;
     for (const QString &path : m_center->paths()) {
         params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId}};
-        qDebug() << "paramList Size================:" << params.size();
+        qCDebug(lcAudioCd) << "paramList Size================:" << params.size();
     }
     auto *worker = new BurnerThread(params, 6, nullptr);
     connect(worker, &BurnerThread::setTotalProgress, this, &CDBurnerMainWT::onSetProgress);

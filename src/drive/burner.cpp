@@ -1,5 +1,6 @@
 #include "drive/burner.h"
 
+#include "app/logging.h"
 #include "drive/drivediscovery.h"
 #include "drive/recorder.h"
 
@@ -27,7 +28,7 @@ QStringList Burner::getAvailableDrives()
 void Burner::reportError(quint32 code)
 {
     const QString text = comErrorText(code);
-    qCritical().noquote() << QStringLiteral("burn error 0x%1:").arg(code, 8, 16, QLatin1Char('0'))
+    qCCritical(lcDrive).noquote() << QStringLiteral("burn error 0x%1:").arg(code, 8, 16, QLatin1Char('0'))
                           << text;
     emit burnCompleted(false, text);
 }
@@ -44,7 +45,7 @@ bool Burner::burnIsoToDrive(const QString &isoPath, const QString &driveId)
         ProgressCallback callback(this);
         QFile image(isoPath);
         if (!image.open(QIODevice::ReadOnly)) {
-            qWarning() << "cannot open image" << isoPath << image.errorString();
+            qCWarning(lcDrive) << "cannot open image" << isoPath << image.errorString();
             reportError(Result::ImageUnreadable);
         } else {
             code = recorder->writeDataImage(image, [&callback](int percent) {

@@ -1,5 +1,6 @@
 #include "drive/drivediscovery.h"
 
+#include "app/logging.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
@@ -129,7 +130,7 @@ QString devicePathForDrive(const QString &driverId)
                          + QStringLiteral("/device");
     const QString real = QFileInfo(link).canonicalFilePath();
     if (real.isEmpty()) {
-        qWarning() << "cannot read the device of" << driverId << "at" << link;
+        qCWarning(lcDrive) << "cannot read the device of" << driverId << "at" << link;
         return QString();
     }
     return real;
@@ -151,17 +152,17 @@ QString deviceNodeForId(const QString &idOrNode)
 
 bool isMediaBlank(const QString &deviceId)
 {
-    qDebug() << "==================deviceId:" << deviceId;
+    qCDebug(lcDrive) << "==================deviceId:" << deviceId;
     ResultCode result = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &result);
     if (!recorder) {
-        qWarning() << "failed==============" << comErrorText(result);
+        qCWarning(lcDrive) << "failed==============" << comErrorText(result);
         return false;
     }
     bool blank = false;
     result = recorder->isMediaHeuristicallyBlank(&blank);
     if (Result::failed(result)) {
-        qWarning() << "blank check failed on" << recorder->deviceNode() << comErrorText(result);
+        qCWarning(lcDrive) << "blank check failed on" << recorder->deviceNode() << comErrorText(result);
         return false;
     }
     return blank;

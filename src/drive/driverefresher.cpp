@@ -1,5 +1,6 @@
 #include "drive/driverefresher.h"
 
+#include "app/logging.h"
 #include "drive/drivediscovery.h"
 
 #include <QComboBox>
@@ -38,12 +39,12 @@ void DriveListRefresher::refreshDrivers()
         for (int k = 0; k < drives.size() && same; ++k)
             same = drives.at(k) == m_combo->itemText(k + 1);
         if (same) {
-            qDebug() << "not need refresh===============";
+            qCDebug(lcDrive) << "not need refresh===============";
             return;
         }
-        qDebug() << "========needrefresh:true";
+        qCDebug(lcDrive) << "========needrefresh:true";
     } else {
-        qDebug() << "========needrefresh:true,count:" << count - 1;
+        qCDebug(lcDrive) << "========needrefresh:true,count:" << count - 1;
     }
 
     m_combo->clear();
@@ -59,7 +60,7 @@ void DriveListRefresher::refreshDrivers()
             QString id = devicePathForDrive(drive);
             if (id.isEmpty())
                 id = drive;
-            qDebug() << "driverId:" << drive << ",deviceId:" << id;
+            qCDebug(lcDrive) << "driverId:" << drive << ",deviceId:" << id;
             m_combo->addItem(drive, id);
         }
     }

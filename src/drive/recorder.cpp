@@ -1,5 +1,6 @@
 #include "drive/recorder.h"
 
+#include "app/logging.h"
 #include "drive/drivediscovery.h"
 
 #include <QDebug>
@@ -76,7 +77,7 @@ std::unique_ptr<Recorder> Recorder::open(const QString &idOrNode, ResultCode *re
     }
     const QString node = deviceNodeForId(idOrNode);
     if (node.isEmpty()) {
-        qWarning() << "no recorder has the id" << idOrNode;
+        qCWarning(lcDrive) << "no recorder has the id" << idOrNode;
         *result = Result::RecorderNotFound;
         return nullptr;
     }
@@ -108,7 +109,7 @@ ResultCode Recorder::run(const ScsiCommand &command, const QByteArray &payload, 
     ScsiResult r = m_transport->execute(command, payload);
     const ResultCode code = Result::fromScsi(r);
     if (Result::failed(code) && waitState(r) == Wait::None)
-        qWarning().noquote() << deviceNode() << "command" << hex(command.cdb) << "failed:"
+        qCWarning(lcDrive).noquote() << deviceNode() << "command" << hex(command.cdb) << "failed:"
                              << (r.transportError ? QStringLiteral("transport error %1").arg(r.transportError)
                                                   : r.sense.toString());
     if (out)
@@ -132,7 +133,7 @@ ResultCode Recorder::runWaiting(const ScsiCommand &command, const QByteArray &pa
                             || clock.elapsed() > maxMs;
         if (giveUp) {
             if (state != Wait::None)
-                qWarning().noquote() << deviceNode() << "command" << hex(command.cdb)
+                qCWarning(lcDrive).noquote() << deviceNode() << "command" << hex(command.cdb)
                                      << "still answered" << r.sense.toString() << "after"
                                      << clock.elapsed() << "ms";
             if (out)
@@ -194,7 +195,7 @@ ResultCode Recorder::runLong(const ScsiCommand &immediate, const ScsiCommand &pl
     // A few old drives refuse IMMED on some commands; they then finish before answering.
     if (Result::failed(code) && r.checkCondition() && r.sense.key == SenseKey::IllegalRequest
         && r.sense.asc == 0x24 && hasImmediate(immediate)) {
-        qDebug() << deviceNode() << "refuses IMMED; sending" << hex(plain.cdb) << "and waiting";
+        qCDebug(lcDrive) << deviceNode() << "refuses IMMED; sending" << hex(plain.cdb) << "and waiting";
         code = runWaiting(plain, {}, nullptr, maxMs);
     }
     if (Result::failed(code))
@@ -274,7 +275,7 @@ ResultCode Recorder::nextWritableTrack(TrackInformation *info)
     // Some CD recorders give -150 (the pre-gap of track 1) as the next writable address
     // of a blank disc; the first user block is 0.
     if (profile::isCd(current) && info->nwaValid && qint32(info->nextWritable) < 0) {
-        qDebug() << deviceNode() << "reports next writable address"
+        qCDebug(lcDrive) << deviceNode() << "reports next writable address"
                  << qint32(info->nextWritable) << "- writing from 0";
         info->nextWritable = 0;
     }
@@ -358,7 +359,7 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
         if (want > 0) {
             chunk = source.read(want);
             if (chunk.size() != want) {
-                qWarning() << "short read from the source at" << done << "of" << bytes;
+                qCWarning(lcDrive) << "short read from the source at" << done << "of" << bytes;
                 return Result::ImageUnreadable;
             }
         }
@@ -429,7 +430,7 @@ ResultCode Recorder::prepareOverwrite(quint16 current, bool *needsClosing)
         // Never formatted: start the background format (type 26h); stopped half-way:
         // restart it. Either way the drive finishes it when we close the session.
         if (disc.backgroundFormat == 0 || disc.backgroundFormat == 1) {
-            qDebug() << deviceNode() << "formatting the DVD+RW (background format"
+            qCDebug(lcDrive) << deviceNode() << "formatting the DVD+RW (background format"
                      << disc.backgroundFormat << ")";
             const quint32 restart = disc.backgroundFormat == 1 ? 1 : 0;
             const QByteArray list = formatList(0xFFFFFFFF, 0x26, restart);
@@ -463,7 +464,7 @@ ResultCode Recorder::prepareOverwrite(quint16 current, bool *needsClosing)
                 break;
             }
         }
-        qDebug() << deviceNode() << "formatting the BD-RE: type" << type << blocks << "blocks";
+        qCDebug(lcDrive) << deviceNode() << "formatting the BD-RE: type" << type << blocks << "blocks";
         code = runWaiting(formatUnit(), formatList(blocks, type, parameter), nullptr, timeout::Format);
         if (Result::failed(code))
             return code;
@@ -479,7 +480,7 @@ ResultCode Recorder::finishOverwrite(quint16 current, bool needsClosing)
         return code;
     // DVD+RW: closing completes the background format, so DVD-ROM drives and players
     // read the disc. DVD-RW restricted overwrite: closing writes the lead-out again.
-    qDebug() << deviceNode() << "closing the" << profile::name(current);
+    qCDebug(lcDrive) << deviceNode() << "closing the" << profile::name(current);
     return closeSession(2);
 }
 
@@ -512,7 +513,7 @@ ResultCode Recorder::finishInterruptedWrite()
                 return code;
         }
     }
-    qDebug() << deviceNode() << "closing the" << profile::name(current) << "left open by an interrupted burn";
+    qCDebug(lcDrive) << deviceNode() << "closing the" << profile::name(current) << "left open by an interrupted burn";
     if (current == profile::DvdPlusR || current == profile::DvdPlusRDl)
         return closeSession(5);
     if (current == profile::BdRSrm)
@@ -524,7 +525,7 @@ Recorder::TrayLock::TrayLock(Recorder &recorder) : m_recorder(recorder)
 {
     m_locked = !Result::failed(m_recorder.runWaiting(preventAllowMediumRemoval(true)));
     if (!m_locked)
-        qWarning() << m_recorder.deviceNode() << "cannot lock the tray; burning anyway";
+        qCWarning(lcDrive) << m_recorder.deviceNode() << "cannot lock the tray; burning anyway";
 }
 
 Recorder::TrayLock::~TrayLock()
@@ -603,7 +604,7 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
             params.linkSizeValid = true;
             params.linkSize = incremental.linkSizes.isEmpty() ? 16 : incremental.linkSizes.first();
         } else {
-            qDebug() << deviceNode() << profile::name(current)
+            qCDebug(lcDrive) << deviceNode() << profile::name(current)
                      << "has no current incremental feature: writing disc-at-once";
             discAtOnce = true;
             params.writeType = 2;

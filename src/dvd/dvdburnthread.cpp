@@ -1,5 +1,6 @@
 #include "dvd/dvdburnthread.h"
 
+#include "app/logging.h"
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
 #include "drive/recorder.h"
@@ -87,7 +88,7 @@ void DVDBurnThread::parseTranscodeProgress(const QString &text)
     if (!elapsed || m_duration == 0 || m_fileCount == 0)
         return;
     const double value = (double(*elapsed) / double(m_duration) + m_filesDone) / m_fileCount * m_transcodeSpan;
-    qDebug() << ",total is:" << *elapsed << ",total timelen is:" << m_duration << ",progress is:" << value;
+    qCDebug(lcDvd) << ",total is:" << *elapsed << ",total timelen is:" << m_duration << ",progress is:" << value;
     if (value <= m_transcodeSpan && value > m_lastProgress) {
         m_lastProgress = value;
         emit setProgress(int(value));
@@ -119,7 +120,7 @@ void DVDBurnThread::dispatch(const QByteArray &bytes)
 void DVDBurnThread::readMainProcessOutput()
 {
     if (!m_process) {
-        qDebug() << "process is null";
+        qCDebug(lcDvd) << "process is null";
         return;
     }
     if (m_process->isOpen() && m_process->isReadable())
@@ -129,12 +130,12 @@ void DVDBurnThread::readMainProcessOutput()
 void DVDBurnThread::readMainProcessErrorOutput()
 {
     if (!m_process) {
-        qDebug() << "process is null";
+        qCDebug(lcDvd) << "process is null";
         return;
     }
     if (m_process->isOpen() && m_process->isReadable()) {
         const QByteArray bytes = m_process->readAllStandardError();
-        qDebug() << "readErrorOutput=====================," << bytes.left(200);
+        qCDebug(lcDvd) << "readErrorOutput=====================," << bytes.left(200);
         dispatch(bytes);
     }
 }

@@ -1,5 +1,7 @@
 #include "dvd/progressparsers.h"
 
+#include "app/logging.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -16,7 +18,7 @@ std::optional<qint64> transcodeTime(const QString &chunk)
     const QString time = chunk.mid(chunk.lastIndexOf(QLatin1String("time=")) + 5);
     if (time.isEmpty())
         return std::nullopt;
-    qDebug() << "timeStr is:" << time;
+    qCDebug(lcDvd) << "timeStr is:" << time;
     if (time.size() < 11)
         return std::nullopt;
     const auto field = [&time](int at) { return time.mid(at, 2).toInt(); }; // not a number: 0

@@ -1,5 +1,7 @@
 #include "dvd/toolrunner.h"
 
+#include "app/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -33,17 +35,17 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
          const std::function<bool()> &cancelled)
 {
     for (const QString &argument : arguments)
-        qDebug().noquote() << logPrefix << argument;
+        qCDebug(lcDvd).noquote() << logPrefix << argument;
     const QString program = programPath(name);
     if (program.isEmpty()) {
-        qWarning() << "tool not found:" << name << "(neither in decoder/STD nor on PATH)";
+        qCWarning(lcDvd) << "tool not found:" << name << "(neither in decoder/STD nor on PATH)";
         return false;
     }
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, arguments, QIODevice::ReadWrite);
     if (!process->waitForStarted(30000)) {
-        qWarning() << "cannot start" << program << process->errorString();
+        qCWarning(lcDvd) << "cannot start" << program << process->errorString();
         process->kill();
         process->waitForFinished(5000);
         return false;
@@ -54,7 +56,7 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
         if (process->state() == QProcess::NotRunning)
             break;
         if (cancelled && cancelled()) {
-            qDebug() << "stopping" << name << "at the user's request";
+            qCDebug(lcDvd) << "stopping" << name << "at the user's request";
             process->terminate();
             if (!process->waitForFinished(2000)) {
                 process->kill();
@@ -63,7 +65,7 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
             return false;
         }
         if (clock.elapsed() >= g_finishTimeoutMs) {
-            qWarning() << name << "did not finish in time; stopping it";
+            qCWarning(lcDvd) << name << "did not finish in time; stopping it";
             process->kill();
             process->waitForFinished(5000);
             return false;
@@ -71,7 +73,7 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
     }
     const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     if (!ok)
-        qWarning() << name << "failed with exit code" << process->exitCode()
+        qCWarning(lcDvd) << name << "failed with exit code" << process->exitCode()
                    << (process->exitStatus() == QProcess::CrashExit ? "(crashed)" : "");
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "erase/erasedisc.h"
 
+#include "app/logging.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 
@@ -77,10 +78,10 @@ bool eraseMedium(const QString &driverId, EraseType type,
     if (profile::isOverwritable(current)) {
         FormatCapacities caps;
         if (!Result::failed(recorder->formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1) {
-            qDebug() << profile::name(current) << "was never formatted: nothing to erase";
+            qCDebug(lcDrive) << profile::name(current) << "was never formatted: nothing to erase";
             return true;
         }
-        qDebug() << "erasing" << profile::name(current) << "by overwriting its start";
+        qCDebug(lcDrive) << "erasing" << profile::name(current) << "by overwriting its start";
         return overwriteStart(*recorder, current, code);
     }
 
@@ -96,14 +97,14 @@ bool eraseMedium(const QString &driverId, EraseType type,
     code = recorder->runWaiting(blank(type == EraseType::Full ? 0 : 1, true), {}, &result, waitMs);
     if (result.transportError) {
         reportCode(code);
-        qDebug() << "擦除失败";
+        qCDebug(lcDrive) << "擦除失败";
         return false;
     }
     if (result.status != 0) {
         errorLine(QStringLiteral("SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
                       .arg(result.status, 2, 16, QLatin1Char('0'))
                       .arg(result.sense.toString(), comErrorText(code)));
-        qDebug() << "SCSI命令执行失败" << profile::name(current);
+        qCDebug(lcDrive) << "SCSI命令执行失败" << profile::name(current);
         return false;
     }
     // The drive accepted the command and blanks on its own; wait until it is ready.
@@ -112,7 +113,7 @@ bool eraseMedium(const QString &driverId, EraseType type,
         reportCode(code);
         return false;
     }
-    qDebug() << "erase command done on" << recorder->deviceNode()
+    qCDebug(lcDrive) << "erase command done on" << recorder->deviceNode()
              << "- the drive may need a few minutes more; do not eject the disc at once";
     return true;
 }

@@ -1,5 +1,6 @@
 #include "iso/isobuilder.h"
 
+#include "app/logging.h"
 #include "app/paths.h"
 #include "iso/fsimage/filesystemimage.h"
 
@@ -71,12 +72,12 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
         if (type == DT_DIR) {
             if (link) {
                 // A link to a folder can lead back up the tree; it is not entered.
-                qDebug() << "not following folder link" << path;
+                qCDebug(lcIso) << "not following folder link" << path;
                 continue;
             }
             const ResultCode code = item->addDirectory(name);
             if (Result::failed(code)) {
-                qWarning() << "creating the directory" << name << "failed:" << comErrorText(code);
+                qCWarning(lcIso) << "creating the directory" << name << "failed:" << comErrorText(code);
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
@@ -86,7 +87,7 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
             // A file that cannot be opened is left out quietly, as the user cannot
             // read it either; anything else is worth a line in the log.
             if (Result::failed(code) && code != Result::PermissionDenied && code != Result::DriveGone)
-                qCritical() << "adding" << name << "failed:" << comErrorText(code);
+                qCCritical(lcIso) << "adding" << name << "failed:" << comErrorText(code);
         }
         // Pipes, sockets and devices are no files to put on a disc.
     }
@@ -105,21 +106,21 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     ResultCode code = Result::Ok;
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
     if (!result) {
-        qWarning() << "laying out the image failed:" << comErrorText(code);
+        qCWarning(lcIso) << "laying out the image failed:" << comErrorText(code);
         return false;
     }
     // O_EXCL: a file that appeared since the name was chosen is never overwritten.
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(isoPath));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        qWarning() << "cannot create" << isoPath << strerror(errno);
+        qCWarning(lcIso) << "cannot create" << isoPath << strerror(errno);
         return false;
     }
     result->setCancelCheck(cancelled);
     code = result->writeTo(fd);
     const bool closed = ::close(fd) == 0;
     if (Result::failed(code) || !closed) {
-        qWarning() << "writing" << isoPath << "failed:" << comErrorText(code);
+        qCWarning(lcIso) << "writing" << isoPath << "failed:" << comErrorText(code);
         ::unlink(path.constData());
         return false;
     }
@@ -133,7 +134,7 @@ bool buildIsoImage(const QMap<QString, QString> &params, const std::function<boo
     if (!QFileInfo::exists(exportDirPath))
         QDir(desktopPath).mkpath(productFolderName);
     if (!QFileInfo(dirPath).isDir()) {
-        qWarning() << "not a folder:" << dirPath;
+        qCWarning(lcIso) << "not a folder:" << dirPath;
         return false;
     }
     return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled);

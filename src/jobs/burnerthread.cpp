@@ -1,5 +1,6 @@
 #include "jobs/burnerthread.h"
 
+#include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiocdjob.h"
 #include "dvd/toolrunner.h"
@@ -210,7 +211,7 @@ void BurnerThread::stopTicker()
 
 void BurnerThread::updateProgress()
 {
-    qDebug() << "set total progress:" << m_counter;
+    qCDebug(lcJobs) << "set total progress:" << m_counter;
     const int drive = m_driveProgress;
     if (drive >= 0) {
         // The drive knows how far it is; stop short of 300, which means "finished".

@@ -1,5 +1,7 @@
 #include "media/mymediainfo.h"
 
+#include "app/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -106,11 +108,11 @@ void MyMediaInfo::probe(const QString &path)
     m_audioDuration = qint64(number(get(MediaInfo_Stream_Audio, L"Duration")));
     const double audioBitRate = number(get(MediaInfo_Stream_Audio, L"BitRate"));
     m_audioBitRate = int(audioBitRate / 1024);
-    qDebug() << "======================获取到的codec为：" << format;
+    qCDebug(lcMedia) << "======================获取到的codec为：" << format;
 
     m_videoDurationText += durationText(m_videoDuration);
     m_audioDurationText += durationText(m_audioDuration);
-    qDebug() << "total bit rate:" << totalBitRate << ",width:" << m_width << ",height:" << m_height
+    qCDebug(lcMedia) << "total bit rate:" << totalBitRate << ",width:" << m_width << ",height:" << m_height
              << ",video dur:" << videoDuration << ",audio dur:" << m_audioDurationText
              << ",audio bit rate:" << audioBitRate;
     if (handle)

@@ -1,5 +1,6 @@
 #include "service/myloginbtn.h"
 
+#include "app/logging.h"
 #include "app/metrics.h"
 
 #include <QCursor>
@@ -26,17 +27,17 @@ void MyLoginBtn::showSignedOut()
 
 void MyLoginBtn::enterEvent(QEvent *event)
 {
-    qDebug() << "into login btn enterEvent";
+    qCDebug(lcService) << "into login btn enterEvent";
     emit showPer();
     QPushButton::enterEvent(event);
 }
 
 void MyLoginBtn::leaveEvent(QEvent *event)
 {
-    qDebug() << "into login btn leave";
+    qCDebug(lcService) << "into login btn leave";
     const QPoint at = mapFromGlobal(QCursor::pos());
     const int depth = m_passageDepth > 0 ? m_passageDepth : height() + 50;
-    qDebug() << "x2:" << width() << ",y2:" << depth << ",point x:" << at.x() << ",point y:" << at.y();
+    qCDebug(lcService) << "x2:" << width() << ",y2:" << depth << ",point x:" << at.x() << ",point y:" << at.y();
     if (!(0 < at.x() && at.x() < width() && 0 < at.y() && at.y() < depth))
         emit hidePer();
     QPushButton::leaveEvent(event);

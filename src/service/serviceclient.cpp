@@ -1,5 +1,6 @@
 #include "service/serviceclient.h"
 
+#include "app/logging.h"
 #include "app/mycontext.h"
 #include "service/user.h"
 
@@ -50,7 +51,7 @@ Reply post(const QString &url, const QByteArray &body, const char *contentType)
     const QUrl address(url);
     if (address.host().endsWith(QLatin1String(".invalid"))) {
         // The service has no address yet: nothing is sent.
-        qDebug() << "request protobufHttp handle errors here" << url << "(no service configured)";
+        qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
         return result;
     }
     QNetworkRequest request(address);
@@ -70,10 +71,10 @@ Reply post(const QString &url, const QByteArray &body, const char *contentType)
         loop.exec();
 
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "request protobufHttp handle errors here";
-        qDebug("request protobufHttp found error ....code: %d %d\n",
+        qCDebug(lcService) << "request protobufHttp handle errors here";
+        qCDebug(lcService, "request protobufHttp found error ....code: %d %d\n",
                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), int(reply->error()));
-        qDebug() << reply->errorString();
+        qCDebug(lcService) << reply->errorString();
         reply->deleteLater();
         return result;
     }
@@ -93,13 +94,13 @@ void rememberUser(const QJsonObject &data)
     currentUser->headImgBase64 = data.value(QStringLiteral("headImgBase64")).toString();
     currentUser->userId = data.value(QStringLiteral("userId")).toString();
     currentUser->userSystemId = data.value(QStringLiteral("userSystemId")).toString();
-    qDebug() << "signed in:" << currentUser->nickName << currentUser->userId << currentUser->userSystemId;
+    qCDebug(lcService) << "signed in:" << currentUser->nickName << currentUser->userId << currentUser->userSystemId;
 }
 
 QString code(const Reply &reply)
 {
     const QString errorCode = reply.object.value(QStringLiteral("errorCode")).toString();
-    qDebug() << "errorcode============:" << errorCode << reply.object.value(QStringLiteral("errorDesc")).toString();
+    qCDebug(lcService) << "errorcode============:" << errorCode << reply.object.value(QStringLiteral("errorDesc")).toString();
     return errorCode;
 }
 } // namespace
@@ -129,7 +130,7 @@ void setRequestTimeout(int ms)
 Reply postJson(const QString &url, const QJsonObject &object)
 {
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    qDebug().noquote() << "====================" << QString::fromUtf8(body);
+    qCDebug(lcService).noquote() << "====================" << QString::fromUtf8(body);
     return post(url, body, "application/json");
 }
 
@@ -171,7 +172,7 @@ void appHandshake()
     } else if (mode == QLatin1String("3")) {
         contactMode = mode;
     }
-    qDebug() << "kefuMode==========:" << contactMode;
+    qCDebug(lcService) << "kefuMode==========:" << contactMode;
     g_specialMusic = data.value(QStringLiteral("supportSpecialMusicStr")).toVariant().toString();
 }
 
@@ -180,7 +181,7 @@ void postStartupLog()
     const QString line = QStringLiteral("initlog success,") + QStringLiteral("client version:") + appVersion
                          + QLatin1Char(',') + QStringLiteral("supportSpecialMusicStr:") + g_specialMusic;
     const Reply reply = postText(platformHost() + QStringLiteral("/platform/log/commonlog.html"), line.toUtf8());
-    qDebug() << "result is :" << reply.body;
+    qCDebug(lcService) << "result is :" << reply.body;
 }
 
 bool tokenSignIn()

@@ -1,5 +1,6 @@
 #include "shell/titlebar.h"
 
+#include "app/logging.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/mydialog.h"
 
@@ -129,19 +130,19 @@ void TitleBar::loginOut()
 
 void TitleBar::showPerInfoFloatDialog()
 {
-    qDebug() << "===========showPerInfoFloatDialog=============";
+    qCDebug(lcService) << "===========showPerInfoFloatDialog=============";
     m_perInfo->refresh();
     const QPoint below = m_login->mapToGlobal(QPoint(0, m_login->height()));
     const int distance = (m_perInfo->width() - m_login->width()) / 2;
     m_perInfo->move(below.x() - distance, below.y() + (isSmallScreen ? 0 : 5));
     m_login->setPassageDepth(m_login->height() + 50 + m_perInfo->height());
-    qDebug() << "distance:" << distance << ",perInfoFloatDialog->width:" << m_perInfo->width();
+    qCDebug(lcService) << "distance:" << distance << ",perInfoFloatDialog->width:" << m_perInfo->width();
     m_perInfo->show();
 }
 
 void TitleBar::hidePerInfoFloatDialog()
 {
-    qDebug() << "===========hidePerInfoFloatDialog=============";
+    qCDebug(lcService) << "===========hidePerInfoFloatDialog=============";
     m_perInfo->close();
 }
 
@@ -162,7 +163,7 @@ void TitleBar::onClicked()
                 return;
             jobs::cancelAllJobs();
             if (!jobs::waitForJobs(10'000))
-                qWarning() << "jobs still running at exit:" << jobs::runningJobs();
+                qCWarning(lcService) << "jobs still running at exit:" << jobs::runningJobs();
         }
         window->close();
         QCoreApplication::exit(1);

@@ -1,5 +1,6 @@
 #include "widgets/centerprogress2wt.h"
 
+#include "app/logging.h"
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
 
@@ -76,7 +77,7 @@ void CenterProgress2WT::setPercent(double percent)
 {
     if (percent == m_lastPercent)
         return;
-    qDebug() << "row process is:" << percent;
+    qCDebug(lcUi) << "row process is:" << percent;
     m_label->setText(QString::number(percent, 'g', 6) + QLatin1Char('%'));
     m_bar->setValue(static_cast<int>(percent));
     m_lastPercent = percent;

@@ -1,5 +1,6 @@
 #include "widgets/centershowwt.h"
 
+#include "app/logging.h"
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
 
@@ -146,6 +147,6 @@ void CenterShowWT::dragEnterEvent(QDragEnterEvent *event)
 
 void CenterShowWT::dropEvent(QDropEvent *event)
 {
-    qDebug() << "drop event";
+    qCDebug(lcUi) << "drop event";
     emit drapAndDrop(event->mimeData()->urls());
 }

@@ -1,12 +1,14 @@
 #include "widgets/dragstrip.h"
 
+#include "app/logging.h"
+
 #include <QDebug>
 #include <QWidget>
 
 void DragStrip::press(const QPoint &pos)
 {
     m_press = pos;
-    qDebug() << "X:" << pos.x() << ",Y:" << pos.y();
+    qCDebug(lcUi) << "X:" << pos.x() << ",Y:" << pos.y();
     if (contains(pos))
         m_dragging = 1;
 }

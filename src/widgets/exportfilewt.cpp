@@ -1,5 +1,6 @@
 #include "widgets/exportfilewt.h"
 
+#include "app/logging.h"
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
 
@@ -71,7 +72,7 @@ void ExportFileWT::onChooseDirClicked()
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) {
-        qDebug() << "没有更改默认保存目录";
+        qCDebug(lcUi) << "没有更改默认保存目录";
         return;
     }
     setPath(chosen);

@@ -1,5 +1,6 @@
 #include "widgets/listpanel.h"
 
+#include "app/logging.h"
 #include "widgets/filelistarea.h"
 #include "widgets/mydialog.h"
 #include "widgets/styledpaint.h"
@@ -29,7 +30,7 @@ QString ListPanel::askForFolder()
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
-        qDebug() << "没有选择任何内容";
+        qCDebug(lcUi) << "没有选择任何内容";
     return folder;
 }
 

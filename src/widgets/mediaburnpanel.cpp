@@ -1,5 +1,6 @@
 #include "widgets/mediaburnpanel.h"
 
+#include "app/logging.h"
 #include "jobs/jobcontrol.h"
 
 #include "app/paths.h"
@@ -55,7 +56,7 @@ void MediaBurnPanel::appendFileRow(const QString &path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const QString &format : *m_formats) {
         if (format == suffix) {
-            qDebug() << "suffix:" << suffix << ",fmtList:" << format;
+            qCDebug(lcUi) << "suffix:" << suffix << ",fmtList:" << format;
             const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FileSize, false);
             connect(buttons.del, &QPushButton::clicked, this, &MediaBurnPanel::deleteItem);
             return;
@@ -98,20 +99,20 @@ void MediaBurnPanel::addDir()
 
 void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
 {
-    qDebug() << "on drag and drop event";
+    qCDebug(lcUi) << "on drag and drop event";
     if (m_list->dropZone()->isVisible())
         m_list->showTable();
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        qDebug() << "file Path is :" << path;
+        qCDebug(lcUi) << "file Path is :" << path;
         const QFileInfo info(path);
         if (info.isFile()) {
             appendFileRow(path);
         } else if (info.isDir()) {
             for (const QFileInfo &entry : QDir(path).entryInfoList()) {
-                qDebug() << "subInfo:" << entry.filePath();
+                qCDebug(lcUi) << "subInfo:" << entry.filePath();
                 if (entry.isFile())
                     appendFileRow(entry.absoluteFilePath());
             }
@@ -129,7 +130,7 @@ void MediaBurnPanel::dragEnterEvent(QDragEnterEvent *event)
 
 void MediaBurnPanel::dropEvent(QDropEvent *event)
 {
-    qDebug() << "drop event";
+    qCDebug(lcUi) << "drop event";
     onDragAndDrop(event->mimeData()->urls());
 }
 

@@ -1,5 +1,7 @@
 #include "drive/linux/sgtransport.h"
 
+#include "app/logging.h"
+
 #include <QDebug>
 
 #include <cerrno>
@@ -22,13 +24,13 @@ SgTransport *SgTransport::open(const QString &node, int *error)
     if (fd < 0) {
         *error = errno;
         if (errno == EBUSY)
-            qWarning() << "cannot open" << node
+            qCWarning(lcDrive) << "cannot open" << node
                        << ": device busy - the disc is mounted or another program uses the drive";
         else if (errno == EACCES || errno == EPERM)
-            qWarning() << "cannot open" << node << ":" << strerror(*error)
+            qCWarning(lcDrive) << "cannot open" << node << ":" << strerror(*error)
                        << "- the user must be in the 'cdrom' group to use the recorder";
         else
-            qWarning() << "cannot open" << node << ":" << strerror(*error);
+            qCWarning(lcDrive) << "cannot open" << node << ":" << strerror(*error);
         return nullptr;
     }
     *error = 0;
@@ -66,7 +68,7 @@ ScsiResult SgTransport::execute(const ScsiCommand &command, const QByteArray &pa
         result = executeOnce(command, payload);
         if (result.transportError != EAGAIN || attempt >= kSoftErrorRetries)
             break;
-        qWarning() << "SG_IO soft error on" << m_node << "- sending the command again";
+        qCWarning(lcDrive) << "SG_IO soft error on" << m_node << "- sending the command again";
     }
     if (result.transportError == EAGAIN)
         result.transportError = EIO;
@@ -106,7 +108,7 @@ ScsiResult SgTransport::executeOnce(const ScsiCommand &command, const QByteArray
 
     if (ioctl(m_fd, SG_IO, &io) < 0) {
         result.transportError = errno;
-        qWarning() << "SG_IO failed on" << m_node << ":" << strerror(errno);
+        qCWarning(lcDrive) << "SG_IO failed on" << m_node << ":" << strerror(errno);
         return result;
     }
     // host_status: the adapter lost the device (unplugged drive, time-out, reset);
@@ -118,7 +120,7 @@ ScsiResult SgTransport::executeOnce(const ScsiCommand &command, const QByteArray
         return result;
     case Completion::Failed:
         result.transportError = error;
-        qWarning() << "SG_IO host status" << io.host_status << "driver status"
+        qCWarning(lcDrive) << "SG_IO host status" << io.host_status << "driver status"
                    << io.driver_status << "on" << m_node;
         return result;
     case Completion::Delivered:

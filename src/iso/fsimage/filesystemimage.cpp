@@ -1,5 +1,6 @@
 #include "iso/fsimage/filesystemimage.h"
 
+#include "app/logging.h"
 #include "iso/fsimage/isoformat.h"
 
 #include <QDebug>
@@ -589,7 +590,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         const int src = openSource(f->source);
         if (src < 0) {
             const int error = errno;
-            qWarning() << "image source vanished:" << f->source << strerror(error);
+            qCWarning(lcIso) << "image source vanished:" << f->source << strerror(error);
             return Result::ImageUnreadable;
         }
         bool ok = true;
@@ -642,7 +643,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         const int error = errno;
         ::close(src);
         if (!ok) {
-            qWarning() << "copying" << f->source << "into the image failed:" << strerror(error);
+            qCWarning(lcIso) << "copying" << f->source << "into the image failed:" << strerror(error);
             return error == ENOSPC || error == EDQUOT || error == EIO ? Result::fromErrno(error)
                                                                       : Result::ImageUnreadable;
         }
