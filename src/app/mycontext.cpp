@@ -86,25 +86,47 @@ void MyContext::init()
 
     QThreadPool::globalInstance()->setMaxThreadCount(10);
 
-    service::appHandshake();
     fillFormatLists();
-    service::postStartupLog();
 
     // Work folders left by a run that crashed or was killed: no job of this run exists
     // yet (one instance at a time), and running jobs' folders are leased anyway.
     clearDirContents(appTempDir());
     clearDirContents(userTempDir());
 
-    QSettings *settings = appSettings();
-    const QString userSystemId = settings->value(QStringLiteral("userSystemId")).toString();
-    const QString tokenId = settings->value(QStringLiteral("tokenId")).toString();
-    qCDebug(lcService) << "stored sign-in:" << userSystemId << !tokenId.isEmpty();
-    // A stored sign-in that cannot be confirmed (no network, expired, refused) skips
-    // the housekeeping for this run.
-    if (!tokenId.isEmpty() && !service::tokenSignIn())
-        return;
+    // A slow or silent service never freezes the window: each answer starts the next.
+    service::appHandshake(this, [this] {
+        service::postStartupLog(this, [this] {
+            QSettings *settings = appSettings();
+            const QString userSystemId = settings->value(QStringLiteral("userSystemId")).toString();
+            const QString tokenId = settings->value(QStringLiteral("tokenId")).toString();
+            qCDebug(lcService) << "stored sign-in:" << userSystemId << !tokenId.isEmpty();
+            if (tokenId.isEmpty()) {
+                startHousekeeping();
+                emit startupFinished();
+                return;
+            }
+            // A stored sign-in that cannot be confirmed (no network, expired, refused)
+            // skips the housekeeping for this run.
+            service::tokenSignIn(this, [this](bool signedIn) {
+                if (signedIn)
+                    startHousekeeping();
+                emit startupFinished();
+            });
+        });
+    });
+}
 
+MyContext::~MyContext()
+{
+    // The housekeeping thread is a child: it must have ended before it is deleted.
+    if (m_housekeeping)
+        m_housekeeping->wait();
+}
+
+void MyContext::startHousekeeping()
+{
     auto *thread = new InitThread(this);
+    m_housekeeping = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }

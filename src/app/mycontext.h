@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+class QThread;
 class QWidget;
 
 extern QString appVersion;
@@ -17,13 +18,24 @@ class MyContext : public QObject
     Q_OBJECT
 public:
     explicit MyContext(QObject *parent = nullptr);
+    ~MyContext() override;
 
+    // Metrics, fonts, formats and housekeeping at once; the service handshake, the log
+    // line and the stored sign-in follow in that order without holding up the window,
+    // then startupFinished().
     void init();
     void setMainWindow(QWidget *window);
     QWidget *mainWindow() const;
 
+signals:
+    // The service part of the start-up is over: the user may be signed in now, and
+    // loginErrorCode says whether a stored sign-in has expired.
+    void startupFinished();
+
 private:
+    void startHousekeeping();
     QPointer<QWidget> m_mainWindow;
+    QPointer<QThread> m_housekeeping;
 };
 
 // The settings store of the whole program (organisation "Halvenor", application "10021").

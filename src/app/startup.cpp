@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "shell/titlebar.h"
+
 #include "app/mycontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"
@@ -42,9 +44,12 @@ int runVelmora(int argc, char **argv)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     window->show();
 
-    if (loginErrorCode == QLatin1String("0014")) {
-        auto *notice = new MyDialog(QStringLiteral("您的登录已经过期，请您重新登录！"), nullptr);
-        notice->show();
-    }
+    QObject::connect(context, &MyContext::startupFinished, window, [window] {
+        window->titleBar()->refreshContent();
+        if (loginErrorCode == QLatin1String("0014")) {
+            auto *notice = new MyDialog(QStringLiteral("您的登录已经过期，请您重新登录！"), nullptr);
+            notice->show();
+        }
+    });
     return app.exec();
 }

@@ -47,6 +47,10 @@ void BurnerThread::run()
     default:
         break;
     }
+    // The process and its notifiers belong to this thread: they go before it ends, never
+    // from the destructor on another thread.
+    delete m_process;
+    m_process = nullptr;
 }
 
 bool BurnerThread::cancel()

@@ -200,18 +200,16 @@ void GongZhongLoginDialog::refreshErCode()
 {
     m_qrLabel->hide();
     m_loadingLabel->show();
-    // The request waits in an event loop: the user may close the dialog meanwhile.
-    const QPointer<GongZhongLoginDialog> self(this);
-    const QString payload = service::fetchQrCode(m_preLoginToken);
-    if (!self)
-        return;
-    if (!payload.isEmpty()) {
-        const QImage picture = qrPicture(payload);
-        if (!picture.isNull())
-            m_qrLabel->setPixmap(QPixmap::fromImage(picture));
-    }
-    m_loadingLabel->hide();
-    m_qrLabel->show();
+    // The answer comes later, and never to a dialog the user has closed meanwhile.
+    service::fetchQrCode(m_preLoginToken, this, [this](const QString &payload) {
+        if (!payload.isEmpty()) {
+            const QImage picture = qrPicture(payload);
+            if (!picture.isNull())
+                m_qrLabel->setPixmap(QPixmap::fromImage(picture));
+        }
+        m_loadingLabel->hide();
+        m_qrLabel->show();
+    });
 }
 
 void GongZhongLoginDialog::swichPanel()
@@ -255,14 +253,12 @@ void GongZhongLoginDialog::onSendVerifyCode()
     m_send->setEnabled(false);
     m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
     m_send->setStyleSheet(QLatin1String(kSendWaiting));
-    const QPointer<GongZhongLoginDialog> self(this);
-    const QString result = service::sendVerifyCode(m_phone->text());
-    if (!self)
-        return;
-    if (!result.isEmpty()) {
-        m_message->setText(result);
-        restoreSendButton();
-    }
+    service::sendVerifyCode(m_phone->text(), this, [this](const QString &result) {
+        if (!result.isEmpty()) {
+            m_message->setText(result);
+            restoreSendButton();
+        }
+    });
 }
 
 void GongZhongLoginDialog::onTimeOut()
@@ -294,19 +290,17 @@ void GongZhongLoginDialog::onLogin()
         return;
     }
     m_message->clear();
-    const QPointer<GongZhongLoginDialog> self(this);
-    const QString result = service::phoneSignIn(m_phone->text(), code);
-    if (!self)
-        return;
-    if (!result.isEmpty()) {
-        // The dialog stays open with the reason; closing it would hide why it failed.
-        m_message->setText(result);
-        return;
-    }
-    emit loginSuccess();
-    accept();
-    stopTimers();
-    close();
+    service::phoneSignIn(m_phone->text(), code, this, [this](const QString &result) {
+        if (!result.isEmpty()) {
+            // The dialog stays open with the reason; closing it would hide why it failed.
+            m_message->setText(result);
+            return;
+        }
+        emit loginSuccess();
+        accept();
+        stopTimers();
+        close();
+    });
 }
 
 void GongZhongLoginDialog::gongZhongQrCodeLogin()
@@ -315,17 +309,15 @@ void GongZhongLoginDialog::gongZhongQrCodeLogin()
     if (m_polling)
         return;
     m_polling = true;
-    const QPointer<GongZhongLoginDialog> self(this);
-    const bool signedIn = service::pollQrSignIn(m_preLoginToken);
-    if (!self)
-        return;
-    m_polling = false;
-    if (!signedIn)
-        return;
-    emit loginSuccess();
-    stopTimers();
-    accept();
-    close();
+    service::pollQrSignIn(m_preLoginToken, this, [this](bool signedIn) {
+        m_polling = false;
+        if (!signedIn)
+            return;
+        emit loginSuccess();
+        stopTimers();
+        accept();
+        close();
+    });
 }
 
 void GongZhongLoginDialog::onClose()

@@ -45,44 +45,85 @@ QJsonObject envelope(const QString &serviceName)
                        {QStringLiteral("service"), serviceName}};
 }
 
-Reply post(const QString &url, const QByteArray &body, const char *contentType)
+bool unconfigured(const QUrl &address)
 {
-    Reply result;
-    const QUrl address(url);
-    if (address.host().endsWith(QLatin1String(".invalid"))) {
-        // The service has no address yet: nothing is sent.
-        qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
-        return result;
-    }
-    QNetworkRequest request(address);
+    return address.host().endsWith(QLatin1String(".invalid"));
+}
+
+QNetworkReply *send(const QString &url, const QByteArray &body, const char *contentType)
+{
+    QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(contentType));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setTransferTimeout(g_timeoutMs);
     QNetworkReply *reply = manager()->post(request, body);
-
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Belt and braces: the transfer time-out covers a silent server, this a stuck DNS.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
-    guard.start(g_timeoutMs + 1000);
-    if (!reply->isFinished())
-        loop.exec();
+    auto *guard = new QTimer(reply);
+    guard->setSingleShot(true);
+    QObject::connect(guard, &QTimer::timeout, reply, &QNetworkReply::abort);
+    guard->start(g_timeoutMs + 1000);
+    return reply;
+}
 
+Reply readReply(QNetworkReply *reply)
+{
+    Reply result;
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcService) << "request protobufHttp handle errors here";
         qCDebug(lcService, "request protobufHttp found error ....code: %d %d\n",
                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), int(reply->error()));
         qCDebug(lcService) << reply->errorString();
-        reply->deleteLater();
         return result;
     }
     result.networkOk = true;
     result.body = reply->readAll();
-    reply->deleteLater();
     result.object = QJsonDocument::fromJson(result.body).object();
     return result;
+}
+
+Reply post(const QString &url, const QByteArray &body, const char *contentType)
+{
+    if (unconfigured(QUrl(url))) {
+        // The service has no address yet: nothing is sent.
+        qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
+        return Reply();
+    }
+    QNetworkReply *reply = send(url, body, contentType);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const Reply result = readReply(reply);
+    reply->deleteLater();
+    return result;
+}
+
+// The answer arrives later through done, on context's thread; never when context is
+// gone by then (a dialog closed while its request was on the way).
+void postAsync(const QString &url, const QByteArray &body, const char *contentType, QObject *context,
+               std::function<void(const Reply &)> done)
+{
+    if (unconfigured(QUrl(url))) {
+        qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
+        QTimer::singleShot(0, context, [done] { done(Reply()); });
+        return;
+    }
+    QNetworkReply *reply = send(url, body, contentType);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
+        const Reply result = readReply(reply);
+        reply->deleteLater();
+        done(result);
+    });
+    // A reply whose receiver went away is still cleaned up.
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void postJsonAsync(const QString &url, const QJsonObject &object, QObject *context,
+                   std::function<void(const Reply &)> done)
+{
+    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    qCDebug(lcService).noquote() << "====================" << QString::fromUtf8(body);
+    postAsync(url, body, "application/json", context, std::move(done));
 }
 
 void rememberUser(const QJsonObject &data)
@@ -157,11 +198,17 @@ QString supportSpecialMusicStr()
     return g_specialMusic;
 }
 
-void appHandshake()
+static QString handshakeUrl() { return userHost() + QStringLiteral("/user/init/appinit.html"); }
+
+static QJsonObject handshakeBody()
 {
     QJsonObject body = envelope(QStringLiteral("brisca.platform.init"));
     body.insert(QStringLiteral("deviceInfo"), deviceInfo());
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/init/appinit.html"), body);
+    return body;
+}
+
+static void handshakeResult(const Reply &reply)
+{
     if (!reply.networkOk || code(reply) != kSuccessCode)
         return;
     const QJsonObject data = reply.object.value(QStringLiteral("data")).toObject();
@@ -176,25 +223,56 @@ void appHandshake()
     g_specialMusic = data.value(QStringLiteral("supportSpecialMusicStr")).toVariant().toString();
 }
 
+void appHandshake()
+{
+    handshakeResult(postJson(handshakeUrl(), handshakeBody()));
+}
+
+void appHandshake(QObject *context, std::function<void()> done)
+{
+    postJsonAsync(handshakeUrl(), handshakeBody(), context, [done](const Reply &reply) {
+        handshakeResult(reply);
+        done();
+    });
+}
+
+static QString logUrl() { return platformHost() + QStringLiteral("/platform/log/commonlog.html"); }
+
+static QByteArray logLine()
+{
+    return (QStringLiteral("initlog success,") + QStringLiteral("client version:") + appVersion + QLatin1Char(',')
+            + QStringLiteral("supportSpecialMusicStr:") + g_specialMusic)
+        .toUtf8();
+}
+
 void postStartupLog()
 {
-    const QString line = QStringLiteral("initlog success,") + QStringLiteral("client version:") + appVersion
-                         + QLatin1Char(',') + QStringLiteral("supportSpecialMusicStr:") + g_specialMusic;
-    const Reply reply = postText(platformHost() + QStringLiteral("/platform/log/commonlog.html"), line.toUtf8());
+    const Reply reply = postText(logUrl(), logLine());
     qCDebug(lcService) << "result is :" << reply.body;
 }
 
-bool tokenSignIn()
+void postStartupLog(QObject *context, std::function<void()> done)
 {
-    const QString token = appSettings()->value(QStringLiteral("tokenId")).toString();
-    if (token.isEmpty())
-        return false;
+    postAsync(logUrl(), logLine(), "text/plain", context, [done](const Reply &reply) {
+        qCDebug(lcService) << "result is :" << reply.body;
+        done();
+    });
+}
+
+static QJsonObject tokenBody(const QString &token)
+{
     QJsonObject body = envelope(QStringLiteral("brisca.platform.tokenlogin"));
     body.insert(QStringLiteral("userSystemId"), QStringLiteral("1001"));
     body.insert(QStringLiteral("sessionId"), QString());
     body.insert(QStringLiteral("tokenId"), token);
     body.insert(QStringLiteral("deviceInfo"), deviceInfo());
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/user/tokenlogin.html"), body);
+    return body;
+}
+
+static QString tokenUrl() { return userHost() + QStringLiteral("/user/user/tokenlogin.html"); }
+
+static bool tokenResult(const Reply &reply)
+{
     if (!reply.networkOk)
         return false;
     loginErrorCode = code(reply);
@@ -204,18 +282,52 @@ bool tokenSignIn()
     return true;
 }
 
-QString sendVerifyCode(const QString &phone)
+bool tokenSignIn()
+{
+    const QString token = appSettings()->value(QStringLiteral("tokenId")).toString();
+    if (token.isEmpty())
+        return false;
+    return tokenResult(postJson(tokenUrl(), tokenBody(token)));
+}
+
+void tokenSignIn(QObject *context, std::function<void(bool)> done)
+{
+    const QString token = appSettings()->value(QStringLiteral("tokenId")).toString();
+    if (token.isEmpty()) {
+        QTimer::singleShot(0, context, [done] { done(false); });
+        return;
+    }
+    postJsonAsync(tokenUrl(), tokenBody(token), context, [done](const Reply &reply) { done(tokenResult(reply)); });
+}
+
+static QString verifyUrl() { return userHost() + QStringLiteral("/user/user/sendverifycode.html"); }
+
+static QJsonObject verifyBody(const QString &phone)
 {
     QJsonObject body = envelope(QStringLiteral("brisca.platform.sendverifycode"));
     body.insert(QStringLiteral("sessionId"), QString());
     body.insert(QStringLiteral("deviceInfo"), deviceInfo());
     body.insert(QStringLiteral("dyData"), QJsonObject{{QStringLiteral("phoneNum"), phone}});
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/user/sendverifycode.html"), body);
+    return body;
+}
+
+static QString verifyResult(const Reply &reply)
+{
     if (!reply.networkOk)
         return QStringLiteral("网络异常，请检查网络连接！");
     if (code(reply) == kSuccessCode)
         return QString();
     return reply.object.value(QStringLiteral("errorDesc")).toString();
+}
+
+QString sendVerifyCode(const QString &phone)
+{
+    return verifyResult(postJson(verifyUrl(), verifyBody(phone)));
+}
+
+void sendVerifyCode(const QString &phone, QObject *context, std::function<void(const QString &)> done)
+{
+    postJsonAsync(verifyUrl(), verifyBody(phone), context, [done](const Reply &r) { done(verifyResult(r)); });
 }
 
 static void storeSignIn(const QJsonObject &data)
@@ -226,7 +338,9 @@ static void storeSignIn(const QJsonObject &data)
     appSettings()->sync();
 }
 
-QString phoneSignIn(const QString &phone, const QString &verifyCode)
+static QString phoneUrl() { return userHost() + QStringLiteral("/user/user/phonelogin.html"); }
+
+static QJsonObject phoneBody(const QString &phone, const QString &verifyCode)
 {
     QJsonObject body = envelope(QStringLiteral("brisca.platform.phonelogin"));
     body.insert(QStringLiteral("userSystemId"), QStringLiteral("1000"));
@@ -234,7 +348,11 @@ QString phoneSignIn(const QString &phone, const QString &verifyCode)
     body.insert(QStringLiteral("deviceInfo"), deviceInfo());
     body.insert(QStringLiteral("dyData"),
                 QJsonObject{{QStringLiteral("phoneNum"), phone}, {QStringLiteral("verifyCode"), verifyCode}});
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/user/phonelogin.html"), body);
+    return body;
+}
+
+static QString phoneResult(const Reply &reply)
+{
     if (!reply.networkOk)
         return QStringLiteral("网络异常，请检查网络连接！");
     loginErrorCode = code(reply);
@@ -244,18 +362,47 @@ QString phoneSignIn(const QString &phone, const QString &verifyCode)
     return QString();
 }
 
-QString fetchQrCode(const QString &preLoginToken)
+QString phoneSignIn(const QString &phone, const QString &verifyCode)
+{
+    return phoneResult(postJson(phoneUrl(), phoneBody(phone, verifyCode)));
+}
+
+void phoneSignIn(const QString &phone, const QString &verifyCode, QObject *context,
+                 std::function<void(const QString &)> done)
+{
+    postJsonAsync(phoneUrl(), phoneBody(phone, verifyCode), context, [done](const Reply &r) { done(phoneResult(r)); });
+}
+
+static QString qrUrl() { return userHost() + QStringLiteral("/user/user/getgongzhongqrcode.html"); }
+
+static QJsonObject qrBody(const QString &preLoginToken)
 {
     QJsonObject body = envelope(QStringLiteral("brisca.platform.getgongzhongqrcode"));
     body.insert(QStringLiteral("sessionId"), QString());
     body.insert(QStringLiteral("preLoginToken"), preLoginToken);
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/user/getgongzhongqrcode.html"), body);
+    return body;
+}
+
+static QString qrResult(const Reply &reply)
+{
     if (!reply.networkOk)
         return QString();
     return reply.object.value(QStringLiteral("data")).toObject().value(QStringLiteral("qrCode")).toString();
 }
 
-bool pollQrSignIn(const QString &preLoginToken)
+QString fetchQrCode(const QString &preLoginToken)
+{
+    return qrResult(postJson(qrUrl(), qrBody(preLoginToken)));
+}
+
+void fetchQrCode(const QString &preLoginToken, QObject *context, std::function<void(const QString &)> done)
+{
+    postJsonAsync(qrUrl(), qrBody(preLoginToken), context, [done](const Reply &r) { done(qrResult(r)); });
+}
+
+static QString pollUrl() { return userHost() + QStringLiteral("/user/user/gongzhongqrcodelogin.html"); }
+
+static QJsonObject pollBody(const QString &preLoginToken)
 {
     QJsonObject body = envelope(QStringLiteral("brisca.platform.gongzhongqrcodelogin"));
     body.insert(QStringLiteral("userSystemId"), QStringLiteral("1002"));
@@ -265,7 +412,11 @@ bool pollQrSignIn(const QString &preLoginToken)
         body.insert(QStringLiteral("tokenId"), token);
     body.insert(QStringLiteral("deviceInfo"), deviceInfo());
     body.insert(QStringLiteral("preLoginToken"), preLoginToken);
-    const Reply reply = postJson(userHost() + QStringLiteral("/user/user/gongzhongqrcodelogin.html"), body);
+    return body;
+}
+
+static bool pollResult(const Reply &reply)
+{
     if (!reply.networkOk)
         return false;
     loginErrorCode = code(reply);
@@ -273,6 +424,16 @@ bool pollQrSignIn(const QString &preLoginToken)
         return false;
     storeSignIn(reply.object.value(QStringLiteral("data")).toObject());
     return true;
+}
+
+bool pollQrSignIn(const QString &preLoginToken)
+{
+    return pollResult(postJson(pollUrl(), pollBody(preLoginToken)));
+}
+
+void pollQrSignIn(const QString &preLoginToken, QObject *context, std::function<void(bool)> done)
+{
+    postJsonAsync(pollUrl(), pollBody(preLoginToken), context, [done](const Reply &r) { done(pollResult(r)); });
 }
 
 void signOut()

@@ -4,10 +4,14 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
-// The requests to the vendor's web service. Every request is one POST that the calling
-// (interface) thread waits for in a local event loop, at most 10 seconds.
+// The requests to the vendor's web service, each one POST of at most 10 seconds. The
+// interface uses the forms with a context and a callback: the answer arrives later, the
+// window keeps running, and nothing arrives for a context that is gone. The blocking
+// forms wait in a local event loop; they are for tests and tools, not the interface.
 namespace service {
 
 extern const QString kSuccessCode;  // "0001"
@@ -44,6 +48,15 @@ QString phoneSignIn(const QString &phone, const QString &code);
 QString fetchQrCode(const QString &preLoginToken);
 bool pollQrSignIn(const QString &preLoginToken);
 void signOut();
+
+void appHandshake(QObject *context, std::function<void()> done);
+void postStartupLog(QObject *context, std::function<void()> done);
+void tokenSignIn(QObject *context, std::function<void(bool)> done);
+void sendVerifyCode(const QString &phone, QObject *context, std::function<void(const QString &)> done);
+void phoneSignIn(const QString &phone, const QString &code, QObject *context,
+                 std::function<void(const QString &)> done);
+void fetchQrCode(const QString &preLoginToken, QObject *context, std::function<void(const QString &)> done);
+void pollQrSignIn(const QString &preLoginToken, QObject *context, std::function<void(bool)> done);
 
 // What the handshake kept for the start-up log line.
 QString supportSpecialMusicStr();

@@ -47,6 +47,7 @@ private slots:
     void networkFailures();
     void unconfiguredServiceSendsNothing();
     void startupSequence();
+    void silentServiceNeverFreezesStartup();
 
 private:
     QTemporaryDir m_dir;
@@ -262,7 +263,10 @@ void TestServiceClient::startupSequence()
     m_service->answerJson(QStringLiteral("/user/init/appinit.html"), ok({{QStringLiteral("kefuMode"), QStringLiteral("3")}}));
     m_service->answerJson(QStringLiteral("/user/user/tokenlogin.html"), ok(signedInData(QStringLiteral("back"), QString())));
     MyContext context;
+    QSignalSpy finished(&context, &MyContext::startupFinished);
     context.init();
+    // The service part runs beside the window; its end is announced.
+    QVERIFY(finished.wait(15000));
     QStringList paths;
     for (const FakeService::Request &r : m_service->requests())
         paths << r.path;
@@ -279,11 +283,38 @@ void TestServiceClient::startupSequence()
     QFile(codec + QStringLiteral("/leftover")).open(QIODevice::WriteOnly);
     m_service->answerJson(QStringLiteral("/user/user/tokenlogin.html"), {{QStringLiteral("errorCode"), QStringLiteral("0014")}});
     MyContext again;
+    QSignalSpy finishedAgain(&again, &MyContext::startupFinished);
     again.init();
+    QVERIFY(finishedAgain.wait(15000));
     QCOMPARE(loginErrorCode, QStringLiteral("0014"));
     QTest::qWait(300);
     QVERIFY(QFileInfo::exists(codec + QStringLiteral("/leftover")));
     appSettings()->remove(QStringLiteral("tokenId"));
+}
+
+// A service that keeps every request waiting: start-up returns at once, the event loop
+// keeps turning, and the start-up ends when the requests time out.
+void TestServiceClient::silentServiceNeverFreezesStartup()
+{
+    service::setRequestTimeout(1500);
+    FakeService::Answer slow;
+    slow.delayMs = 60000;
+    slow.body = "{}";
+    m_service->answer(QStringLiteral("/user/init/appinit.html"), slow);
+    MyContext context;
+    QSignalSpy finished(&context, &MyContext::startupFinished);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    context.init();
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(finished.wait(15000));
+    QVERIFY(clock.elapsed() >= 1400);
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    service::setRequestTimeout(10000);
 }
 
 QTEST_MAIN(TestServiceClient)

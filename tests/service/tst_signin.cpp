@@ -122,7 +122,8 @@ void TestSignIn::refusedCodeRestoresButton()
     dialog.pollTimer()->stop();
     dialog.phoneEdit()->setText(QStringLiteral("13800138000"));
     dialog.onSendVerifyCode();
-    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("发送太频繁"));
+    // The answer arrives while the dialog keeps running.
+    QTRY_COMPARE(dialog.messageLabel()->text(), QStringLiteral("发送太频繁"));
     QCOMPARE(dialog.sendButton()->text(), QStringLiteral("发送验证码"));
     QVERIFY(dialog.sendButton()->isEnabled());
 }
@@ -135,8 +136,8 @@ void TestSignIn::qrCodeIsDrawn()
     GongZhongLoginDialog dialog(nullptr);
     dialog.pollTimer()->stop();
     dialog.refreshErCode();
+    QTRY_VERIFY(!dialog.qrLabel()->pixmap(Qt::ReturnByValue).isNull());
     const QPixmap shown = dialog.qrLabel()->pixmap(Qt::ReturnByValue);
-    QVERIFY(!shown.isNull());
     // Version 2 is 25 modules wide: 150 x 150 pixels, every module a 6 x 6 square.
     QCOMPARE(shown.size(), QSize(150, 150));
     const QImage image = shown.toImage();
