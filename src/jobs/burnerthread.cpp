@@ -108,11 +108,12 @@ bool BurnerThread::eraseDisc(const QString &driverId)
         ok = eraseMedium(driverId, type, [this](quint16 progress) { setDriveProgress(progress); }, &why);
     }
     drive.release();
+    // The ticker stops first: no progress may follow the job's last word.
+    stopTicker();
     if (ok)
         emit totalDone(QStringLiteral("擦除完成"));
     else
         fail(QStringLiteral("擦除失败！"), why);
-    stopTicker();
     return ok;
 }
 
@@ -152,11 +153,11 @@ void BurnerThread::runAudioCdJob()
     ResultCode why = Result::Ok;
     const audiocd::Room room = audiocd::checkRoom(sources, deviceId, &why);
     if (room != audiocd::Room::Fits) {
+        finish();
+        clearTemporaryFolders(lease);
         fail(room == audiocd::Room::TooLong ? QStringLiteral("光盘空间不足，无法刻录全部曲目！")
                                             : QStringLiteral("刻录失败！"),
              why);
-        finish();
-        clearTemporaryFolders(lease);
         return;
     }
 
@@ -168,10 +169,10 @@ void BurnerThread::runAudioCdJob()
         wavs << wav;
         if (!tools::run(m_process, QStringLiteral("ffmpeg"), audiocd::wavArguments(sources.at(i), wav),
                         "ffmpeg param:", cancelled)) {
+            finish();
             if (tools::programPath(QStringLiteral("ffmpeg")).isEmpty())
                 emit failureReason(jobs::plainReason(Result::ToolMissing));
             emit totalFailed(m_cancel.requested() ? QStringLiteral("已取消") : QStringLiteral("音乐转码失败！"));
-            finish();
             return;
         }
         QThread::msleep(1000);
@@ -179,12 +180,13 @@ void BurnerThread::runAudioCdJob()
     disconnect(m_process, nullptr, this, nullptr);
 
     setStage(Stage::WritingDisc);
-    if (audiocd::writeAudioTracks(wavs, deviceId, cancelled, &why))
+    const bool written = audiocd::writeAudioTracks(wavs, deviceId, cancelled, &why);
+    finish();
+    clearTemporaryFolders(lease);
+    if (written)
         emit totalDone(QStringLiteral("刻录成功！"));
     else
         fail(QStringLiteral("刻录失败！"), why);
-    finish();
-    clearTemporaryFolders(lease);
 }
 
 void BurnerThread::startTicker()

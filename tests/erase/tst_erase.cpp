@@ -166,11 +166,16 @@ void TestErase::cancelAndDriveInUse()
     drive->setQuirks(slow);
     BurnerThread worker({params}, 5);
     QSignalSpy done(&worker, &BurnerThread::totalDone);
+    std::atomic<bool> finished{false}, tickAfterDone{false};
+    connect(&worker, &BurnerThread::totalDone, this, [&] { finished = true; }, Qt::DirectConnection);
+    connect(&worker, &BurnerThread::setTotalProgress, this, [&] { if (finished) tickAfterDone = true; },
+            Qt::DirectConnection);
     worker.start();
     QTRY_VERIFY(!blankCommandOf(*drive).isEmpty());
     QVERIFY(!worker.cancel());
     QVERIFY(worker.wait(20000));
     QCOMPARE(done.count(), 1);
+    QVERIFY(!tickAfterDone); // no progress after the job's last word
     QVERIFY(isMediaBlank(devicePathForDrive(fixture.node(0))));
 }
 
