@@ -25,6 +25,7 @@ constexpr ResultCode Unexpected = 0xC0AA000A;
 constexpr ResultCode DriveBusy = 0xC0AA000B;          // mounted, or another program holds it
 constexpr ResultCode Cancelled = 0xC0AA000C;          // the user stopped the job
 constexpr ResultCode ToolMissing = 0xC0AA000D;        // ffmpeg, dvdauthor... not installed
+constexpr ResultCode SourceChanged = 0xC0AA000E;      // a source file changed while it was read
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

@@ -30,6 +30,8 @@ private slots:
     void sourceShrinkingFailsImage();
     void missingOutputFolder();
     void cancelledImageLeavesNothing();
+    void changedSourceFailsImage_data();
+    void changedSourceFailsImage();
 
 private:
     QString file(const QString &relative, const QByteArray &content);
@@ -229,6 +231,65 @@ void TestIsoWriter::cancelledImageLeavesNothing()
     QVERIFY(!QFileInfo::exists(image));
     QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("stopped")), image, [] { return false; }));
     QVERIFY(QFileInfo(image).size() > 5 * 300 * 1024);
+}
+
+void TestIsoWriter::changedSourceFailsImage_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("grew") << "grow" << quint32(Result::SourceChanged);
+    QTest::newRow("rewritten, same size") << "touch" << quint32(Result::SourceChanged);
+    QTest::newRow("swapped for a FIFO") << "fifo" << quint32(Result::ImageUnreadable);
+    QTest::newRow("swapped for a link") << "link" << quint32(Result::ImageUnreadable);
+}
+
+// A source that is not what it was when it was added fails the image at once, never
+// cut to its old size, never waited on forever; a link to a file that was there when
+// the tree was added is still followed.
+void TestIsoWriter::changedSourceFailsImage()
+{
+    QFETCH(QString, change);
+    QFETCH(quint32, expected);
+    const QString folder = QStringLiteral("changed-") + change;
+    const QString source = file(folder + QStringLiteral("/data.bin"), QByteArray(300 * 1024, 'd'));
+    file(folder + QStringLiteral("/target.txt"), "through a link");
+    QVERIFY(QFile::link(m_dir.filePath(folder + QStringLiteral("/target.txt")), m_dir.filePath(folder + QStringLiteral("/link.txt"))));
+    FileSystemImage image;
+    addFolderTree(image.root(), m_dir.filePath(folder));
+    ResultCode code = Result::Ok;
+    std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
+    QVERIFY(result);
+    {
+        QTemporaryFile unchanged;
+        QVERIFY(unchanged.open());
+        QCOMPARE(result->writeTo(unchanged.handle()), Result::Ok);
+        QVERIFY(unchanged.seek(0));
+        QVERIFY(unchanged.readAll().contains("through a link"));
+    }
+    if (change == QLatin1String("grow")) {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("more");
+    } else if (change == QLatin1String("touch")) {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("D");
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("fifo")) {
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0644), 0);
+    } else {
+        QVERIFY(QFile::remove(source));
+        QVERIFY(QFile::link(m_dir.filePath(folder + QStringLiteral("/target.txt")), source));
+    }
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(result->writeTo(out.handle()), ResultCode(expected));
+    QVERIFY(clock.elapsed() < 5000);
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()

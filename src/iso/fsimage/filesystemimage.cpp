@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,10 +53,19 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
         return Result::Unexpected;
-    const QByteArray encoded = QFile::encodeName(sourcePath);
+    QByteArray encoded = QFile::encodeName(sourcePath);
     struct stat st;
     if (::stat(encoded.constData(), &st) != 0)
         return Result::fromErrno(errno);
+    // A link to a file is followed now, once: the content is later read from the target
+    // itself, opened without following links, so nothing can be swapped in between.
+    struct stat own;
+    if (::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(encoded.constData(), resolved))
+            return Result::fromErrno(errno);
+        encoded = QByteArray(resolved);
+    }
     if (!S_ISREG(st.st_mode))
         return Result::ImageUnreadable;
     // The content is read when the image is produced; it must be readable then.
@@ -550,9 +560,24 @@ bool writeFully(int fd, const char *buffer, qint64 count, qint64 offset)
     return true;
 }
 
-int openSource(const QByteArray &path)
+// The file of an image entry, opened as it was when it was added: without following a
+// link, without blocking on a FIFO swapped in, and only when it is still a regular file
+// of the same size and modification time (a file that grew would otherwise be cut to its
+// old size without a word). -1 with errno set otherwise (ESTALE: it changed).
+int openSource(const iso::FileNode &f)
 {
-    return ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(f.source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != f.size
+        || st.st_mtim.tv_sec != f.modified.toSecsSinceEpoch()) {
+        const bool regular = S_ISREG(st.st_mode);
+        ::close(fd);
+        errno = regular ? ESTALE : EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -587,9 +612,13 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             return Result::Cancelled;
         const iso::FileNode *f = layout.dataOrder[i];
         const qint64 at = layout.dataStarts[i];
-        const int src = openSource(f->source);
+        const int src = openSource(*f);
         if (src < 0) {
             const int error = errno;
+            if (error == ESTALE) {
+                qCWarning(lcIso) << "image source changed since it was added:" << f->source;
+                return Result::SourceChanged;
+            }
             qCWarning(lcIso) << "image source vanished:" << f->source << strerror(error);
             return Result::ImageUnreadable;
         }
@@ -716,7 +745,7 @@ private:
             return true;
         if (m_fd >= 0)
             ::close(m_fd);
-        m_fd = openSource(m_layout->dataOrder[index]->source);
+        m_fd = openSource(*m_layout->dataOrder[index]);
         m_fdIndex = index;
         return m_fd >= 0;
     }
