@@ -26,6 +26,7 @@ constexpr ResultCode DriveBusy = 0xC0AA000B;          // mounted, or another pro
 constexpr ResultCode Cancelled = 0xC0AA000C;          // the user stopped the job
 constexpr ResultCode ToolMissing = 0xC0AA000D;        // ffmpeg, dvdauthor... not installed
 constexpr ResultCode SourceChanged = 0xC0AA000E;      // a source file changed while it was read
+constexpr ResultCode SourceMissing = 0xC0AA000F;      // a source folder is gone
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

@@ -94,8 +94,12 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
     closedir(dir);
 }
 
-bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled)
+bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
+                   ResultCode *why)
 {
+    ResultCode scratch = Result::Ok;
+    ResultCode &reason = why ? *why : scratch;
+    reason = Result::Ok;
     FileSystemImage image;
     image.chooseImageDefaultsForMediaType(1);
     if (Result::failed(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
@@ -107,12 +111,14 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
     if (!result) {
         qCWarning(lcIso) << "laying out the image failed:" << comErrorText(code);
+        reason = code;
         return false;
     }
     // O_EXCL: a file that appeared since the name was chosen is never overwritten.
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(isoPath));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
+        reason = Result::fromErrno(errno);
         qCWarning(lcIso) << "cannot create" << isoPath << strerror(errno);
         return false;
     }
@@ -120,6 +126,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     code = result->writeTo(fd);
     const bool closed = ::close(fd) == 0;
     if (Result::failed(code) || !closed) {
+        reason = Result::failed(code) ? code : Result::fromErrno(errno);
         qCWarning(lcIso) << "writing" << isoPath << "failed:" << comErrorText(code);
         ::unlink(path.constData());
         return false;
@@ -127,7 +134,8 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     return true;
 }
 
-bool buildIsoImage(const QMap<QString, QString> &params, const std::function<bool()> &cancelled)
+bool buildIsoImage(const QMap<QString, QString> &params, const std::function<bool()> &cancelled,
+                   ResultCode *why)
 {
     const QString dirPath = params.value(QStringLiteral("dirPath"));
     const QString exportDirPath = params.value(QStringLiteral("exportDirPath"));
@@ -135,7 +143,9 @@ bool buildIsoImage(const QMap<QString, QString> &params, const std::function<boo
         QDir(desktopPath).mkpath(productFolderName);
     if (!QFileInfo(dirPath).isDir()) {
         qCWarning(lcIso) << "not a folder:" << dirPath;
+        if (why)
+            *why = Result::SourceMissing;
         return false;
     }
-    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled);
+    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, why);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "drive/resultcode.h"
+
 #include <QMap>
 #include <QString>
 
@@ -13,8 +15,9 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath);
 
 // One ISO 9660 + Joliet image of dirPath's content at isoPath. True when the whole
 // image was written; on failure no partial file is left behind.
+// why, when given, gets the reason of a failure.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
-                   const std::function<bool()> &cancelled = {});
+                   const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr);
 
 // Adds folderPath's entries under item, recursively. Hidden entries, unreadable files
 // and links to folders are left out; links to files are followed.
@@ -23,4 +26,4 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath);
 // The ISO job's item ("dirPath", "exportDirPath"): output folder, name, image.
 // cancelled, when given, is asked between files; a cancelled image is removed.
 bool buildIsoImage(const QMap<QString, QString> &params,
-                   const std::function<bool()> &cancelled = {});
+                   const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr);

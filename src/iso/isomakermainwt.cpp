@@ -165,6 +165,7 @@ void ISOMakerMainWT::onDone(int i, const QString &)
 void ISOMakerMainWT::onFailed(int i, const QString &reason)
 {
     m_center->setRowStatus(i, reason == QLatin1String("已取消") ? reason : QStringLiteral("ISO制作失败！"));
+    m_center->setRowDetail(i, reason);
 }
 
 void ISOMakerMainWT::onTotalDone(const QString &)

@@ -76,17 +76,20 @@ void BurnerThread::runIsoJob()
             continue;
         }
         emit setProgress(i, 0);
+        m_itemReason = Result::Ok;
         if (buildIsoItem(m_paramList.at(i)))
             emit done(i, QString());
         else
-            emit failed(i, m_cancel.requested() ? QStringLiteral("已取消") : QString());
+            emit failed(i, m_cancel.requested() ? QStringLiteral("已取消")
+                                                : (m_itemReason != Result::Ok ? jobs::plainReason(m_itemReason)
+                                                                              : QString()));
     }
     emit totalDone(QString());
 }
 
 bool BurnerThread::buildIsoItem(const JobParams &params)
 {
-    return buildIsoImage(params, [this] { return m_cancel.requested(); });
+    return buildIsoImage(params, [this] { return m_cancel.requested(); }, &m_itemReason);
 }
 
 bool BurnerThread::eraseDisc(const QString &driverId)

@@ -79,5 +79,6 @@ private:
     QThread *m_ticker = nullptr;
     std::atomic<int> m_driveProgress{-1};
     jobs::CancelFlag m_cancel;
+    ResultCode m_itemReason = Result::Ok; // why the current ISO item failed
     std::atomic<Stage> m_stage{Stage::Preparing};
 };

@@ -162,6 +162,12 @@ void FileListArea::setRowStatus(int row, const QString &text)
         label->setText(text);
 }
 
+void FileListArea::setRowDetail(int row, const QString &text)
+{
+    if (QLabel *label = statusLabel(m_table, row))
+        label->setToolTip(text);
+}
+
 void FileListArea::setAllStatus(const QString &text)
 {
     for (int row = 0; row < m_table->rowCount(); ++row)

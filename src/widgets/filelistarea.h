@@ -32,6 +32,8 @@ public:
     // Appends a row; the caller connects the returned buttons to its own slots.
     RowButtons appendRow(const QString &path, Detail detail, bool withOpenDir);
     void setRowStatus(int row, const QString &text);
+    // Shown when the pointer rests on the row's status: the reason behind it.
+    void setRowDetail(int row, const QString &text);
     void setAllStatus(const QString &text);
     QString rowStatus(int row) const;
     // Removes the row whose action cell holds button, then shows the drop zone or

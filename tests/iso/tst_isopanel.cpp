@@ -13,6 +13,7 @@
 
 #include <QPushButton>
 #include <QTextEdit>
+#include <QLabel>
 #include <QtTest>
 
 // The ISO tab as a user drives it.
@@ -94,6 +95,13 @@ void TestIsoPanel::threeFoldersSecondFails()
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/third.iso")));
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/second.iso")));
+    // The failed row says why when the pointer rests on it.
+    auto *status = panel.centerWidget()->table()->cellWidget(1, 3);
+    QVERIFY(status);
+    QString detail = status->toolTip();
+    for (QLabel *label : status->findChildren<QLabel *>())
+        detail += label->toolTip();
+    QVERIFY2(detail.contains(QStringLiteral("文件夹已不存在")), qPrintable(detail));
 
     // The same folders again: the new images get the time-stamped name.
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
