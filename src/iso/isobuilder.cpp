@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -94,6 +97,23 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
     closedir(dir);
 }
 
+// Hidden ".<name>.<pid>.part" files of image writers that no longer run (killed or
+// crashed) are removed; a running writer's part is left alone.
+void removeAbandonedParts(const QString &folder)
+{
+    static const QRegularExpression part(QStringLiteral("^\\..+\\.(\\d+)\\.part$"));
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".*.part")},
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = part.match(name);
+        if (!m.hasMatch())
+            continue;
+        const pid_t pid = pid_t(m.captured(1).toLongLong());
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
+}
+
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
                    ResultCode *why)
 {
@@ -114,9 +134,14 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
         reason = code;
         return false;
     }
-    // O_EXCL: a file that appeared since the name was chosen is never overwritten.
+    // The image grows under a hidden name beside its final one and takes that name only
+    // when complete: a cancel, a crash or a kill never leaves a cut image under it.
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(isoPath));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const QFileInfo target(isoPath);
+    removeAbandonedParts(target.absolutePath());
+    const QByteArray part = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                              + QStringLiteral(".%1.part").arg(::getpid()));
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         reason = Result::fromErrno(errno);
         qCWarning(lcIso) << "cannot create" << isoPath << strerror(errno);
@@ -124,11 +149,20 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     }
     result->setCancelCheck(cancelled);
     code = result->writeTo(fd);
+    const bool written = !Result::failed(code);
+    const int writeError = errno;
     const bool closed = ::close(fd) == 0;
-    if (Result::failed(code) || !closed) {
-        reason = Result::failed(code) ? code : Result::fromErrno(errno);
-        qCWarning(lcIso) << "writing" << isoPath << "failed:" << comErrorText(code);
-        ::unlink(path.constData());
+    if (!written || !closed) {
+        reason = Result::failed(code) ? code : Result::fromErrno(written ? errno : writeError);
+        qCWarning(lcIso) << "writing" << isoPath << "failed:" << comErrorText(reason);
+        ::unlink(part.constData());
+        return false;
+    }
+    // RENAME_NOREPLACE: a file that appeared under the final name meanwhile is kept.
+    if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
+        reason = Result::fromErrno(errno);
+        qCWarning(lcIso) << "cannot name the image" << isoPath << strerror(errno);
+        ::unlink(part.constData());
         return false;
     }
     return true;

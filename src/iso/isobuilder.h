@@ -19,6 +19,9 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath);
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr);
 
+// Removes image parts that writers killed part-way left in folder.
+void removeAbandonedParts(const QString &folder);
+
 // Adds folderPath's entries under item, recursively. Hidden entries, unreadable files
 // and links to folders are left out; links to files are followed.
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath);

@@ -30,6 +30,7 @@ private slots:
     void sourceShrinkingFailsImage();
     void missingOutputFolder();
     void cancelledImageLeavesNothing();
+    void killedWriterLeavesNoImage();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -229,8 +230,37 @@ void TestIsoWriter::cancelledImageLeavesNothing()
     QVERIFY(!buildIsoImage(m_dir.filePath(QStringLiteral("stopped")), image, [&asked] { return ++asked > 2; }));
     QVERIFY(asked > 2);
     QVERIFY(!QFileInfo::exists(image));
+    QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("stopped")), image, [] { return false; }));
     QVERIFY(QFileInfo(image).size() > 5 * 300 * 1024);
+}
+
+// A writer killed part-way leaves only its hidden part, never a cut image under the
+// final name; the next image made in that folder clears the part away.
+void TestIsoWriter::killedWriterLeavesNoImage()
+{
+    const QString out = m_dir.filePath(QStringLiteral("killed-out"));
+    QVERIFY(QDir().mkpath(out));
+    file(QStringLiteral("killed/data.bin"), QByteArray(300 * 1024, 'k'));
+    const QString image = out + QStringLiteral("/killed.iso");
+    const pid_t child = fork();
+    if (child == 0) {
+        // Stuck in the middle of writing (asked whether to stop, it never answers).
+        buildIsoImage(m_dir.filePath(QStringLiteral("killed")), image, [] { ::pause(); return false; });
+        _exit(0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty(), 10000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(!QFileInfo::exists(image));
+    QCOMPARE(QDir(out).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).size(), 1);
+
+    file(QStringLiteral("small/a.txt"), "a");
+    QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("small")), out + QStringLiteral("/small.iso")));
+    QVERIFY(QDir(out).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("small.iso")});
 }
 
 void TestIsoWriter::changedSourceFailsImage_data()
