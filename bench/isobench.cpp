@@ -1,9 +1,12 @@
 // isobench SOURCE_FOLDER OUTPUT.iso
-// Builds one image with the code the ISO job runs and prints the elapsed time.
+// Builds one image with the code the ISO job runs and prints the elapsed time. Exit
+// status: 0 image complete, 1 failed, 2 usage, 3 made but some sources could not be read
+// (each is printed on stderr).
 #include "iso/isobuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -23,8 +26,13 @@ int main(int argc, char **argv)
     }
     QElapsedTimer clock;
     clock.start();
-    const bool ok = buildIsoImage(source, output);
+    QStringList skipped;
+    const bool ok = buildIsoImage(source, output, {}, nullptr, &skipped);
     const double seconds = clock.nsecsElapsed() / 1e9;
     printf("%s %.3f s\n", ok ? "ok" : "failed", seconds);
-    return ok ? 0 : 1;
+    for (const QString &path : qAsConst(skipped))
+        fprintf(stderr, "isobench: not readable, left out: %s\n", QFile::encodeName(path).constData());
+    if (!ok)
+        return 1;
+    return skipped.isEmpty() ? 0 : 3;
 }

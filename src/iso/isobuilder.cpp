@@ -42,14 +42,18 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath)
     return candidate;
 }
 
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped)
 {
     // Read with readdir: the entry types come with the names, so a tree of tens of
     // thousands of files costs no stat per entry beyond the one that sizes a file.
     const QByteArray folder = QFile::encodeName(folderPath);
     DIR *dir = opendir(folder.constData());
-    if (!dir)
+    if (!dir) {
+        qCWarning(lcIso) << "cannot read the folder" << folderPath << strerror(errno);
+        if (skipped)
+            *skipped << folderPath;
         return;
+    }
     const int dirFd = dirfd(dir);
     while (const dirent *entry = readdir(dir)) {
         // Hidden entries (and "." and "..") are left out.
@@ -84,13 +88,15 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath)
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
-                addFolderTree(sub, path);
+                addFolderTree(sub, path, skipped);
         } else if (type == DT_REG) {
             const ResultCode code = item->addFile(name, path);
-            // A file that cannot be opened is left out quietly, as the user cannot
-            // read it either; anything else is worth a line in the log.
-            if (Result::failed(code) && code != Result::PermissionDenied && code != Result::DriveGone)
-                qCCritical(lcIso) << "adding" << name << "failed:" << comErrorText(code);
+            // A file that cannot be read is left out, and the user is told which.
+            if (Result::failed(code)) {
+                qCWarning(lcIso) << "adding" << path << "failed:" << comErrorText(code);
+                if (skipped)
+                    *skipped << path;
+            }
         }
         // Pipes, sockets and devices are no files to put on a disc.
     }
@@ -115,7 +121,7 @@ void removeAbandonedParts(const QString &folder)
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   ResultCode *why)
+                   ResultCode *why, QStringList *skipped)
 {
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
@@ -125,7 +131,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     if (Result::failed(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;
-    addFolderTree(image.root(), dirPath);
+    addFolderTree(image.root(), dirPath, skipped);
 
     ResultCode code = Result::Ok;
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
@@ -169,7 +175,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
 }
 
 bool buildIsoImage(const QMap<QString, QString> &params, const std::function<bool()> &cancelled,
-                   ResultCode *why)
+                   ResultCode *why, QStringList *skipped)
 {
     const QString dirPath = params.value(QStringLiteral("dirPath"));
     const QString exportDirPath = params.value(QStringLiteral("exportDirPath"));
@@ -181,5 +187,5 @@ bool buildIsoImage(const QMap<QString, QString> &params, const std::function<boo
             *why = Result::SourceMissing;
         return false;
     }
-    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, why);
+    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, why, skipped);
 }

@@ -154,9 +154,11 @@ void ISOMakerMainWT::onSetProgress(int i, int)
     m_center->setRowStatus(i, QStringLiteral("ISO制作中……"));
 }
 
-void ISOMakerMainWT::onDone(int i, const QString &)
+void ISOMakerMainWT::onDone(int i, const QString &reason)
 {
-    m_center->setRowStatus(i, QStringLiteral("ISO制作完成！"));
+    // Complete, or complete but for the files listed under the first line.
+    m_center->setRowStatus(i, reason.isEmpty() ? QStringLiteral("ISO制作完成！") : reason.section(QLatin1Char('\n'), 0, 0));
+    m_center->setRowDetail(i, reason.section(QLatin1Char('\n'), 1));
     if (QWidget *cell = m_center->table()->cellWidget(i, 4))
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
             button->setIcon(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));

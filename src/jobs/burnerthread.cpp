@@ -77,9 +77,15 @@ void BurnerThread::runIsoJob()
         }
         emit setProgress(i, 0);
         m_itemReason = Result::Ok;
-        if (buildIsoItem(m_paramList.at(i)))
-            emit done(i, QString());
-        else
+        m_itemSkipped.clear();
+        if (buildIsoItem(m_paramList.at(i))) {
+            // Made, but without what could not be read: say so, and which.
+            if (m_itemSkipped.isEmpty())
+                emit done(i, QString());
+            else
+                emit done(i, QStringLiteral("完成，但有 %1 个文件未能读取").arg(m_itemSkipped.size())
+                                 + QLatin1Char('\n') + m_itemSkipped.join(QLatin1Char('\n')));
+        } else
             emit failed(i, m_cancel.requested() ? QStringLiteral("已取消")
                                                 : (m_itemReason != Result::Ok ? jobs::plainReason(m_itemReason)
                                                                               : QString()));
@@ -89,7 +95,7 @@ void BurnerThread::runIsoJob()
 
 bool BurnerThread::buildIsoItem(const JobParams &params)
 {
-    return buildIsoImage(params, [this] { return m_cancel.requested(); }, &m_itemReason);
+    return buildIsoImage(params, [this] { return m_cancel.requested(); }, &m_itemReason, &m_itemSkipped);
 }
 
 bool BurnerThread::eraseDisc(const QString &driverId)

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include "drive/resultcode.h"
@@ -80,5 +81,6 @@ private:
     std::atomic<int> m_driveProgress{-1};
     jobs::CancelFlag m_cancel;
     ResultCode m_itemReason = Result::Ok; // why the current ISO item failed
+    QStringList m_itemSkipped;            // what it had to leave out
     std::atomic<Stage> m_stage{Stage::Preparing};
 };

@@ -31,6 +31,7 @@ private slots:
     void missingOutputFolder();
     void cancelledImageLeavesNothing();
     void killedWriterLeavesNoImage();
+    void unreadableSourcesAreListed();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -261,6 +262,56 @@ void TestIsoWriter::killedWriterLeavesNoImage()
     QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("small")), out + QStringLiteral("/small.iso")));
     QVERIFY(QDir(out).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("small.iso")});
+}
+
+// What the user cannot read is left out and listed, never dropped without a word. Run
+// as "nobody", since root reads everything.
+void TestIsoWriter::unreadableSourcesAreListed()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to drop to another user");
+    const QString tree = m_dir.filePath(QStringLiteral("guarded"));
+    file(QStringLiteral("guarded/open.txt"), "anyone may read this");
+    const QString secret = file(QStringLiteral("guarded/secret.txt"), "not for you");
+    const QString closed = m_dir.filePath(QStringLiteral("guarded/closed"));
+    file(QStringLiteral("guarded/closed/inside.txt"), "behind a closed door");
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString out = m_dir.filePath(QStringLiteral("guarded-out"));
+    QVERIFY(QDir().mkpath(out));
+    const QFileDevice::Permissions all = QFileDevice::Permissions(0x7777);
+    QVERIFY(QFile::setPermissions(out, all));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(tree, QFile::permissions(tree) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    const QString list = out + QStringLiteral("/skipped.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        QStringList skipped;
+        const bool ok = buildIsoImage(tree, out + QStringLiteral("/guarded.iso"), {}, nullptr, &skipped);
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            _exit(4);
+        f.write(skipped.join(QLatin1Char('\n')).toUtf8());
+        f.close();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QFile f(list);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList skipped = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    skipped.sort();
+    QCOMPARE(skipped, (QStringList{closed, secret}));
+    // The image holds what could be read: the closed folder's entry, the open file.
+    IsoManifest manifest;
+    manifest.dirs = QStringList{QStringLiteral("/closed")};
+    manifest.files.insert(QStringLiteral("/open.txt"), tree + QStringLiteral("/open.txt"));
+    const QString problems = verifyIsoImage(out + QStringLiteral("/guarded.iso"), manifest);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestIsoWriter::changedSourceFailsImage_data()
