@@ -20,15 +20,11 @@
 // ---------------------------------------------------------------------------------
 // Composition
 
+// Names are looked up in a hash of the folder's entries (value: the sub-folder, or null
+// for a file), so a folder of N names costs O(N) to fill, not O(N^2).
 bool FsiDirectoryItem::nameTaken(const QString &name) const
 {
-    for (const auto &d : m_dirs)
-        if (d->m_name == name)
-            return true;
-    for (const File &f : m_files)
-        if (f.name == name)
-            return true;
-    return false;
+    return m_index.contains(name);
 }
 
 ResultCode FsiDirectoryItem::addDirectory(const QString &name)
@@ -37,16 +33,14 @@ ResultCode FsiDirectoryItem::addDirectory(const QString &name)
         return Result::Unexpected;
     auto dir = std::make_unique<FsiDirectoryItem>();
     dir->m_name = name;
+    m_index.insert(name, dir.get());
     m_dirs.push_back(std::move(dir));
     return Result::Ok;
 }
 
 FsiDirectoryItem *FsiDirectoryItem::item(const QString &name)
 {
-    for (const auto &d : m_dirs)
-        if (d->m_name == name)
-            return d.get();
-    return nullptr;
+    return m_index.value(name, nullptr);
 }
 
 ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourcePath)
@@ -77,6 +71,7 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
     file.source.squeeze(); // the encoder reserves room for the worst case; tens of thousands add up
     file.size = st.st_size;
     file.modified = st.st_mtim.tv_sec;
+    m_index.insert(file.name, nullptr);
     m_files.push_back(std::move(file));
     return Result::Ok;
 }

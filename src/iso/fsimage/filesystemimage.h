@@ -2,6 +2,7 @@
 #include "drive/resultcode.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QVector>
@@ -45,6 +46,7 @@ private:
     QDateTime m_modified;
     std::vector<std::unique_ptr<FsiDirectoryItem>> m_dirs;
     std::vector<File> m_files;
+    QHash<QString, FsiDirectoryItem *> m_index; // every name here; null for files
 };
 
 class ImageStream;
