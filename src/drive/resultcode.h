@@ -27,6 +27,7 @@ constexpr ResultCode Cancelled = 0xC0AA000C;          // the user stopped the jo
 constexpr ResultCode ToolMissing = 0xC0AA000D;        // ffmpeg, dvdauthor... not installed
 constexpr ResultCode SourceChanged = 0xC0AA000E;      // a source file changed while it was read
 constexpr ResultCode SourceMissing = 0xC0AA000F;      // a source folder is gone
+constexpr ResultCode TooManyFolders = 0xC0AA0010;     // more folders than ISO 9660 can number
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

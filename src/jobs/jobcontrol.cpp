@@ -147,6 +147,8 @@ QString plainReason(ResultCode code)
         return QStringLiteral("有文件在制作过程中被修改，为避免光盘或映像内容不完整已停止。请在文件不再变化时重试。");
     case Result::SourceMissing:
         return QStringLiteral("要制作的文件夹已不存在（可能已被移动或删除），请重新添加。");
+    case Result::TooManyFolders:
+        return QStringLiteral("文件夹数量超过 65535 个，ISO 映像无法记录。请减少文件夹数量，或分成几个映像制作。");
     case Result::ToolMissing:
         return QStringLiteral("缺少必要的程序（ffmpeg、dvdauthor 等），请运行 ./run.sh 安装后再试。");
     default:

@@ -2,6 +2,7 @@
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
 #include "jobs/burnerthread.h"
+#include "jobs/jobcontrol.h"
 #include "support/isoverify.h"
 #include "support/testsupport.h"
 
@@ -32,6 +33,7 @@ private slots:
     void cancelledImageLeavesNothing();
     void killedWriterLeavesNoImage();
     void unreadableSourcesAreListed();
+    void tooManyFoldersRefusedBeforeWriting();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -312,6 +314,25 @@ void TestIsoWriter::unreadableSourcesAreListed()
     manifest.files.insert(QStringLiteral("/open.txt"), tree + QStringLiteral("/open.txt"));
     const QString problems = verifyIsoImage(out + QStringLiteral("/guarded.iso"), manifest);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// 65,536 folders (the root among them) cannot be numbered in the path tables: the
+// image is refused at layout, before a byte is written, with words for the user.
+void TestIsoWriter::tooManyFoldersRefusedBeforeWriting()
+{
+    FileSystemImage image;
+    for (int group = 0; group < 256; ++group) {
+        const QString name = QStringLiteral("g%1").arg(group, 3, 10, QLatin1Char('0'));
+        QCOMPARE(image.root()->addDirectory(name), Result::Ok);
+        FsiDirectoryItem *sub = image.root()->item(name);
+        for (int i = 0; i < 255; ++i)
+            QCOMPARE(sub->addDirectory(QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0'))), Result::Ok);
+    }
+    // 1 + 256 + 256 * 255 = 65,537 folders.
+    ResultCode code = Result::Ok;
+    QVERIFY(!image.createResultImage(&code));
+    QCOMPARE(code, Result::TooManyFolders);
+    QVERIFY(jobs::plainReason(code).contains(QStringLiteral("65535")));
 }
 
 void TestIsoWriter::changedSourceFailsImage_data()

@@ -160,6 +160,7 @@ struct Layout
     quint32 totalSectors = 0;
     QString volumeName;
     bool joliet = true;
+    bool tooManyDirectories = false;
 
     qint64 size() const { return qint64(totalSectors) * kSector; }
     DirNode *build(const FsiDirectoryItem &item, DirNode *parent);
@@ -434,6 +435,12 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     layout->joliet = withJoliet;
     DirNode *root = layout->build(rootItem, nullptr);
     layout->isoOrder = pathTableOrder(root, false);
+    // The path tables number directories in 16 bits: past 65,535 the parent numbers
+    // would wrap and readers would file folders under the wrong parents.
+    if (layout->isoOrder.size() > 0xFFFF) {
+        layout->tooManyDirectories = true;
+        return layout;
+    }
     layout->jolietOrder = pathTableOrder(root, true);
 
     const int isoTable = pathTableSize(layout->isoOrder, false);
@@ -497,6 +504,10 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(ResultCode *result)
 {
     auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet);
+    if (layout->tooManyDirectories) {
+        *result = Result::TooManyFolders;
+        return nullptr;
+    }
     // The volume space size is a 32-bit count of sectors.
     if (layout->totalSectors >= 0xFFFFFFF0u) {
         *result = Result::NotEnoughSpace;
