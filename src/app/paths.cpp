@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <atomic>
+
 QString desktopPath;
 QString productFolderName = QStringLiteral("Velmora");
 QString defaultOutputDir;
@@ -129,6 +131,18 @@ void clearDirContents(const QString &path)
         else
             QFile::remove(entry.absoluteFilePath());
     }
+}
+
+static std::atomic<bool> g_keepFailed{false};
+
+void setKeepFailedJobFolders(bool keep)
+{
+    g_keepFailed = keep;
+}
+
+bool keepFailedJobFolders()
+{
+    return g_keepFailed;
 }
 
 void clearTemporaryFolders(std::optional<JobFolderLease> &ownLease)

@@ -45,6 +45,11 @@ private:
 };
 bool jobFolderInUse(const QString &folder);
 
+// A job that fails removes its work folder, as one that is cancelled does; tests that
+// want to look inside a failed job's folder keep it with this switch.
+void setKeepFailedJobFolders(bool keep);
+bool keepFailedJobFolders();
+
 // After a job: empties the per-user and the application temp folders, this job's own
 // folder included (its lease ends first).
 void clearTemporaryFolders(std::optional<JobFolderLease> &ownLease);

@@ -266,10 +266,9 @@ void DVDBurnThread::run()
     connect(m_process, &QProcess::readyReadStandardError, this, &DVDBurnThread::readMainProcessErrorOutput,
             Qt::DirectConnection);
 
-    // A job the user stopped leaves nothing behind; a failed one keeps its work folder
-    // until the next job clears it, as before.
+    // A job that stops, cancelled or failed, leaves nothing behind.
     const auto stop = [&](int step, const QString &reason) {
-        if (m_cancel.requested()) {
+        if (m_cancel.requested() || !keepFailedJobFolders()) {
             lease.reset();
             QDir(jobFolder).removeRecursively();
         }

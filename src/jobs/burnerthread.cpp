@@ -149,10 +149,11 @@ void BurnerThread::runAudioCdJob()
     m_process = new QProcess;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
     startTicker();
-    // A job the user stopped takes its converted WAVs with it.
+    // A job that ends without a disc, cancelled or failed, takes its converted WAVs with it.
+    bool succeeded = false;
     const auto finish = [&] {
         stopTicker();
-        if (m_cancel.requested()) {
+        if (m_cancel.requested() || (!succeeded && !keepFailedJobFolders())) {
             lease.reset();
             QDir(jobFolder).removeRecursively();
         }
@@ -190,6 +191,7 @@ void BurnerThread::runAudioCdJob()
 
     setStage(Stage::WritingDisc);
     const bool written = audiocd::writeAudioTracks(wavs, deviceId, cancelled, &why);
+    succeeded = written;
     finish();
     clearTemporaryFolders(lease);
     if (written)

@@ -187,7 +187,10 @@ void TestAudioCd::undecodableThirdFile()
     files[2] = junk.fileName();
     drive->clearCommandLog();
 
+    // A failed job removes its folder; this test keeps it to look inside.
+    setKeepFailedJobFolders(true);
     const Outcome outcome = runJob(files, devicePathForDrive(fixture.node(0)));
+    setKeepFailedJobFolders(false);
     QCOMPARE(outcome.failed, QStringLiteral("音乐转码失败！"));
     QVERIFY(drive->tracks().isEmpty());
     QVERIFY(!burnSequence(*drive).contains(QLatin1Char('W')));
@@ -199,6 +202,10 @@ void TestAudioCd::undecodableThirdFile()
     QCOMPARE(wavs.size(), 2);
     QVERIFY(wavs[0].endsWith(QLatin1String("_0.wav")) && wavs[1].endsWith(QLatin1String("_1.wav")));
     clearDirContents(appTempDir());
+
+    // By default nothing of a failed job stays behind.
+    QCOMPARE(runJob(files, devicePathForDrive(fixture.node(0))).failed, QStringLiteral("音乐转码失败！"));
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 
 void TestAudioCd::unusableMedia_data()

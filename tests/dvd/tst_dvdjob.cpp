@@ -122,7 +122,10 @@ void TestDvdJob::palWideFailedWriteKeepsJobFolder()
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("wide.mp4")), QStringLiteral("640x360"),
                                          QStringLiteral("24"), 1.0, true);
     QVERIFY(!clip.isEmpty());
+    // A failed job removes its folder; this test keeps it to look inside.
+    setKeepFailedJobFolders(true);
     const Outcome outcome = runJob(1, 2, {clip}, 1);
+    setKeepFailedJobFolders(false);
     QCOMPARE(outcome.failedStep, 3);
     QCOMPARE(outcome.text, QStringLiteral("刻录DVD失败！"));
     checkProgress(outcome.progress);
@@ -167,7 +170,9 @@ void TestDvdJob::corruptInputStopsAtOnce()
     junk.close();
     const QString good = media::makeClip(m_dir.filePath(QStringLiteral("good.mp4")), QStringLiteral("320x240"),
                                          QStringLiteral("25"), 1.0, true);
+    setKeepFailedJobFolders(true);
     const Outcome outcome = runJob(0, 3, {junk.fileName(), good}, 0);
+    setKeepFailedJobFolders(false);
     QCOMPARE(outcome.failedStep, 1);
     QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
     // Nothing after the failed file was converted.
@@ -175,6 +180,10 @@ void TestDvdJob::corruptInputStopsAtOnce()
     QVERIFY(!job.isEmpty());
     QVERIFY(!QFileInfo::exists(job + QStringLiteral("/dvd_1.mpg")));
     clearDirContents(appTempDir());
+
+    // By default a failed job leaves no work folder behind.
+    QCOMPARE(runJob(0, 3, {junk.fileName(), good}, 0).failedStep, 1);
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 
 void TestDvdJob::missingFfmpeg()
