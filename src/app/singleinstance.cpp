@@ -2,6 +2,13 @@
 
 #include <QSystemSemaphore>
 
+#include <unistd.h>
+
+QString perUserKey(const QString &key)
+{
+    return key + QLatin1Char('-') + QString::number(::getuid());
+}
+
 void clearStaleSharedMemory(const QString &memoryKey)
 {
     QSharedMemory probe(memoryKey);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QSystemSemaphore>
 
-// One running copy per machine: a system semaphore serialises the check, a 1-byte
+// One running copy per user: a system semaphore serialises the check, a 1-byte
 // shared-memory segment marks the running copy for as long as the guard lives.
 class SingleInstanceGuard
 {
@@ -20,6 +20,10 @@ private:
     QSharedMemory m_memory;
     bool m_semaphoreHeld = false;
 };
+
+// The key as this user's: another user's running copy, or the objects it left behind,
+// never stops this user from starting.
+QString perUserKey(const QString &key);
 
 // On Linux a System V segment outlives a crashed process. Attaching and detaching
 // destroys it when nobody else is attached, and leaves a live copy's segment alone.

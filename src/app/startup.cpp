@@ -23,7 +23,7 @@ int runVelmora(int argc, char **argv)
     initVelmoraResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
 
-    SingleInstanceGuard guard(QStringLiteral("GDIZbk"), QStringLiteral("QuennetAudioConverter"));
+    SingleInstanceGuard guard(perUserKey(QStringLiteral("GDIZbk")), perUserKey(QStringLiteral("QuennetAudioConverter")));
     if (!guard.tryAcquire()) {
         // Fonts are not set up yet; the family substitution still lets the notice render.
         substituteChineseFont();

@@ -22,6 +22,7 @@ private slots:
     void housekeepingEmptiesCodecOnly();
     void secondGuardIsRefused();
     void staleSegmentFromCrashedRunIsCleared();
+    void otherUsersCopyDoesNotBlock();
 
 private:
     QTemporaryDir m_dir;
@@ -144,6 +145,33 @@ void TestStartup::staleSegmentFromCrashedRunIsCleared()
 
     SingleInstanceGuard guard(key + QStringLiteral("s"), key);
     QVERIFY(guard.tryAcquire());
+}
+
+// A copy running for one user does not keep another user from starting: the keys are
+// the user's own.
+void TestStartup::otherUsersCopyDoesNotBlock()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to start a second user's copy");
+    const QString base = QStringLiteral("velmora-users-%1").arg(getpid());
+    SingleInstanceGuard mine(perUserKey(base + QStringLiteral("s")), perUserKey(base));
+    QVERIFY(mine.tryAcquire());
+    QVERIFY(perUserKey(base) != base);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        SingleInstanceGuard theirs(perUserKey(base + QStringLiteral("s")), perUserKey(base));
+        _exit(theirs.tryAcquire() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The same user's second copy is still refused.
+    SingleInstanceGuard again(perUserKey(base + QStringLiteral("s")), perUserKey(base));
+    QVERIFY(!again.tryAcquire());
+    again.release();
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
