@@ -6,6 +6,9 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QFile>
+#include <QHostAddress>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -45,6 +48,23 @@ QJsonObject envelope(const QString &serviceName)
                        {QStringLiteral("service"), serviceName}};
 }
 
+constexpr qint64 kMaxReplyBytes = 5 * 1024 * 1024;
+
+// The request as the log may show it: tokens and codes are never written out.
+QString loggable(QJsonObject object)
+{
+    for (const char *secret : {"tokenId", "verifyCode", "preLoginToken"})
+        if (object.contains(QLatin1String(secret)))
+            object.insert(QLatin1String(secret), QStringLiteral("<hidden>"));
+    if (object.contains(QStringLiteral("dyData"))) {
+        QJsonObject data = object.value(QStringLiteral("dyData")).toObject();
+        if (data.contains(QStringLiteral("verifyCode")))
+            data.insert(QStringLiteral("verifyCode"), QStringLiteral("<hidden>"));
+        object.insert(QStringLiteral("dyData"), data);
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 bool unconfigured(const QUrl &address)
 {
     return address.host().endsWith(QLatin1String(".invalid"));
@@ -57,6 +77,14 @@ QNetworkReply *send(const QString &url, const QByteArray &body, const char *cont
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setTransferTimeout(g_timeoutMs);
     QNetworkReply *reply = manager()->post(request, body);
+    // A reply is read up to a sane size (sign-in replies carry the avatar); a bigger one
+    // is cut off and counts as a network failure.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
+            qCWarning(lcService) << "reply larger than" << kMaxReplyBytes << "bytes refused";
+            reply->abort();
+        }
+    });
     // Belt and braces: the transfer time-out covers a silent server, this a stuck DNS.
     auto *guard = new QTimer(reply);
     guard->setSingleShot(true);
@@ -75,8 +103,14 @@ Reply readReply(QNetworkReply *reply)
         qCDebug(lcService) << reply->errorString();
         return result;
     }
+    // Never more than the cap is taken in, whatever the transfer let through.
+    const QByteArray body = reply->read(kMaxReplyBytes + 1);
+    if (body.size() > kMaxReplyBytes) {
+        qCWarning(lcService) << "reply larger than" << kMaxReplyBytes << "bytes refused";
+        return result;
+    }
     result.networkOk = true;
-    result.body = reply->readAll();
+    result.body = body;
     result.object = QJsonDocument::fromJson(result.body).object();
     return result;
 }
@@ -122,7 +156,7 @@ void postJsonAsync(const QString &url, const QJsonObject &object, QObject *conte
                    std::function<void(const Reply &)> done)
 {
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    qCDebug(lcService).noquote() << "====================" << QString::fromUtf8(body);
+    qCDebug(lcService).noquote() << "====================" << loggable(object);
     postAsync(url, body, "application/json", context, std::move(done));
 }
 
@@ -146,16 +180,39 @@ QString code(const Reply &reply)
 }
 } // namespace
 
+// A configured address is used when it is https, or plain http on this machine (tests,
+// a local proxy); anything else would send tokens in the clear or to who knows what, and
+// is treated as no service at all.
+static QString acceptedHost(const char *variable, const QString &fallback)
+{
+    const QString configured = qEnvironmentVariable(variable);
+    if (configured.isEmpty())
+        return fallback;
+    if (!isSafeServiceUrl(QUrl(configured))) {
+        qCWarning(lcService) << variable << "refused (https only, or http on loopback):" << configured;
+        return fallback;
+    }
+    return configured;
+}
+
+bool isSafeServiceUrl(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QHostAddress address(url.host());
+    return url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+}
+
 QString userHost()
 {
-    const QString configured = qEnvironmentVariable("VELMORA_USER_HOST");
-    return configured.isEmpty() ? QStringLiteral("https://user.velmora.invalid") : configured;
+    return acceptedHost("VELMORA_USER_HOST", QStringLiteral("https://user.velmora.invalid"));
 }
 
 QString platformHost()
 {
-    const QString configured = qEnvironmentVariable("VELMORA_PLATFORM_HOST");
-    return configured.isEmpty() ? QStringLiteral("https://platform.velmora.invalid") : configured;
+    return acceptedHost("VELMORA_PLATFORM_HOST", QStringLiteral("https://platform.velmora.invalid"));
 }
 
 void setNetworkAccessManager(QNetworkAccessManager *m)
@@ -171,7 +228,7 @@ void setRequestTimeout(int ms)
 Reply postJson(const QString &url, const QJsonObject &object)
 {
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    qCDebug(lcService).noquote() << "====================" << QString::fromUtf8(body);
+    qCDebug(lcService).noquote() << "====================" << loggable(object);
     return post(url, body, "application/json");
 }
 
@@ -214,8 +271,15 @@ static void handshakeResult(const Reply &reply)
     const QJsonObject data = reply.object.value(QStringLiteral("data")).toObject();
     const QString mode = data.value(QStringLiteral("kefuMode")).toVariant().toString();
     if (mode == QLatin1String("2")) {
-        contactMode = mode;
-        supportChatUrl = data.value(QStringLiteral("kefuUrl")).toString();
+        // The desktop opens this address: only a web page on https (or the local test
+        // service) is taken, never a file: or other scheme.
+        const QString url = data.value(QStringLiteral("kefuUrl")).toString();
+        if (isSafeServiceUrl(QUrl(url))) {
+            contactMode = mode;
+            supportChatUrl = url;
+        } else {
+            qCWarning(lcService) << "contact address refused:" << url;
+        }
     } else if (mode == QLatin1String("3")) {
         contactMode = mode;
     }
@@ -336,6 +400,10 @@ static void storeSignIn(const QJsonObject &data)
     appSettings()->setValue(QStringLiteral("userSystemId"), data.value(QStringLiteral("userSystemId")).toString());
     appSettings()->setValue(QStringLiteral("tokenId"), data.value(QStringLiteral("tokenId")).toString());
     appSettings()->sync();
+    // The token signs the user in: for the user's eyes only.
+    const QFileInfo file(appSettings()->fileName());
+    QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 static QString phoneUrl() { return userHost() + QStringLiteral("/user/user/phonelogin.html"); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QUrl;
 
 // The requests to the vendor's web service, each one POST of at most 10 seconds. The
 // interface uses the forms with a context and a callback: the answer arrives later, the
@@ -22,6 +23,8 @@ extern const QString kExpiredCode;  // "0014"
 // service exists no request leaves the machine.
 QString userHost();
 QString platformHost();
+// https, or http on loopback only.
+bool isSafeServiceUrl(const QUrl &url);
 
 // Where requests go through; tests hand in their own. Null: a manager of the module.
 void setNetworkAccessManager(QNetworkAccessManager *manager);

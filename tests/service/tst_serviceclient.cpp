@@ -41,6 +41,9 @@ private slots:
     void expiredToken();
     void handshakeModes_data();
     void handshakeModes();
+    void serviceAddresses_data();
+    void serviceAddresses();
+    void repliesAndSecretsKeptInBounds();
     void phoneSignInRefused();
     void secondSignInReplacesFirst();
     void networkFailures_data();
@@ -155,21 +158,26 @@ void TestServiceClient::expiredToken()
 void TestServiceClient::handshakeModes_data()
 {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("expectedMode");
     QTest::addColumn<QString>("expectedUrl");
-    QTest::newRow("2 replaces the address") << "2" << "2" << "https://chat.example.invalid/kefu";
-    QTest::newRow("3") << "3" << "3" << "file:///help";
-    QTest::newRow("4 changes nothing") << "4" << "1" << "file:///help";
-    QTest::newRow("empty changes nothing") << "" << "1" << "file:///help";
+    const QString chat = QStringLiteral("https://chat.example.invalid/kefu");
+    QTest::newRow("2 replaces the address") << "2" << chat << "2" << chat;
+    QTest::newRow("2 with a file: address is refused") << "2" << "file:///etc/passwd" << "1" << "file:///help";
+    QTest::newRow("2 with plain http elsewhere is refused") << "2" << "http://chat.example.com/k" << "1" << "file:///help";
+    QTest::newRow("3") << "3" << chat << "3" << "file:///help";
+    QTest::newRow("4 changes nothing") << "4" << chat << "1" << "file:///help";
+    QTest::newRow("empty changes nothing") << "" << chat << "1" << "file:///help";
 }
 
 void TestServiceClient::handshakeModes()
 {
     QFETCH(QString, mode);
+    QFETCH(QString, url);
     supportChatUrl = QStringLiteral("file:///help");
     m_service->answerJson(QStringLiteral("/user/init/appinit.html"),
                           ok({{QStringLiteral("kefuMode"), mode},
-                              {QStringLiteral("kefuUrl"), QStringLiteral("https://chat.example.invalid/kefu")},
+                              {QStringLiteral("kefuUrl"), url},
                               {QStringLiteral("supportSpecialMusicStr"), QStringLiteral("kgm,ncm")}}));
     service::appHandshake();
     QTEST(contactMode, "expectedMode");
@@ -180,6 +188,58 @@ void TestServiceClient::handshakeModes()
     QCOMPARE(log.first().contentType, QByteArray("text/plain"));
     QCOMPARE(QString::fromUtf8(log.first().body),
              QStringLiteral("initlog success,client version:6.0.0.2,supportSpecialMusicStr:kgm,ncm"));
+}
+
+void TestServiceClient::serviceAddresses_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("https") << "https://user.example.com:8443" << true;
+    QTest::newRow("http on loopback") << "http://127.0.0.1:8080" << true;
+    QTest::newRow("http on localhost") << "http://localhost:8080" << true;
+    QTest::newRow("http elsewhere") << "http://user.example.com" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("ftp") << "ftp://example.com" << false;
+    QTest::newRow("no scheme") << "user.example.com" << false;
+}
+
+void TestServiceClient::serviceAddresses()
+{
+    QFETCH(QString, url);
+    QTEST(service::isSafeServiceUrl(QUrl(url)), "safe");
+}
+
+// Oversized replies are cut off; tokens and codes never reach the log; the stored token
+// is readable by the user only.
+void TestServiceClient::repliesAndSecretsKeptInBounds()
+{
+    FakeService::Answer huge;
+    huge.body = "{\"errorCode\":\"0001\",\"data\":{\"pad\":\"" + QByteArray(6 * 1024 * 1024, 'x') + "\"}}";
+    m_service->answer(QStringLiteral("/user/user/tokenlogin.html"), huge);
+    appSettings()->setValue(QStringLiteral("tokenId"), QStringLiteral("T-secret"));
+    QVERIFY(!service::tokenSignIn());
+    QVERIFY(!currentUser);
+
+    static QStringList captured;
+    captured.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.service.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        captured << m;
+    });
+    m_service->answerJson(QStringLiteral("/user/user/phonelogin.html"), ok(signedInData(QStringLiteral("me"), QStringLiteral("T-new"))));
+    QCOMPARE(service::phoneSignIn(QStringLiteral("13800138000"), QStringLiteral("654321")), QString());
+    QVERIFY(!service::pollQrSignIn(QStringLiteral("10021_pre")));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    const QString log = captured.join(QLatin1Char('\n'));
+    QVERIFY(log.contains(QStringLiteral("<hidden>")));
+    for (const char *secret : {"654321", "T-secret", "T-new", "10021_pre"})
+        QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(appSettings()->fileName()) & others, QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(QFileInfo(appSettings()->fileName()).path()) & others, QFileDevice::Permissions());
 }
 
 void TestServiceClient::phoneSignInRefused()
