@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString desktopPath;
 QString productFolderName = QStringLiteral("Velmora");
@@ -23,15 +25,29 @@ void initPaths()
     defaultOutputDir = desktopPath + QLatin1Char('/') + productFolderName;
 }
 
-static bool ensureDir(const QString &path)
+// A folder we may put work in and clear: a real directory (not a link to one), ours,
+// and not writable by anyone else, who could otherwise swap its content under us.
+static bool safeDir(const QString &path)
 {
-    return QFileInfo(path).isDir() || QDir().mkpath(path);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
 }
 
-static bool writableDir(const QString &path)
+// The per-user folder, named after the application and made for the user alone.
+static QString perUserTempDir()
 {
-    const QFileInfo info(path);
-    return info.isDir() && info.isWritable();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                         + QStringLiteral("/Velmora");
+    const QString path = base + QStringLiteral("/temp");
+    if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+        qCDebug(lcJobs) << "路径创建失败！" << path;
+    for (const QString &folder : {base, path})
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!safeDir(path))
+        qCWarning(lcJobs) << "the per-user work folder is not the user's own:" << path;
+    return path;
 }
 
 QString appTempDir()
@@ -42,14 +58,16 @@ QString appTempDir()
 QString appTempDirFor(const QString &appDir)
 {
     const QString inAppDir = QDir::toNativeSeparators(appDir + QLatin1String("/temp"));
-    if (writableDir(inAppDir) || (QFileInfo(appDir).isWritable() && ensureDir(inAppDir)))
-        return inAppDir;
-
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            + QLatin1String("/temp");
-    if (!ensureDir(perUser))
-        qCDebug(lcJobs) << "路径创建失败！" << perUser;
-    return QDir::toNativeSeparators(perUser);
+    if (QFileInfo(inAppDir).exists() || QFileInfo(inAppDir).isSymLink()) {
+        if (safeDir(inAppDir))
+            return inAppDir;
+        qCWarning(lcJobs) << "not using" << inAppDir << "(a link, someone else's, or writable by others)";
+    } else if (QFileInfo(appDir).isWritable() && QDir().mkdir(inAppDir)) {
+        QFile::setPermissions(inAppDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (safeDir(inAppDir))
+            return inAppDir;
+    }
+    return QDir::toNativeSeparators(perUserTempDir());
 }
 
 QString makeJobTempDir()
@@ -82,11 +100,7 @@ QString makeJobTempDirIn(const QString &tempDir)
 
 QString userTempDir()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                         + QDir::separator() + QStringLiteral("temp");
-    if (!ensureDir(path))
-        qCDebug(lcJobs) << "路径创建失败！";
-    return path;
+    return perUserTempDir();
 }
 
 namespace {
@@ -120,16 +134,21 @@ bool jobFolderInUse(const QString &folder)
 void clearDirContents(const QString &path)
 {
     qCDebug(lcJobs) << "clear temp ==================";
+    // Never through a link, never in a folder that is not the user's own.
+    if (!safeDir(path)) {
+        qCWarning(lcJobs) << "not clearing" << path << "(a link, someone else's, or writable by others)";
+        return;
+    }
     const QFileInfoList entries = QDir(path).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
         // Another page's job may be working in here right now.
         if (jobFolderInUse(entry.absoluteFilePath()))
             continue;
-        if (entry.isDir() && !entry.isSymLink())
+        if (entry.isSymLink() || !entry.isDir())
+            QFile::remove(entry.absoluteFilePath()); // a link goes, never what it points at
+        else if (entry.ownerId() == ::geteuid())
             QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
     }
 }
 

@@ -19,6 +19,8 @@ private slots:
     void jobFolderForm();
     void jobFoldersNeverShared();
     void tempFallsBackWhenAppDirReadOnly();
+    void unsafeTempFoldersAreNotUsed_data();
+    void unsafeTempFoldersAreNotUsed();
     void housekeepingEmptiesCodecOnly();
     void secondGuardIsRefused();
     void staleSegmentFromCrashedRunIsCleared();
@@ -83,6 +85,41 @@ void TestStartup::tempFallsBackWhenAppDirReadOnly()
     QVERIFY(temp.endsWith(QLatin1String("/temp")));
     QVERIFY(QFileInfo(temp).isDir());
     QVERIFY(QFileInfo(makeJobTempDirIn(temp)).isDir());
+}
+
+void TestStartup::unsafeTempFoldersAreNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to another folder") << "link";
+    QTest::newRow("writable by everyone") << "shared";
+}
+
+// The work folder beside the program is replaced by a link to a folder the user cares
+// about, or opened to everyone: it is not used, and clearing never empties the target.
+void TestStartup::unsafeTempFoldersAreNotUsed()
+{
+    QFETCH(QString, kind);
+    const QString app = m_dir.filePath(QStringLiteral("unsafe-") + kind);
+    const QString precious = m_dir.filePath(QStringLiteral("precious-") + kind);
+    QVERIFY(QDir().mkpath(app));
+    QVERIFY(QDir().mkpath(precious));
+    QFile keep(precious + QStringLiteral("/keep.txt"));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(precious, app + QStringLiteral("/temp")));
+    } else {
+        QVERIFY(QDir().mkpath(app + QStringLiteral("/temp")));
+        QVERIFY(QFile::setPermissions(app + QStringLiteral("/temp"), QFileDevice::Permissions(0x7777)));
+    }
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("xdg-") + kind).toLocal8Bit());
+    const QString temp = appTempDirFor(app);
+    QVERIFY2(temp.startsWith(m_dir.filePath(QStringLiteral("xdg-") + kind)), qPrintable(temp));
+    QVERIFY(temp.endsWith(QLatin1String("/Velmora/temp")));
+    // The per-user folder is the user's alone.
+    QCOMPARE(QFile::permissions(temp) & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+    clearDirContents(app + QStringLiteral("/temp"));
+    QVERIFY(QFileInfo::exists(precious + QStringLiteral("/keep.txt")));
 }
 
 void TestStartup::housekeepingEmptiesCodecOnly()
