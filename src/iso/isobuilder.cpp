@@ -42,16 +42,18 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath)
     return candidate;
 }
 
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped)
+// The walk keeps each path as the file system's bytes: a name that is not valid UTF-8
+// would not survive decoding to text and encoding back, and its file would go missing.
+// Only the name shown inside the image is text (invalid bytes become replacement marks).
+static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStringList *skipped)
 {
     // Read with readdir: the entry types come with the names, so a tree of tens of
     // thousands of files costs no stat per entry beyond the one that sizes a file.
-    const QByteArray folder = QFile::encodeName(folderPath);
     DIR *dir = opendir(folder.constData());
     if (!dir) {
-        qCWarning(lcIso) << "cannot read the folder" << folderPath << strerror(errno);
+        qCWarning(lcIso) << "cannot read the folder" << QFile::decodeName(folder) << strerror(errno);
         if (skipped)
-            *skipped << folderPath;
+            *skipped << QFile::decodeName(folder);
         return;
     }
     const int dirFd = dirfd(dir);
@@ -74,33 +76,41 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringLis
                 continue; // a link to nothing
             type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        const QString name = QFile::decodeName(entry->d_name);
-        const QString path = folderPath + QLatin1Char('/') + name;
+        const QByteArray native = QByteArray(entry->d_name);
+        const QString name = QString::fromUtf8(native); // invalid bytes: U+FFFD
+        const QByteArray path = folder + '/' + native;
         if (type == DT_DIR) {
             if (link) {
                 // A link to a folder can lead back up the tree; it is not entered.
-                qCDebug(lcIso) << "not following folder link" << path;
+                qCDebug(lcIso) << "not following folder link" << QFile::decodeName(path);
                 continue;
             }
             const ResultCode code = item->addDirectory(name);
             if (Result::failed(code)) {
                 qCWarning(lcIso) << "creating the directory" << name << "failed:" << comErrorText(code);
+                if (skipped)
+                    *skipped << QFile::decodeName(path);
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
-                addFolderTree(sub, path, skipped);
+                addNativeTree(sub, path, skipped);
         } else if (type == DT_REG) {
-            const ResultCode code = item->addFile(name, path);
+            const ResultCode code = item->addFileNative(name, path);
             // A file that cannot be read is left out, and the user is told which.
             if (Result::failed(code)) {
-                qCWarning(lcIso) << "adding" << path << "failed:" << comErrorText(code);
+                qCWarning(lcIso) << "adding" << QFile::decodeName(path) << "failed:" << comErrorText(code);
                 if (skipped)
-                    *skipped << path;
+                    *skipped << QFile::decodeName(path);
             }
         }
         // Pipes, sockets and devices are no files to put on a disc.
     }
     closedir(dir);
+}
+
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped)
+{
+    addNativeTree(item, QFile::encodeName(folderPath), skipped);
 }
 
 // Hidden ".<name>.<pid>.part" files of image writers that no longer run (killed or

@@ -34,6 +34,7 @@ private slots:
     void killedWriterLeavesNoImage();
     void unreadableSourcesAreListed();
     void tooManyFoldersRefusedBeforeWriting();
+    void namesThatAreNotUtf8AreKept();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -333,6 +334,46 @@ void TestIsoWriter::tooManyFoldersRefusedBeforeWriting()
     QVERIFY(!image.createResultImage(&code));
     QCOMPARE(code, Result::TooManyFolders);
     QVERIFY(jobs::plainReason(code).contains(QStringLiteral("65535")));
+}
+
+// Names in Latin-1 and Shift-JIS bytes, as on archives from old systems: every file is
+// in the image with its content (its name shown with replacement marks), none missing.
+void TestIsoWriter::namesThatAreNotUtf8AreKept()
+{
+    const QByteArray tree = QFile::encodeName(m_dir.filePath(QStringLiteral("legacy")));
+    const QByteArray folder = tree + "/\x83\x65\x83\x58\x83\x67"; // Shift-JIS "テスト"
+    QVERIFY(::mkdir(tree.constData(), 0755) == 0 && ::mkdir(folder.constData(), 0755) == 0);
+    const QList<QPair<QByteArray, QByteArray>> files{
+        {tree + "/caf\xe9.txt", "a Latin-1 name"},                 // "café"
+        {folder + "/\x93\xfa\x96\x7b.txt", "a Shift-JIS name"},  // "日本"
+        {tree + "/plain.txt", "a UTF-8 name"}};
+    for (const auto &f : files) {
+        const int fd = ::open(f.first.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, f.second.constData(), size_t(f.second.size())), ssize_t(f.second.size()));
+        ::close(fd);
+    }
+    const QString image = m_dir.filePath(QStringLiteral("legacy.iso"));
+    QStringList skipped;
+    QVERIFY(buildIsoImage(QFile::decodeName(tree), image, {}, nullptr, &skipped));
+    QVERIFY2(skipped.isEmpty(), qPrintable(skipped.join(QLatin1Char(' '))));
+
+    // Another reader extracts everything: three files, each content once.
+    const QString out = m_dir.filePath(QStringLiteral("legacy-out"));
+    QProcess xorriso;
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-osirrox"),
+                                              QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), out});
+    QVERIFY(xorriso.waitForFinished(60000) && xorriso.exitCode() == 0);
+    QStringList contents;
+    QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        contents << QString::fromUtf8(f.readAll());
+    }
+    contents.sort();
+    QCOMPARE(contents, (QStringList{QStringLiteral("a Latin-1 name"), QStringLiteral("a Shift-JIS name"),
+                                    QStringLiteral("a UTF-8 name")}));
 }
 
 void TestIsoWriter::changedSourceFailsImage_data()

@@ -45,9 +45,14 @@ FsiDirectoryItem *FsiDirectoryItem::item(const QString &name)
 
 ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourcePath)
 {
+    return addFileNative(name, QFile::encodeName(sourcePath));
+}
+
+ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray &nativeSourcePath)
+{
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
         return Result::Unexpected;
-    QByteArray encoded = QFile::encodeName(sourcePath);
+    QByteArray encoded = nativeSourcePath;
     struct stat st;
     if (::stat(encoded.constData(), &st) != 0)
         return Result::fromErrno(errno);

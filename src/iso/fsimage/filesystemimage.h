@@ -26,6 +26,9 @@ public:
     // A file whose content is read from sourcePath when the image is produced. The
     // file must be readable now; its size now is the size it takes in the image.
     ResultCode addFile(const QString &name, const QString &sourcePath);
+    // The same with the source's path as the file system's own bytes, which need not be
+    // valid text (names from old systems in Latin-1 or Shift-JIS).
+    ResultCode addFileNative(const QString &name, const QByteArray &nativeSourcePath);
 
     QString name() const { return m_name; }
 
