@@ -15,6 +15,8 @@ ResultCode fromErrno(int error)
         return DriveNotResponding;
     if (error == EBUSY)
         return DriveBusy;
+    if (error == ENOSPC || error == EDQUOT)
+        return DiskFull;
     return 0x80070000u | quint32(error & 0xFFFF);
 }
 
@@ -82,6 +84,7 @@ static QString ownText(ResultCode code)
     case Result::SourceChanged: return QStringLiteral("源文件在制作过程中被修改");
     case Result::SourceMissing: return QStringLiteral("源文件夹不存在");
     case Result::TooManyFolders: return QStringLiteral("文件夹数量超过 65535 个");
+    case Result::DiskFull: return QStringLiteral("磁盘空间不足");
     case Result::DriveBusy:
         return QStringLiteral("光盘正在被其他程序使用（可能已被系统挂载），请先弹出或卸载光盘、关闭其他刻录程序后再试");
     default: break;

@@ -28,6 +28,7 @@ constexpr ResultCode ToolMissing = 0xC0AA000D;        // ffmpeg, dvdauthor... no
 constexpr ResultCode SourceChanged = 0xC0AA000E;      // a source file changed while it was read
 constexpr ResultCode SourceMissing = 0xC0AA000F;      // a source folder is gone
 constexpr ResultCode TooManyFolders = 0xC0AA0010;     // more folders than ISO 9660 can number
+constexpr ResultCode DiskFull = 0xC0AA0011;           // no room left where output or work goes
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

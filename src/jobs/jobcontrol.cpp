@@ -149,6 +149,8 @@ QString plainReason(ResultCode code)
         return QStringLiteral("要制作的文件夹已不存在（可能已被移动或删除），请重新添加。");
     case Result::TooManyFolders:
         return QStringLiteral("文件夹数量超过 65535 个，ISO 映像无法记录。请减少文件夹数量，或分成几个映像制作。");
+    case Result::DiskFull:
+        return QStringLiteral("磁盘空间不足。请清理磁盘，或换一个空间足够的输出文件夹后再试。");
     case Result::ToolMissing:
         return QStringLiteral("缺少必要的程序（ffmpeg、dvdauthor 等），请运行 ./run.sh 安装后再试。");
     default:

@@ -1,10 +1,15 @@
 #include "service/perinfofloatdialog.h"
 
+#include "app/logging.h"
+
 #include "app/metrics.h"
 #include "service/user.h"
 #include "widgets/styledpaint.h"
 
 #include <QBitmap>
+#include <QBuffer>
+#include <QCache>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -12,9 +17,25 @@
 
 QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback)
 {
+    // Decoded once per picture and size; the panel asks again on every hover.
+    static QCache<QString, QPixmap> cache(16);
+    const QString key = QString::number(qHash(base64)) + QLatin1Char('/') + QString::number(base64.size())
+                        + QLatin1Char('/') + QString::number(side);
+    if (const QPixmap *known = cache.object(key))
+        return *known;
     QImage image;
-    if (!base64.isEmpty())
-        image.loadFromData(QByteArray::fromBase64(base64.toLatin1()));
+    if (!base64.isEmpty()) {
+        // The size is read from the header first: a picture bigger than any avatar
+        // needs would take gigabytes to decode.
+        QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide)
+            image = reader.read();
+        else
+            qCWarning(lcService) << "avatar picture refused, size" << size;
+    }
     if (image.isNull())
         return QPixmap(fallback);
     const QPixmap scaled = QPixmap::fromImage(image).scaled(side, side, Qt::IgnoreAspectRatio,
@@ -27,6 +48,8 @@ QPixmap roundUserPicture(const QString &base64, int side, const QString &fallbac
     circle.addRoundedRect(0, 0, side, side, 150, 150); // radii past half the side: a circle
     painter.setClipPath(circle);
     painter.drawPixmap(0, 0, scaled);
+    painter.end();
+    cache.insert(key, new QPixmap(round));
     return round;
 }
 

@@ -43,4 +43,7 @@ private:
 
 // A user picture from the service's Base64 text, cut to a circle of side pixels; the
 // fallback picture when the text is empty or no image.
+// The user's avatar (base64 of an image) as a round picture of side pixels; fallback
+// when there is none, it cannot be read, or it is larger than kMaxPictureSide.
+constexpr int kMaxPictureSide = 4096;
 QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback);

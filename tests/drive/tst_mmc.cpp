@@ -219,6 +219,7 @@ void TestMmc::errorTexts_data()
     QTest::newRow("sense no medium maps to own code") << Result::fromSense(SenseData::decode(fixedSense(2, 0x3A, 1))) << "光驱中没有光盘";
     QTest::newRow("sense without own text") << 0xC1095A01u << "刻录机报告错误 (SCSI 09/5A/01)";
     QTest::newRow("errno EIO") << Result::fromErrno(5) << "Input/output error";
+    QTest::newRow("errno ENOSPC: the disk is full") << Result::fromErrno(ENOSPC) << "磁盘空间不足";
     QTest::newRow("errno unknown to libc") << 0x80070FFFu << "Unknown error 0x80070FFF";
 }
 

@@ -11,6 +11,8 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -34,6 +36,7 @@ private slots:
     void qrCodeIsDrawn();
     void pollingStopsWithTheDialog();
     void qrSignInShowsUserThenSignOut();
+    void avatarPictureKeptInBounds();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +209,60 @@ void TestSignIn::qrSignInShowsUserThenSignOut()
     QVERIFY(!currentUser);
     QVERIFY(!appSettings()->contains(QStringLiteral("tokenId")));
     QVERIFY(!bar->perInfoFloatDialog()->isVisible());
+}
+
+static quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A picture whose header claims 20000 x 20000 is never decoded (gigabytes); a real
+// avatar is drawn, and the same one again comes from the cache.
+void TestSignIn::avatarPictureKeptInBounds()
+{
+    QByteArray ihdr("IHDR");
+    QByteArray data(13, '\0');
+    qToBigEndian<quint32>(20000, data.data());
+    qToBigEndian<quint32>(20000, data.data() + 4);
+    data[8] = 8;  // bit depth
+    data[9] = 2;  // truecolour
+    ihdr += data;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(13, length.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(ihdr), crc.data());
+    png += length + ihdr + crc;
+    // An empty data chunk and the end: a reader learns the size from the header alone.
+    for (const QByteArray &type : {QByteArray("IDAT"), QByteArray("IEND")}) {
+        QByteArray chunkCrc(4, '\0');
+        qToBigEndian<quint32>(crc32(type), chunkCrc.data());
+        png += QByteArray(4, '\0') + type + chunkCrc;
+    }
+    QBuffer probe(&png);
+    QCOMPARE(QImageReader(&probe).size(), QSize(20000, 20000)); // a header Qt believes
+    const QString fallback = QStringLiteral(":/icons/icons/defalut_title_head_img.png");
+    const QImage refused = roundUserPicture(QString::fromLatin1(png.toBase64()), 60, fallback).toImage();
+    QCOMPARE(refused, QPixmap(fallback).toImage());
+
+    QImage face(80, 80, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(face.save(&out, "PNG"));
+    const QString base64 = QString::fromLatin1(encoded.toBase64());
+    const QPixmap first = roundUserPicture(base64, 60, fallback);
+    QCOMPARE(first.size(), QSize(60, 60));
+    QCOMPARE(first.toImage().pixelColor(30, 30), QColor(Qt::red));
+    const QPixmap again = roundUserPicture(base64, 60, fallback);
+    QCOMPARE(again.cacheKey(), first.cacheKey()); // the same pixmap, not decoded again
 }
 
 QTEST_MAIN(TestSignIn)
