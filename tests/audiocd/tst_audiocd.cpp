@@ -270,23 +270,14 @@ void TestAudioCd::cancelledWhileDecoding()
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::BlankCdR);
     const QString deviceId = devicePathForDrive(fixture.node(0));
-    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
-    QVERIFY(QDir().mkpath(bundled));
-    const QString fake = bundled + QStringLiteral("/ffmpeg");
-    QFile script(fake);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/bash\nexec -a velmora-test-slow-decoder sleep 60\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    struct Remove { QString path; ~Remove() { QFile::remove(path); } } remove{fake};
-
+    SlowToolStandIn slowDecoder(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-decoder"));
+    QVERIFY(slowDecoder.installed());
     const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("slow.wav")), 1.0);
     BurnerThread worker({JobParams{{QStringLiteral("oriFilePath"), tone}, {QStringLiteral("deviceId"), deviceId}}}, 6);
     QString failed;
     connect(&worker, &BurnerThread::totalFailed, this, [&](const QString &t) { failed = t; }, Qt::DirectConnection);
     worker.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"),
-                                                                        QStringLiteral("velmora-test-slow-decoder")}).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(slowDecoder.running(), 10000);
     QVERIFY(jobs::DriveReservation::isReserved(deviceId));
     QElapsedTimer clock;
     clock.start();
@@ -294,7 +285,7 @@ void TestAudioCd::cancelledWhileDecoding()
     QVERIFY(worker.wait(10000));
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(failed, QStringLiteral("已取消"));
-    QVERIFY(media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("velmora-test-slow-decoder")}).isEmpty());
+    QVERIFY(!slowDecoder.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
     QVERIFY(!jobs::DriveReservation::isReserved(deviceId));
     QVERIFY(drive->tracks().isEmpty());

@@ -130,16 +130,9 @@ void TestAudioPanel::cancelFromTheDialog()
     DriveFixture fixture;
     const QString recorder = m_dir.filePath(QStringLiteral("recorder-cancel"));
     qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
-    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
-    QVERIFY(QDir().mkpath(bundled));
-    const QString fake = bundled + QStringLiteral("/ffmpeg");
-    QFile script(fake);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/bash\nexec -a velmora-test-slow-panel-decoder sleep 60\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    struct Remove { QString path; ~Remove() { QFile::remove(path); qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } remove{fake};
-
+    SlowToolStandIn slowDecoder(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-panel-decoder"));
+    QVERIFY(slowDecoder.installed());
+    struct Unset { ~Unset() { qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } unset;
     const QString a = m_dir.filePath(QStringLiteral("cancel-a.mp3"));
     const QString b = m_dir.filePath(QStringLiteral("cancel-b.mp3"));
     for (const QString &f : {a, b})
@@ -155,8 +148,7 @@ void TestAudioPanel::cancelFromTheDialog()
     bool cancelled = false;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
-        const bool decoding = !media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"),
-                                              QStringLiteral("velmora-test-slow-panel-decoder")}).isEmpty();
+        const bool decoding = slowDecoder.running();
         if (!cancelled && dialog->isVisible() && dialog->cancelButton()->isVisible() && decoding) {
             cancelled = true;
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -179,7 +171,7 @@ void TestAudioPanel::cancelFromTheDialog()
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("已取消"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("已取消"));
     QTRY_COMPARE(jobs::runningJobs(), 0);
-    QVERIFY(media::runTool(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("velmora-test-slow-panel-decoder")}).isEmpty());
+    QVERIFY(!slowDecoder.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 

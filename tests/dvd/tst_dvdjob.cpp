@@ -214,13 +214,8 @@ void TestDvdJob::missingFfmpeg()
 // with its half-converted file goes too.
 void TestDvdJob::cancelledWhileConverting()
 {
-    const QString fake = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD/ffmpeg");
-    QFile script(fake);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/bash\nexec -a velmora-test-slow-converter sleep 60\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    struct Remove { QString path; ~Remove() { QFile::remove(path); } } remove{fake};
+    SlowToolStandIn slowConverter(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-converter"));
+    QVERIFY(slowConverter.installed());
     clearDirContents(appTempDir());
 
     DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {m_dir.filePath(QStringLiteral("a.mp4"))});
@@ -229,14 +224,13 @@ void TestDvdJob::cancelledWhileConverting()
     connect(&worker, &DVDBurnThread::failed, this, [&](int s, const QString &t) { step = s; text = t; },
             Qt::DirectConnection);
     worker.start();
-    const QStringList pattern{QStringLiteral("-f"), QStringLiteral("velmora-test-slow-converter")};
-    QTRY_VERIFY_WITH_TIMEOUT(!media::runTool(QStringLiteral("pgrep"), pattern).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(slowConverter.running(), 10000);
     QVERIFY(jobs::DriveReservation::isReserved(QStringLiteral("/dev/sr0")));
     worker.cancel();
     QVERIFY(worker.wait(10000));
     QCOMPARE(step, 1);
     QCOMPARE(text, QStringLiteral("已取消"));
-    QVERIFY(media::runTool(QStringLiteral("pgrep"), pattern).isEmpty());
+    QVERIFY(!slowConverter.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
     QVERIFY(!jobs::DriveReservation::isReserved(QStringLiteral("/dev/sr0")));
 }
