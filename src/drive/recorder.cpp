@@ -315,9 +315,8 @@ ResultCode Recorder::isMediaHeuristicallyBlank(bool *blank)
         return code;
 
     if (profile::isOverwritable(current)) {
-        FormatCapacities caps;
-        if (!Result::failed(formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1) {
-            *blank = true; // never formatted
+        if (neverFormatted()) {
+            *blank = true;
             return Result::Ok;
         }
         ScsiResult r;
@@ -514,11 +513,24 @@ ResultCode Recorder::finishInterruptedWrite()
         }
     }
     qCDebug(lcDrive) << deviceNode() << "closing the" << profile::name(current) << "left open by an interrupted burn";
+    return finalizeDisc(current);
+}
+
+ResultCode Recorder::finalizeDisc(quint16 current)
+{
+    // DVD+R and BD-R stay appendable after a plain session close; players need them
+    // finalized (function 5, and 6 for BD-R). CD and DVD-R close their session.
     if (current == profile::DvdPlusR || current == profile::DvdPlusRDl)
         return closeSession(5);
     if (current == profile::BdRSrm)
         return closeSession(6);
     return closeSession(2);
+}
+
+bool Recorder::neverFormatted()
+{
+    FormatCapacities caps;
+    return !Result::failed(formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1;
 }
 
 Recorder::TrayLock::TrayLock(Recorder &recorder) : m_recorder(recorder)
@@ -637,9 +649,5 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress)
     code = closeTrack(track.track);
     if (Result::failed(code))
         return code;
-    if (current == profile::DvdPlusR || current == profile::DvdPlusRDl)
-        return closeSession(5);
-    if (current == profile::BdRSrm)
-        return closeSession(6);
-    return closeSession(2);
+    return finalizeDisc(current);
 }

@@ -87,6 +87,10 @@ public:
     // closed, so the drive is not left with an unfinished disc it cannot eject or
     // others cannot read. Nothing to do on a blank, closed or overwritable disc.
     ResultCode finishInterruptedWrite();
+    // Closes the last session so players read the disc, with the function the medium wants.
+    ResultCode finalizeDisc(quint16 profile);
+    // An overwritable disc (DVD+RW, BD-RE) that was never formatted.
+    bool neverFormatted();
     // BLANK with IMMED, retried while the drive is busy, then waited for.
     ResultCode blankMedium(int type, int maxMs, const DriveProgress &progress);
 

@@ -76,8 +76,7 @@ bool eraseMedium(const QString &driverId, EraseType type,
     }
     Recorder::TrayLock tray(*recorder);
     if (profile::isOverwritable(current)) {
-        FormatCapacities caps;
-        if (!Result::failed(recorder->formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1) {
+        if (recorder->neverFormatted()) {
             qCDebug(lcDrive) << profile::name(current) << "was never formatted: nothing to erase";
             return true;
         }

@@ -38,17 +38,7 @@ private:
 
 QString TestRecorder::makeImage(qint64 bytes)
 {
-    const QString path = m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QByteArray block(4096, '\0');
-    for (qint64 at = 0; at < bytes; at += block.size()) {
-        for (int i = 0; i < block.size(); i += 4)
-            qToBigEndian<quint32>(quint32(at + i), block.data() + i);
-        file.write(block.constData(), qMin<qint64>(block.size(), bytes - at));
-    }
-    return path;
+    return makeNumberedImage(m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes)), bytes);
 }
 
 void TestRecorder::discovery_data()

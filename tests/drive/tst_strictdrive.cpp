@@ -54,17 +54,7 @@ void TestStrictDrive::init()
 
 QString TestStrictDrive::makeImage(qint64 bytes)
 {
-    const QString path = m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QByteArray block(4096, '\0');
-    for (qint64 at = 0; at < bytes; at += block.size()) {
-        for (int i = 0; i < block.size(); i += 4)
-            qToBigEndian<quint32>(quint32(at + i) ^ 0x5A5A5A5Au, block.data() + i);
-        file.write(block.constData(), qMin<qint64>(block.size(), bytes - at));
-    }
-    return path;
+    return makeNumberedImage(m_dir.filePath(QStringLiteral("image-%1.iso").arg(bytes)), bytes, 0x5A5A5A5Au);
 }
 
 // A CD-format WAV whose samples are a counter seeded per file, so tracks cannot be
@@ -101,6 +91,19 @@ std::shared_ptr<SimulatedDrive> TestStrictDrive::strictDrive(DriveFixture &fixtu
     drive->setQuirks(SimulatedDrive::strictQuirks());
     drive->loadMedium(medium); // raises the attention and the not-ready spell
     return drive;
+}
+
+// DVD-R incremental writing as our layer sets it: fixed packets of one ECC block.
+static WriteParameters dvdIncremental(quint8 linkSize)
+{
+    WriteParameters p;
+    p.writeType = 0;
+    p.trackMode = 5;
+    p.fixedPacket = true;
+    p.packetSize = 16;
+    p.linkSizeValid = true;
+    p.linkSize = linkSize;
+    return p;
 }
 
 static int countOf(const SimulatedDrive &drive, quint8 opcode)
@@ -355,16 +358,10 @@ void TestStrictDrive::pageReadWithItsRealLength()
     auto recorder = Recorder::open(fixture.node(0), &code);
     QVERIFY(recorder);
     QVERIFY(!Result::failed(recorder->waitUntilReady(5000)));
-    WriteParameters params;
-    params.writeType = 0;
-    params.trackMode = 5;
-    params.fixedPacket = true;
-    params.packetSize = 16;
-    params.linkSizeValid = true;
     IncrementalFeature feature;
     QVERIFY(!Result::failed(recorder->incrementalFeature(&feature)));
     QVERIFY(feature.present && feature.current && !feature.linkSizes.isEmpty());
-    params.linkSize = feature.linkSizes.first();
+    const WriteParameters params = dvdIncremental(feature.linkSizes.first());
     QVERIFY(!Result::failed(recorder->setWriteParameters(params)));
     ScsiResult sensed;
     QVERIFY(!Result::failed(recorder->run(modeSense10(0x05, 255), {}, &sensed)));
@@ -407,12 +404,7 @@ void TestStrictDrive::interruptedBurnIsClosed()
             params.writeType = 1;
             params.trackMode = 4;
         } else {
-            params.writeType = 0;
-            params.trackMode = 5;
-            params.fixedPacket = true;
-            params.packetSize = 16;
-            params.linkSizeValid = true;
-            params.linkSize = 16;
+            params = dvdIncremental(16);
         }
         QVERIFY(!Result::failed(recorder->setWriteParameters(params)));
         TrackInformation track;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <cerrno>
 
@@ -98,4 +99,18 @@ std::shared_ptr<SimulatedDrive> DriveFixture::simulate(int number, SimulatedDriv
     auto drive = std::make_shared<SimulatedDrive>(node(number), medium);
     m_drives.insert(node(number), drive);
     return drive;
+}
+
+QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray block(4096, '\0');
+    for (qint64 at = 0; at < bytes; at += block.size()) {
+        for (int i = 0; i < block.size(); i += 4)
+            qToBigEndian<quint32>(quint32(at + i) ^ salt, block.data() + i);
+        file.write(block.constData(), qMin<qint64>(block.size(), bytes - at));
+    }
+    return path;
 }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+// An image file of bytes whose every 32-bit word differs (its offset, mixed with salt),
+// so a misplaced or missing sector shows; path returned, empty on failure.
+QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt = 0);
+
 // A fake /sys and /dev for the drive discovery, and simulated drives behind chosen
 // nodes. Restores the real roots and the SG_IO opener when destroyed.
 class DriveFixture

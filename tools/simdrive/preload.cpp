@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -85,15 +86,24 @@ bool isNode(const char *path)
     return path && config().on && config().node == path;
 }
 
-// The identity of the backing file, asked fresh: the tool may create it after start.
+// The identity of the backing file. Every fstat, read and ioctl of every descriptor
+// asks it, so it is kept once found; until the tool has made the file it is asked again.
 bool backingIdentity(dev_t *dev, ino_t *ino)
 {
-    static const auto realStat = real<int (*)(const char *, struct stat *)>("stat");
-    struct stat st;
-    if (!config().on || realStat(config().backing.c_str(), &st) != 0)
-        return false;
-    *dev = st.st_dev;
-    *ino = st.st_ino;
+    static std::atomic<bool> known{false};
+    static dev_t knownDev;
+    static ino_t knownIno;
+    if (!known) {
+        static const auto realStat = real<int (*)(const char *, struct stat *)>("stat");
+        struct stat st;
+        if (!config().on || realStat(config().backing.c_str(), &st) != 0)
+            return false;
+        knownDev = st.st_dev;
+        knownIno = st.st_ino;
+        known = true;
+    }
+    *dev = knownDev;
+    *ino = knownIno;
     return true;
 }
 
