@@ -4,8 +4,8 @@
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
 #include "drive/recorder.h"
-#include "dvd/progressparsers.h"
-#include "dvd/toolrunner.h"
+#include "tools/progressparsers.h"
+#include "tools/toolrunner.h"
 #include "media/mymediainfo.h"
 
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "app/logging.h"
 #include "app/paths.h"
-#include "audiocd/audiocdjob.h"
-#include "dvd/toolrunner.h"
+#include "audiocd/audiocdengine.h"
+#include "tools/toolrunner.h"
 #include "erase/erasedisc.h"
 #include "iso/isobuilder.h"
 

@@ -3,7 +3,7 @@
 #include "app/metrics.h"
 #include "app/qrimage.h"
 #include "service/serviceclient.h"
-#include "shell/contactus.h"
+#include "widgets/contactus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -5,13 +5,14 @@
 #include "widgets/mydialog.h"
 
 #include "app/metrics.h"
-#include "app/mycontext.h"
+#include "app/appstate.h"
+#include "shell/mycontext.h"
 #include "service/gongzhonglogindialog.h"
 #include "service/myloginbtn.h"
 #include "service/perinfofloatdialog.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
-#include "shell/contactus.h"
+#include "widgets/contactus.h"
 #include "widgets/styledpaint.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "app/paths.h"
-#include "audiocd/audiocdjob.h"
+#include "audiocd/audiocdengine.h"
 #include "audiocd/audiotrackwriter.h"
 #include "jobs/burnerthread.h"
 #include "jobs/jobcontrol.h"

@@ -1,6 +1,6 @@
 #include "app/metrics.h"
 #include "drive/drivediscovery.h"
-#include "drive/driverefresher.h"
+#include "widgets/driverefresher.h"
 #include "support/drivefixture.h"
 #include "widgets/paramwidgets.h"
 

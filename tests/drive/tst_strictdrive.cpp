@@ -1,4 +1,4 @@
-#include "audiocd/audiocdjob.h"
+#include "audiocd/audiocdengine.h"
 #include "audiocd/audiotrackwriter.h"
 #include "drive/burner.h"
 #include "drive/drivediscovery.h"

@@ -1,5 +1,5 @@
 #include "dvd/dvdburnthread.h"
-#include "dvd/progressparsers.h"
+#include "tools/progressparsers.h"
 
 #include <QtTest>
 

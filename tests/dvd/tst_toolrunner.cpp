@@ -1,4 +1,4 @@
-#include "dvd/toolrunner.h"
+#include "tools/toolrunner.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,5 +1,6 @@
 #include "app/metrics.h"
-#include "app/mycontext.h"
+#include "app/appstate.h"
+#include "shell/mycontext.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "app/formats.h"
 #include "app/metrics.h"
-#include "app/startup.h"
+#include "shell/startup.h"
 #include "widgets/centerprogress2wt.h"
 #include "widgets/centershowwt.h"
 #include "widgets/exportfilewt.h"

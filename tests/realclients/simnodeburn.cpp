@@ -5,7 +5,7 @@
 //   simnode-burn /dev/sr7 data image.iso
 //   simnode-burn /dev/sr7 audio a.wav b.wav
 //   simnode-burn /dev/sr7 erase quick|full
-#include "audiocd/audiocdjob.h"
+#include "audiocd/audiocdengine.h"
 #include "drive/burner.h"
 #include "drive/drivediscovery.h"
 #include "drive/recorder.h"

@@ -1,4 +1,4 @@
-#include "audiocd/audiocdjob.h"
+#include "audiocd/audiocdengine.h"
 #include "support/mediafixture.h"
 
 #include <QtTest>

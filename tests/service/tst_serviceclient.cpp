@@ -1,6 +1,7 @@
 #include "app/formats.h"
 #include "app/metrics.h"
-#include "app/mycontext.h"
+#include "app/appstate.h"
+#include "shell/mycontext.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
 #include "support/fakeservice.h"

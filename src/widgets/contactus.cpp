@@ -1,7 +1,7 @@
-#include "shell/contactus.h"
+#include "widgets/contactus.h"
 
 #include "app/metrics.h"
-#include "app/mycontext.h"
+#include "app/appstate.h"
 #include "app/qrimage.h"
 
 #include <QDebug>

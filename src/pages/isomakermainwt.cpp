@@ -1,4 +1,4 @@
-#include "iso/isomakermainwt.h"
+#include "pages/isomakermainwt.h"
 
 #include "app/formats.h"
 #include "app/metrics.h"

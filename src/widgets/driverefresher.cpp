@@ -1,4 +1,4 @@
-#include "drive/driverefresher.h"
+#include "widgets/driverefresher.h"
 
 #include "app/logging.h"
 #include "drive/drivediscovery.h"

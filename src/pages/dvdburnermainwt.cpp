@@ -1,9 +1,9 @@
-#include "dvd/dvdburnermainwt.h"
+#include "pages/dvdburnermainwt.h"
 
 #include "drive/drivediscovery.h"
 
 #include "app/formats.h"
-#include "drive/driverefresher.h"
+#include "widgets/driverefresher.h"
 #include "dvd/dvdburnthread.h"
 #include "widgets/mytable.h"
 #include "widgets/paramwidgets.h"

@@ -1,10 +1,10 @@
-#include "audiocd/audiocdjob.h"
+#include "audiocd/audiocdengine.h"
 
 #include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
 #include "drive/recorder.h"
-#include "dvd/toolrunner.h"
+#include "tools/toolrunner.h"
 #include "media/mymediainfo.h"
 
 #include <QDateTime>

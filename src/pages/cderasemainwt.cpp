@@ -1,9 +1,9 @@
-#include "erase/cderasemainwt.h"
+#include "pages/cderasemainwt.h"
 
 #include "app/metrics.h"
 #include "jobs/burnerthread.h"
 #include "jobs/jobcontrol.h"
-#include "drive/driverefresher.h"
+#include "widgets/driverefresher.h"
 #include "widgets/mydialog.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"

@@ -6,11 +6,6 @@
 class QThread;
 class QWidget;
 
-extern QString appVersion;
-extern QString loginErrorCode;
-extern QString contactMode;
-extern QString supportChatUrl;
-
 // The one application context: runs the start-up routine before any widget exists
 // (widgets copy the fonts and metrics when they are built) and knows the main window.
 class MyContext : public QObject
@@ -38,13 +33,3 @@ private:
     QPointer<QThread> m_housekeeping;
 };
 
-// The settings store of the whole program (organisation "Halvenor", application "10021").
-class QSettings;
-QSettings *appSettings();
-
-// Maps "Microsoft YaHei" onto an installed CJK family so the Chinese texts render.
-void substituteChineseFont();
-
-// The help page shipped with the program, written out to the per-user data folder so
-// the desktop's browser can open it; returns its file URL.
-QString writeHelpPage();

@@ -1,8 +1,9 @@
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include "shell/titlebar.h"
 
-#include "app/mycontext.h"
+#include "app/appstate.h"
+#include "shell/mycontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"
 #include "widgets/mydialog.h"

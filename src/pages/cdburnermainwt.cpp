@@ -1,10 +1,10 @@
-#include "audiocd/cdburnermainwt.h"
+#include "pages/cdburnermainwt.h"
 
 #include "app/logging.h"
 #include "app/formats.h"
 #include "jobs/burnerthread.h"
 #include "drive/drivediscovery.h"
-#include "drive/driverefresher.h"
+#include "widgets/driverefresher.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
 

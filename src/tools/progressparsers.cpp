@@ -1,4 +1,4 @@
-#include "dvd/progressparsers.h"
+#include "tools/progressparsers.h"
 
 #include "app/logging.h"
 

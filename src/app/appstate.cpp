@@ -1,0 +1,65 @@
+#include "app/appstate.h"
+
+#include "app/logging.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QUrl>
+
+QString appVersion = QStringLiteral("6.0.0.2");
+QString loginErrorCode = QStringLiteral("-1");
+QString contactMode = QStringLiteral("1");
+QString supportChatUrl;
+
+QSettings *appSettings()
+{
+    static QSettings settings(QStringLiteral("Halvenor"), QStringLiteral("10021"));
+    return &settings;
+}
+
+QString helpPagePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+           + QLatin1String("/help/index.html");
+}
+
+QString writeHelpPage()
+{
+    const QString target = helpPagePath();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    // Rewritten every time so an updated program never shows an old page.
+    QFile::remove(target);
+    if (QFile::copy(QStringLiteral(":/help/index.html"), target))
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther);
+    return QUrl::fromLocalFile(target).toString();
+}
+
+void substituteChineseFont()
+{
+    const QStringList wanted{QStringLiteral("WenQuanYi Micro Hei"),
+                             QStringLiteral("Noto Sans CJK SC"),
+                             QStringLiteral("Noto Sans SC"),
+                             QStringLiteral("WenQuanYi Zen Hei"),
+                             QStringLiteral("Droid Sans Fallback")};
+    const QStringList installed = QFontDatabase().families();
+    QStringList found;
+    for (const QString &family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            found << family;
+    }
+    if (found.isEmpty())
+        qCDebug(lcService) << "no CJK font family found; Chinese texts may not render";
+    else
+        QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), found);
+}
+

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// What the whole program shares before and after the window exists: the version the
+// service is told, the service's last sign-in code and support contact, the settings
+// store, the fonts and the help page.
+extern QString appVersion;
+extern QString loginErrorCode;
+extern QString contactMode;
+extern QString supportChatUrl;
+
+// The settings store of the whole program (organisation "Halvenor", application "10021").
+class QSettings;
+QSettings *appSettings();
+
+// Maps "Microsoft YaHei" onto an installed CJK family so the Chinese texts render.
+void substituteChineseFont();
+
+// The help page shipped with the program, written out to the per-user data folder so
+// the desktop's browser can open it; returns its file URL.
+QString writeHelpPage();
+
+// Where writeHelpPage() puts the page.
+QString helpPagePath();
