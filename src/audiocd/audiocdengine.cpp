@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QtEndian>
 
-#include <cstdio>
 #include <optional>
 
 namespace audiocd {
@@ -117,7 +116,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
         return false;
     code = writer.prepareMedia();
     if (Result::failed(code)) {
-        printf("Failed audioWriter->PrepareMedia()\n");
+        qCWarning(lcAudioCd) << "Failed audioWriter->PrepareMedia()";
         qCWarning(lcAudioCd) << comErrorText(code);
         reason = code;
         return false;
@@ -189,7 +188,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
         // Closed even after a failed file, so the tracks that were written play.
         code = writer.releaseMedia();
         if (Result::failed(code)) {
-            printf("FAILED audioWriter->ReleaseMedia()\n");
+            qCWarning(lcAudioCd) << "FAILED audioWriter->ReleaseMedia()";
             qCWarning(lcAudioCd) << comErrorText(code);
             reason = code;
             return false;

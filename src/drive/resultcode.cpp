@@ -85,6 +85,8 @@ static QString ownText(ResultCode code)
     case Result::SourceMissing: return QStringLiteral("源文件夹不存在");
     case Result::TooManyFolders: return QStringLiteral("文件夹数量超过 65535 个");
     case Result::DiskFull: return QStringLiteral("磁盘空间不足");
+    case Result::DriveInUse: return QStringLiteral("该刻录机正在使用中");
+    case Result::SourceUnreadable: return QStringLiteral("无法读取此文件");
     case Result::DriveBusy:
         return QStringLiteral("光盘正在被其他程序使用（可能已被系统挂载），请先弹出或卸载光盘、关闭其他刻录程序后再试");
     default: break;

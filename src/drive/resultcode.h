@@ -29,6 +29,8 @@ constexpr ResultCode SourceChanged = 0xC0AA000E;      // a source file changed w
 constexpr ResultCode SourceMissing = 0xC0AA000F;      // a source folder is gone
 constexpr ResultCode TooManyFolders = 0xC0AA0010;     // more folders than ISO 9660 can number
 constexpr ResultCode DiskFull = 0xC0AA0011;           // no room left where output or work goes
+constexpr ResultCode DriveInUse = 0xC0AA0012;         // another job of this program holds the recorder
+constexpr ResultCode SourceUnreadable = 0xC0AA0013;   // a file to burn has no stream the task can use
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 ResultCode fromErrno(int error);

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDebug>
 
-#include <cstdio>
 
 using namespace mmc;
 
@@ -15,9 +14,10 @@ namespace {
 constexpr int kFullEraseWaitMs = 2 * 60 * 60 * 1000;
 constexpr int kMinimalEraseWaitMs = 10 * 60 * 1000;
 
+// The erase's failures go to the log; the user reads the result code in plain words.
 void errorLine(const QString &text)
 {
-    fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    qCWarning(lcDrive).noquote() << text;
 }
 
 void reportCode(ResultCode code)

@@ -184,11 +184,11 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     return true;
 }
 
-bool buildIsoImage(const QMap<QString, QString> &params, const std::function<bool()> &cancelled,
-                   ResultCode *why, QStringList *skipped)
+bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, ResultCode *why,
+                  QStringList *skipped)
 {
-    const QString dirPath = params.value(QStringLiteral("dirPath"));
-    const QString exportDirPath = params.value(QStringLiteral("exportDirPath"));
+    const QString &dirPath = item.dirPath;
+    const QString &exportDirPath = item.exportDirPath;
     if (!QFileInfo::exists(exportDirPath))
         QDir(desktopPath).mkpath(productFolderName);
     if (!QFileInfo(dirPath).isDir()) {

@@ -1,7 +1,6 @@
 #pragma once
 #include "drive/resultcode.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +29,16 @@ void removeAbandonedParts(const QString &folder);
 // left out too, and listed in skipped when given.
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped = nullptr);
 
-// The ISO job's item ("dirPath", "exportDirPath"): output folder, name, image.
+// One image of the ISO job: a folder, where its image goes, and the file-system choice
+// of the page (0 "ISO9660", 1 "Joliet", 2 "UDF").
+struct IsoItem
+{
+    QString dirPath;
+    QString exportDirPath;
+    int fileSystem = 0;
+};
+
+// Makes the output folder if need be, names the image and builds it.
 // cancelled, when given, is asked between files; a cancelled image is removed.
-bool buildIsoImage(const QMap<QString, QString> &params,
-                   const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
-                   QStringList *skipped = nullptr);
+bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled = {},
+                  ResultCode *why = nullptr, QStringList *skipped = nullptr);

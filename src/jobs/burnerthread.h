@@ -2,25 +2,22 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
-#include "drive/resultcode.h"
-#include "jobs/jobcontrol.h"
+#include "jobs/job.h"
 
 #include <atomic>
-
-class QProcess;
+#include <memory>
 
 // One item of a job: "dirPath", "fsIndexStr", "exportDirPath" (ISO), "driverId" and
 // "eraseType" (erase), "oriFilePath" and "deviceId" (audio CD). A missing key reads "".
 using JobParams = QMap<QString, QString>;
 
-// Runs ISO (mode 4), erase (mode 5) and audio CD (mode 6) jobs off the interface thread;
-// the pages' adapter over the job bodies here and in iso/, erase/ and audiocd/.
-// Modes 5 and 6 block in device calls, so a ticker thread raises an estimated progress
-// every second; the ticker is stopped before run() returns, so no tick arrives after
-// finished().
+// The worker of the ISO (mode 4), erase (mode 5) and audio CD (mode 6) pages: turns the
+// pages' parameter maps into the task's job, runs it on its own thread and its reports
+// into the signals below. Modes 5 and 6 block in device calls, so a ticker thread raises
+// an estimated progress every second; it is stopped before the job's last signal, so no
+// tick follows totalDone / totalFailed.
 class BurnerThread : public QThread
 {
     Q_OBJECT
@@ -30,12 +27,14 @@ public:
 
     int progressCounter() const { return m_counter; }
 
-    // Where the job is, read from any thread: the page asks before cancelling a write.
-    enum class Stage { Preparing, WritingDisc, Unstoppable };
-    Stage stage() const { return m_stage; }
+    using Stage = jobs::Stage;
+    Stage stage() const { return m_job->stage(); }
     // Asks the job to stop at its next chance; false when it can no longer stop (a
     // blank the drive is already doing). A stopped job ends with "已取消".
-    bool cancel();
+    bool cancel() { return m_job->cancel(); }
+
+    // The job a mode and its maps stand for.
+    static std::unique_ptr<jobs::Job> makeJob(const QList<JobParams> &paramList, int mode);
 
 signals:
     void setProgress(int i, int progress);
@@ -51,36 +50,20 @@ public slots:
     void updateProgress();
 
 protected:
+    // Tests give a job of their own to watch the protocol around it.
+    BurnerThread(std::unique_ptr<jobs::Job> job, int mode, QObject *parent = nullptr);
     void run() override;
 
-    // Job bodies; tests replace them to check the protocol around them.
-    virtual bool buildIsoItem(const JobParams &params);
-    // Emits exactly one of totalDone("擦除完成") / totalFailed("擦除失败！").
-    virtual bool eraseDisc(const QString &driverId);
-    // Decodes every file to CD-format WAV and writes them as tracks; one end signal.
-    virtual void runAudioCdJob();
-
-    void startTicker();
-    void stopTicker();
-    // The drive's own progress (0..65535) replaces the estimate while it is known.
-    void setDriveProgress(int progress) { m_driveProgress = progress; }
-    bool cancelRequested() const { return m_cancel.requested(); }
-    void setStage(Stage stage) { m_stage = stage; }
-    // totalFailed(text) after failureReason(plainReason(why)) when there is a reason.
-    void fail(const QString &text, ResultCode why);
-
-    QList<JobParams> m_paramList;
-    int m_mode;
     std::atomic<int> m_counter{0};
-    QProcess *m_process = nullptr;
 
 private:
-    void runIsoJob();
+    class Reports;
+    void startTicker();
+    void stopTicker();
 
+    std::unique_ptr<jobs::Job> m_job;
+    int m_mode;
+    std::unique_ptr<Reports> m_reports;
     QThread *m_ticker = nullptr;
     std::atomic<int> m_driveProgress{-1};
-    jobs::CancelFlag m_cancel;
-    ResultCode m_itemReason = Result::Ok; // why the current ISO item failed
-    QStringList m_itemSkipped;            // what it had to leave out
-    std::atomic<Stage> m_stage{Stage::Preparing};
 };

@@ -151,6 +151,10 @@ QString plainReason(ResultCode code)
         return QStringLiteral("文件夹数量超过 65535 个，ISO 映像无法记录。请减少文件夹数量，或分成几个映像制作。");
     case Result::DiskFull:
         return QStringLiteral("磁盘空间不足。请清理磁盘，或换一个空间足够的输出文件夹后再试。");
+    case Result::DriveInUse:
+        return driveInUseText();
+    case Result::SourceUnreadable:
+        return QStringLiteral("有文件无法读取（文件损坏，或没有可用的视频或音频），请检查后从列表中删除它再试。");
     case Result::ToolMissing:
         return QStringLiteral("缺少必要的程序（ffmpeg、dvdauthor 等），请运行 ./run.sh 安装后再试。");
     default:

@@ -4,7 +4,7 @@
 
 #include "app/formats.h"
 #include "widgets/driverefresher.h"
-#include "dvd/dvdburnthread.h"
+#include "jobs/dvdburnthread.h"
 #include "widgets/mytable.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"

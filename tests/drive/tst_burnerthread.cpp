@@ -1,35 +1,55 @@
 #include "jobs/burnerthread.h"
+#include "jobs/erasejob.h"
+#include "jobs/isojob.h"
 
 #include <QMutex>
 #include <QtTest>
 
-// A worker whose job bodies are fakes, so the protocol around them can be watched.
+// Jobs whose bodies are fakes, so the protocol around them can be watched.
+class FakeIsoJob : public jobs::IsoJob
+{
+public:
+    using jobs::IsoJob::IsoJob;
+
+protected:
+    bool buildItem(const IsoItem &item, ResultCode *, QStringList *) override
+    {
+        return item.dirPath != QLatin1String("bad");
+    }
+};
+
+class FakeEraseJob : public jobs::Job
+{
+public:
+    explicit FakeEraseJob(int ms) : m_ms(ms) {}
+    jobs::Outcome run(jobs::JobObserver &) override
+    {
+        QThread::msleep(ulong(m_ms));
+        return jobs::Outcome::success(QStringLiteral("擦除完成"));
+    }
+
+private:
+    int m_ms;
+};
+
 class FakeWorker : public BurnerThread
 {
 public:
     FakeWorker(const QList<JobParams> &params, int mode, int eraseMs = 0)
-        : BurnerThread(params, mode), m_eraseMs(eraseMs) {}
+        : BurnerThread(fakeJob(params, mode, eraseMs), mode) {}
 
-    QStringList erasedDrives;
     void setCounter(int value) { m_counter = value; }
 
-protected:
-    bool buildIsoItem(const JobParams &params) override
-    {
-        return params.value(QStringLiteral("dirPath")) != QLatin1String("bad");
-    }
-    bool eraseDisc(const QString &driverId) override
-    {
-        erasedDrives << driverId;
-        startTicker();
-        QThread::msleep(ulong(m_eraseMs));
-        emit totalDone(QStringLiteral("擦除完成"));
-        stopTicker();
-        return true;
-    }
-
 private:
-    int m_eraseMs;
+    static std::unique_ptr<jobs::Job> fakeJob(const QList<JobParams> &params, int mode, int eraseMs)
+    {
+        if (mode == 5)
+            return std::make_unique<FakeEraseJob>(eraseMs);
+        QList<IsoItem> items;
+        for (const JobParams &p : params)
+            items << IsoItem{p.value(QStringLiteral("dirPath")), QString(), 0};
+        return std::make_unique<FakeIsoJob>(items);
+    }
 };
 
 // Records every signal of a worker in the order it was emitted, from any thread.
@@ -101,12 +121,12 @@ void TestBurnerThread::eraseUsesFirstMapOnly()
 {
     JobParams first{{QStringLiteral("driverId"), QStringLiteral("/dev/sr0")}};
     JobParams second{{QStringLiteral("driverId"), QStringLiteral("/dev/sr1")}};
-    FakeWorker worker({first, second}, 5);
-    SignalLog log(&worker);
-    worker.start();
-    QVERIFY(worker.wait(5000));
-    QCOMPARE(worker.erasedDrives, QStringList{QStringLiteral("/dev/sr0")});
-    QCOMPARE(log.snapshot(), (QStringList{"totalDone(\"擦除完成\")", "finished"}));
+    first.insert(QStringLiteral("eraseType"), QStringLiteral("1"));
+    const std::unique_ptr<jobs::Job> job = BurnerThread::makeJob({first, second}, 5);
+    const auto *erase = dynamic_cast<const jobs::EraseJob *>(job.get());
+    QVERIFY(erase);
+    QCOMPARE(erase->drive(), QStringLiteral("/dev/sr0"));
+    QCOMPARE(erase->type(), EraseType::Full);
 }
 
 void TestBurnerThread::counterRule_data()

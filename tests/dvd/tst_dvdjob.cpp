@@ -1,5 +1,5 @@
 #include "app/paths.h"
-#include "dvd/dvdburnthread.h"
+#include "jobs/dvdburnthread.h"
 #include "jobs/jobcontrol.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -242,8 +242,8 @@ void TestDvdJob::projectFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, 'x')); // a longer leftover must not survive
     old.close();
-    DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {});
-    worker.writeAuthoringProject(project, {QStringLiteral("/job/a&b/dvd_0.mpg"), QStringLiteral("/job/视频/dvd_1.mpg")});
+    const jobs::VideoDvdJob job({0, 3, QStringLiteral("/dev/sr0"), {}});
+    job.writeAuthoringProject(project, {QStringLiteral("/job/a&b/dvd_0.mpg"), QStringLiteral("/job/视频/dvd_1.mpg")});
     QFile file(project);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -1,7 +1,14 @@
-#include "dvd/dvdburnthread.h"
+#include "jobs/videodvdjob.h"
 #include "tools/progressparsers.h"
 
 #include <QtTest>
+
+// Keeps what a job reports on its 0..300 scale.
+struct ProgressLog : jobs::JobObserver
+{
+    QList<int> values;
+    void progress(int value) override { values << value; }
+};
 
 // The progress readers, fed with output as ffmpeg 5.1, growisofs and genisoimage print it.
 class TestDvdParsers : public QObject
@@ -65,18 +72,11 @@ void TestDvdParsers::writePercent()
     QCOMPARE(p ? *p : -1.0, percent);
 }
 
-static QList<int> emitted(QSignalSpy &spy)
-{
-    QList<int> values;
-    for (const QList<QVariant> &args : spy)
-        values << args.at(0).toInt();
-    return values;
-}
-
 void TestDvdParsers::transcodeProgressOverFiles()
 {
-    DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a"), QStringLiteral("b")});
-    QSignalSpy spy(&worker, &DVDBurnThread::setProgress);
+    ProgressLog log;
+    jobs::VideoDvdJob worker({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a"), QStringLiteral("b")}});
+    worker.setObserver(&log);
     const QString at30 = QStringLiteral("frame=1 fps=1 time=00:00:30.00 bitrate=1");
     worker.setTranscodeState(6000, 0); // first of two 60 s files
     worker.parseTranscodeProgress(at30);
@@ -85,23 +85,25 @@ void TestDvdParsers::transcodeProgressOverFiles()
     worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.54 bitrate=1")); // 150.9
     worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.24 bitrate=1")); // 150.4: lower
     worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:01:30.00 bitrate=1")); // 250: above 200
-    QCOMPARE(emitted(spy), (QList<int>{50, 150, 150}));
+    QCOMPARE(log.values, (QList<int>{50, 150, 150}));
 
-    DVDBurnThread unknown(0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")});
-    QSignalSpy none(&unknown, &DVDBurnThread::setProgress);
+    ProgressLog none;
+    jobs::VideoDvdJob unknown({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
+    unknown.setObserver(&none);
     unknown.setTranscodeState(0, 0); // duration the probe could not read
     unknown.parseTranscodeProgress(at30);
-    QCOMPARE(none.count(), 0);
+    QVERIFY(none.values.isEmpty());
 }
 
 void TestDvdParsers::writeProgressNeverBackwards()
 {
-    DVDBurnThread worker(0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")});
-    QSignalSpy spy(&worker, &DVDBurnThread::setProgress);
+    ProgressLog log;
+    jobs::VideoDvdJob worker({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
+    worker.setObserver(&log);
     worker.setStep(3);
     for (const char *line : {"(12.0%)", "(45.3%)", "(40.0%)", "no percent here", "(100.0%)", "(100.5%)"})
         worker.parseWriteProgress(QString::fromLatin1(line));
-    QCOMPARE(emitted(spy), (QList<int>{212, 245, 300}));
+    QCOMPARE(log.values, (QList<int>{212, 245, 300}));
 }
 
 void TestDvdParsers::arguments_data()
@@ -120,7 +122,7 @@ void TestDvdParsers::arguments()
     QFETCH(int, standard);
     QFETCH(int, aspect);
     QFETCH(QStringList, varying);
-    DVDBurnThread worker(standard, aspect, QStringLiteral("/dev/sr0"), {});
+    const jobs::VideoDvdJob worker({standard, aspect, QStringLiteral("/dev/sr0"), {}});
     const QString in = QStringLiteral("/videos/我的 视频&1.mp4");
     const QStringList args = standard == 0 ? worker.buildNtscArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"))
                                            : worker.buildPalArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"));

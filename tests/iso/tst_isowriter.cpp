@@ -452,20 +452,20 @@ void TestIsoWriter::sourceShrinkingFailsImage()
 void TestIsoWriter::missingOutputFolder()
 {
     file(QStringLiteral("job/a.txt"), "a");
-    const JobParams params{{QStringLiteral("dirPath"), m_dir.filePath(QStringLiteral("job"))},
-                           {QStringLiteral("fsIndexStr"), QStringLiteral("2")},
-                           {QStringLiteral("exportDirPath"), m_dir.filePath(QStringLiteral("gone"))}};
-    QVERIFY(!buildIsoImage(params));
+    const IsoItem item{m_dir.filePath(QStringLiteral("job")), m_dir.filePath(QStringLiteral("gone")), 2};
+    QVERIFY(!buildIsoItem(item));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
     // The default output folder is made again when it is missing.
     QDir(defaultOutputDir).removeRecursively();
-    JobParams toDefault = params;
-    toDefault.insert(QStringLiteral("exportDirPath"), defaultOutputDir);
-    QVERIFY(buildIsoImage(toDefault));
+    IsoItem toDefault = item;
+    toDefault.exportDirPath = defaultOutputDir;
+    QVERIFY(buildIsoItem(toDefault));
     QVERIFY(QFileInfo::exists(defaultOutputDir + QStringLiteral("/job.iso")));
     // A source that is no folder fails the item.
-    toDefault.insert(QStringLiteral("dirPath"), m_dir.filePath(QStringLiteral("no-such-folder")));
-    QVERIFY(!buildIsoImage(toDefault));
+    toDefault.dirPath = m_dir.filePath(QStringLiteral("no-such-folder"));
+    ResultCode why = Result::Ok;
+    QVERIFY(!buildIsoItem(toDefault, {}, &why));
+    QCOMPARE(why, Result::SourceMissing);
 }
 
 QTEST_GUILESS_MAIN(TestIsoWriter)

@@ -1,34 +1,38 @@
-#include "dvd/dvdburnthread.h"
+#include "jobs/videodvdjob.h"
 
 #include "app/logging.h"
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
 #include "drive/recorder.h"
+#include "media/mymediainfo.h"
 #include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
-#include "media/mymediainfo.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
+#include <QThread>
 
+#include <memory>
 #include <optional>
 
-DVDBurnThread::DVDBurnThread(int standard, int aspectCode, const QString &deviceName,
-                             const QStringList &files, QObject *parent)
-    : QThread(parent), m_standard(standard), m_aspect(aspectCode), m_files(files),
-      m_deviceName(deviceName), m_fileCount(files.size())
+namespace jobs {
+
+VideoDvdJob::VideoDvdJob(VideoDvdParams params)
+    : m_params(std::move(params)), m_fileCount(m_params.files.size())
 {
 }
 
-DVDBurnThread::~DVDBurnThread()
+VideoDvdJob::~VideoDvdJob() = default;
+
+void VideoDvdJob::report(int value)
 {
-    delete m_process;
+    if (m_observer)
+        m_observer->progress(value);
 }
 
 static QStringList transcodeArguments(const QString &input, const QString &output, const char *target,
@@ -54,35 +58,35 @@ static QStringList transcodeArguments(const QString &input, const QString &outpu
             output};
 }
 
-QStringList DVDBurnThread::buildNtscArguments(const QString &input, const QString &jobFolder,
+QStringList VideoDvdJob::buildNtscArguments(const QString &input, const QString &jobFolder,
                                               const QString &fileName) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
-    if (m_aspect == 2)
+    if (m_params.aspectCode == 2)
         return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480, setsar=40/33, fps=30000/1001",
                                   "16:9", "smpte170m", "smpte170m", "smpte170m");
     return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480,setsar=10/11,fps=30000/1001",
                               "4:3", "smpte170m", "smpte170m", "smpte170m");
 }
 
-QStringList DVDBurnThread::buildPalArguments(const QString &input, const QString &jobFolder,
+QStringList VideoDvdJob::buildPalArguments(const QString &input, const QString &jobFolder,
                                              const QString &fileName) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
-    if (m_aspect == 2)
+    if (m_params.aspectCode == 2)
         return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=16/11, fps=25",
                                   "16:9", "bt470bg", "bt470bg", "gamma28");
     return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=12/11, fps=25",
                               "4:3", "bt470bg", "bt470bg", "gamma28");
 }
 
-void DVDBurnThread::setTranscodeState(qint64 durationHundredths, int filesDone)
+void VideoDvdJob::setTranscodeState(qint64 durationHundredths, int filesDone)
 {
     m_duration = durationHundredths;
     m_filesDone = filesDone;
 }
 
-void DVDBurnThread::parseTranscodeProgress(const QString &text)
+void VideoDvdJob::parseTranscodeProgress(const QString &text)
 {
     const std::optional<qint64> elapsed = progress::transcodeTime(text);
     if (!elapsed || m_duration == 0 || m_fileCount == 0)
@@ -91,11 +95,11 @@ void DVDBurnThread::parseTranscodeProgress(const QString &text)
     qCDebug(lcDvd) << ",total is:" << *elapsed << ",total timelen is:" << m_duration << ",progress is:" << value;
     if (value <= m_transcodeSpan && value > m_lastProgress) {
         m_lastProgress = value;
-        emit setProgress(int(value));
+        report(int(value));
     }
 }
 
-void DVDBurnThread::parseWriteProgress(const QString &text)
+void VideoDvdJob::parseWriteProgress(const QString &text)
 {
     const std::optional<double> value = progress::writePercent(text);
     if (!value || *value <= m_lastProgress)
@@ -104,10 +108,10 @@ void DVDBurnThread::parseWriteProgress(const QString &text)
     const double overall = m_transcodeSpan + *value;
     if (overall > m_progressMaximum)
         return;
-    emit setProgress(int(overall));
+    report(int(overall));
 }
 
-void DVDBurnThread::dispatch(const QByteArray &bytes)
+void VideoDvdJob::dispatch(const QByteArray &bytes)
 {
     const int zero = bytes.indexOf('\0');
     const QString text = QString::fromLatin1(zero >= 0 ? bytes.left(zero) : bytes);
@@ -117,39 +121,16 @@ void DVDBurnThread::dispatch(const QByteArray &bytes)
         parseWriteProgress(text);
 }
 
-void DVDBurnThread::readMainProcessOutput()
+bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
 {
-    if (!m_process) {
-        qCDebug(lcDvd) << "process is null";
-        return;
-    }
-    if (m_process->isOpen() && m_process->isReadable())
-        dispatch(m_process->readAllStandardOutput());
-}
-
-void DVDBurnThread::readMainProcessErrorOutput()
-{
-    if (!m_process) {
-        qCDebug(lcDvd) << "process is null";
-        return;
-    }
-    if (m_process->isOpen() && m_process->isReadable()) {
-        const QByteArray bytes = m_process->readAllStandardError();
-        qCDebug(lcDvd) << "readErrorOutput=====================," << bytes.left(200);
-        dispatch(bytes);
-    }
-}
-
-bool DVDBurnThread::transcode(const QString &jobFolder, QStringList *outputs)
-{
-    for (int i = 0; i < m_files.size(); ++i) {
+    for (int i = 0; i < m_params.files.size(); ++i) {
         MyMediaInfo probe;
-        probe.probe(m_files.at(i));
+        probe.probe(m_params.files.at(i));
         m_duration = probe.videoDuration() / 10;
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         *outputs << jobFolder + QLatin1Char('/') + name;
-        const QStringList arguments = m_standard == 0 ? buildNtscArguments(m_files.at(i), jobFolder, name)
-                                                      : buildPalArguments(m_files.at(i), jobFolder, name);
+        const QStringList arguments = m_params.standard == 0 ? buildNtscArguments(m_params.files.at(i), jobFolder, name)
+                                                      : buildPalArguments(m_params.files.at(i), jobFolder, name);
         const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
         ++m_filesDone;
         // One failed file fails the job: a disc with a title missing or cut short is
@@ -160,13 +141,13 @@ bool DVDBurnThread::transcode(const QString &jobFolder, QStringList *outputs)
     return true;
 }
 
-void DVDBurnThread::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles) const
+void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles) const
 {
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    const QString format = m_standard == 0 ? QStringLiteral("ntsc") : QStringLiteral("pal");
-    const QString aspect = m_aspect == 2 ? QStringLiteral("16:9") : QStringLiteral("4:3");
+    const QString format = m_params.standard == 0 ? QStringLiteral("ntsc") : QStringLiteral("pal");
+    const QString aspect = m_params.aspectCode == 2 ? QStringLiteral("16:9") : QStringLiteral("4:3");
     const auto avPair = [&](QDomElement parent) {
         QDomElement video = doc.createElement(QStringLiteral("video"));
         video.setAttribute(QStringLiteral("format"), format);
@@ -209,7 +190,7 @@ void DVDBurnThread::writeAuthoringProject(const QString &projectPath, const QStr
     doc.save(out, 4, QDomNode::EncodingFromTextStream);
 }
 
-QString DVDBurnThread::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok)
+QString VideoDvdJob::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok)
 {
     const QString project = jobFolder + QStringLiteral("/dvd.xml");
     writeAuthoringProject(project, mpgFiles);
@@ -219,8 +200,9 @@ QString DVDBurnThread::runAuthoring(const QString &jobFolder, const QStringList 
     return output;
 }
 
-bool DVDBurnThread::runWriter(const QString &deviceName, const QString &dvdFolder)
+bool VideoDvdJob::runWriter(const QString &dvdFolder)
 {
+    const QString &deviceName = m_params.device;
     if (isVirtualDrive(deviceName)) {
         // growisofs cannot write to a regular file: the image recorder gets the same
         // DVD-Video file system as an ISO image in its folder.
@@ -244,78 +226,70 @@ bool DVDBurnThread::runWriter(const QString &deviceName, const QString &dvdFolde
                       "ffmpeg param:", cancelCheck());
 }
 
-std::function<bool()> DVDBurnThread::cancelCheck() const
+Outcome VideoDvdJob::run(JobObserver &observer)
 {
-    return [this] { return m_cancel.requested(); };
-}
-
-void DVDBurnThread::run()
-{
+    m_observer = &observer;
     const QString jobFolder = makeJobTempDir();
     std::optional<JobFolderLease> lease;
     lease.emplace(jobFolder);
-    delete m_process;
-    m_process = new QProcess;
-    // The process belongs to this thread; it goes before the thread ends.
+    // The process belongs to this thread and to this run; it goes before run() returns.
+    const auto process = std::make_unique<QProcess>();
+    m_process = process.get();
     struct ProcessEnd {
         QProcess *&process;
-        ~ProcessEnd() { delete process; process = nullptr; }
+        ~ProcessEnd() { process = nullptr; }
     } processEnd{m_process};
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &DVDBurnThread::readMainProcessOutput,
-            Qt::DirectConnection);
-    connect(m_process, &QProcess::readyReadStandardError, this, &DVDBurnThread::readMainProcessErrorOutput,
-            Qt::DirectConnection);
+    QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_process,
+                     [this] { dispatch(m_process->readAllStandardOutput()); });
+    QObject::connect(m_process, &QProcess::readyReadStandardError, m_process, [this] {
+        const QByteArray bytes = m_process->readAllStandardError();
+        qCDebug(lcDvd) << "tool output:" << bytes.left(200);
+        dispatch(bytes);
+    });
 
     // A job that stops, cancelled or failed, leaves nothing behind.
-    const auto stop = [&](int step, const QString &reason) {
-        if (m_cancel.requested() || !keepFailedJobFolders()) {
+    const auto stop = [&](int step, const QString &text, ResultCode code = Result::Ok) {
+        if (cancelRequested() || !keepFailedJobFolders()) {
             lease.reset();
             QDir(jobFolder).removeRecursively();
         }
-        emit failed(step, m_cancel.requested() ? QStringLiteral("已取消") : reason);
+        return failed(text, code, step);
     };
     // The recorder is this job's from the first conversion to the last written block.
-    jobs::DriveReservation drive(m_deviceName);
-    if (!drive.valid()) {
-        emit failureReason(jobs::driveInUseText());
-        stop(1, QStringLiteral("刻录DVD失败！"));
-        return;
-    }
+    DriveReservation drive(m_params.device);
+    if (!drive.valid())
+        return stop(1, QStringLiteral("刻录DVD失败！"), Result::DriveInUse);
     for (const char *tool : {"ffmpeg", "dvdauthor"}) {
-        if (tools::programPath(QLatin1String(tool)).isEmpty()) {
-            emit failureReason(jobs::plainReason(Result::ToolMissing));
-            stop(1, QStringLiteral("视频转码失败！"));
-            return;
-        }
+        if (tools::programPath(QLatin1String(tool)).isEmpty())
+            return stop(1, QStringLiteral("视频转码失败！"), Result::ToolMissing);
     }
     m_step = 1;
     QStringList outputs;
-    if (!transcode(jobFolder, &outputs)) {
-        stop(1, QStringLiteral("视频转码失败！"));
-        return;
-    }
+    if (!transcode(jobFolder, &outputs))
+        return stop(1, QStringLiteral("视频转码失败！"));
     QThread::msleep(1000);
     m_step = 2;
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
-    if (!authored || m_cancel.requested()) {
-        stop(2, QStringLiteral("视频转码失败！"));
-        return;
-    }
+    if (!authored || cancelRequested())
+        return stop(2, QStringLiteral("视频转码失败！"));
     m_step = 3;
     m_lastProgress = 0.0;
-    if (!runWriter(m_deviceName, dvdFolder)) {
+    if (!isVirtualDrive(m_params.device))
+        setStage(Stage::WritingDisc);
+    if (!runWriter(dvdFolder)) {
         // growisofs stopped or died while writing: a started write-once disc is closed
         // so the drive gives it back in a state every reader understands.
-        if (!isVirtualDrive(m_deviceName)) {
+        if (!isVirtualDrive(m_params.device)) {
             ResultCode code = Result::Ok;
-            if (std::unique_ptr<Recorder> recorder = Recorder::open(m_deviceName, &code))
+            if (std::unique_ptr<Recorder> recorder = Recorder::open(m_params.device, &code))
                 recorder->finishInterruptedWrite();
         }
-        stop(3, QStringLiteral("刻录DVD失败！"));
-        return;
+        return stop(3, QStringLiteral("刻录DVD失败！"));
     }
-    disconnect(m_process, nullptr, this, nullptr);
+    QObject::disconnect(m_process, nullptr, nullptr, nullptr);
     clearTemporaryFolders(lease);
-    emit done(QStringLiteral("刻录成功！"));
+    return Outcome::success(QStringLiteral("刻录成功！"));
 }
+
+} // namespace jobs

@@ -1,0 +1,73 @@
+#include "jobs/audiocdjob.h"
+
+#include "app/paths.h"
+#include "audiocd/audiocdengine.h"
+#include "tools/toolrunner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+#include <optional>
+
+namespace jobs {
+
+Outcome AudioCdJob::run(JobObserver &observer)
+{
+    Q_UNUSED(observer)
+    const QString burnFailed = QStringLiteral("刻录失败！");
+    // The recorder first: a job that cannot have it makes nothing at all.
+    DriveReservation drive(m_device);
+    if (!drive.valid())
+        return failed(burnFailed, Result::DriveInUse);
+
+    const QString jobFolder = makeJobTempDir();
+    std::optional<JobFolderLease> lease;
+    lease.emplace(jobFolder);
+    // Created and deleted on this thread, with the job.
+    const auto process = std::make_unique<QProcess>();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
+    // A job that ends without a disc, cancelled or failed, takes its converted WAVs with it.
+    const auto end = [&](const Outcome &outcome, bool clearTemporary = true) {
+        if (cancelRequested() || (!outcome.ok && !keepFailedJobFolders())) {
+            lease.reset();
+            QDir(jobFolder).removeRecursively();
+        }
+        if (clearTemporary)
+            clearTemporaryFolders(lease);
+        return outcome;
+    };
+
+    // Hours of decoding are wasted when the disc then cannot take the tracks: ask first.
+    ResultCode why = Result::Ok;
+    const audiocd::Room room = audiocd::checkRoom(m_sources, m_device, &why);
+    if (room == audiocd::Room::TooLong)
+        return end(failed(QStringLiteral("光盘空间不足，无法刻录全部曲目！"), why));
+    if (room != audiocd::Room::Fits)
+        return end(failed(burnFailed, why));
+
+    QStringList wavs;
+    for (int i = 0; i < m_sources.size(); ++i) {
+        const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
+                            + QStringLiteral(".wav");
+        wavs << wav;
+        if (!tools::run(process.get(), QStringLiteral("ffmpeg"), audiocd::wavArguments(m_sources.at(i), wav),
+                        "ffmpeg param:", cancelCheck())) {
+            const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty()
+                                         ? Result::ToolMissing
+                                         : Result::Ok;
+            // The temporary folders are cleared after a disc was attempted, not here.
+            return end(failed(QStringLiteral("音乐转码失败！"), cause), false);
+        }
+        QThread::msleep(1000);
+    }
+
+    setStage(Stage::WritingDisc);
+    if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why))
+        return end(failed(burnFailed, why));
+    return end(Outcome::success(QStringLiteral("刻录成功！")));
+}
+
+} // namespace jobs

@@ -1,0 +1,25 @@
+#include "jobs/erasejob.h"
+
+namespace jobs {
+
+Outcome EraseJob::run(JobObserver &observer)
+{
+    const QString failedText = QStringLiteral("擦除失败！");
+    if (m_drive.isEmpty())
+        return failed(failedText, Result::RecorderNotFound);
+    DriveReservation drive(m_drive);
+    if (!drive.valid())
+        return failed(failedText, Result::DriveInUse);
+    if (cancelRequested())
+        return failed(failedText, Result::Cancelled);
+    // Once the drive is blanking, stopping would leave a disc nobody can use.
+    setStage(Stage::Unstoppable);
+    ResultCode why = Result::Ok;
+    const bool ok = eraseMedium(m_drive, m_type, [&observer](quint16 progress) { observer.driveProgress(progress); },
+                                &why);
+    if (!ok)
+        return failed(failedText, why);
+    return Outcome::success(QStringLiteral("擦除完成"));
+}
+
+} // namespace jobs

@@ -1,0 +1,22 @@
+#pragma once
+#include "erase/erasedisc.h"
+#include "jobs/job.h"
+
+namespace jobs {
+
+// Erases the disc in one recorder. Ends "擦除完成" or "擦除失败！" (or "已取消" when
+// stopped before the drive started blanking; once it has, it cannot be stopped).
+class EraseJob : public Job
+{
+public:
+    EraseJob(QString drive, EraseType type) : m_drive(std::move(drive)), m_type(type) {}
+    Outcome run(JobObserver &observer) override;
+    const QString &drive() const { return m_drive; }
+    EraseType type() const { return m_type; }
+
+private:
+    QString m_drive;
+    EraseType m_type;
+};
+
+} // namespace jobs

@@ -1,0 +1,26 @@
+#pragma once
+#include "iso/isobuilder.h"
+#include "jobs/job.h"
+
+#include <QList>
+
+namespace jobs {
+
+// One ISO image per folder, in order. Every item ends done (with a note when files
+// had to be left out) or failed (with the reason); the job itself always succeeds,
+// since each row carries its own result.
+class IsoJob : public Job
+{
+public:
+    explicit IsoJob(QList<IsoItem> items) : m_items(std::move(items)) {}
+    Outcome run(JobObserver &observer) override;
+
+protected:
+    // One image; tests replace it to watch the protocol around it.
+    virtual bool buildItem(const IsoItem &item, ResultCode *why, QStringList *skipped);
+
+private:
+    QList<IsoItem> m_items;
+};
+
+} // namespace jobs

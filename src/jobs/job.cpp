@@ -1,0 +1,27 @@
+#include "jobs/job.h"
+
+namespace jobs {
+
+QString Outcome::reason() const
+{
+    if (code == Result::Ok || code == Result::Cancelled)
+        return QString();
+    return plainReason(code);
+}
+
+bool Job::cancel()
+{
+    if (m_stage == Stage::Unstoppable)
+        return false;
+    m_cancel.request();
+    return true;
+}
+
+Outcome Job::failed(const QString &text, ResultCode code, int step) const
+{
+    if (m_cancel.requested())
+        return Outcome::failure(QStringLiteral("已取消"), Result::Cancelled, step);
+    return Outcome::failure(text, code, step);
+}
+
+} // namespace jobs
