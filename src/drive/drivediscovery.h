@@ -1,21 +1,16 @@
 #pragma once
+#include "drive/drivemodel.h"
 #include "drive/scsi.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
-// Where the drive layer looks for drives. Tests point it at fake trees.
-void setDriveRoots(const QString &sysfsRoot, const QString &devRoot);
+// The drive layer's questions in the words the engines and pages use; every one asks
+// the current DriveModel.
 QString sysfsRoot();
 QString devRoot();
-
-// How a device node becomes a transport. Tests install simulated drives; the default
-// opens the node with SG_IO. A null opener restores the default.
-using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QString &node, int *error)>;
-void setTransportOpener(TransportOpener opener);
 std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error);
 
 // The virtual recorder, on when VELMORA_VIRTUAL_RECORDER names a folder.
@@ -33,5 +28,6 @@ QStringList listOpticalDriveLetters();
 QString devicePathForDrive(const QString &driverId);
 // The device node behind a recorder id, or the node itself; empty when no drive has it.
 QString deviceNodeForId(const QString &idOrNode);
-// True only when the recorder could be opened and reports a blank medium.
+// True only when the recorder could be opened and reports a blank medium. Blocks while
+// the drive answers: never on the interface thread (DriveModel::queryMedium is for that).
 bool isMediaBlank(const QString &deviceId);

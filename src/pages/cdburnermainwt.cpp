@@ -17,7 +17,7 @@ CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
     SettingsColumnFrame frame(this, m_submit);
     m_device = new MyComboBox(this);
     frame.addRow(0, QStringLiteral("目标设备："), m_device);
-    m_refresher = new DriveListRefresher(this, m_device, DriveListRefresher::Variant::RecorderIds);
+    m_refresher = new DriveListRefresher(this, m_device);
 }
 
 void CDBurnerParamWT::refreshDrivers()

@@ -54,7 +54,7 @@ CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
     layout->addWidget(frame);
     layout->addWidget(m_submit);
 
-    m_refresher = new DriveListRefresher(this, m_drives, DriveListRefresher::Variant::DevicePath);
+    m_refresher = new DriveListRefresher(this, m_drives);
 }
 
 void CDEraseParamWT::refreshDrivers()

@@ -24,7 +24,7 @@ DVDBurnerParamWT::DVDBurnerParamWT(QWidget *parent) : QWidget(parent)
     frame.addRow(0, QStringLiteral("视频类型："), m_standard);
     frame.addRow(1, QStringLiteral("目标设备："), m_device);
     frame.addRow(2, QStringLiteral("宽高比："), m_aspect);
-    m_refresher = new DriveListRefresher(this, m_device, DriveListRefresher::Variant::DevicePath);
+    m_refresher = new DriveListRefresher(this, m_device);
 }
 
 void DVDBurnerParamWT::refreshDrivers()

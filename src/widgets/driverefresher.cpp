@@ -1,16 +1,15 @@
 #include "widgets/driverefresher.h"
 
 #include "app/logging.h"
-#include "drive/drivediscovery.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QTimer>
 #include <QWidget>
 
-DriveListRefresher::DriveListRefresher(QWidget *column, QComboBox *combo, Variant variant)
-    : QObject(column), m_combo(combo), m_variant(variant), m_timer(new QTimer(column))
+DriveListRefresher::DriveListRefresher(QWidget *column, QComboBox *combo, DriveModel *model)
+    : QObject(column), m_combo(combo), m_model(model ? model : DriveModel::current()), m_timer(new QTimer(column))
 {
+    connect(m_model, &DriveModel::drivesChanged, this, &DriveListRefresher::fill);
     refreshDrivers();
     m_timer->setInterval(5000);
     connect(m_timer, &QTimer::timeout, this, &DriveListRefresher::refreshDrivers);
@@ -32,38 +31,26 @@ void DriveListRefresher::handleHide()
 
 void DriveListRefresher::refreshDrivers()
 {
-    const QStringList drives = listOpticalDriveLetters();
-    const int count = m_combo->count();
-    if (count == drives.size() + 1) {
+    // Reading sysfs asks no drive, so this never waits on a spinning disc.
+    m_model->refresh();
+    fill(m_model->drives());
+}
+
+void DriveListRefresher::fill(const QList<DriveEntry> &drives)
+{
+    if (m_combo->count() == drives.size() + 1) {
         bool same = true;
         for (int k = 0; k < drives.size() && same; ++k)
-            same = drives.at(k) == m_combo->itemText(k + 1);
-        if (same) {
-            qCDebug(lcDrive) << "not need refresh===============";
+            same = drives.at(k).label == m_combo->itemText(k + 1)
+                   && drives.at(k).id == m_combo->itemData(k + 1).toString();
+        if (same)
             return;
-        }
-        qCDebug(lcDrive) << "========needrefresh:true";
-    } else {
-        qCDebug(lcDrive) << "========needrefresh:true,count:" << count - 1;
     }
-
+    qCDebug(lcDrive) << "drive list changed:" << drives.size() << "drives";
     m_combo->clear();
     m_combo->addItem(QStringLiteral("请选择目标设备"), QVariant());
-    if (m_variant == Variant::DevicePath) {
-        for (const QString &drive : drives)
-            m_combo->addItem(drive, devicePathForDrive(drive));
-    } else {
-        // Each entry carries its own drive's id, never one paired by position from a
-        // second list (where a drive without a readable id would shift every later id
-        // onto the wrong label); without an id the node itself names the drive.
-        for (const QString &drive : drives) {
-            QString id = devicePathForDrive(drive);
-            if (id.isEmpty())
-                id = drive;
-            qCDebug(lcDrive) << "driverId:" << drive << ",deviceId:" << id;
-            m_combo->addItem(drive, id);
-        }
-    }
+    for (const DriveEntry &drive : drives)
+        m_combo->addItem(drive.label, drive.id);
     if (m_combo->count() > 1)
         m_combo->setCurrentIndex(1);
 }

@@ -1,25 +1,23 @@
 #pragma once
+#include "drive/drivemodel.h"
+
 #include <QObject>
-#include <QStringList>
 
 class QComboBox;
 class QTimer;
 class QWidget;
 
-// Keeps a settings column's drive combo box in step with the machine's drives: filled
-// once at construction, then polled every 5 s while the column is visible. The combo
-// is rebuilt only when the list of drives changed, so the user's choice survives.
+// Keeps a settings column's drive combo box bound to the drive model: filled at
+// construction, refreshed every 5 s while the column is visible, and rebuilt whenever the
+// model publishes a different list (whichever page asked), so the user's choice survives
+// an unchanged list. Every item carries its own drive's id as its data and the drive's
+// label as its text, both from the same entry.
 class DriveListRefresher : public QObject
 {
     Q_OBJECT
 public:
-    enum class Variant {
-        DevicePath,  // video DVD and erase: item data = the drive's recorder id
-        RecorderIds, // audio CD: item data = the recorder list's id at the same position
-    };
-
     // Both belong to column; the timer is a child of column.
-    DriveListRefresher(QWidget *column, QComboBox *combo, Variant variant);
+    DriveListRefresher(QWidget *column, QComboBox *combo, DriveModel *model = nullptr);
 
     QTimer *timer() const { return m_timer; }
     // From the column's showEvent / hideEvent.
@@ -30,7 +28,9 @@ public slots:
     void refreshDrivers();
 
 private:
+    void fill(const QList<DriveEntry> &drives);
+
     QComboBox *m_combo;
-    Variant m_variant;
+    DriveModel *m_model;
     QTimer *m_timer;
 };

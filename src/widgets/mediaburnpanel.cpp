@@ -158,22 +158,24 @@ void MediaBurnPanel::burn()
     if (!readyToBurn(drives))
         return;
     const QString id = drives->currentData().toString();
-    auto blank = std::make_shared<bool>(false);
-    QThread *check = QThread::create([id, blank] { *blank = isMediaBlank(id); });
-    // Busy while asking: the list stays as it is and a second click is refused.
+    // Busy while asking: the list stays as it is and a second click is refused. The
+    // drive is asked off this thread; a spinning-up drive can take seconds.
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    connect(check, &QThread::finished, this, [this, check, blank] {
-        check->deleteLater();
+    DriveModel::current()->queryMedium(id, this, [this](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
-        if (!*blank) {
-            showMessage(QStringLiteral("请插入空白光盘！"));
+        if (!medium.blank) {
+            // A drive that could not be asked says why (no permission, in use, gone).
+            const bool plainNotBlank = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
+                                       || medium.result == Result::NoMedium;
+            showMessage(plainNotBlank ? QStringLiteral("请插入空白光盘！")
+                                      : QStringLiteral("请插入空白光盘！") + QLatin1Char('\n')
+                                            + jobs::plainReason(medium.result));
             return;
         }
         startJob();
     });
-    check->start();
 }
 
 void MediaBurnPanel::beginJob()

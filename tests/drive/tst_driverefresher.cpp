@@ -5,6 +5,8 @@
 #include "widgets/paramwidgets.h"
 
 #include <QTimer>
+
+#include <optional>
 #include <QtTest>
 
 // The drive combo box upkeep shared by the settings columns.
@@ -16,6 +18,7 @@ private slots:
     void fillsKeepsChoiceAndRebuilds();
     void pollsOnlyWhileShown();
     void recorderIdsFollowTheirDrive();
+    void mediumAskedWithoutWaiting();
 };
 
 static QStringList texts(const QComboBox &combo)
@@ -31,7 +34,7 @@ void TestDriveRefresher::fillsKeepsChoiceAndRebuilds()
     DriveFixture fixture;
     QWidget column;
     auto *combo = new MyComboBox(&column);
-    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::DevicePath);
+    DriveListRefresher refresher(&column, combo);
     QCOMPARE(texts(*combo), QStringList{QStringLiteral("请选择目标设备")});
     QVERIFY(!combo->itemData(0).isValid());
     QCOMPARE(combo->currentIndex(), 0);
@@ -66,7 +69,7 @@ void TestDriveRefresher::pollsOnlyWhileShown()
     DriveFixture fixture;
     QWidget column;
     auto *combo = new MyComboBox(&column);
-    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::DevicePath);
+    DriveListRefresher refresher(&column, combo);
     QCOMPARE(refresher.timer()->interval(), 5000);
     QVERIFY(!refresher.timer()->isActive());
 
@@ -88,13 +91,38 @@ void TestDriveRefresher::recorderIdsFollowTheirDrive()
     fixture.addDrive(1);
     QWidget column;
     auto *combo = new MyComboBox(&column);
-    DriveListRefresher refresher(&column, combo, DriveListRefresher::Variant::RecorderIds);
+    DriveListRefresher refresher(&column, combo);
     QCOMPARE(combo->count(), 3);
     QCOMPARE(combo->itemText(1), fixture.node(0));
     QCOMPARE(combo->itemData(1).toString(), fixture.node(0));
     QCOMPARE(combo->itemText(2), fixture.node(1));
     QCOMPARE(combo->itemData(2).toString(), devicePathForDrive(fixture.node(1)));
     QCOMPARE(deviceNodeForId(combo->itemData(2).toString()), fixture.node(1));
+}
+
+// The model answers on the asking page's thread, and not at all once the page is gone.
+// (How the window keeps answering meanwhile is the pages' test.)
+void TestDriveRefresher::mediumAskedWithoutWaiting()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, SimulatedDrive::Medium::BlankCdR);
+    QObject context;
+    std::optional<MediumInfo> answer;
+    fixture.model()->queryMedium(fixture.node(0), &context, [&answer, &context](const MediumInfo &info) {
+        QCOMPARE(QThread::currentThread(), context.thread());
+        answer = info;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QVERIFY(answer->blank);
+    QCOMPARE(answer->result, Result::Ok);
+
+    bool called = false;
+    auto *gone = new QObject;
+    fixture.model()->queryMedium(fixture.node(0), gone, [&called](const MediumInfo &) { called = true; });
+    delete gone;
+    QTest::qWait(300);
+    QVERIFY(!called);
 }
 
 QTEST_MAIN(TestDriveRefresher)

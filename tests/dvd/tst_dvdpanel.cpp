@@ -67,6 +67,15 @@ void TestDvdPanel::checksInOrder()
     QVERIFY(panel.isBusy());
     QTRY_VERIFY(!panel.isBusy());
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
+
+    // A user outside the cdrom group is told so, and how to join it.
+    fixture.setOpenError(0, EACCES);
+    panel.burn();
+    QTRY_VERIFY(!panel.isBusy());
+    const QStringList denied = takeMessages();
+    QCOMPARE(denied.size(), 1);
+    QVERIFY2(denied.first().startsWith(QStringLiteral("请插入空白光盘！")) && denied.first().contains(QStringLiteral("usermod -aG cdrom")),
+             qPrintable(denied.first()));
 }
 
 // A drive that takes 3 s to become ready: the blank check waits beside the window,

@@ -40,7 +40,11 @@ int main(int argc, char **argv)
     type.close();
     QDir().mkpath(sys.filePath(QStringLiteral("class/block/") + name));
     QFile::link(device, sys.filePath(QStringLiteral("class/block/%1/device").arg(name)));
-    setDriveRoots(sys.path(), node.left(node.lastIndexOf(QLatin1Char('/'))));
+    DriveModel::Seams seams;
+    seams.sysfsRoot = sys.path();
+    seams.devRoot = node.left(node.lastIndexOf(QLatin1Char('/')));
+    DriveModel model(seams);
+    DriveModel::setCurrent(&model);
 
     const QString what = args[1];
     bool ok = false;

@@ -14,11 +14,13 @@ DriveFixture::DriveFixture()
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("sys/class/block")));
     QDir().mkpath(m_dir.filePath(QStringLiteral("dev")));
-    setDriveRoots(m_dir.filePath(QStringLiteral("sys")), m_dir.filePath(QStringLiteral("dev")));
     Recorder::setPollInterval(1);
-    setTransportOpener([this](const QString &node, int *error) -> std::unique_ptr<ScsiTransport> {
-        if (m_busy.contains(node)) {
-            *error = EBUSY;
+    DriveModel::Seams seams;
+    seams.sysfsRoot = m_dir.filePath(QStringLiteral("sys"));
+    seams.devRoot = m_dir.filePath(QStringLiteral("dev"));
+    seams.opener = [this](const QString &node, int *error) -> std::unique_ptr<ScsiTransport> {
+        if (m_openErrors.contains(node)) {
+            *error = m_openErrors.value(node);
             return nullptr;
         }
         const auto it = m_drives.constFind(node);
@@ -26,13 +28,14 @@ DriveFixture::DriveFixture()
             return std::unique_ptr<ScsiTransport>(SgTransport::open(node, error));
         *error = 0;
         return std::make_unique<SharedTransport>(it.value());
-    });
+    };
+    m_model = std::make_unique<DriveModel>(seams);
+    DriveModel::setCurrent(m_model.get());
 }
 
 DriveFixture::~DriveFixture()
 {
-    setTransportOpener(nullptr);
-    setDriveRoots(QStringLiteral("/sys"), QStringLiteral("/dev"));
+    DriveModel::setCurrent(nullptr);
     Recorder::setPollInterval(500);
 }
 
@@ -86,12 +89,12 @@ void DriveFixture::removeDrive(int number)
     m_drives.remove(node(number));
 }
 
-void DriveFixture::setBusy(int number, bool busy)
+void DriveFixture::setOpenError(int number, int error)
 {
-    if (busy)
-        m_busy.insert(node(number));
+    if (error)
+        m_openErrors.insert(node(number), error);
     else
-        m_busy.remove(node(number));
+        m_openErrors.remove(node(number));
 }
 
 std::shared_ptr<SimulatedDrive> DriveFixture::simulate(int number, SimulatedDrive::Medium medium)

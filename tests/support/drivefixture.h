@@ -1,9 +1,12 @@
 #pragma once
+#include "drive/drivemodel.h"
 #include "drive/sim/simulateddrive.h"
 
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -12,7 +15,8 @@
 QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt = 0);
 
 // A fake /sys and /dev for the drive discovery, and simulated drives behind chosen
-// nodes. Restores the real roots and the SG_IO opener when destroyed.
+// nodes, as the current drive model; the real machine's model is current again when
+// the fixture is destroyed.
 class DriveFixture
 {
 public:
@@ -28,12 +32,16 @@ public:
     // A simulated drive answering for /dev/srN (the node must have been added).
     std::shared_ptr<SimulatedDrive> simulate(int number, SimulatedDrive::Medium medium);
     QString node(int number) const;
-    // The node refuses exclusive opens (EBUSY), as while its disc is mounted.
-    void setBusy(int number, bool busy);
+    // Opening the node fails with error (0: opens again): EBUSY as while its disc is
+    // mounted, EACCES for a user outside the cdrom group.
+    void setOpenError(int number, int error);
+    void setBusy(int number, bool busy) { setOpenError(number, busy ? EBUSY : 0); }
     QString root() const { return m_dir.path(); }
+    DriveModel *model() const { return m_model.get(); }
 
 private:
     QTemporaryDir m_dir;
     QMap<QString, std::shared_ptr<SimulatedDrive>> m_drives;
-    QSet<QString> m_busy;
+    QMap<QString, int> m_openErrors;
+    std::unique_ptr<DriveModel> m_model;
 };

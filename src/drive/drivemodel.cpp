@@ -1,0 +1,189 @@
+#include "drive/drivemodel.h"
+
+#include "app/logging.h"
+#include "drive/drivediscovery.h"
+#include "drive/linux/sgtransport.h"
+#include "drive/recorder.h"
+#include "drive/sim/simulateddrive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+QMutex g_currentMutex;
+DriveModel *g_current = nullptr;
+
+struct DriveNode
+{
+    int number;
+    QString name;
+};
+
+QList<DriveNode> opticalBlockDevices(const QString &sysfsRoot)
+{
+    static const QRegularExpression pattern(QStringLiteral("^sr(\\d+)$"));
+    QList<DriveNode> found;
+    const QString classDir = sysfsRoot + QStringLiteral("/class/block");
+    const QStringList names = QDir(classDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &name : names) {
+        const auto match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        QFile type(classDir + QLatin1Char('/') + name + QStringLiteral("/device/type"));
+        if (!type.open(QIODevice::ReadOnly)) {
+            // The device link can be unreadable while the block device is there;
+            // an sr node is an optical drive by the kernel's naming.
+            found << DriveNode{match.captured(1).toInt(), name};
+            continue;
+        }
+        if (type.readAll().trimmed() == "5")
+            found << DriveNode{match.captured(1).toInt(), name};
+    }
+    std::sort(found.begin(), found.end(), [](const DriveNode &a, const DriveNode &b) { return a.number < b.number; });
+    return found;
+}
+} // namespace
+
+DriveModel::DriveModel(Seams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
+{
+    qRegisterMetaType<DriveEntry>();
+    qRegisterMetaType<QList<DriveEntry>>();
+}
+
+DriveModel::~DriveModel()
+{
+    QMutexLocker lock(&g_currentMutex);
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+DriveModel *DriveModel::current()
+{
+    QMutexLocker lock(&g_currentMutex);
+    if (!g_current) {
+        // The real machine's model lives as long as the program.
+        static DriveModel *machine = new DriveModel;
+        g_current = machine;
+    }
+    return g_current;
+}
+
+void DriveModel::setCurrent(DriveModel *model)
+{
+    QMutexLocker lock(&g_currentMutex);
+    g_current = model;
+}
+
+std::unique_ptr<ScsiTransport> DriveModel::openTransport(const QString &node, int *error) const
+{
+    if (m_seams.opener)
+        return m_seams.opener(node, error);
+    return std::unique_ptr<ScsiTransport>(SgTransport::open(node, error));
+}
+
+std::shared_ptr<ScsiTransport> DriveModel::virtualRecorder()
+{
+    const QString folder = virtualRecorderFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    // One virtual drive per model, so what it holds is the same for every page.
+    QMutexLocker lock(&m_mutex);
+    if (!m_virtual) {
+        m_virtual = std::make_shared<SimulatedDrive>(kVirtualDriveText, SimulatedDrive::Medium::VirtualBlank,
+                                                     folder + QStringLiteral("/.velmora-work"));
+        m_virtual->setExportFolder(folder);
+    }
+    return m_virtual;
+}
+
+QString DriveModel::idForNode(const QString &node) const
+{
+    const QString link = m_seams.sysfsRoot + QStringLiteral("/class/block/") + QFileInfo(node).fileName()
+                         + QStringLiteral("/device");
+    return QFileInfo(link).canonicalFilePath();
+}
+
+QList<DriveEntry> DriveModel::scan() const
+{
+    QList<DriveEntry> entries;
+    for (const DriveNode &found : opticalBlockDevices(m_seams.sysfsRoot)) {
+        const QString node = m_seams.devRoot + QLatin1Char('/') + found.name;
+        QString id = idForNode(node);
+        if (id.isEmpty()) {
+            // Without a readable id the node itself names the drive: the entry still
+            // burns to the drive it shows.
+            qCWarning(lcDrive) << "cannot read the device of" << node;
+            id = node;
+        }
+        entries << DriveEntry{node, id, node, false};
+    }
+    if (!virtualRecorderFolder().isEmpty())
+        entries << DriveEntry{kVirtualDriveText, kVirtualRecorderId, kVirtualDriveText, true};
+    return entries;
+}
+
+QList<DriveEntry> DriveModel::drives() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_published;
+}
+
+void DriveModel::refresh()
+{
+    const QList<DriveEntry> now = scan();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (now == m_published)
+            return;
+        m_published = now;
+    }
+    emit drivesChanged(now);
+}
+
+DriveEntry DriveModel::find(const QString &key) const
+{
+    if (key.isEmpty())
+        return DriveEntry();
+    for (const DriveEntry &entry : scan()) {
+        if (entry.node == key || entry.id == key || entry.label == key)
+            return entry;
+    }
+    return DriveEntry();
+}
+
+MediumInfo DriveModel::askMedium(const QString &idOrNode)
+{
+    MediumInfo info;
+    std::unique_ptr<Recorder> recorder = Recorder::open(idOrNode, &info.result);
+    if (!recorder) {
+        qCWarning(lcDrive) << "cannot open" << idOrNode << comErrorText(info.result);
+        return info;
+    }
+    info.result = recorder->isMediaHeuristicallyBlank(&info.blank);
+    if (Result::failed(info.result)) {
+        qCWarning(lcDrive) << "blank check failed on" << recorder->deviceNode() << comErrorText(info.result);
+        info.blank = false;
+    }
+    return info;
+}
+
+void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done)
+{
+    auto answer = std::make_shared<MediumInfo>();
+    QThread *ask = QThread::create([idOrNode, answer] { *answer = askMedium(idOrNode); });
+    QPointer<QObject> guard(context);
+    connect(ask, &QThread::finished, context, [ask, answer, guard, done] {
+        ask->deleteLater();
+        if (guard)
+            done(*answer);
+    });
+    // A context that goes first must not leave the thread behind.
+    connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+    ask->start();
+}

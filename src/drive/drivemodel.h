@@ -1,0 +1,104 @@
+#pragma once
+#include "drive/resultcode.h"
+#include "drive/scsi.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class SimulatedDrive;
+
+// How a device node becomes a transport. The default opens the node with SG_IO.
+using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QString &node, int *error)>;
+
+// One recorder as every page shows and uses it: its node, its id and its label travel
+// together, so no list is ever paired with another by position.
+struct DriveEntry
+{
+    QString node;  // /dev/srN, or the virtual recorder's text
+    QString id;    // the recorder id (the real path of the sysfs device); the node
+                   // itself when the id cannot be read; the virtual recorder's id
+    QString label; // what the drive combo shows
+    bool isVirtual = false;
+
+    bool operator==(const DriveEntry &other) const
+    {
+        return node == other.node && id == other.id && label == other.label && isVirtual == other.isVirtual;
+    }
+    bool operator!=(const DriveEntry &other) const { return !(*this == other); }
+};
+
+// What a recorder holds, as far as a page needs to know before starting a job.
+struct MediumInfo
+{
+    ResultCode result = Result::Ok; // why the drive or its medium could not be asked
+    bool blank = false;
+};
+
+// Where a drive model looks: the real machine's by default, fake trees in tests.
+struct DriveSeams
+{
+    QString sysfsRoot = QStringLiteral("/sys");
+    QString devRoot = QStringLiteral("/dev");
+    TransportOpener opener; // empty: SG_IO
+};
+
+// The machine's recorders: discovery (sysfs and /dev roots, the transport opener, the
+// virtual recorder), the published list the drive combos bind to, and medium questions
+// answered off the interface thread. The program has one current model; tests make
+// their own, with fake roots and simulated drives, and make it current.
+class DriveModel : public QObject
+{
+    Q_OBJECT
+public:
+    using Seams = DriveSeams;
+
+    explicit DriveModel(Seams seams = Seams(), QObject *parent = nullptr);
+    ~DriveModel() override;
+
+    // The model the program asks; the first call makes one on the real machine.
+    static DriveModel *current();
+    // Makes model current (null: back to the real machine's); the caller keeps it alive
+    // until it is replaced.
+    static void setCurrent(DriveModel *model);
+
+    QString sysfsRoot() const { return m_seams.sysfsRoot; }
+    QString devRoot() const { return m_seams.devRoot; }
+    std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error) const;
+    // The virtual recorder's drive, one per model, while VELMORA_VIRTUAL_RECORDER names
+    // a folder; null otherwise.
+    std::shared_ptr<ScsiTransport> virtualRecorder();
+
+    // The recorders now, read from sysfs (no drive is asked); any thread.
+    QList<DriveEntry> scan() const;
+    // The list last published by refresh().
+    QList<DriveEntry> drives() const;
+    // Scans and publishes; drivesChanged() only when the list differs.
+    void refresh();
+    // The entry of a node, id or label; an invalid entry (empty node) when none.
+    DriveEntry find(const QString &nodeIdOrLabel) const;
+
+    // Whether the recorder holds a blank disc, asked on a thread of its own (a drive
+    // that spins up can take seconds); done runs on context's thread, and not at all
+    // when context is gone by then.
+    void queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done);
+    // The same question, blocking; any thread but the interface's.
+    static MediumInfo askMedium(const QString &idOrNode);
+
+signals:
+    void drivesChanged(const QList<DriveEntry> &drives);
+
+private:
+    QString idForNode(const QString &node) const;
+
+    const Seams m_seams;
+    mutable QMutex m_mutex;
+    QList<DriveEntry> m_published;
+    std::shared_ptr<SimulatedDrive> m_virtual;
+};
+
+Q_DECLARE_METATYPE(DriveEntry)
