@@ -1,0 +1,45 @@
+#!/bin/sh
+# Includes run one way. Each folder of src/ may include itself and the folders after it
+# in its line below; anything else is an include that runs back up the tree.
+set -eu
+src=${1:-$(dirname "$0")/../src}
+allowed() {
+    case $1 in
+        app) echo "app" ;;
+        tools|media) echo "$1 app" ;;
+        drive) echo "drive app" ;;
+        iso|erase) echo "$1 drive app" ;;
+        audiocd) echo "audiocd drive media tools app" ;;
+        jobs) echo "jobs iso erase audiocd drive media tools app" ;;
+        widgets) echo "widgets jobs drive app" ;;
+        service) echo "service widgets app" ;;
+        pages) echo "pages widgets jobs iso erase audiocd drive media tools app" ;;
+        shell) echo "shell pages service widgets jobs drive app" ;;
+        *) echo "" ;;
+    esac
+}
+status=0
+report=$(mktemp)
+for dir in "$src"/*/; do
+    layer=$(basename "$dir")
+    [ "$layer" = resources ] && continue
+    ok=$(allowed "$layer")
+    if [ -z "$ok" ]; then
+        echo "src/$layer: a folder without a place in the layers" >&2
+        status=1
+        continue
+    fi
+    grep -rno '#include "[a-z]*/' "$dir" | while IFS=: read -r file line inc; do
+        target=$(echo "$inc" | sed 's/#include "\([a-z]*\)\//\1/')
+        case " $ok " in
+            *" $target "*) ;;
+            *) echo "${file#$src/}:$line includes $target/, above $layer/" ;;
+        esac
+    done
+done > "$report" || true
+if [ -s "$report" ]; then
+    cat "$report" >&2
+    status=1
+fi
+rm -f /tmp/check-layers.$$
+exit $status
