@@ -48,7 +48,10 @@ QJsonObject envelope(const QString &serviceName)
                        {QStringLiteral("service"), serviceName}};
 }
 
-constexpr qint64 kMaxReplyBytes = 5 * 1024 * 1024;
+// Replies are read up to a sane size: plain answers are small; sign-in answers carry
+// the user's picture.
+constexpr qint64 kMaxJsonBytes = 1024 * 1024;
+constexpr qint64 kMaxPictureReplyBytes = 5 * 1024 * 1024;
 
 // The request as the log may show it: tokens and codes are never written out.
 QString loggable(QJsonObject object)
@@ -70,18 +73,17 @@ bool unconfigured(const QUrl &address)
     return address.host().endsWith(QLatin1String(".invalid"));
 }
 
-QNetworkReply *send(const QString &url, const QByteArray &body, const char *contentType)
+QNetworkReply *send(const QString &url, const QByteArray &body, const char *contentType, qint64 limit)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(contentType));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setTransferTimeout(g_timeoutMs);
     QNetworkReply *reply = manager()->post(request, body);
-    // A reply is read up to a sane size (sign-in replies carry the avatar); a bigger one
-    // is cut off and counts as a network failure.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-            qCWarning(lcService) << "reply larger than" << kMaxReplyBytes << "bytes refused";
+    // A reply bigger than its limit is cut off and counts as a network failure.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) {
+            qCWarning(lcService) << "reply larger than" << limit << "bytes refused";
             reply->abort();
         }
     });
@@ -93,7 +95,7 @@ QNetworkReply *send(const QString &url, const QByteArray &body, const char *cont
     return reply;
 }
 
-Reply readReply(QNetworkReply *reply)
+Reply readReply(QNetworkReply *reply, qint64 limit)
 {
     Reply result;
     if (reply->error() != QNetworkReply::NoError) {
@@ -104,9 +106,9 @@ Reply readReply(QNetworkReply *reply)
         return result;
     }
     // Never more than the cap is taken in, whatever the transfer let through.
-    const QByteArray body = reply->read(kMaxReplyBytes + 1);
-    if (body.size() > kMaxReplyBytes) {
-        qCWarning(lcService) << "reply larger than" << kMaxReplyBytes << "bytes refused";
+    const QByteArray body = reply->read(limit + 1);
+    if (body.size() > limit) {
+        qCWarning(lcService) << "reply larger than" << limit << "bytes refused";
         return result;
     }
     result.networkOk = true;
@@ -115,19 +117,19 @@ Reply readReply(QNetworkReply *reply)
     return result;
 }
 
-Reply post(const QString &url, const QByteArray &body, const char *contentType)
+Reply post(const QString &url, const QByteArray &body, const char *contentType, qint64 limit = kMaxJsonBytes)
 {
     if (unconfigured(QUrl(url))) {
         // The service has no address yet: nothing is sent.
         qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
         return Reply();
     }
-    QNetworkReply *reply = send(url, body, contentType);
+    QNetworkReply *reply = send(url, body, contentType, limit);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const Reply result = readReply(reply);
+    const Reply result = readReply(reply, limit);
     reply->deleteLater();
     return result;
 }
@@ -135,16 +137,16 @@ Reply post(const QString &url, const QByteArray &body, const char *contentType)
 // The answer arrives later through done, on context's thread; never when context is
 // gone by then (a dialog closed while its request was on the way).
 void postAsync(const QString &url, const QByteArray &body, const char *contentType, QObject *context,
-               std::function<void(const Reply &)> done)
+               std::function<void(const Reply &)> done, qint64 limit = kMaxJsonBytes)
 {
     if (unconfigured(QUrl(url))) {
         qCDebug(lcService) << "request protobufHttp handle errors here" << url << "(no service configured)";
         QTimer::singleShot(0, context, [done] { done(Reply()); });
         return;
     }
-    QNetworkReply *reply = send(url, body, contentType);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
-        const Reply result = readReply(reply);
+    QNetworkReply *reply = send(url, body, contentType, limit);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done, limit] {
+        const Reply result = readReply(reply, limit);
         reply->deleteLater();
         done(result);
     });
@@ -153,11 +155,11 @@ void postAsync(const QString &url, const QByteArray &body, const char *contentTy
 }
 
 void postJsonAsync(const QString &url, const QJsonObject &object, QObject *context,
-                   std::function<void(const Reply &)> done)
+                   std::function<void(const Reply &)> done, qint64 limit = kMaxJsonBytes)
 {
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     qCDebug(lcService).noquote() << "====================" << loggable(object);
-    postAsync(url, body, "application/json", context, std::move(done));
+    postAsync(url, body, "application/json", context, std::move(done), limit);
 }
 
 void rememberUser(const QJsonObject &data)
@@ -225,11 +227,11 @@ void setRequestTimeout(int ms)
     g_timeoutMs = ms;
 }
 
-Reply postJson(const QString &url, const QJsonObject &object)
+Reply postJson(const QString &url, const QJsonObject &object, qint64 limit)
 {
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     qCDebug(lcService).noquote() << "====================" << loggable(object);
-    return post(url, body, "application/json");
+    return post(url, body, "application/json", limit);
 }
 
 Reply postText(const QString &url, const QByteArray &text)
@@ -351,7 +353,7 @@ bool tokenSignIn()
     const QString token = appSettings()->value(QStringLiteral("tokenId")).toString();
     if (token.isEmpty())
         return false;
-    return tokenResult(postJson(tokenUrl(), tokenBody(token)));
+    return tokenResult(postJson(tokenUrl(), tokenBody(token), kMaxPictureReplyBytes));
 }
 
 void tokenSignIn(QObject *context, std::function<void(bool)> done)
@@ -361,7 +363,9 @@ void tokenSignIn(QObject *context, std::function<void(bool)> done)
         QTimer::singleShot(0, context, [done] { done(false); });
         return;
     }
-    postJsonAsync(tokenUrl(), tokenBody(token), context, [done](const Reply &reply) { done(tokenResult(reply)); });
+    postJsonAsync(
+        tokenUrl(), tokenBody(token), context, [done](const Reply &reply) { done(tokenResult(reply)); },
+        kMaxPictureReplyBytes);
 }
 
 static QString verifyUrl() { return userHost() + QStringLiteral("/user/user/sendverifycode.html"); }
@@ -432,13 +436,15 @@ static QString phoneResult(const Reply &reply)
 
 QString phoneSignIn(const QString &phone, const QString &verifyCode)
 {
-    return phoneResult(postJson(phoneUrl(), phoneBody(phone, verifyCode)));
+    return phoneResult(postJson(phoneUrl(), phoneBody(phone, verifyCode), kMaxPictureReplyBytes));
 }
 
 void phoneSignIn(const QString &phone, const QString &verifyCode, QObject *context,
                  std::function<void(const QString &)> done)
 {
-    postJsonAsync(phoneUrl(), phoneBody(phone, verifyCode), context, [done](const Reply &r) { done(phoneResult(r)); });
+    postJsonAsync(
+        phoneUrl(), phoneBody(phone, verifyCode), context, [done](const Reply &r) { done(phoneResult(r)); },
+        kMaxPictureReplyBytes);
 }
 
 static QString qrUrl() { return userHost() + QStringLiteral("/user/user/getgongzhongqrcode.html"); }
@@ -496,12 +502,14 @@ static bool pollResult(const Reply &reply)
 
 bool pollQrSignIn(const QString &preLoginToken)
 {
-    return pollResult(postJson(pollUrl(), pollBody(preLoginToken)));
+    return pollResult(postJson(pollUrl(), pollBody(preLoginToken), kMaxPictureReplyBytes));
 }
 
 void pollQrSignIn(const QString &preLoginToken, QObject *context, std::function<void(bool)> done)
 {
-    postJsonAsync(pollUrl(), pollBody(preLoginToken), context, [done](const Reply &r) { done(pollResult(r)); });
+    postJsonAsync(
+        pollUrl(), pollBody(preLoginToken), context, [done](const Reply &r) { done(pollResult(r)); },
+        kMaxPictureReplyBytes);
 }
 
 void signOut()

@@ -37,7 +37,8 @@ struct Reply
     QJsonObject object; // empty when the body is not a JSON object
     QByteArray body;
 };
-Reply postJson(const QString &url, const QJsonObject &object);
+// A reply above limit bytes counts as a network failure.
+Reply postJson(const QString &url, const QJsonObject &object, qint64 limit = 1024 * 1024);
 Reply postText(const QString &url, const QByteArray &text);
 
 // MAC|WxH|version, e.g. "00:1A:2B:3C:4D:5E|1920x1080|6.0.0.2".

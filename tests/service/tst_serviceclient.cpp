@@ -221,6 +221,18 @@ void TestServiceClient::repliesAndSecretsKeptInBounds()
     QVERIFY(!service::tokenSignIn());
     QVERIFY(!currentUser);
 
+    // Plain answers stop at 1 MB; sign-in answers, which carry the picture, at 5 MB.
+    const QString twoMegabytes(2 * 1024 * 1024, QLatin1Char('A'));
+    m_service->answerJson(QStringLiteral("/user/user/getgongzhongqrcode.html"),
+                          ok(QJsonObject{{QStringLiteral("qrCode"), QStringLiteral("Q")}, {QStringLiteral("pad"), twoMegabytes}}));
+    QCOMPARE(service::fetchQrCode(QStringLiteral("p")), QString());
+    QJsonObject withPicture = signedInData(QStringLiteral("pic"), QStringLiteral("T-pic"));
+    withPicture.insert(QStringLiteral("headImgBase64"), twoMegabytes);
+    m_service->answerJson(QStringLiteral("/user/user/tokenlogin.html"), ok(withPicture));
+    QVERIFY(service::tokenSignIn());
+    QVERIFY(currentUser);
+    QCOMPARE(currentUser->headImgBase64.size(), twoMegabytes.size());
+
     static QStringList captured;
     captured.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("velmora.service.debug=true"));
