@@ -26,8 +26,9 @@ int main(int argc, char **argv)
     }
     QElapsedTimer clock;
     clock.start();
-    QStringList skipped;
-    const bool ok = buildIsoImage(source, output, {}, nullptr, &skipped);
+    IsoReport report;
+    const bool ok = buildIsoImage(source, output, {}, &report);
+    const QStringList &skipped = report.skipped;
     const double seconds = clock.nsecsElapsed() / 1e9;
     printf("%s %.3f s\n", ok ? "ok" : "failed", seconds);
     for (const QString &path : qAsConst(skipped))

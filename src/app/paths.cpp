@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 QString desktopPath;
@@ -48,6 +49,15 @@ static QString perUserTempDir()
     if (!safeDir(path))
         qCWarning(lcJobs) << "the per-user work folder is not the user's own:" << path;
     return path;
+}
+
+bool nearlyFull(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    // Less than 1 MiB left for this user: no tool gets a file written there.
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize) < 1024 * 1024;
 }
 
 QString appTempDir()

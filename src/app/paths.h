@@ -24,6 +24,10 @@ QString makeJobTempDir();
 // The same inside a given temp folder.
 QString makeJobTempDirIn(const QString &tempDir);
 
+// True when the file system holding folder has (next to) no room left: a tool that
+// failed while writing there most likely failed for that, and the user is told so.
+bool nearlyFull(const QString &folder);
+
 // The per-user "temp" folder (writable application data location), created when missing.
 QString userTempDir();
 

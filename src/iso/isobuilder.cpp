@@ -131,17 +131,18 @@ void removeAbandonedParts(const QString &folder)
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   ResultCode *why, QStringList *skipped)
+                   IsoReport *report)
 {
-    ResultCode scratch = Result::Ok;
-    ResultCode &reason = why ? *why : scratch;
-    reason = Result::Ok;
+    IsoReport scratch;
+    IsoReport &out = report ? *report : scratch;
+    out = IsoReport();
+    ResultCode &reason = out.why;
     FileSystemImage image;
     image.chooseImageDefaultsForMediaType(1);
     if (Result::failed(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;
-    addFolderTree(image.root(), dirPath, skipped);
+    addFolderTree(image.root(), dirPath, &out.skipped);
 
     ResultCode code = Result::Ok;
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
@@ -170,6 +171,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         reason = Result::failed(code) ? code : Result::fromErrno(written ? errno : writeError);
+        out.failedFile = result->failedSource();
         qCWarning(lcIso) << "writing" << isoPath << "failed:" << comErrorText(reason);
         ::unlink(part.constData());
         return false;
@@ -184,8 +186,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     return true;
 }
 
-bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, ResultCode *why,
-                  QStringList *skipped)
+bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, IsoReport *report)
 {
     const QString &dirPath = item.dirPath;
     const QString &exportDirPath = item.exportDirPath;
@@ -193,9 +194,9 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, R
         QDir(desktopPath).mkpath(productFolderName);
     if (!QFileInfo(dirPath).isDir()) {
         qCWarning(lcIso) << "not a folder:" << dirPath;
-        if (why)
-            *why = Result::SourceMissing;
+        if (report)
+            report->why = Result::SourceMissing;
         return false;
     }
-    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, why, skipped);
+    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, report);
 }

@@ -13,13 +13,18 @@ class FsiDirectoryItem;
 // A folder that is a file-system root is named after its volume label, or "root".
 QString makeIsoPath(const QString &dirPath, const QString &exportDirPath);
 
+// What building an image has to tell besides success.
+struct IsoReport
+{
+    ResultCode why = Result::Ok; // the reason of a failure
+    QStringList skipped;         // files and folders that could not be read, left out
+    QString failedFile;          // the source that failed the image (changed, vanished)
+};
+
 // One ISO 9660 + Joliet image of dirPath's content at isoPath. True when the whole
 // image was written; on failure no partial file is left behind.
-// why, when given, gets the reason of a failure; skipped, the files and folders that
-// could not be read and are not in the image.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
-                   const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
-                   QStringList *skipped = nullptr);
+                   const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr);
 
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);
@@ -41,4 +46,4 @@ struct IsoItem
 // Makes the output folder if need be, names the image and builds it.
 // cancelled, when given, is asked between files; a cancelled image is removed.
 bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled = {},
-                  ResultCode *why = nullptr, QStringList *skipped = nullptr);
+                  IsoReport *report = nullptr);

@@ -55,9 +55,9 @@ Outcome AudioCdJob::run(JobObserver &observer)
         wavs << wav;
         if (!tools::run(process.get(), QStringLiteral("ffmpeg"), audiocd::wavArguments(m_sources.at(i), wav),
                         "ffmpeg param:", cancelCheck())) {
-            const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty()
-                                         ? Result::ToolMissing
-                                         : Result::Ok;
+            const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty() ? Result::ToolMissing
+                                     : nearlyFull(jobFolder)                                 ? Result::DiskFull
+                                                                                             : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
             return end(failed(QStringLiteral("音乐转码失败！"), cause), false);
         }

@@ -10,9 +10,9 @@ Outcome IsoJob::run(JobObserver &observer)
             continue;
         }
         observer.itemStarted(i);
-        ResultCode why = Result::Ok;
-        QStringList skipped;
-        if (buildItem(m_items.at(i), &why, &skipped)) {
+        IsoReport report;
+        const QStringList &skipped = report.skipped;
+        if (buildItem(m_items.at(i), &report)) {
             // Made, but without what could not be read: say so, and which.
             if (skipped.isEmpty())
                 observer.itemDone(i, QString());
@@ -21,16 +21,22 @@ Outcome IsoJob::run(JobObserver &observer)
                                          + QLatin1Char('\n') + skipped.join(QLatin1Char('\n')));
         } else if (cancelRequested()) {
             observer.itemFailed(i, QStringLiteral("已取消"));
+        } else if (report.why == Result::Ok) {
+            observer.itemFailed(i, QString());
         } else {
-            observer.itemFailed(i, why != Result::Ok ? plainReason(why) : QString());
+            // The file that failed the image is named, so the user knows which one.
+            QString reason = plainReason(report.why);
+            if (!report.failedFile.isEmpty())
+                reason += QLatin1Char('\n') + report.failedFile;
+            observer.itemFailed(i, reason);
         }
     }
     return Outcome::success(QString());
 }
 
-bool IsoJob::buildItem(const IsoItem &item, ResultCode *why, QStringList *skipped)
+bool IsoJob::buildItem(const IsoItem &item, IsoReport *report)
 {
-    return buildIsoItem(item, cancelCheck(), why, skipped);
+    return buildIsoItem(item, cancelCheck(), report);
 }
 
 } // namespace jobs

@@ -17,7 +17,7 @@ public:
 
 protected:
     // One image; tests replace it to watch the protocol around it.
-    virtual bool buildItem(const IsoItem &item, ResultCode *why, QStringList *skipped);
+    virtual bool buildItem(const IsoItem &item, IsoReport *report);
 
 private:
     QList<IsoItem> m_items;

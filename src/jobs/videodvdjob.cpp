@@ -265,14 +265,18 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     }
     m_step = 1;
     QStringList outputs;
+    // A full disk is the usual reason a conversion stops part-way; the user is told.
+    const auto why = [&jobFolder](const QString &folder = QString()) {
+        return nearlyFull(folder.isEmpty() ? jobFolder : folder) ? Result::DiskFull : Result::Ok;
+    };
     if (!transcode(jobFolder, &outputs))
-        return stop(1, QStringLiteral("视频转码失败！"));
+        return stop(1, QStringLiteral("视频转码失败！"), why());
     QThread::msleep(1000);
     m_step = 2;
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
-        return stop(2, QStringLiteral("视频转码失败！"));
+        return stop(2, QStringLiteral("视频转码失败！"), why());
     m_step = 3;
     m_lastProgress = 0.0;
     if (!isVirtualDrive(m_params.device))
@@ -285,7 +289,8 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             if (std::unique_ptr<Recorder> recorder = Recorder::open(m_params.device, &code))
                 recorder->finishInterruptedWrite();
         }
-        return stop(3, QStringLiteral("刻录DVD失败！"));
+        return stop(3, QStringLiteral("刻录DVD失败！"),
+                    isVirtualDrive(m_params.device) ? why(virtualRecorderFolder()) : Result::Ok);
     }
     QObject::disconnect(m_process, nullptr, nullptr, nullptr);
     clearTemporaryFolders(lease);

@@ -11,6 +11,9 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
 
@@ -31,6 +34,7 @@ private slots:
     void tooLongForTheDisc();
     void cancelledWhileDecoding();
     void recorderInUseByAnotherJob();
+    void fullDiskSaysSo();
 
 private:
     struct Outcome { QString done, failed; };
@@ -317,6 +321,37 @@ void TestAudioCd::recorderInUseByAnotherJob()
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
     held.release();
     QVERIFY(jobs::DriveReservation(deviceId).valid());
+}
+
+// The work folder's disk fills up while decoding: the user reads that the disk is full,
+// and the half-written WAVs are gone.
+void TestAudioCd::fullDiskSaysSo()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a small file system over the work folder");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("long.flac")), 20.0); // 3.5 MB as WAV
+    const QByteArray temp = QFile::encodeName(appTempDir());
+    QCOMPARE(::mount("velmora-test", temp.constData(), "tmpfs", 0, "size=1m,mode=0700"), 0);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{temp};
+
+    QList<JobParams> params{JobParams{{QStringLiteral("oriFilePath"), tone},
+                                      {QStringLiteral("deviceId"), devicePathForDrive(fixture.node(0))}}};
+    BurnerThread worker(params, 6);
+    QString failed, reason;
+    connect(&worker, &BurnerThread::totalFailed, this, [&](const QString &t) { failed = t; }, Qt::DirectConnection);
+    connect(&worker, &BurnerThread::failureReason, this, [&](const QString &t) { reason = t; }, Qt::DirectConnection);
+    worker.start();
+    QVERIFY(worker.wait(60000));
+    QCOMPARE(failed, QStringLiteral("音乐转码失败！"));
+    QCOMPARE(reason, jobs::plainReason(Result::DiskFull));
+    QVERIFY(QDir(appTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(drive->tracks().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAudioCd)

@@ -12,7 +12,7 @@ public:
     using jobs::IsoJob::IsoJob;
 
 protected:
-    bool buildItem(const IsoItem &item, ResultCode *, QStringList *) override
+    bool buildItem(const IsoItem &item, IsoReport *) override
     {
         return item.dirPath != QLatin1String("bad");
     }

@@ -291,8 +291,9 @@ void TestIsoWriter::unreadableSourcesAreListed()
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(2);
-        QStringList skipped;
-        const bool ok = buildIsoImage(tree, out + QStringLiteral("/guarded.iso"), {}, nullptr, &skipped);
+        IsoReport report;
+        const bool ok = buildIsoImage(tree, out + QStringLiteral("/guarded.iso"), {}, &report);
+        const QStringList &skipped = report.skipped;
         QFile f(list);
         if (!f.open(QIODevice::WriteOnly))
             _exit(4);
@@ -354,9 +355,9 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
         ::close(fd);
     }
     const QString image = m_dir.filePath(QStringLiteral("legacy.iso"));
-    QStringList skipped;
-    QVERIFY(buildIsoImage(QFile::decodeName(tree), image, {}, nullptr, &skipped));
-    QVERIFY2(skipped.isEmpty(), qPrintable(skipped.join(QLatin1Char(' '))));
+    IsoReport report;
+    QVERIFY(buildIsoImage(QFile::decodeName(tree), image, {}, &report));
+    QVERIFY2(report.skipped.isEmpty(), qPrintable(report.skipped.join(QLatin1Char(' '))));
 
     // Another reader extracts everything: three files, each content once.
     const QString out = m_dir.filePath(QStringLiteral("legacy-out"));
@@ -433,6 +434,8 @@ void TestIsoWriter::changedSourceFailsImage()
     clock.start();
     QCOMPARE(result->writeTo(out.handle()), ResultCode(expected));
     QVERIFY(clock.elapsed() < 5000);
+    // The user is told which file it was.
+    QCOMPARE(result->failedSource(), source);
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()
@@ -463,9 +466,9 @@ void TestIsoWriter::missingOutputFolder()
     QVERIFY(QFileInfo::exists(defaultOutputDir + QStringLiteral("/job.iso")));
     // A source that is no folder fails the item.
     toDefault.dirPath = m_dir.filePath(QStringLiteral("no-such-folder"));
-    ResultCode why = Result::Ok;
-    QVERIFY(!buildIsoItem(toDefault, {}, &why));
-    QCOMPARE(why, Result::SourceMissing);
+    IsoReport report;
+    QVERIFY(!buildIsoItem(toDefault, {}, &report));
+    QCOMPARE(report.why, Result::SourceMissing);
 }
 
 QTEST_GUILESS_MAIN(TestIsoWriter)

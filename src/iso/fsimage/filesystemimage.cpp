@@ -596,6 +596,7 @@ int openSource(const iso::FileNode &f)
 ResultCode FileSystemImageResult::writeTo(int out) const
 {
     const iso::Layout &layout = *m_layout;
+    m_failedSource.clear();
     const off_t base = lseek(out, 0, SEEK_CUR);
     if (base < 0)
         return Result::fromErrno(errno);
@@ -626,6 +627,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         const int src = openSource(*f);
         if (src < 0) {
             const int error = errno;
+            m_failedSource = QFile::decodeName(f->source);
             if (error == ESTALE) {
                 qCWarning(lcIso) << "image source changed since it was added:" << f->source;
                 return Result::SourceChanged;
@@ -684,6 +686,8 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         ::close(src);
         if (!ok) {
             qCWarning(lcIso) << "copying" << f->source << "into the image failed:" << strerror(error);
+            if (error != ENOSPC && error != EDQUOT)
+                m_failedSource = QFile::decodeName(f->source);
             return error == ENOSPC || error == EDQUOT || error == EIO ? Result::fromErrno(error)
                                                                       : Result::ImageUnreadable;
         }

@@ -68,6 +68,9 @@ public:
     ResultCode writeTo(int fd) const;
     // Asked between files while writing; true stops the write with Result::Cancelled.
     void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    // After a failed writeTo: the source file that failed it (changed or vanished since
+    // it was added, or unreadable), when one did.
+    QString failedSource() const { return m_failedSource; }
 
 private:
     friend class FileSystemImage;
@@ -75,6 +78,7 @@ private:
     explicit FileSystemImageResult(std::shared_ptr<const iso::Layout> layout);
     std::shared_ptr<const iso::Layout> m_layout;
     std::function<bool()> m_cancelled;
+    mutable QString m_failedSource;
 };
 
 // ISO 9660 + Joliet image composer.
