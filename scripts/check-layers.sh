@@ -11,7 +11,7 @@ allowed() {
         iso|erase) echo "$1 drive app" ;;
         audiocd) echo "audiocd drive media tools app" ;;
         jobs) echo "jobs iso erase audiocd drive media tools app" ;;
-        widgets) echo "widgets jobs drive app" ;;
+        widgets) echo "widgets jobs drive media app" ;;
         service) echo "service widgets app" ;;
         pages) echo "pages widgets jobs iso erase audiocd drive media tools app" ;;
         shell) echo "shell pages service widgets jobs drive app" ;;

@@ -16,7 +16,6 @@ namespace jobs {
 
 Outcome AudioCdJob::run(JobObserver &observer)
 {
-    Q_UNUSED(observer)
     const QString burnFailed = QStringLiteral("刻录失败！");
     // The recorder first: a job that cannot have it makes nothing at all.
     DriveReservation drive(m_device);
@@ -55,12 +54,17 @@ Outcome AudioCdJob::run(JobObserver &observer)
         wavs << wav;
         if (!tools::run(process.get(), QStringLiteral("ffmpeg"), audiocd::wavArguments(m_sources.at(i), wav),
                         "ffmpeg param:", cancelCheck())) {
+            // The file that could not be decoded is named in its own row.
+            const QString said = tools::lastMeaningfulLine(process->readAllStandardError());
+            if (!cancelRequested())
+                observer.itemFailed(i, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
             const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty() ? Result::ToolMissing
                                      : nearlyFull(jobFolder)                                 ? Result::DiskFull
                                                                                              : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
             return end(failed(QStringLiteral("音乐转码失败！"), cause), false);
         }
+        process->readAllStandardError(); // what a good run said is not kept
         QThread::msleep(1000);
     }
 

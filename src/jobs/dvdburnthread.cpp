@@ -5,6 +5,7 @@ class DVDBurnThread::Reports : public jobs::JobObserver
 public:
     explicit Reports(DVDBurnThread *worker) : m_worker(worker) {}
     void progress(int value) override { emit m_worker->setProgress(value); }
+    void itemFailed(int item, const QString &reason) override { emit m_worker->fileFailed(item, reason); }
 
 private:
     DVDBurnThread *m_worker;

@@ -29,6 +29,8 @@ signals:
     void failed(int step, const QString &reason);
     void done(const QString &reason);
     void failureReason(const QString &text);
+    // One file failed by itself: index in the job's list, "text\ndetail".
+    void fileFailed(int index, const QString &reason);
 
 protected:
     void run() override;

@@ -131,8 +131,14 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         *outputs << jobFolder + QLatin1Char('/') + name;
         const QStringList arguments = m_params.standard == 0 ? buildNtscArguments(m_params.files.at(i), jobFolder, name)
                                                       : buildPalArguments(m_params.files.at(i), jobFolder, name);
+        m_lastOutput.clear();
         const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
         ++m_filesDone;
+        if (!ok && !cancelRequested() && m_observer) {
+            // The file that could not be converted is named in its own row.
+            const QString said = tools::lastMeaningfulLine(m_lastOutput);
+            m_observer->itemFailed(i, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+        }
         // One failed file fails the job: a disc with a title missing or cut short is
         // worse than no disc, and converting the rest would only waste time.
         if (!ok)
@@ -244,6 +250,9 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     QObject::connect(m_process, &QProcess::readyReadStandardError, m_process, [this] {
         const QByteArray bytes = m_process->readAllStandardError();
         qCDebug(lcDvd) << "tool output:" << bytes.left(200);
+        // The tail is kept for the reason of a failure.
+        m_lastOutput.append(bytes);
+        m_lastOutput = m_lastOutput.right(4096);
         dispatch(bytes);
     });
 

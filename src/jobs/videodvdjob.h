@@ -61,6 +61,7 @@ private:
     const double m_transcodeSpan = 200.0;
     const double m_progressMaximum = 300.0;
     std::atomic<int> m_step{1};
+    QByteArray m_lastOutput; // the running tool's last words
 };
 
 } // namespace jobs

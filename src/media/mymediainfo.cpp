@@ -78,6 +78,11 @@ double MyMediaInfo::number(const QString &text)
     return ok ? value : 0.0;
 }
 
+bool MyMediaInfo::libraryAvailable()
+{
+    return loadLibrary();
+}
+
 void MyMediaInfo::probe(const QString &path)
 {
     const bool loaded = loadLibrary();

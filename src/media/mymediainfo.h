@@ -31,6 +31,8 @@ public:
     static QString durationText(qint64 milliseconds);
     // A library answer as a number; anything else is 0.
     static double number(const QString &text);
+    // Whether libmediainfo can be used (loads it on first ask).
+    static bool libraryAvailable();
     // Tests: behave as if the library could not be loaded.
     static void simulateMissingLibrary(bool missing);
 

@@ -51,7 +51,7 @@ CDBurnerCenterWT::CDBurnerCenterWT(QWidget *parent)
 }
 
 CDBurnerMainWT::CDBurnerMainWT(QWidget *parent)
-    : MediaBurnPanel(&audioBurnFormats, parent), m_center(new CDBurnerCenterWT(this))
+    : MediaBurnPanel(&audioBurnFormats, MediaNeed::Audio, parent), m_center(new CDBurnerCenterWT(this))
 {
     setStyleSheet(QStringLiteral("CDBurnerMainWT{background-color:white;}"));
     setUp(m_center);
@@ -69,7 +69,7 @@ void CDBurnerMainWT::startJob()
     beginJob();
     const QString deviceId = devices->currentData().toString();
     QList<JobParams> params;
-    for (const QString &path : m_center->paths()) {
+    for (const QString &path : jobFiles()) {
         params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId}};
         qCDebug(lcAudioCd) << "paramList Size================:" << params.size();
     }
@@ -78,6 +78,7 @@ void CDBurnerMainWT::startJob()
     connect(worker, &BurnerThread::totalDone, this, &CDBurnerMainWT::onDone);
     connect(worker, &BurnerThread::totalFailed, this, &CDBurnerMainWT::onFailed);
     connect(worker, &BurnerThread::failureReason, this, &CDBurnerMainWT::onFailureReason);
+    connect(worker, &BurnerThread::failed, this, &CDBurnerMainWT::onItemFailed);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(deviceId);
     watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {

@@ -58,7 +58,7 @@ DVDBurnerCenterWT::DVDBurnerCenterWT(QWidget *parent)
 }
 
 DVDBurnerMainWT::DVDBurnerMainWT(QWidget *parent)
-    : MediaBurnPanel(&videoBurnFormats, parent), m_center(new DVDBurnerCenterWT(this))
+    : MediaBurnPanel(&videoBurnFormats, MediaNeed::Video, parent), m_center(new DVDBurnerCenterWT(this))
 {
     setStyleSheet(QStringLiteral("DVDBurnerMainWT{background-color:white;}"));
     setUp(m_center);
@@ -77,11 +77,12 @@ void DVDBurnerMainWT::startJob()
     const int standard = param->standardCombo()->currentData().toInt();
     const int aspect = param->aspectCombo()->currentData().toInt();
     auto *worker = new DVDBurnThread(standard, aspect, param->deviceCombo()->currentText(),
-                                     m_center->paths(), nullptr);
+                                     jobFiles(), nullptr);
     connect(worker, &DVDBurnThread::setProgress, this, &DVDBurnerMainWT::onSetProgress);
     connect(worker, &DVDBurnThread::done, this, &DVDBurnerMainWT::onDone);
     connect(worker, &DVDBurnThread::failed, this, [this](int, const QString &reason) { onFailed(reason); });
     connect(worker, &DVDBurnThread::failureReason, this, &DVDBurnerMainWT::onFailureReason);
+    connect(worker, &DVDBurnThread::fileFailed, this, &DVDBurnerMainWT::onItemFailed);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(param->deviceCombo()->currentText());
     watchJob(worker, [worker] { worker->cancel(); return true; },

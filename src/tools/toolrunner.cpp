@@ -78,4 +78,17 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
     return ok;
 }
 
+QString lastMeaningfulLine(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        // Progress lines end in carriage returns; the last of them is what stood on screen.
+        const QByteArray line = it->split('\r').last().trimmed();
+        if (line.isEmpty() || line.startsWith("frame=") || line.startsWith("size="))
+            continue;
+        return QString::fromUtf8(line.left(300));
+    }
+    return QString();
+}
+
 } // namespace tools

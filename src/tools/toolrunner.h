@@ -23,6 +23,10 @@ QString programPath(const QString &name);
 bool run(QProcess *process, const QString &name, const QStringList &arguments,
          const char *logPrefix, const std::function<bool()> &cancelled = {});
 
+// The last line a tool wrote that says something (ffmpeg's reason for giving up), from
+// text it printed; empty when there is none.
+QString lastMeaningfulLine(const QByteArray &output);
+
 // The wait for the end, 30,000,000 ms unless a test shortens it.
 void setFinishTimeout(int ms);
 

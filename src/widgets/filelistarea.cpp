@@ -11,6 +11,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace {
+// Row facts kept on the number cell, beside the path.
+constexpr int ExcludedRole = PathRole + 1;
+constexpr int OwnResultRole = PathRole + 2;
+constexpr int DurationRole = PathRole + 3;
+} // namespace
+
 static QString scrollBarStyle()
 {
     const QString radius = isSmallScreen ? QStringLiteral("4px") : QStringLiteral("5px");
@@ -97,6 +104,7 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     auto *number = new QTableWidgetItem(QString::number(row + 1));
     number->setTextAlignment(Qt::AlignCenter);
     number->setData(PathRole, path);
+    number->setData(DurationRole, qint64(-1));
     m_table->setItem(row, 0, number);
 
     const QFileInfo info(path);
@@ -121,13 +129,13 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     auto *statusLayout = new QHBoxLayout(statusCell);
     statusLayout->setSpacing(0);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    auto *status = new QLabel(QStringLiteral("未开始"), statusCell);
+    auto *status = new QLabel(statusCell);
     status->setObjectName(QStringLiteral("rowWarning"));
     status->setAlignment(Qt::AlignCenter);
-    status->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
     status->setFont(textFont);
     statusLayout->addWidget(status);
     m_table->setCellWidget(row, 3, statusCell);
+    setRowStatus(row, QStringLiteral("未开始"));
 
     RowButtons buttons;
     auto *actionCell = new QWidget;
@@ -156,10 +164,27 @@ static QLabel *statusLabel(const MyTable *table, int row)
     return cell ? cell->findChild<QLabel *>(QStringLiteral("rowWarning")) : nullptr;
 }
 
+FileListArea::Tone FileListArea::toneOf(const QString &text)
+{
+    if (text.contains(QStringLiteral("但")) || text.contains(QStringLiteral("缩短")))
+        return Tone::Warning;
+    if (text.contains(QStringLiteral("失败")) || text.contains(QStringLiteral("无法"))
+        || text.contains(QStringLiteral("不足")) || text.contains(QStringLiteral("超出"))
+        || text.contains(QStringLiteral("错误")))
+        return Tone::Failure;
+    if (text.contains(QStringLiteral("成功")) || text.contains(QStringLiteral("完成")))
+        return Tone::Success;
+    return Tone::Neutral;
+}
+
 void FileListArea::setRowStatus(int row, const QString &text)
 {
-    if (QLabel *label = statusLabel(m_table, row))
-        label->setText(text);
+    QLabel *label = statusLabel(m_table, row);
+    if (!label)
+        return;
+    label->setText(text);
+    static const char *const colours[] = {"#8A8A8A", "#14A33C", "#D48806", "#E02020"};
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(QLatin1String(colours[int(toneOf(text))])));
 }
 
 void FileListArea::setRowDetail(int row, const QString &text)
@@ -170,14 +195,78 @@ void FileListArea::setRowDetail(int row, const QString &text)
 
 void FileListArea::setAllStatus(const QString &text)
 {
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        setRowStatus(row, text);
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (!isRowExcluded(row) && !m_table->item(row, 0)->data(OwnResultRole).toBool())
+            setRowStatus(row, text);
+    }
 }
 
 QString FileListArea::rowStatus(int row) const
 {
     QLabel *label = statusLabel(m_table, row);
     return label ? label->text() : QString();
+}
+
+QString FileListArea::rowDetail(int row) const
+{
+    QLabel *label = statusLabel(m_table, row);
+    return label ? label->toolTip() : QString();
+}
+
+QString FileListArea::rowPath(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    return item ? item->data(PathRole).toString() : QString();
+}
+
+int FileListArea::rowCount() const
+{
+    return m_table->rowCount();
+}
+
+void FileListArea::setRowExcluded(int row, const QString &reason)
+{
+    if (QTableWidgetItem *item = m_table->item(row, 0))
+        item->setData(ExcludedRole, true);
+    setRowStatus(row, QStringLiteral("无法读取此文件"));
+    setRowDetail(row, reason);
+}
+
+bool FileListArea::isRowExcluded(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    return item && item->data(ExcludedRole).toBool();
+}
+
+void FileListArea::setRowOwnResult(int row, const QString &text, const QString &detail)
+{
+    if (QTableWidgetItem *item = m_table->item(row, 0))
+        item->setData(OwnResultRole, true);
+    setRowStatus(row, text);
+    setRowDetail(row, detail);
+}
+
+void FileListArea::clearOwnResults()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QTableWidgetItem *item = m_table->item(row, 0);
+        if (item->data(OwnResultRole).toBool()) {
+            item->setData(OwnResultRole, false);
+            setRowDetail(row, QString());
+        }
+    }
+}
+
+void FileListArea::setRowDuration(int row, qint64 milliseconds)
+{
+    if (QTableWidgetItem *item = m_table->item(row, 0))
+        item->setData(DurationRole, milliseconds);
+}
+
+qint64 FileListArea::rowDuration(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    return item ? item->data(DurationRole).toLongLong() : -1;
 }
 
 bool FileListArea::removeRowOf(QPushButton *button)

@@ -31,11 +31,31 @@ public:
 
     // Appends a row; the caller connects the returned buttons to its own slots.
     RowButtons appendRow(const QString &path, Detail detail, bool withOpenDir);
+    // The row's result, coloured by what it says: green for done, red for failed,
+    // amber for done with something to know, grey for the rest.
     void setRowStatus(int row, const QString &text);
     // Shown when the pointer rests on the row's status: the reason behind it.
     void setRowDetail(int row, const QString &text);
+    // Every row that has no result of its own (left out, or failed by itself).
     void setAllStatus(const QString &text);
     QString rowStatus(int row) const;
+    QString rowDetail(int row) const;
+    QString rowPath(int row) const;
+    int rowCount() const;
+
+    // A file the task cannot use: listed, marked with the reason, and left out.
+    void setRowExcluded(int row, const QString &reason);
+    bool isRowExcluded(int row) const;
+    // A row that ended the job with a result of its own, kept when the others get the
+    // job's text. Cleared when the next job starts.
+    void setRowOwnResult(int row, const QString &text, const QString &detail);
+    void clearOwnResults();
+    // What the media probe found, kept with the row (-1: not probed yet).
+    void setRowDuration(int row, qint64 milliseconds);
+    qint64 rowDuration(int row) const;
+
+    enum class Tone { Neutral, Success, Warning, Failure };
+    static Tone toneOf(const QString &text);
     // Removes the row whose action cell holds button, then shows the drop zone or
     // renumbers what is left. Returns false when the button belongs to no row.
     bool removeRowOf(QPushButton *button);

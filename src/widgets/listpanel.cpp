@@ -8,7 +8,9 @@
 #include "app/paths.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 
 ListPanel::ListPanel(QWidget *parent) : QWidget(parent) {}
@@ -27,11 +29,22 @@ void ListPanel::showMessage(const QString &text)
 
 QString ListPanel::askForFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), desktopPath,
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), dialogFolder(),
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         qCDebug(lcUi) << "没有选择任何内容";
+    else
+        rememberFolder(QFileInfo(folder).absolutePath());
     return folder;
+}
+
+QString ListPanel::dialogFolder() const
+{
+    for (const QString &candidate : {m_lastFolder, desktopPath}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return QDir::homePath();
 }
 
 void ListPanel::deleteItem()

@@ -25,9 +25,14 @@ protected:
     bool confirm(const QString &question);
     // The folder dialog of the add-folder actions; empty (and logged) when cancelled.
     QString askForFolder();
+    // Where this page's file dialogs open: the last folder used here, else the desktop,
+    // else the home folder (never a folder that does not exist).
+    QString dialogFolder() const;
+    void rememberFolder(const QString &folder) { m_lastFolder = folder; }
     void paintEvent(QPaintEvent *event) override;
 
 private:
     FileListArea *m_area = nullptr;
     bool m_busy = false;
+    QString m_lastFolder;
 };

@@ -27,9 +27,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-MediaBurnPanel::MediaBurnPanel(const QStringList *formats, QWidget *parent)
+MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent)
     : ListPanel(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
-      m_progress(new ProgressDialog(this))
+      m_progress(new ProgressDialog(this)), m_need(need)
 {
     m_progress->hide();
     setAcceptDrops(true);
@@ -46,7 +46,12 @@ void MediaBurnPanel::setUp(FileListArea *list)
     layout->addWidget(m_list);
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaBurnPanel::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaBurnPanel::addDir);
-    connect(m_bar->clearButton(), &QPushButton::clicked, this, &MediaBurnPanel::clearTable);
+    connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
+        clearTable();
+        emit listChanged();
+    });
+    // A removed row changes the room the list needs.
+    connect(m_list->table()->model(), &QAbstractItemModel::rowsRemoved, this, &MediaBurnPanel::listChanged);
     connect(m_list->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &MediaBurnPanel::addFile);
     connect(m_list->dropZone(), &CenterShowWT::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
 }
@@ -68,7 +73,7 @@ void MediaBurnPanel::addFile()
 {
     if (refuseWhileBusy())
         return;
-    auto *dialog = new QFileDialog(this, QStringLiteral("打开文件"), desktopPath);
+    auto *dialog = new QFileDialog(this, QStringLiteral("打开文件"), dialogFolder());
     QString filter;
     for (const QString &format : *m_formats)
         filter += QStringLiteral("*.") + format + QLatin1Char(' ');
@@ -80,6 +85,8 @@ void MediaBurnPanel::addFile()
             m_list->showTable();
         for (const QString &path : dialog->selectedFiles())
             appendFileRow(path);
+        rememberFolder(dialog->directory().absolutePath());
+        probeNewRows();
     }
     dialog->deleteLater();
 }
@@ -95,6 +102,7 @@ void MediaBurnPanel::addDir()
         appendFileRow(file.absoluteFilePath());
     if (m_list->table()->rowCount() > 0)
         m_list->showTable();
+    probeNewRows();
 }
 
 void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
@@ -118,6 +126,81 @@ void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
             }
         }
     }
+    probeNewRows();
+}
+
+void MediaBurnPanel::probeNewRows()
+{
+    QStringList paths;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->rowDuration(row) == -1) {
+            paths << m_list->rowPath(row);
+            m_list->setRowDuration(row, -2); // asked
+        }
+    }
+    emit listChanged();
+    if (paths.isEmpty())
+        return;
+    ++m_probing;
+    // libmediainfo reads each file's headers: quick for a few, long for a hundred, so it
+    // never runs on this thread. Answers come back one by one.
+    QPointer<MediaBurnPanel> guard(this);
+    QThread *probe = QThread::create([paths, guard] {
+        for (const QString &path : paths) {
+            const MediaFacts facts = probeMedia(path);
+            if (!guard)
+                return;
+            QMetaObject::invokeMethod(guard.data(), [guard, path, facts] {
+                if (guard)
+                    guard->applyProbe(path, facts);
+            }, Qt::QueuedConnection);
+        }
+    });
+    connect(probe, &QThread::finished, this, [this, probe] {
+        probe->deleteLater();
+        if (--m_probing == 0 && m_burnWhenProbed) {
+            m_burnWhenProbed = false;
+            QApplication::restoreOverrideCursor();
+            setBusy(false);
+            continueBurn();
+        }
+    });
+    probe->start();
+}
+
+void MediaBurnPanel::applyProbe(const QString &path, const MediaFacts &facts)
+{
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->rowDuration(row) != -2 || m_list->rowPath(row) != path)
+            continue;
+        m_list->setRowDuration(row, facts.durationMs);
+        const QString reason = unusableReason(facts, m_need);
+        if (!reason.isEmpty())
+            m_list->setRowExcluded(row, reason);
+    }
+    emit listChanged();
+}
+
+QStringList MediaBurnPanel::jobFiles()
+{
+    QStringList files;
+    m_jobRows.clear();
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->isRowExcluded(row))
+            continue;
+        files << m_list->rowPath(row);
+        m_jobRows << row;
+    }
+    return files;
+}
+
+void MediaBurnPanel::onItemFailed(int jobIndex, const QString &reason)
+{
+    if (jobIndex < 0 || jobIndex >= m_jobRows.size())
+        return;
+    const int cut = reason.indexOf(QLatin1Char('\n'));
+    m_list->setRowOwnResult(m_jobRows.at(jobIndex), cut < 0 ? reason : reason.left(cut),
+                            cut < 0 ? QString() : reason.mid(cut + 1));
 }
 
 void MediaBurnPanel::dragEnterEvent(QDragEnterEvent *event)
@@ -157,6 +240,31 @@ void MediaBurnPanel::burn()
     MyComboBox *drives = targetDrives();
     if (!readyToBurn(drives))
         return;
+    if (isProbing()) {
+        // The files just added are still being read: the burn goes on once they are.
+        m_burnWhenProbed = true;
+        setBusy(true);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        return;
+    }
+    continueBurn();
+}
+
+void MediaBurnPanel::continueBurn()
+{
+    QStringList leftOut;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->isRowExcluded(row))
+            leftOut << QFileInfo(m_list->rowPath(row)).fileName();
+    }
+    if (leftOut.size() == m_list->rowCount()) {
+        showMessage(QStringLiteral("列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
+        return;
+    }
+    if (!leftOut.isEmpty())
+        showMessage(QStringLiteral("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
+
+    MyComboBox *drives = targetDrives();
     const QString id = drives->currentData().toString();
     // Busy while asking: the list stays as it is and a second click is refused. The
     // drive is asked off this thread; a spinning-up drive can take seconds.
@@ -182,6 +290,7 @@ void MediaBurnPanel::beginJob()
 {
     m_progress->prepare();
     m_reason.clear();
+    m_list->clearOwnResults();
     setBusy(true);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QThread;
+#include "media/mediaprobe.h"
 #include "widgets/listpanel.h"
 
 class FileListArea;
@@ -23,6 +24,10 @@ public:
     OperBtnBar *operationBar() const { return m_bar; }
     FileListArea *listArea() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
+    // True while files added to the list are still being probed.
+    bool isProbing() const { return m_probing > 0; }
+    // The files of the next job: every listed file but those left out, in list order.
+    QStringList jobFiles();
 
 public slots:
     void addFile();
@@ -35,11 +40,13 @@ public slots:
     void onFailed(const QString &reason);
     // A failure's plain reason; shown under the outcome when it arrives.
     void onFailureReason(const QString &text);
+    // One file of the running job failed by itself: its row says why ("text\ndetail").
+    void onItemFailed(int jobIndex, const QString &reason);
     void onDragAndDrop(const QList<QUrl> &urls);
 
 protected:
-    // formats: the accepted suffixes (lower case); list: the page's list area.
-    MediaBurnPanel(const QStringList *formats, QWidget *parent);
+    // formats: the accepted suffixes (lower case); need: the stream every file must have.
+    MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent);
     void setUp(FileListArea *list);
 
     // The page's drive list and its job, started once the disc is known to be blank.
@@ -55,16 +62,31 @@ protected:
     // writingDisc() says a real disc is being written), and closing the window knows it.
     void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc);
 
+signals:
+    // Rows came, went, or learnt their playing time: the room shown may have changed.
+    void listChanged();
+
+protected:
+
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void appendFileRow(const QString &path);
     void finishJob(const QString &reason, bool succeeded);
+    // Probes the rows not probed yet, beside the window; their rows learn the answer.
+    void probeNewRows();
+    void applyProbe(const QString &path, const MediaFacts &facts);
+    // After the probes: names the files left out, then the blank check and the job.
+    void continueBurn();
 
     const QStringList *m_formats;
     OperBtnBar *m_bar;
     FileListArea *m_list = nullptr;
     ProgressDialog *m_progress;
     QString m_reason;
+    MediaNeed m_need;
+    int m_probing = 0;
+    bool m_burnWhenProbed = false;
+    QList<int> m_jobRows; // the row of each file of the running job
 };

@@ -6,6 +6,7 @@
 #include "drive/drivediscovery.h"
 #include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
+#include "support/guisupport.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 #include "widgets/mydialog.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include "media/mymediainfo.h"
+
 #include <QtTest>
 
 // The audio CD tab as a user drives it, burning to the virtual recorder.
@@ -26,6 +29,7 @@ private slots:
     void acceptsOnlyAudioSuffixes();
     void burnToVirtualRecorder();
     void cancelFromTheDialog();
+    void fileThatFailsTheJobSaysSo();
 
 private:
     QTemporaryDir m_dir;
@@ -69,10 +73,20 @@ void TestAudioPanel::burnToVirtualRecorder()
     const QString a = media::makeTone(m_dir.filePath(QStringLiteral("第一首.mp3")), 2.5);
     const QString b = media::makeTone(m_dir.filePath(QStringLiteral("second.ogg")), 4.2, 48000);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
+    // A file that is no audio at all, between them: marked when added, left out.
+    const QString junk = m_dir.filePath(QStringLiteral("broken.mp3"));
+    QFile junkFile(junk);
+    QVERIFY(junkFile.open(QIODevice::WriteOnly));
+    junkFile.write(QByteArray(20000, '\x5a'));
+    junkFile.close();
 
     CDBurnerMainWT panel(nullptr);
     panel.show();
-    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(junk), QUrl::fromLocalFile(b)});
+    QTRY_VERIFY(!panel.isProbing());
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法读取此文件"));
+    QVERIFY(!panel.listArea()->rowDetail(1).isEmpty());
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("未开始"));
     MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
     devices->setCurrentIndex(devices->findText(kVirtualDriveText));
     QVERIFY(devices->currentIndex() > 0);
@@ -93,8 +107,10 @@ void TestAudioPanel::burnToVirtualRecorder()
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
 
     QCOMPARE(message, QStringLiteral("刻录成功！"));
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("以下文件无法读取，不会刻录到光盘：\nbroken.mp3")});
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
-    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法读取此文件"));
+    QCOMPARE(panel.listArea()->rowStatus(2), QStringLiteral("刻录成功！"));
 
     const QStringList wavs = QDir(recorder).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
     const QStringList cues = QDir(recorder).entryList({QStringLiteral("*.cue")});
@@ -133,10 +149,9 @@ void TestAudioPanel::cancelFromTheDialog()
     SlowToolStandIn slowDecoder(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-panel-decoder"));
     QVERIFY(slowDecoder.installed());
     struct Unset { ~Unset() { qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } unset;
-    const QString a = m_dir.filePath(QStringLiteral("cancel-a.mp3"));
-    const QString b = m_dir.filePath(QStringLiteral("cancel-b.mp3"));
-    for (const QString &f : {a, b})
-        QFile(f).open(QIODevice::WriteOnly);
+    const QString a = media::makeTone(m_dir.filePath(QStringLiteral("cancel-a.mp3")), 1.0);
+    const QString b = media::makeTone(m_dir.filePath(QStringLiteral("cancel-b.mp3")), 1.0);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
     CDBurnerMainWT panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
@@ -173,6 +188,55 @@ void TestAudioPanel::cancelFromTheDialog()
     QTRY_COMPARE(jobs::runningJobs(), 0);
     QVERIFY(!slowDecoder.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+}
+
+// A file the probe could not judge (its library is missing here) fails the job when it
+// is converted: its own row says so and why; the others keep the job's text.
+void TestAudioPanel::fileThatFailsTheJobSaysSo()
+{
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder-failing"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Restore {
+        ~Restore()
+        {
+            qunsetenv("VELMORA_VIRTUAL_RECORDER");
+            MyMediaInfo::simulateMissingLibrary(false);
+        }
+    } restore;
+    MyMediaInfo::simulateMissingLibrary(true);
+    const QString good = media::makeTone(m_dir.filePath(QStringLiteral("good.flac")), 1.0);
+    const QString junk = m_dir.filePath(QStringLiteral("junk.wav"));
+    QFile junkFile(junk);
+    QVERIFY(junkFile.open(QIODevice::WriteOnly));
+    junkFile.write(QByteArray(20000, '\x33'));
+    junkFile.close();
+
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(junk)});
+    QTRY_VERIFY(!panel.isProbing());
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("未开始")); // nothing known, nothing claimed
+    MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
+    devices->setCurrentIndex(devices->findText(kVirtualDriveText));
+
+    ProgressDialog *dialog = panel.progressDialog();
+    QString message;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
+            message = dialog->messageLabel()->text();
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+    });
+    watcher.start(50);
+    QTimer::singleShot(60000, dialog, &QWidget::hide);
+    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 60000);
+    QCOMPARE(message, QStringLiteral("音乐转码失败！"));
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("音乐转码失败！"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法转码此文件"));
+    QVERIFY2(!panel.listArea()->rowDetail(1).isEmpty(), "ffmpeg's reason is kept for the tooltip");
 }
 
 QTEST_MAIN(TestAudioPanel)

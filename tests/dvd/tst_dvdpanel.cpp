@@ -56,8 +56,9 @@ void TestDvdPanel::checksInOrder()
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要刻录的文件！")});
 
-    const QString clip = m_dir.filePath(QStringLiteral("x.mp4"));
-    QFile(clip).open(QIODevice::WriteOnly);
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("x.mp4")), QStringLiteral("160x120"),
+                                         QStringLiteral("25"), 0.5, true);
+    QVERIFY(!clip.isEmpty());
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
@@ -91,9 +92,11 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     drive->loadMedium(SimulatedDrive::Medium::PressedCdRom);
     DVDBurnerMainWT panel(nullptr);
     panel.show();
-    const QString clip = m_dir.filePath(QStringLiteral("slow.mp4"));
-    QFile(clip).open(QIODevice::WriteOnly);
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("slow.mp4")), QStringLiteral("160x120"),
+                                         QStringLiteral("25"), 0.5, false);
+    QVERIFY(!clip.isEmpty());
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
+    QTRY_VERIFY(!panel.isProbing());
     panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
     int ticks = 0;
     QTimer ticker;

@@ -1,0 +1,29 @@
+#include "media/mediaprobe.h"
+
+#include "media/mymediainfo.h"
+
+MediaFacts probeMedia(const QString &path)
+{
+    MediaFacts facts;
+    MyMediaInfo info;
+    if (!info.libraryAvailable())
+        return facts;
+    info.probe(path);
+    facts.known = true;
+    facts.hasVideo = info.width() > 0 && info.height() > 0;
+    facts.hasAudio = info.audioDuration() > 0;
+    facts.durationMs = qMax(info.videoDuration(), info.audioDuration());
+    return facts;
+}
+
+QString unusableReason(const MediaFacts &facts, MediaNeed need)
+{
+    if (!facts.known)
+        return QString();
+    if (need == MediaNeed::Video && !facts.hasVideo)
+        return facts.hasAudio ? QStringLiteral("这个文件只有声音，没有视频画面，不能刻录成视频 DVD。")
+                              : QStringLiteral("这个文件无法读取：文件可能已损坏，或不是视频文件。");
+    if (need == MediaNeed::Audio && !facts.hasAudio)
+        return QStringLiteral("这个文件无法读取：文件可能已损坏，或没有声音。");
+    return QString();
+}
