@@ -37,6 +37,10 @@ bool Burner::burnIsoToDrive(const QString &isoPath, const QString &driveId)
 {
     bool ok = false;
     ResultCode code = Result::Ok;
+    // The virtual recorder takes a data image on a disc with a DVD's room, whatever the
+    // last task left in it.
+    if (isVirtualDrive(driveId))
+        DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
     std::unique_ptr<Recorder> recorder = Recorder::open(driveId, &code);
     if (!recorder) {
         reportError(code);

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "drive/drivediscovery.h"
 #include "drive/linux/sgtransport.h"
+#include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
 
@@ -58,6 +59,8 @@ DriveModel::DriveModel(Seams seams, QObject *parent) : QObject(parent), m_seams(
 
 DriveModel::~DriveModel()
 {
+    // A question still out may be using this model's opener and drives.
+    waitForQueries();
     QMutexLocker lock(&g_currentMutex);
     if (g_current == this)
         g_current = nullptr;
@@ -100,6 +103,47 @@ std::shared_ptr<ScsiTransport> DriveModel::virtualRecorder()
         m_virtual->setExportFolder(folder);
     }
     return m_virtual;
+}
+
+namespace {
+SimulatedDrive::Medium virtualMedium(VirtualTask task)
+{
+    const QString chosen = qEnvironmentVariable("VELMORA_VIRTUAL_MEDIUM");
+    if (!chosen.isEmpty()) {
+        if (const std::optional<SimulatedDrive::Medium> named = SimulatedDrive::mediumNamed(chosen))
+            return *named;
+        qCWarning(lcDrive) << "VELMORA_VIRTUAL_MEDIUM: no medium" << chosen << "; known:"
+                           << SimulatedDrive::mediumNames();
+    }
+    switch (task) {
+    case VirtualTask::AudioCd: return SimulatedDrive::Medium::BlankCdR;
+    case VirtualTask::VideoDvd: return SimulatedDrive::Medium::BlankDvdR;
+    case VirtualTask::Erase: return SimulatedDrive::Medium::FinalizedCdRw;
+    case VirtualTask::Data: break;
+    }
+    return SimulatedDrive::Medium::VirtualBlank;
+}
+} // namespace
+
+void DriveModel::prepareVirtualRecorder(VirtualTask task)
+{
+    if (!virtualRecorder())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_virtual->loadMedium(virtualMedium(task));
+}
+
+MediumInfo DriveModel::virtualMediumFor(VirtualTask task)
+{
+    const SimulatedDrive::Medium medium = virtualMedium(task);
+    MediumInfo info;
+    info.blank = medium != SimulatedDrive::Medium::FinalizedCdRw && medium != SimulatedDrive::Medium::PressedCdRom
+                 && medium != SimulatedDrive::Medium::DvdPlusRwWithIso && medium != SimulatedDrive::Medium::None;
+    info.profile = SimulatedDrive::profileOf(medium);
+    info.freeSectors = info.blank ? qint64(SimulatedDrive::capacityOf(medium)) : 0;
+    if (medium == SimulatedDrive::Medium::None)
+        info.result = Result::NoMedium;
+    return info;
 }
 
 QString DriveModel::idForNode(const QString &node) const
@@ -169,14 +213,31 @@ MediumInfo DriveModel::askMedium(const QString &idOrNode)
     if (Result::failed(info.result)) {
         qCWarning(lcDrive) << "blank check failed on" << recorder->deviceNode() << comErrorText(info.result);
         info.blank = false;
+        return info;
     }
+    recorder->currentProfile(&info.profile);
+    // The room a burn may fill: the free blocks of the next writable track.
+    mmc::TrackInformation next;
+    if (info.blank && !Result::failed(recorder->nextWritableTrack(&next)) && next.valid)
+        info.freeSectors = next.freeBlocks;
     return info;
+}
+
+void DriveModel::waitForQueries()
+{
+    while (*m_queries > 0)
+        QThread::msleep(10);
 }
 
 void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done)
 {
     auto answer = std::make_shared<MediumInfo>();
-    QThread *ask = QThread::create([idOrNode, answer] { *answer = askMedium(idOrNode); });
+    const std::shared_ptr<std::atomic<int>> queries = m_queries;
+    ++*queries;
+    QThread *ask = QThread::create([idOrNode, answer, queries] {
+        *answer = askMedium(idOrNode);
+        --*queries;
+    });
     QPointer<QObject> guard(context);
     connect(ask, &QThread::finished, context, [ask, answer, guard, done] {
         ask->deleteLater();

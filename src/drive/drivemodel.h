@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,16 @@ struct MediumInfo
 {
     ResultCode result = Result::Ok; // why the drive or its medium could not be asked
     bool blank = false;
+    quint16 profile = 0;            // the MMC profile of the loaded medium (0: none)
+    qint64 freeSectors = -1;        // room on a blank medium; -1 when not known
+};
+
+// What the virtual recorder holds for each task: a disc of the kind a user would put in.
+enum class VirtualTask {
+    AudioCd,  // an 80-minute CD-R
+    VideoDvd, // a 4.7 GB DVD-R
+    Erase,    // a CD-RW with data on it
+    Data,     // a rewritable disc with a DVD's room
 };
 
 // Where a drive model looks: the real machine's by default, fake trees in tests.
@@ -75,6 +86,13 @@ public:
 
     // The recorders now, read from sysfs (no drive is asked); any thread.
     QList<DriveEntry> scan() const;
+    // Puts the task's blank disc into the virtual recorder (or the medium named by
+    // VELMORA_VIRTUAL_MEDIUM, "cd-r", "dvd+rw", ..., for trying other media); only by a
+    // job that holds the virtual recorder.
+    void prepareVirtualRecorder(VirtualTask task);
+    // What the virtual recorder holds for the task, without touching it.
+    static MediumInfo virtualMediumFor(VirtualTask task);
+
     // The list last published by refresh().
     QList<DriveEntry> drives() const;
     // Scans and publishes; drivesChanged() only when the list differs.
@@ -88,6 +106,8 @@ public:
     void queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done);
     // The same question, blocking; any thread but the interface's.
     static MediumInfo askMedium(const QString &idOrNode);
+    // Returns once no question of this model is out (the model's destructor waits too).
+    void waitForQueries();
 
 signals:
     void drivesChanged(const QList<DriveEntry> &drives);
@@ -99,6 +119,7 @@ private:
     mutable QMutex m_mutex;
     QList<DriveEntry> m_published;
     std::shared_ptr<SimulatedDrive> m_virtual;
+    std::shared_ptr<std::atomic<int>> m_queries = std::make_shared<std::atomic<int>>(0);
 };
 
 Q_DECLARE_METATYPE(DriveEntry)

@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 #include "audiocd/audiocdengine.h"
+#include "drive/drivediscovery.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -21,6 +22,8 @@ Outcome AudioCdJob::run(JobObserver &observer)
     DriveReservation drive(m_device);
     if (!drive.valid())
         return failed(burnFailed, Result::DriveInUse);
+    if (isVirtualDrive(m_device))
+        DriveModel::current()->prepareVirtualRecorder(VirtualTask::AudioCd);
 
     const QString jobFolder = makeJobTempDir();
     std::optional<JobFolderLease> lease;

@@ -1,5 +1,7 @@
 #include "jobs/erasejob.h"
 
+#include "drive/drivediscovery.h"
+
 namespace jobs {
 
 Outcome EraseJob::run(JobObserver &observer)
@@ -12,6 +14,8 @@ Outcome EraseJob::run(JobObserver &observer)
         return failed(failedText, Result::DriveInUse);
     if (cancelRequested())
         return failed(failedText, Result::Cancelled);
+    if (isVirtualDrive(m_drive))
+        DriveModel::current()->prepareVirtualRecorder(VirtualTask::Erase);
     // Once the drive is blanking, stopping would leave a disc nobody can use.
     setStage(Stage::Unstoppable);
     ResultCode why = Result::Ok;

@@ -5,6 +5,9 @@
 #include "jobs/burnerthread.h"
 #include "drive/drivediscovery.h"
 #include "widgets/driverefresher.h"
+#include "widgets/capacitybar.h"
+#include "audiocd/audiotrackwriter.h"
+#include "drive/mmc/mmc.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
 
@@ -86,4 +89,63 @@ void CDBurnerMainWT::startJob()
     });
     worker->start(QThread::InheritPriority);
     runProgressDialog();
+}
+
+namespace {
+constexpr qint64 kUsualCdSectors = 359847; // an 80-minute CD-R
+constexpr int kSectorsPerSecond = 75;
+
+struct AudioRoom
+{
+    qint64 needed = 0; // sectors, with the pauses between tracks
+    qint64 room = 0;
+    bool usual = false; // no blank CD known: measured against the usual 80 minutes
+};
+
+AudioRoom measure(const FileListArea *list, const MediumInfo &medium)
+{
+    QVector<qint64> tracks;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->isRowExcluded(row))
+            continue;
+        tracks << qMax<qint64>(0, list->rowDuration(row)) * 44100 / 1000 * 4;
+    }
+    AudioRoom room;
+    room.needed = qint64(audio::discSectors(tracks));
+    const bool cd = medium.blank && medium.freeSectors > 0 && mmc::profile::isCd(medium.profile);
+    room.room = cd ? medium.freeSectors : kUsualCdSectors;
+    room.usual = !cd;
+    return room;
+}
+
+QString minutes(qint64 sectors)
+{
+    const qint64 seconds = (sectors + kSectorsPerSecond - 1) / kSectorsPerSecond;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+qint64 excessMinutes(const AudioRoom &room)
+{
+    const qint64 over = room.needed - room.room;
+    return (over + kSectorsPerSecond * 60 - 1) / (kSectorsPerSecond * 60);
+}
+} // namespace
+
+void CDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
+{
+    const AudioRoom room = measure(m_center, medium);
+    QString text = QStringLiteral("总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
+    if (room.needed > room.room)
+        text += QStringLiteral("，超出 %1 分钟").arg(excessMinutes(room));
+    if (room.usual)
+        text += QStringLiteral("（按 80 分钟光盘计算）");
+    bar->setMeasure(double(room.needed), double(room.room), text);
+}
+
+QString CDBurnerMainWT::roomProblem(const MediumInfo &medium)
+{
+    const AudioRoom room = measure(m_center, medium);
+    if (room.needed <= room.room)
+        return QString();
+    return QStringLiteral("光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
 }

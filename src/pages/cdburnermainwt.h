@@ -53,6 +53,10 @@ public slots:
     void startJob() override;
     MyComboBox *targetDrives() const override;
 
+protected:
+    void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
+    QString roomProblem(const MediumInfo &medium) override;
+
 private:
     CDBurnerCenterWT *m_center;
 };

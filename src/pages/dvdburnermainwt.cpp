@@ -4,6 +4,8 @@
 
 #include "app/formats.h"
 #include "widgets/driverefresher.h"
+#include "widgets/capacitybar.h"
+#include "drive/mmc/mmc.h"
 #include "jobs/dvdburnthread.h"
 #include "widgets/mytable.h"
 #include "widgets/paramwidgets.h"
@@ -89,4 +91,64 @@ void DVDBurnerMainWT::startJob()
              [worker, realRecorder] { return realRecorder && worker->step() == 3; });
     worker->start(QThread::InheritPriority);
     runProgressDialog();
+}
+
+namespace {
+constexpr qint64 kUsualDvdBytes = qint64(2295104) * 2048; // a single-layer DVD±R
+// The conversion's rates: video 6000k, AC-3 192k, and what the program stream and the
+// DVD-Video structures add on top.
+constexpr double kBytesPerSecond = (6000.0 + 192.0) * 1000.0 / 8.0 * 1.04;
+
+struct VideoRoom
+{
+    qint64 needed = 0; // bytes
+    qint64 room = 0;
+    bool usual = false;
+};
+
+VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
+{
+    qint64 milliseconds = 0;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (!list->isRowExcluded(row))
+            milliseconds += qMax<qint64>(0, list->rowDuration(row));
+    }
+    VideoRoom room;
+    room.needed = qint64(double(milliseconds) / 1000.0 * kBytesPerSecond);
+    const bool dvd = medium.blank && medium.freeSectors > 0 && mmc::profile::isDvd(medium.profile);
+    room.room = dvd ? medium.freeSectors * 2048 : kUsualDvdBytes;
+    room.usual = !dvd;
+    return room;
+}
+
+QString gigabytes(qint64 bytes)
+{
+    if (bytes < 1000000000)
+        return QString::number(qMax<qint64>(1, (bytes + 500000) / 1000000)) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
+}
+
+qint64 excessMegabytes(const VideoRoom &room)
+{
+    return (room.needed - room.room + 999999) / 1000000;
+}
+} // namespace
+
+void DVDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
+{
+    const VideoRoom room = measure(m_center, medium);
+    QString text = QStringLiteral("预计 %1 / %2").arg(gigabytes(room.needed), gigabytes(room.room));
+    if (room.needed > room.room)
+        text += QStringLiteral("，超出 %1 MB").arg(excessMegabytes(room));
+    if (room.usual)
+        text += QStringLiteral("（按 4.7 GB 光盘计算）");
+    bar->setMeasure(double(room.needed), double(room.room), text);
+}
+
+QString DVDBurnerMainWT::roomProblem(const MediumInfo &medium)
+{
+    const VideoRoom room = measure(m_center, medium);
+    if (room.needed <= room.room)
+        return QString();
+    return QStringLiteral("光盘空间不足，超出 %1 MB。请减少视频后再刻录。").arg(excessMegabytes(room));
 }

@@ -58,6 +58,10 @@ public slots:
     void startJob() override;
     MyComboBox *targetDrives() const override;
 
+protected:
+    void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
+    QString roomProblem(const MediumInfo &medium) override;
+
 private:
     DVDBurnerCenterWT *m_center;
 };

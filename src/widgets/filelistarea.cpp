@@ -2,6 +2,7 @@
 
 #include "app/formats.h"
 #include "app/metrics.h"
+#include "widgets/capacitybar.h"
 #include "widgets/centershowwt.h"
 #include "widgets/mytable.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace {
 // Row facts kept on the number cell, beside the path.
@@ -38,7 +40,7 @@ static QString scrollBarStyle()
 }
 
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
-    : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr)
+    : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr), m_capacity(nullptr)
 {
     m_dropZone = new CenterShowWT(QString(), this);
     m_dropZone->setAcceptedFormats(&dropFormats);
@@ -55,9 +57,17 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
         m_table->setColumnWidth(column, widths[column].width());
 
     m_settings->setParent(this);
+    m_capacity = new CapacityBar(this);
+    m_capacity->setFixedWidth(fileTableSize().width());
+    m_capacity->hide();
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    listColumn->addWidget(m_dropZone, 1);
+    listColumn->addWidget(m_table, 1);
+    listColumn->addWidget(m_capacity);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_dropZone, 1);
-    layout->addWidget(m_table);
+    layout->addLayout(listColumn, 1);
     layout->addWidget(m_settings);
     layout->setContentsMargins(10, 5, 10, 0);
     layout->setSpacing(8);

@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CapacityBar;
 class CenterShowWT;
 class MyTable;
 class QPushButton;
@@ -25,6 +26,8 @@ public:
     MyTable *table() const { return m_table; }
     CenterShowWT *dropZone() const { return m_dropZone; }
     QWidget *settingsColumn() const { return m_settings; }
+    // The room bar under the list; hidden unless the page shows one.
+    CapacityBar *capacityBar() const { return m_capacity; }
 
     void showTable();
     void showDropZone();
@@ -68,4 +71,5 @@ private:
     MyTable *m_table;
     QWidget *m_settings;
     CenterShowWT *m_dropZone;
+    CapacityBar *m_capacity;
 };

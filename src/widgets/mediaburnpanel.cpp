@@ -5,6 +5,7 @@
 
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
+#include "widgets/capacitybar.h"
 #include "widgets/centershowwt.h"
 #include "widgets/filelistarea.h"
 #include "widgets/mytable.h"
@@ -52,6 +53,11 @@ void MediaBurnPanel::setUp(FileListArea *list)
     });
     // A removed row changes the room the list needs.
     connect(m_list->table()->model(), &QAbstractItemModel::rowsRemoved, this, &MediaBurnPanel::listChanged);
+    connect(this, &MediaBurnPanel::listChanged, this, &MediaBurnPanel::updateRoom);
+    // The room on the disc: asked whenever another drive is chosen.
+    connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::askMedium);
+    m_list->capacityBar()->show();
+    askMedium();
     connect(m_list->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &MediaBurnPanel::addFile);
     connect(m_list->dropZone(), &CenterShowWT::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
 }
@@ -270,9 +276,14 @@ void MediaBurnPanel::continueBurn()
     // drive is asked off this thread; a spinning-up drive can take seconds.
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(id, this, [this](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &asked) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
+        // The virtual recorder gets the disc this task needs when the job starts.
+        const MediumInfo medium = isVirtualDrive(id) ? DriveModel::virtualMediumFor(virtualTask()) : asked;
+        m_medium = medium;
+        m_mediumId = id;
+        updateRoom();
         if (!medium.blank) {
             // A drive that could not be asked says why (no permission, in use, gone).
             const bool plainNotBlank = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
@@ -282,8 +293,51 @@ void MediaBurnPanel::continueBurn()
                                             + jobs::plainReason(medium.result));
             return;
         }
+        // Hours of converting are wasted on a list the disc cannot hold: said first.
+        const QString tooMuch = roomProblem(medium);
+        if (!tooMuch.isEmpty()) {
+            showMessage(tooMuch);
+            return;
+        }
         startJob();
     });
+}
+
+VirtualTask MediaBurnPanel::virtualTask() const
+{
+    return m_need == MediaNeed::Audio ? VirtualTask::AudioCd : VirtualTask::VideoDvd;
+}
+
+void MediaBurnPanel::askMedium()
+{
+    MyComboBox *drives = targetDrives();
+    const QString id = drives->currentIndex() > 0 ? drives->currentData().toString() : QString();
+    m_mediumId = id;
+    m_medium = MediumInfo();
+    m_medium.result = Result::NoMedium;
+    if (id.isEmpty() || isBusy()) {
+        updateRoom();
+        return;
+    }
+    if (isVirtualDrive(id)) {
+        m_medium = DriveModel::virtualMediumFor(virtualTask());
+        updateRoom();
+        return;
+    }
+    updateRoom();
+    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
+        // An answer for a drive no longer chosen is old news.
+        if (id != m_mediumId)
+            return;
+        m_medium = medium;
+        updateRoom();
+    });
+}
+
+void MediaBurnPanel::updateRoom()
+{
+    if (m_list)
+        showRoom(m_list->capacityBar(), m_medium);
 }
 
 void MediaBurnPanel::beginJob()
@@ -336,6 +390,8 @@ void MediaBurnPanel::onSetProgress(int progress)
 void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
 {
     setBusy(false);
+    // The disc in the drive changed (or the virtual recorder got a fresh one).
+    askMedium();
     m_progress->setMessage(reason);
     m_progress->setReason(m_reason);
     m_progress->finish(succeeded);

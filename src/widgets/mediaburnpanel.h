@@ -6,9 +6,11 @@
 #include <functional>
 
 class QThread;
+#include "drive/drivemodel.h"
 #include "media/mediaprobe.h"
 #include "widgets/listpanel.h"
 
+class CapacityBar;
 class FileListArea;
 class MyComboBox;
 class OperBtnBar;
@@ -52,6 +54,11 @@ protected:
     // The page's drive list and its job, started once the disc is known to be blank.
     virtual MyComboBox *targetDrives() const = 0;
     virtual void startJob() = 0;
+    // The room the listed files need against medium's (or the usual disc's when none is
+    // known), on the bar; and the refusal when they do not fit ("" when they do).
+    virtual void showRoom(CapacityBar *bar, const MediumInfo &medium) = 0;
+    virtual QString roomProblem(const MediumInfo &medium) = 0;
+    VirtualTask virtualTask() const;
     // The checks before a job that need no drive, in order; false after the message.
     bool readyToBurn(MyComboBox *drives);
     // A job begins: the dialog is reset and the page is busy until the outcome.
@@ -79,6 +86,9 @@ private:
     void applyProbe(const QString &path, const MediaFacts &facts);
     // After the probes: names the files left out, then the blank check and the job.
     void continueBurn();
+    // What the chosen drive holds, asked beside the window; the bar follows.
+    void askMedium();
+    void updateRoom();
 
     const QStringList *m_formats;
     OperBtnBar *m_bar;
@@ -89,4 +99,6 @@ private:
     int m_probing = 0;
     bool m_burnWhenProbed = false;
     QList<int> m_jobRows; // the row of each file of the running job
+    MediumInfo m_medium;  // what the chosen drive held when last asked
+    QString m_mediumId;
 };

@@ -6,6 +6,8 @@
 #include "drive/drivediscovery.h"
 #include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
+#include "widgets/capacitybar.h"
+#include "widgets/driverefresher.h"
 #include "support/guisupport.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -30,6 +32,7 @@ private slots:
     void burnToVirtualRecorder();
     void cancelFromTheDialog();
     void fileThatFailsTheJobSaysSo();
+    void roomShownAndChecked();
 
 private:
     QTemporaryDir m_dir;
@@ -237,6 +240,50 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("音乐转码失败！"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法转码此文件"));
     QVERIFY2(!panel.listArea()->rowDetail(1).isEmpty(), "ffmpeg's reason is kept for the tooltip");
+}
+
+// The bar under the list measures the list against the CD in the drive; a list that does
+// not fit is refused before any decoding, with the excess.
+void TestAudioPanel::roomShownAndChecked()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, SimulatedDrive::Medium::BlankCdR);
+    drive->setCapacity(75 * 60); // a one-minute disc
+    const QString longTone = media::makeTone(m_dir.filePath(QStringLiteral("long-song.flac")), 70.0);
+    const QString shortTone = media::makeTone(m_dir.filePath(QStringLiteral("short-song.flac")), 20.0);
+    QVERIFY(!longTone.isEmpty() && !shortTone.isEmpty());
+
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
+    devices->setCurrentIndex(devices->findText(fixture.node(0)));
+    const CapacityBar *bar = panel.centerWidget()->capacityBar();
+    QVERIFY(bar->isVisible());
+    panel.onDragAndDrop({QUrl::fromLocalFile(shortTone)});
+    QTRY_VERIFY(!panel.isProbing());
+    QTRY_VERIFY2(bar->text().contains(QStringLiteral("/ 1:00")), qPrintable(bar->text()));
+    QVERIFY(bar->fits());
+
+    panel.onDragAndDrop({QUrl::fromLocalFile(longTone)});
+    QTRY_VERIFY(!panel.isProbing());
+    QTRY_VERIFY(!bar->fits());
+    QVERIFY2(bar->text().contains(QStringLiteral("超出 1 分钟")), qPrintable(bar->text()));
+
+    drive->clearCommandLog();
+    panel.burn();
+    QTRY_VERIFY(!panel.isBusy());
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("光盘空间不足，超出 1 分钟。请减少曲目后再刻录。")});
+    QCOMPARE(jobs::runningJobs(), 0);
+    QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+
+    // The virtual recorder holds an 80-minute CD-R for this page, not a DVD's room.
+    qputenv("VELMORA_VIRTUAL_RECORDER", m_dir.filePath(QStringLiteral("recorder-room")).toLocal8Bit());
+    struct Unset { ~Unset() { qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } unset;
+    panel.centerWidget()->paramWidget()->findChild<DriveListRefresher *>()->refreshDrivers();
+    devices->setCurrentIndex(devices->findText(kVirtualDriveText));
+    QTRY_VERIFY2(bar->text().contains(QStringLiteral("/ 79:58")), qPrintable(bar->text()));
+    QVERIFY(bar->fits());
 }
 
 QTEST_MAIN(TestAudioPanel)

@@ -5,6 +5,8 @@
 #include "drive/drivediscovery.h"
 #include "pages/dvdburnermainwt.h"
 #include "support/drivefixture.h"
+#include "jobs/jobcontrol.h"
+#include "widgets/capacitybar.h"
 #include "support/mediafixture.h"
 #include "support/guisupport.h"
 #include "support/testsupport.h"
@@ -28,6 +30,7 @@ private slots:
     void initTestCase();
     void checksInOrder();
     void blankCheckKeepsWindowAnswering();
+    void roomShownAndChecked();
     void listRules();
     void burnToVirtualRecorder();
 
@@ -197,6 +200,38 @@ void TestDvdPanel::burnToVirtualRecorder()
     QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
     const int frames = video.value(QStringLiteral("frames")).toInt();
     QVERIFY2(qAbs(frames - 75) <= 6, qPrintable(QString::number(frames)));
+}
+
+// The estimated size at the page's rates against the DVD in the drive: too much is
+// refused before any conversion.
+void TestDvdPanel::roomShownAndChecked()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, SimulatedDrive::Medium::BlankDvdR);
+    drive->setCapacity(1024); // 2 MiB
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("room.mp4")), QStringLiteral("160x120"),
+                                         QStringLiteral("25"), 4.0, true);
+    QVERIFY(!clip.isEmpty());
+    DVDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
+    const CapacityBar *bar = panel.centerWidget()->capacityBar();
+    panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
+    QTRY_VERIFY(!panel.isProbing());
+    // 4 s at 6192 kbit/s is about 3.2 MB: more than the disc holds.
+    QTRY_VERIFY2(!bar->fits(), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(QStringLiteral("超出 2 MB")), qPrintable(bar->text()));
+    panel.burn();
+    QTRY_VERIFY(!panel.isBusy());
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("光盘空间不足，超出 2 MB。请减少视频后再刻录。")});
+    QCOMPARE(jobs::runningJobs(), 0);
+
+    drive->setCapacity(2295104); // a whole DVD: it fits, and the bar says so
+    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(0);
+    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
+    QTRY_VERIFY2(bar->text().endsWith(QStringLiteral(" MB / 4.70 GB")), qPrintable(bar->text())); // the disc's own room
+    QVERIFY(bar->fits());
 }
 
 QTEST_MAIN(TestDvdPanel)

@@ -35,6 +35,8 @@ DriveFixture::DriveFixture()
 
 DriveFixture::~DriveFixture()
 {
+    // Questions still out use this fixture's drives: they finish first.
+    m_model->waitForQueries();
     DriveModel::setCurrent(nullptr);
     Recorder::setPollInterval(500);
 }

@@ -13,27 +13,6 @@ namespace simdrive {
 namespace {
 std::recursive_mutex g_threads;
 
-const QList<QPair<QString, SimulatedDrive::Medium>> &media()
-{
-    using M = SimulatedDrive::Medium;
-    static const QList<QPair<QString, M>> list{
-        {QStringLiteral("none"), M::None},
-        {QStringLiteral("cd-r"), M::BlankCdR},
-        {QStringLiteral("cd-rw"), M::BlankCdRw},
-        {QStringLiteral("cd-rw-iso"), M::FinalizedCdRw},
-        {QStringLiteral("cd-rom"), M::PressedCdRom},
-        {QStringLiteral("dvd-r"), M::BlankDvdR},
-        {QStringLiteral("dvd+r"), M::BlankDvdPlusR},
-        {QStringLiteral("dvd-rw"), M::BlankDvdRw},
-        {QStringLiteral("dvd-rw-quick"), M::QuickBlankedDvdRw},
-        {QStringLiteral("dvd-rw-ro"), M::DvdRwRestricted},
-        {QStringLiteral("dvd+rw"), M::NewDvdPlusRw},
-        {QStringLiteral("dvd+rw-formatted"), M::DvdPlusRwEmpty},
-        {QStringLiteral("bd-r"), M::BlankBdR},
-        {QStringLiteral("bd-re"), M::NewBdRe},
-    };
-    return list;
-}
 } // namespace
 
 QString backingFile(const QString &dir)
@@ -62,18 +41,12 @@ void unlockFolder(int fd)
 
 std::optional<SimulatedDrive::Medium> mediumByName(const QString &name)
 {
-    for (const auto &m : media())
-        if (m.first == name)
-            return m.second;
-    return std::nullopt;
+    return SimulatedDrive::mediumNamed(name);
 }
 
 QStringList mediumNames()
 {
-    QStringList names;
-    for (const auto &m : media())
-        names << m.first;
-    return names;
+    return SimulatedDrive::mediumNames();
 }
 
 } // namespace simdrive

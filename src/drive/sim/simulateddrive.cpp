@@ -259,6 +259,56 @@ SimulatedDrive::MediumInfo SimulatedDrive::infoFor(Medium medium)
     return {};
 }
 
+namespace {
+const QList<QPair<QString, SimulatedDrive::Medium>> &namedMedia()
+{
+    using M = SimulatedDrive::Medium;
+    static const QList<QPair<QString, M>> list{
+        {QStringLiteral("none"), M::None},
+        {QStringLiteral("cd-r"), M::BlankCdR},
+        {QStringLiteral("cd-rw"), M::BlankCdRw},
+        {QStringLiteral("cd-rw-iso"), M::FinalizedCdRw},
+        {QStringLiteral("cd-rom"), M::PressedCdRom},
+        {QStringLiteral("dvd-r"), M::BlankDvdR},
+        {QStringLiteral("dvd+r"), M::BlankDvdPlusR},
+        {QStringLiteral("dvd-rw"), M::BlankDvdRw},
+        {QStringLiteral("dvd-rw-quick"), M::QuickBlankedDvdRw},
+        {QStringLiteral("dvd-rw-ro"), M::DvdRwRestricted},
+        {QStringLiteral("dvd+rw"), M::NewDvdPlusRw},
+        {QStringLiteral("dvd+rw-formatted"), M::DvdPlusRwEmpty},
+        {QStringLiteral("bd-r"), M::BlankBdR},
+        {QStringLiteral("bd-re"), M::NewBdRe},
+    };
+    return list;
+}
+} // namespace
+
+std::optional<SimulatedDrive::Medium> SimulatedDrive::mediumNamed(const QString &name)
+{
+    for (const auto &m : namedMedia())
+        if (m.first == name)
+            return m.second;
+    return std::nullopt;
+}
+
+QStringList SimulatedDrive::mediumNames()
+{
+    QStringList names;
+    for (const auto &m : namedMedia())
+        names << m.first;
+    return names;
+}
+
+quint32 SimulatedDrive::capacityOf(Medium medium)
+{
+    return infoFor(medium).capacity;
+}
+
+quint16 SimulatedDrive::profileOf(Medium medium)
+{
+    return infoFor(medium).profile;
+}
+
 void SimulatedDrive::loadMedium(Medium medium)
 {
     QMutexLocker lock(&m_mutex);

@@ -54,6 +54,13 @@ public:
     // Every switch on, with times short enough for tests.
     static Quirks strictQuirks();
 
+    // The media by the short names people type ("cd-r", "dvd+rw", ...).
+    static std::optional<Medium> mediumNamed(const QString &name);
+    static QStringList mediumNames();
+    // Sectors a blank medium of this kind holds.
+    static quint32 capacityOf(Medium medium);
+    static quint16 profileOf(Medium medium);
+
     struct Track
     {
         int number = 0;
