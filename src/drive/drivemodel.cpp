@@ -141,6 +141,7 @@ MediumInfo DriveModel::virtualMediumFor(VirtualTask task)
                  && medium != SimulatedDrive::Medium::DvdPlusRwWithIso && medium != SimulatedDrive::Medium::None;
     info.profile = SimulatedDrive::profileOf(medium);
     info.freeSectors = info.blank ? qint64(SimulatedDrive::capacityOf(medium)) : 0;
+    info.usedSectors = info.blank ? 0 : -1;
     if (medium == SimulatedDrive::Medium::None)
         info.result = Result::NoMedium;
     return info;
@@ -220,6 +221,7 @@ MediumInfo DriveModel::askMedium(const QString &idOrNode)
     mmc::TrackInformation next;
     if (info.blank && !Result::failed(recorder->nextWritableTrack(&next)) && next.valid)
         info.freeSectors = next.freeBlocks;
+    recorder->usedSectors(&info.usedSectors);
     return info;
 }
 

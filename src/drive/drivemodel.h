@@ -40,6 +40,7 @@ struct MediumInfo
     bool blank = false;
     quint16 profile = 0;            // the MMC profile of the loaded medium (0: none)
     qint64 freeSectors = -1;        // room on a blank medium; -1 when not known
+    qint64 usedSectors = -1;        // what the written tracks take; -1 when not known
 };
 
 // What the virtual recorder holds for each task: a disc of the kind a user would put in.

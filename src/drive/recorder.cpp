@@ -249,6 +249,31 @@ ResultCode Recorder::incrementalFeature(IncrementalFeature *feature)
     return code;
 }
 
+ResultCode Recorder::usedSectors(qint64 *used)
+{
+    *used = -1;
+    quint16 current = profile::None;
+    ResultCode code = currentProfile(&current);
+    if (Result::failed(code) || profile::isOverwritable(current))
+        return code;
+    DiscInformation disc;
+    code = discInformation(&disc);
+    if (Result::failed(code) || !disc.valid)
+        return code;
+    qint64 total = 0;
+    for (int track = disc.firstTrack; disc.discStatus != 0 && track <= disc.lastTrackInLastSession; ++track) {
+        ScsiResult r;
+        code = runWaiting(readTrackInformation(quint32(track)), {}, &r);
+        if (Result::failed(code))
+            return code;
+        const TrackInformation info = decodeTrackInformation(r.data);
+        if (info.valid && !info.blank)
+            total += info.size;
+    }
+    *used = total;
+    return Result::Ok;
+}
+
 ResultCode Recorder::nextWritableTrack(TrackInformation *info)
 {
     quint16 current = profile::None;

@@ -57,6 +57,9 @@ public:
     // invisible track FFh on CD and DVD+R, the last track of the last session on
     // DVD-R/-RW and BD-R, track 1 on overwritable media.
     ResultCode nextWritableTrack(mmc::TrackInformation *info);
+    // Sectors the written tracks take (0 on a blank disc); -1 where the medium does not
+    // say (overwritable media have no tracks to count).
+    ResultCode usedSectors(qint64 *used);
     // Page 05h, on the media that have it (CD, DVD-R/-RW sequential); a no-op elsewhere.
     ResultCode setWriteParameters(const mmc::WriteParameters &params);
 

@@ -4,6 +4,8 @@
 #include "jobs/burnerthread.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/driverefresher.h"
+#include "drive/drivediscovery.h"
+#include "drive/mmc/mmc.h"
 #include "widgets/mydialog.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
@@ -11,6 +13,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -118,6 +121,35 @@ void CDEraseMainWT::erase()
         (new MyDialog(jobs::driveInUseText(), this))->show();
         return;
     }
+    // Nothing is erased without a question that says which disc it is.
+    const QString drive = param->driveCombo()->currentText();
+    m_busy = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    DriveModel::current()->queryMedium(drive, this, [this, drive](const MediumInfo &asked) {
+        QApplication::restoreOverrideCursor();
+        m_busy = false;
+        const MediumInfo medium = isVirtualDrive(drive) ? DriveModel::virtualMediumFor(VirtualTask::Erase) : asked;
+        if (MyDialog::ask(eraseQuestion(medium), this))
+            startErase();
+    });
+}
+
+QString CDEraseMainWT::eraseQuestion(const MediumInfo &medium)
+{
+    QString question = QStringLiteral("擦除将清除光盘上的全部数据，是否继续？");
+    if (medium.profile == mmc::profile::None)
+        return question + QStringLiteral("\n（未能读取光盘信息）");
+    question += QStringLiteral("\n光盘：") + mmc::profile::name(medium.profile);
+    if (medium.blank)
+        question += QStringLiteral("，空白");
+    else if (medium.usedSectors >= 0)
+        question += QStringLiteral("，已用 %1 MB").arg((medium.usedSectors * 2048 + 500000) / 1000000);
+    return question;
+}
+
+void CDEraseMainWT::startErase()
+{
+    CDEraseParamWT *param = m_center->paramWidget();
     m_progress->prepare();
     m_busy = true;
     m_reason.clear();

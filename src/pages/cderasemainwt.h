@@ -1,4 +1,5 @@
 #pragma once
+#include "drive/drivemodel.h"
 #include <QWidget>
 
 class DriveListRefresher;
@@ -66,6 +67,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // After the question: the job itself.
+    void startErase();
+    static QString eraseQuestion(const MediumInfo &medium);
+
     CDEraseCenterWT *m_center;
     ProgressDialog *m_progress;
     bool m_busy = false;

@@ -19,6 +19,8 @@ private slots:
     void pollsOnlyWhileShown();
     void recorderIdsFollowTheirDrive();
     void mediumAskedWithoutWaiting();
+    void mediumFacts_data();
+    void mediumFacts();
 };
 
 static QStringList texts(const QComboBox &combo)
@@ -123,6 +125,37 @@ void TestDriveRefresher::mediumAskedWithoutWaiting()
     delete gone;
     QTest::qWait(300);
     QVERIFY(!called);
+}
+
+void TestDriveRefresher::mediumFacts_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("roomKnown");
+    QTest::addColumn<int>("used"); // 1: some, 0: none, -1: not said
+    QTest::newRow("blank CD-R") << int(SimulatedDrive::Medium::BlankCdR) << true << true << 0;
+    QTest::newRow("CD-RW with data") << int(SimulatedDrive::Medium::FinalizedCdRw) << false << false << 1;
+    QTest::newRow("blank DVD-R") << int(SimulatedDrive::Medium::BlankDvdR) << true << true << 0;
+    QTest::newRow("DVD+RW with data") << int(SimulatedDrive::Medium::DvdPlusRwWithIso) << false << false << -1;
+}
+
+// What the pages show before a job: blank or not, the room, what is on the disc.
+void TestDriveRefresher::mediumFacts()
+{
+    QFETCH(int, medium);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, SimulatedDrive::Medium(medium));
+    const MediumInfo info = DriveModel::askMedium(fixture.node(0));
+    QTEST(info.blank, "blank");
+    QCOMPARE(info.profile, SimulatedDrive::profileOf(SimulatedDrive::Medium(medium)));
+    QFETCH(bool, roomKnown);
+    QCOMPARE(info.freeSectors, roomKnown ? qint64(SimulatedDrive::capacityOf(SimulatedDrive::Medium(medium))) : qint64(-1));
+    QFETCH(int, used);
+    if (used == 1)
+        QVERIFY2(info.usedSectors > 0, qPrintable(QString::number(info.usedSectors)));
+    else
+        QCOMPARE(info.usedSectors, qint64(used));
 }
 
 QTEST_MAIN(TestDriveRefresher)

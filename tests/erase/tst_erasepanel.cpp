@@ -8,7 +8,10 @@
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
 
+#include "jobs/jobcontrol.h"
+
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -57,11 +60,21 @@ void TestErasePanel::erasesVirtualDisc()
     param->driveCombo()->setCurrentIndex(param->driveCombo()->findText(kVirtualDriveText));
     param->eraseTypeCombo()->setCurrentIndex(1);
 
+    // Nothing is erased before the user said yes to a question naming the disc.
+    QString question;
+    QString button = QStringLiteral("取消");
     QString message;
     bool closeEnabledAtEnd = false;
     int barAtEnd = -1;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            question = box->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+            return;
+        }
         ProgressDialog *dialog = panel.progressDialog();
         if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
             message = dialog->messageLabel()->text();
@@ -72,7 +85,18 @@ void TestErasePanel::erasesVirtualDisc()
     });
     watcher.start(50);
     QTimer::singleShot(30000, panel.progressDialog(), &QWidget::hide); // never hang the suite
-    QTest::mouseClick(param->submitButton(), Qt::LeftButton); // returns when the dialog closes
+    QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY(!question.isEmpty());
+    QVERIFY2(question.startsWith(QStringLiteral("擦除将清除光盘上的全部数据，是否继续？")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("CD-RW")), qPrintable(question));
+    QTRY_VERIFY(!panel.isBusy());
+    QVERIFY(!panel.progressDialog()->isVisible());
+    QCOMPARE(jobs::runningJobs(), 0);
+
+    question.clear();
+    button = QStringLiteral("确定");
+    QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 30000);
     QCOMPARE(message, QStringLiteral("擦除完成"));
     QVERIFY(closeEnabledAtEnd);
     QCOMPARE(barAtEnd, 300);
