@@ -9,6 +9,8 @@ build_pkgs=(
   libqrencode-dev
   libmediainfo-dev
   fonts-wqy-microhei
+  # Qt's own dialogs (file dialogs, message box buttons) in Chinese
+  qttranslations5-l10n
   # the tools the burning jobs run
   ffmpeg dvdauthor growisofs genisoimage
 )

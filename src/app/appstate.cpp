@@ -3,7 +3,11 @@
 #include "app/logging.h"
 
 #include <QDebug>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -42,6 +46,23 @@ QString writeHelpPage()
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                           | QFile::ReadOther);
     return QUrl::fromLocalFile(target).toString();
+}
+
+bool installQtTranslations()
+{
+    // Kept for the life of the program, as the application holds only a pointer.
+    static QTranslator *qtbase = nullptr;
+    if (qtbase)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    qtbase = translator;
+    return true;
 }
 
 void substituteChineseFont()

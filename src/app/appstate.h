@@ -13,6 +13,10 @@ extern QString supportChatUrl;
 class QSettings;
 QSettings *appSettings();
 
+// Qt's own texts (file dialogs, standard buttons) in the interface's language, Chinese,
+// from the system's Qt translations; false when they are not installed.
+bool installQtTranslations();
+
 // Maps "Microsoft YaHei" onto an installed CJK family so the Chinese texts render.
 void substituteChineseFont();
 

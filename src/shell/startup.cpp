@@ -22,6 +22,7 @@ int runVelmora(int argc, char **argv)
 {
     QApplication app(argc, argv);
     initVelmoraResources();
+    installQtTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
 
     SingleInstanceGuard guard(perUserKey(QStringLiteral("GDIZbk")), perUserKey(QStringLiteral("QuennetAudioConverter")));

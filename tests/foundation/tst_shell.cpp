@@ -34,6 +34,7 @@ private slots:
     void dragMovesWindow();
     void contactDialogShowsQrCode();
     void closeAsksWhileJobsRun();
+    void qtDialogsSpeakChinese();
 };
 
 void TestShell::initTestCase()
@@ -226,6 +227,17 @@ void TestShell::closeAsksWhileJobsRun()
     QCOMPARE(jobs::runningJobs(), 0);
     QVERIFY(!window.isVisible());
     delete job;
+}
+
+// Qt's own file dialog and buttons read in the interface's language.
+void TestShell::qtDialogsSpeakChinese()
+{
+    QVERIFY(installQtTranslations());
+    for (const auto &text : {std::make_pair("QFileDialog", "Look in:"), std::make_pair("QPlatformTheme", "Cancel")}) {
+        const QString shown = QCoreApplication::translate(text.first, text.second);
+        QVERIFY2(shown != QLatin1String(text.second), text.second);
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(shown));
+    }
 }
 
 QTEST_MAIN(TestShell)
