@@ -1,5 +1,6 @@
 #include "service/gongzhonglogindialog.h"
 
+#include "widgets/styledpaint.h"
 #include "app/metrics.h"
 #include "app/qrimage.h"
 #include "service/serviceclient.h"
@@ -44,6 +45,7 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
     : QDialog(parent), m_width(contactDialogSize().width()), m_height(contactDialogSize().height()),
       m_drag(0, m_width - 50, 0, 45)
 {
+    addDialogFrame(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -68,6 +68,7 @@ PerInfoFloatDialog::PerInfoFloatDialog(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(new RoundQLabel(this)),
       m_nick(new QLabel(this)), m_signOut(new QPushButton(QStringLiteral("退出登录"), this))
 {
+    addDialogFrame(this);
     setStyleSheet(QStringLiteral(
         "PerInfoFloatDialog{background-color:white;border:1px solid #027DF0;border-top:0px;color:#484848;}"));
     setFixedWidth(200);

@@ -1,5 +1,6 @@
 #include "widgets/contactus.h"
 
+#include "widgets/styledpaint.h"
 #include "app/metrics.h"
 #include "app/appstate.h"
 #include "app/qrimage.h"
@@ -31,6 +32,7 @@ ContactUS::ContactUS(QWidget *parent)
     : QDialog(parent), m_width(contactDialogSize().width()),
       m_height(contactDialogSize().height()), m_drag(0, m_width - 50, 0, 45)
 {
+    addDialogFrame(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);

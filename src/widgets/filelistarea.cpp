@@ -49,6 +49,9 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     m_table = new MyTable(0, 5, this);
     m_table->setHorizontalHeaderLabels(headers);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A long name or path keeps its start and its end on one line; the tooltip has it whole.
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     m_table->setFixedWidth(fileTableSize().width());
     const QSize widths[] = {numberColumnSize(), nameColumnSize(), detailColumnSize(),

@@ -1,5 +1,6 @@
 #include "widgets/mydialog.h"
 
+#include "widgets/styledpaint.h"
 #include <QMessageBox>
 
 #include "app/metrics.h"
@@ -14,6 +15,7 @@ MyDialog::MyDialog(const QString &message, QWidget *parent)
     : QDialog(parent), m_text(new QTextEdit(this)), m_button(new QPushButton(this)),
       m_layout(new QGridLayout(this))
 {
+    addDialogFrame(this);
     setFixedSize(messageDialogSize());
 
     m_text->setFont(textFont);

@@ -44,10 +44,16 @@ MyComboBox::MyComboBox(QWidget *parent)
     setObjectName(QStringLiteral("itemDelegate"));
     setFont(textFont);
     setFixedHeight(comboBoxSize().height());
+    // The column decides the width; a long entry is cut short rather than widening it.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
+    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
     const QString arrow = isSmallScreen ? QStringLiteral("down_arrow_small.png")
                                         : QStringLiteral("down_arrow.png");
     setStyleSheet(QStringLiteral(
-        "QComboBox{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"
+        // The text stops where the arrow begins (a long drive name is cut, not overdrawn).
+        "QComboBox{border:1px solid #027DF0;border-radius:5px;padding-left:5px;padding-right:%1px;"
+        "color:#484848;}"
         "QComboBox::drop-down{border:0px;subcontrol-origin:padding; subcontrol-position:top right;"
         "width:%1px;border-left-style:solid;border-top-right-radius:3px;"
         "border-bottom-right-radius:3px;}"

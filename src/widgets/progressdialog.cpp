@@ -15,6 +15,7 @@ ProgressDialog::ProgressDialog(QWidget *parent)
       m_close(new QPushButton(QStringLiteral("关闭"), this)),
       m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
+    addDialogFrame(this);
     setWindowTitle(QStringLiteral("刻录进度"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint);
     setWindowFlag(Qt::WindowCloseButtonHint, false);

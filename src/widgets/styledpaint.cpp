@@ -1,6 +1,7 @@
 #include "widgets/styledpaint.h"
 
 #include <QPainter>
+#include <QEvent>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -10,4 +11,51 @@ void paintStyledBackground(QWidget *widget)
     option.initFrom(widget);
     QPainter painter(widget);
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+namespace {
+class DialogFrame : public QWidget
+{
+public:
+    explicit DialogFrame(QWidget *dialog) : QWidget(dialog)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName(QStringLiteral("dialogFrame"));
+        dialog->installEventFilter(this);
+        setGeometry(dialog->rect());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        } else if (watched == parent() && event->type() == QEvent::ChildAdded) {
+            raise();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect r = rect();
+        // The shade: a few lines darkest at the edge, fading inwards.
+        for (int i = 1; i <= 4; ++i) {
+            painter.setPen(QColor(20, 40, 80, 28 - i * 6));
+            painter.drawRect(r.adjusted(i, i, -i - 1, -i - 1));
+        }
+        painter.setPen(QColor(0xB8, 0xC2, 0xD3));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+};
+} // namespace
+
+void addDialogFrame(QWidget *dialog)
+{
+    if (!dialog->findChild<QWidget *>(QStringLiteral("dialogFrame"), Qt::FindDirectChildrenOnly))
+        new DialogFrame(dialog);
 }
