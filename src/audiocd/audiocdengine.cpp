@@ -88,7 +88,7 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
 }
 
 bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
-                      const std::function<bool()> &cancelled, ResultCode *why)
+                      const std::function<bool()> &cancelled, ResultCode *why, const WriteProgress &progress)
 {
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
@@ -155,8 +155,14 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
         return false;
     }
 
+    qint64 allBytes = 0;
+    for (const Track &t : qAsConst(tracks))
+        allBytes += t.span.bytes;
+    qint64 before = 0; // bytes of the tracks already written
+    int index = 0;
     Recorder::TrayLock tray(*recorder);
     for (const Track &track : qAsConst(tracks)) {
+        const int number = index++;
         // Stopped between tracks: what was written is closed below and plays.
         if (cancelled && cancelled()) {
             reason = Result::Cancelled;
@@ -169,7 +175,13 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
             everyFile = false;
             continue;
         }
-        code = writer.addAudioTrack(wav, track.span.bytes);
+        const auto written = [&](qint64 done) {
+            if (progress.writing)
+                progress.writing(number, before + done, allBytes);
+        };
+        written(0);
+        code = writer.addAudioTrack(wav, track.span.bytes, written);
+        before += track.span.bytes;
         if (Result::failed(code)) {
             qCWarning(lcAudioCd).noquote() << QStringLiteral("Failed to add track: %1 Error: 0x%2 Message: %3")
                                         .arg(track.path).arg(code, 0, 16).arg(comErrorText(code));
@@ -186,6 +198,8 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     qCDebug(lcAudioCd) << "Starting burn process...";
     if (writer.tracksWritten() > 0) {
         // Closed even after a failed file, so the tracks that were written play.
+        if (progress.closing)
+            progress.closing();
         code = writer.releaseMedia();
         if (Result::failed(code)) {
             qCWarning(lcAudioCd) << "FAILED audioWriter->ReleaseMedia()";

@@ -30,7 +30,15 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
 // Writes every WAV as one track and closes the disc after the last track that could
 // be written. True only when every file became a track and the disc was closed.
 // cancelled is asked before each track; why gets the reason of a failure.
+// progress, when given, hears where the writing is: the track (0-based) being written,
+// the bytes of all tracks written so far and in all, and closing once every track is on.
+struct WriteProgress
+{
+    std::function<void(int track, qint64 done, qint64 total)> writing;
+    std::function<void()> closing;
+};
 bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
-                      const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr);
+                      const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
+                      const WriteProgress &progress = {});
 
 } // namespace audiocd

@@ -62,7 +62,8 @@ ResultCode AudioTrackWriter::freeSectors(quint32 *sectors)
     return code;
 }
 
-ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes)
+ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
+                                          const std::function<void(qint64 done)> &written)
 {
     WriteParameters params;
     params.writeType = 1;     // track at once
@@ -83,7 +84,7 @@ ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes)
         return Result::NotEnoughSpace;
 
     // The last sector is filled with silence, and short tracks brought to 4 s.
-    code = m_recorder->writeTrackData(pcm, pcmBytes, audio::kSectorBytes, next.nextWritable, {},
+    code = m_recorder->writeTrackData(pcm, pcmBytes, audio::kSectorBytes, next.nextWritable, written,
                                       sectors);
     if (Result::failed(code))
         return code;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "drive/resultcode.h"
 
 #include <QIODevice>
@@ -34,7 +35,8 @@ public:
     ResultCode freeSectors(quint32 *sectors);
     // Writes pcmBytes of samples from pcm as the next track, padded with silence to
     // whole sectors and to at least four seconds.
-    ResultCode addAudioTrack(QIODevice &pcm, qint64 pcmBytes);
+    ResultCode addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
+                             const std::function<void(qint64 done)> &written = {});
     // Closes the session: the disc plays in CD players.
     ResultCode releaseMedia();
 

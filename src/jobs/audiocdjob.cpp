@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -50,8 +51,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
     if (room != audiocd::Room::Fits)
         return end(failed(burnFailed, why));
 
+    // Decoding is the first fifth of the bar, writing the rest.
+    const int count = m_sources.size();
     QStringList wavs;
     for (int i = 0; i < m_sources.size(); ++i) {
+        observer.stageText(QStringLiteral("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
+        observer.driveProgress(int(qint64(i) * 65535 / 5 / qMax(1, count)));
         const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
                             + QStringLiteral(".wav");
         wavs << wav;
@@ -72,7 +77,14 @@ Outcome AudioCdJob::run(JobObserver &observer)
     }
 
     setStage(Stage::WritingDisc);
-    if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why))
+    audiocd::WriteProgress progress;
+    progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
+        observer.stageText(QStringLiteral("正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
+        if (total > 0)
+            observer.driveProgress(int(65535 / 5 + double(done) / double(total) * (65535 - 65535 / 5 - 1)));
+    };
+    progress.closing = [&observer] { observer.stageText(QStringLiteral("正在关闭光盘")); };
+    if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why, progress))
         return end(failed(burnFailed, why));
     return end(Outcome::success(QStringLiteral("刻录成功！")));
 }

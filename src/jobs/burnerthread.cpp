@@ -16,6 +16,7 @@ public:
     void itemDone(int item, const QString &note) override { emit m_worker->done(item, note); }
     void itemFailed(int item, const QString &reason) override { emit m_worker->failed(item, reason); }
     void driveProgress(int value) override { m_worker->m_driveProgress = value; }
+    void stageText(const QString &text) override { emit m_worker->stageChanged(text); }
 
 private:
     BurnerThread *m_worker;

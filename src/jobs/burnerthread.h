@@ -45,6 +45,8 @@ signals:
     void totalFailed(const QString &reason);
     // Before totalFailed: what went wrong and what to do, in plain words.
     void failureReason(const QString &text);
+    // What the job is doing now, for the progress dialog.
+    void stageChanged(const QString &text);
 
 public slots:
     void updateProgress();

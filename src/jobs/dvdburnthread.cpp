@@ -6,6 +6,7 @@ public:
     explicit Reports(DVDBurnThread *worker) : m_worker(worker) {}
     void progress(int value) override { emit m_worker->setProgress(value); }
     void itemFailed(int item, const QString &reason) override { emit m_worker->fileFailed(item, reason); }
+    void stageText(const QString &text) override { emit m_worker->stageChanged(text); }
 
 private:
     DVDBurnThread *m_worker;

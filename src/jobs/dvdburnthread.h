@@ -31,6 +31,8 @@ signals:
     void failureReason(const QString &text);
     // One file failed by itself: index in the job's list, "text\ndetail".
     void fileFailed(int index, const QString &reason);
+    // What the job is doing now, for the progress dialog.
+    void stageChanged(const QString &text);
 
 protected:
     void run() override;

@@ -18,6 +18,8 @@ Outcome EraseJob::run(JobObserver &observer)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Erase);
     // Once the drive is blanking, stopping would leave a disc nobody can use.
     setStage(Stage::Unstoppable);
+    observer.stageText(m_type == EraseType::Full ? QStringLiteral("正在擦除整张光盘，可能需要较长时间")
+                                                 : QStringLiteral("正在擦除光盘"));
     ResultCode why = Result::Ok;
     const bool ok = eraseMedium(m_drive, m_type, [&observer](quint16 progress) { observer.driveProgress(progress); },
                                 &why);

@@ -30,8 +30,11 @@ public:
     virtual void itemFailed(int item, const QString &reason) { Q_UNUSED(item) Q_UNUSED(reason) }
     // The job's progress on its own scale (video DVD: 0..300).
     virtual void progress(int value) { Q_UNUSED(value) }
-    // The drive's own progress of a long operation, 0..65535.
+    // A measured share of the whole job, 0..65535 (the drive's own progress of a long
+    // operation, or bytes written); where none comes, the page estimates.
     virtual void driveProgress(int value) { Q_UNUSED(value) }
+    // What the job is doing now, in words for the progress dialog ("正在转码 2/5：a.mkv").
+    virtual void stageText(const QString &text) { Q_UNUSED(text) }
 };
 
 // How a job ended. text is what the rows show (the task's own words: "刻录成功！",

@@ -127,6 +127,11 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         MyMediaInfo probe;
         probe.probe(m_params.files.at(i));
         m_duration = probe.videoDuration() / 10;
+        if (m_observer)
+            m_observer->stageText(QStringLiteral("正在转码 %1/%2：%3")
+                                      .arg(i + 1)
+                                      .arg(m_params.files.size())
+                                      .arg(QFileInfo(m_params.files.at(i)).fileName()));
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         *outputs << jobFolder + QLatin1Char('/') + name;
         const QStringList arguments = m_params.standard == 0 ? buildNtscArguments(m_params.files.at(i), jobFolder, name)
@@ -282,12 +287,14 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return stop(1, QStringLiteral("视频转码失败！"), why());
     QThread::msleep(1000);
     m_step = 2;
+    observer.stageText(QStringLiteral("正在生成 DVD 结构"));
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
         return stop(2, QStringLiteral("视频转码失败！"), why());
     m_step = 3;
     m_lastProgress = 0.0;
+    observer.stageText(isVirtualDrive(m_params.device) ? QStringLiteral("正在生成光盘映像") : QStringLiteral("正在写入光盘"));
     if (!isVirtualDrive(m_params.device))
         setStage(Stage::WritingDisc);
     if (!runWriter(dvdFolder)) {

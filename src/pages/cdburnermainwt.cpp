@@ -6,6 +6,7 @@
 #include "drive/drivediscovery.h"
 #include "widgets/driverefresher.h"
 #include "widgets/capacitybar.h"
+#include "widgets/progressdialog.h"
 #include "audiocd/audiotrackwriter.h"
 #include "drive/mmc/mmc.h"
 #include "widgets/paramwidgets.h"
@@ -82,6 +83,7 @@ void CDBurnerMainWT::startJob()
     connect(worker, &BurnerThread::totalFailed, this, &CDBurnerMainWT::onFailed);
     connect(worker, &BurnerThread::failureReason, this, &CDBurnerMainWT::onFailureReason);
     connect(worker, &BurnerThread::failed, this, &CDBurnerMainWT::onItemFailed);
+    connect(worker, &BurnerThread::stageChanged, progressDialog(), &ProgressDialog::setStage);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(deviceId);
     watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {

@@ -164,6 +164,7 @@ void CDEraseMainWT::startErase()
     connect(worker, &BurnerThread::totalDone, this, &CDEraseMainWT::onTotalDone);
     connect(worker, &BurnerThread::totalFailed, this, &CDEraseMainWT::onFailed);
     connect(worker, &BurnerThread::failureReason, this, [this](const QString &text) { m_reason = text; });
+    connect(worker, &BurnerThread::stageChanged, m_progress, &ProgressDialog::setStage);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QPointer<BurnerThread> guard(worker);
     jobs::trackRunning(worker, [guard] {

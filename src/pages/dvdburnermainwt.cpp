@@ -5,6 +5,7 @@
 #include "app/formats.h"
 #include "widgets/driverefresher.h"
 #include "widgets/capacitybar.h"
+#include "widgets/progressdialog.h"
 #include "drive/mmc/mmc.h"
 #include "jobs/dvdburnthread.h"
 #include "widgets/mytable.h"
@@ -85,6 +86,7 @@ void DVDBurnerMainWT::startJob()
     connect(worker, &DVDBurnThread::failed, this, [this](int, const QString &reason) { onFailed(reason); });
     connect(worker, &DVDBurnThread::failureReason, this, &DVDBurnerMainWT::onFailureReason);
     connect(worker, &DVDBurnThread::fileFailed, this, &DVDBurnerMainWT::onItemFailed);
+    connect(worker, &DVDBurnThread::stageChanged, progressDialog(), &ProgressDialog::setStage);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(param->deviceCombo()->currentText());
     watchJob(worker, [worker] { worker->cancel(); return true; },

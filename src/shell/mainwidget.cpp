@@ -9,6 +9,7 @@
 #include "pages/isomakermainwt.h"
 #include "shell/titlebar.h"
 #include "shell/toolbar.h"
+#include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
 #include <QDebug>
@@ -68,6 +69,15 @@ MainWidget::MainWidget(QWidget *parent)
         "MainWidget{background:transparent;border:1px solid #027DF0;color:#484848;}"));
 
     connect(m_toolBar, &ToolBar::siginalParent, this, &MainWidget::switchTab);
+    // A progress dialog sent away with Esc leaves a mark on its tab, which brings it back.
+    const std::pair<ProgressDialog *, ToolBtn *> dialogs[] = {
+        {m_dvd->progressDialog(), m_toolBar->button(1)},
+        {m_audio->progressDialog(), m_toolBar->button(2)},
+        {m_erase->progressDialog(), m_toolBar->button(5)}};
+    for (const auto &[dialog, tab] : dialogs) {
+        connect(dialog, &ProgressDialog::backgroundChanged, tab, &ToolBtn::setRunningMark);
+        connect(tab, &ToolBtn::reopenRequested, dialog, &QWidget::show);
+    }
 
     m_current = m_dvd;
     for (QWidget *panel : {static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),

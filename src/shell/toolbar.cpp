@@ -3,6 +3,8 @@
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
 
+#include <QPainter>
+
 #include <QHBoxLayout>
 
 static const char *const kNormalStyle =
@@ -31,12 +33,35 @@ void ToolBtn::applyNormalLook()
 
 void ToolBtn::slot_pressed()
 {
-    if (m_selected)
+    if (m_selected) {
+        if (m_marked)
+            emit reopenRequested();
         return;
+    }
     m_selected = true;
     setIcon(QIcon(m_pressedIcon));
     setStyleSheet(QLatin1String(kLitStyle));
     emit signal_parent(this);
+}
+
+void ToolBtn::setRunningMark(bool on)
+{
+    m_marked = on;
+    setToolTip(on ? QStringLiteral("任务进行中，点击查看进度") : QString());
+    update();
+}
+
+void ToolBtn::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (!m_marked)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFF, 0x9F, 0x0A));
+    const int d = qMax(8, height() / 8);
+    painter.drawEllipse(QRect(width() - d - 8, 6, d, d));
 }
 
 void ToolBtn::enterEvent(QEvent *event)

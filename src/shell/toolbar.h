@@ -14,9 +14,14 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
     void applyNormalLook();
+    // A job of this tab runs with its progress dialog hidden: a dot on the tab, and a
+    // press on the (already selected) tab brings the dialog back.
+    void setRunningMark(bool on);
+    bool hasRunningMark() const { return m_marked; }
 
 signals:
     void signal_parent(ToolBtn *button);
+    void reopenRequested();
 
 public slots:
     void slot_pressed();
@@ -24,9 +29,11 @@ public slots:
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_selected = false;
+    bool m_marked = false;
     QString m_normalIcon;
     QString m_pressedIcon;
 };

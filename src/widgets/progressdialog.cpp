@@ -65,6 +65,7 @@ void ProgressDialog::prepare()
 {
     m_bar->setValue(0);
     m_message->setText(QStringLiteral("操作进行中..."));
+    m_message->setStyleSheet(QString());
     m_close->setEnabled(false);
     m_cancel->setVisible(true);
     m_cancel->setEnabled(true);
@@ -79,6 +80,37 @@ void ProgressDialog::setReason(const QString &reason)
 void ProgressDialog::setMessage(const QString &text)
 {
     m_message->setText(text);
+    m_message->setStyleSheet(QString());
+}
+
+void ProgressDialog::setStage(const QString &text)
+{
+    // Not over "正在取消...", nor over the outcome.
+    if (isRunning() && m_cancel->isEnabled())
+        m_message->setText(text);
+}
+
+bool ProgressDialog::isRunning() const
+{
+    return !m_close->isEnabled();
+}
+
+void ProgressDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (isRunning() && !m_inBackground) {
+        m_inBackground = true;
+        emit backgroundChanged(true);
+    }
+}
+
+void ProgressDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_inBackground) {
+        m_inBackground = false;
+        emit backgroundChanged(false);
+    }
 }
 
 void ProgressDialog::setValue(int value)
@@ -92,6 +124,14 @@ void ProgressDialog::finish(bool succeeded)
     m_cancel->setVisible(false);
     if (succeeded)
         m_bar->setValue(300);
+    // Green for done, red for failed, grey for stopped by the user.
+    const bool stopped = m_message->text().startsWith(QStringLiteral("已取消"));
+    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;}")
+                                 .arg(succeeded ? QStringLiteral("#14A33C")
+                                                : stopped ? QStringLiteral("#8A8A8A") : QStringLiteral("#E02020")));
+    // A job sent to the background comes back with its result.
+    if (m_inBackground)
+        show();
 }
 
 void ProgressDialog::paintEvent(QPaintEvent *)

@@ -19,6 +19,9 @@ public:
     void finish(bool succeeded);
     // The outcome's plain reason, shown under the message.
     void setReason(const QString &reason);
+    // What the job is doing now; shown while it runs.
+    void setStage(const QString &text);
+    bool isRunning() const;
 
     QLabel *messageLabel() const { return m_message; }
     QProgressBar *bar() const { return m_bar; }
@@ -28,9 +31,13 @@ public:
 signals:
     // The user wants the running job stopped.
     void cancelRequested();
+    // Hidden (Esc) while the job runs, or back: the tab shows a mark meanwhile.
+    void backgroundChanged(bool inBackground);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -40,4 +47,5 @@ private:
     QPushButton *m_close;
     QPushButton *m_cancel;
     QPoint m_dragOffset;
+    bool m_inBackground = false;
 };

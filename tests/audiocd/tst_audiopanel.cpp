@@ -165,9 +165,11 @@ void TestAudioPanel::cancelFromTheDialog()
     QString message;
     bool cancelled = false;
     QTimer watcher;
+    QString stageWhileDecoding;
     connect(&watcher, &QTimer::timeout, [&] {
         const bool decoding = slowDecoder.running();
         if (!cancelled && dialog->isVisible() && dialog->cancelButton()->isVisible() && decoding) {
+            stageWhileDecoding = dialog->messageLabel()->text();
             cancelled = true;
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         }
@@ -184,6 +186,8 @@ void TestAudioPanel::cancelFromTheDialog()
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 60000);
     QVERIFY(cancelled);
+    // The dialog said what was going on: which file of how many.
+    QCOMPARE(stageWhileDecoding, QStringLiteral("正在转码 1/2：cancel-a.mp3"));
     QVERIFY(clock.elapsed() < 30000);
     QCOMPARE(message, QStringLiteral("已取消"));
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("已取消"));

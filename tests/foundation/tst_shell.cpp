@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "widgets/contactus.h"
 #include "shell/mainwidget.h"
+#include "widgets/progressdialog.h"
 #include "shell/titlebar.h"
 #include "shell/toolbar.h"
 #include "pages/cdburnermainwt.h"
@@ -35,6 +36,7 @@ private slots:
     void contactDialogShowsQrCode();
     void closeAsksWhileJobsRun();
     void qtDialogsSpeakChinese();
+    void hiddenProgressMarksItsTab();
 };
 
 void TestShell::initTestCase()
@@ -238,6 +240,38 @@ void TestShell::qtDialogsSpeakChinese()
         QVERIFY2(shown != QLatin1String(text.second), text.second);
         QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(shown));
     }
+}
+
+// Esc sends a running job's dialog away: its tab carries a mark, a press on the tab
+// brings the dialog back, and the job's end shows it with the result.
+void TestShell::hiddenProgressMarksItsTab()
+{
+    applyLayout(ScreenLayout::NormalLow);
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ToolBtn *audioTab = window.toolBar()->button(2);
+    QTest::mouseClick(audioTab, Qt::LeftButton);
+    ProgressDialog *dialog = window.audioPanel()->progressDialog();
+    dialog->prepare();
+    dialog->show();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(audioTab->hasRunningMark());
+    QVERIFY(!window.toolBar()->button(1)->hasRunningMark());
+
+    QTest::mouseClick(audioTab, Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!audioTab->hasRunningMark());
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(audioTab->hasRunningMark());
+    dialog->setMessage(QStringLiteral("刻录成功！"));
+    dialog->finish(true);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!audioTab->hasRunningMark());
+    dialog->hide(); // a finished job's dialog leaves no mark
+    QVERIFY(!audioTab->hasRunningMark());
 }
 
 QTEST_MAIN(TestShell)
