@@ -133,6 +133,12 @@ void DriveModel::prepareVirtualRecorder(VirtualTask task)
     m_virtual->loadMedium(virtualMedium(task));
 }
 
+QStringList DriveModel::virtualRecorderExports()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_virtual ? m_virtual->exportedFiles() : QStringList();
+}
+
 MediumInfo DriveModel::virtualMediumFor(VirtualTask task)
 {
     const SimulatedDrive::Medium medium = virtualMedium(task);

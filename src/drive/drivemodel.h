@@ -93,6 +93,8 @@ public:
     void prepareVirtualRecorder(VirtualTask task);
     // What the virtual recorder holds for the task, without touching it.
     static MediumInfo virtualMediumFor(VirtualTask task);
+    // Every file the virtual recorder has written out so far, oldest first.
+    QStringList virtualRecorderExports();
 
     // The list last published by refresh().
     QList<DriveEntry> drives() const;

@@ -77,6 +77,8 @@ Outcome AudioCdJob::run(JobObserver &observer)
     }
 
     setStage(Stage::WritingDisc);
+    const bool toVirtual = isVirtualDrive(m_device);
+    const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
     audiocd::WriteProgress progress;
     progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
         observer.stageText(QStringLiteral("正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
@@ -86,6 +88,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
     progress.closing = [&observer] { observer.stageText(QStringLiteral("正在关闭光盘")); };
     if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why, progress))
         return end(failed(burnFailed, why));
+    if (toVirtual) {
+        QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
+        for (QString &file : made)
+            file = QFileInfo(file).fileName();
+        observer.resultAt(virtualRecorderFolder(), made);
+    }
     return end(Outcome::success(QStringLiteral("刻录成功！")));
 }
 

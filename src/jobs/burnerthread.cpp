@@ -17,6 +17,7 @@ public:
     void itemFailed(int item, const QString &reason) override { emit m_worker->failed(item, reason); }
     void driveProgress(int value) override { m_worker->m_driveProgress = value; }
     void stageText(const QString &text) override { emit m_worker->stageChanged(text); }
+    void resultAt(const QString &folder, const QStringList &files) override { emit m_worker->resultAt(folder, files); }
 
 private:
     BurnerThread *m_worker;

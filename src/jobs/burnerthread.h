@@ -47,6 +47,8 @@ signals:
     void failureReason(const QString &text);
     // What the job is doing now, for the progress dialog.
     void stageChanged(const QString &text);
+    // The result is files: where they are (before the final signal).
+    void resultAt(const QString &folder, const QStringList &files);
 
 public slots:
     void updateProgress();

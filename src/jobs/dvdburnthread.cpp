@@ -7,6 +7,7 @@ public:
     void progress(int value) override { emit m_worker->setProgress(value); }
     void itemFailed(int item, const QString &reason) override { emit m_worker->fileFailed(item, reason); }
     void stageText(const QString &text) override { emit m_worker->stageChanged(text); }
+    void resultAt(const QString &folder, const QStringList &files) override { emit m_worker->resultAt(folder, files); }
 
 private:
     DVDBurnThread *m_worker;

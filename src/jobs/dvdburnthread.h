@@ -33,6 +33,8 @@ signals:
     void fileFailed(int index, const QString &reason);
     // What the job is doing now, for the progress dialog.
     void stageChanged(const QString &text);
+    // The result is files: where they are (before the final signal).
+    void resultAt(const QString &folder, const QStringList &files);
 
 protected:
     void run() override;

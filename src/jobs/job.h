@@ -3,6 +3,7 @@
 #include "jobs/jobcontrol.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -35,6 +36,8 @@ public:
     virtual void driveProgress(int value) { Q_UNUSED(value) }
     // What the job is doing now, in words for the progress dialog ("正在转码 2/5：a.mkv").
     virtual void stageText(const QString &text) { Q_UNUSED(text) }
+    // Where the result went when it is files (the virtual recorder's images, WAVs + CUE).
+    virtual void resultAt(const QString &folder, const QStringList &files) { Q_UNUSED(folder) Q_UNUSED(files) }
 };
 
 // How a job ended. text is what the rows show (the task's own words: "刻录成功！",

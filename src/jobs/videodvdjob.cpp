@@ -229,6 +229,8 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
                                    "ffmpeg param:", cancelCheck());
         if (!ok)
             QFile::remove(image);
+        else if (m_observer)
+            m_observer->resultAt(folder, {QFileInfo(image).fileName()});
         return ok;
     }
     return tools::run(m_process, QStringLiteral("growisofs"),

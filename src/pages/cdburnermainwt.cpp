@@ -84,6 +84,7 @@ void CDBurnerMainWT::startJob()
     connect(worker, &BurnerThread::failureReason, this, &CDBurnerMainWT::onFailureReason);
     connect(worker, &BurnerThread::failed, this, &CDBurnerMainWT::onItemFailed);
     connect(worker, &BurnerThread::stageChanged, progressDialog(), &ProgressDialog::setStage);
+    connect(worker, &BurnerThread::resultAt, this, &CDBurnerMainWT::onResultAt);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(deviceId);
     watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {

@@ -87,6 +87,7 @@ void DVDBurnerMainWT::startJob()
     connect(worker, &DVDBurnThread::failureReason, this, &DVDBurnerMainWT::onFailureReason);
     connect(worker, &DVDBurnThread::fileFailed, this, &DVDBurnerMainWT::onItemFailed);
     connect(worker, &DVDBurnThread::stageChanged, progressDialog(), &ProgressDialog::setStage);
+    connect(worker, &DVDBurnThread::resultAt, this, &DVDBurnerMainWT::onResultAt);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(param->deviceCombo()->currentText());
     watchJob(worker, [worker] { worker->cancel(); return true; },

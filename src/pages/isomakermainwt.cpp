@@ -1,5 +1,6 @@
 #include "pages/isomakermainwt.h"
 
+#include "widgets/openplace.h"
 #include "app/formats.h"
 #include "app/metrics.h"
 #include "app/paths.h"
@@ -180,7 +181,7 @@ void ISOMakerMainWT::openItemDir()
 {
     const QString folder = m_center->paramWidget()->exportWidget()->text();
     if (!folder.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        openOrShow(this, QUrl::fromLocalFile(folder));
 }
 
 void ISOMakerMainWT::onDragAndDrop(const QList<QUrl> &urls)

@@ -1,5 +1,6 @@
 #include "shell/titlebar.h"
 
+#include "widgets/openplace.h"
 #include "app/logging.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/mydialog.h"
@@ -177,7 +178,7 @@ void TitleBar::showConcatUsDialog()
         const QUrl url(supportChatUrl);
         if (url.isLocalFile())
             writeHelpPage();
-        QDesktopServices::openUrl(url);
+        openOrShow(window(), url);
     } else if (contactMode == QLatin1String("3")) {
         auto *dialog = new ContactUS(nullptr);
         dialog->show();

@@ -1,5 +1,6 @@
 #include "widgets/centerprogress2wt.h"
 
+#include "widgets/openplace.h"
 #include "app/logging.h"
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
@@ -93,7 +94,7 @@ void CenterProgress2WT::done(const QString &path)
 
 void CenterProgress2WT::onOpenDirClicked()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_path).absolutePath()));
+    openOrShow(this, QUrl::fromLocalFile(QFileInfo(m_path).absolutePath()));
 }
 
 void CenterProgress2WT::paintEvent(QPaintEvent *)

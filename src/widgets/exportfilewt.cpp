@@ -1,5 +1,6 @@
 #include "widgets/exportfilewt.h"
 
+#include "widgets/openplace.h"
 #include "app/logging.h"
 #include "app/metrics.h"
 #include "widgets/styledpaint.h"
@@ -82,7 +83,7 @@ void ExportFileWT::onOpenDirClicked()
 {
     if (m_path->text().isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_path->text()));
+    openOrShow(this, QUrl::fromLocalFile(m_path->text()));
 }
 
 void ExportFileWT::paintEvent(QPaintEvent *)

@@ -270,6 +270,20 @@ void FileListArea::clearOwnResults()
     }
 }
 
+QPushButton *FileListArea::addOpenDirButton(int row)
+{
+    QWidget *cell = m_table->cellWidget(row, 4);
+    if (!cell)
+        return nullptr;
+    if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
+        return existing;
+    auto *button = rowButton(QStringLiteral(":/icons/icons/itemdirenable.png"), QStringLiteral("openDirBtn"),
+                             QStringLiteral("打开文件夹"), cell);
+    auto *layout = static_cast<QHBoxLayout *>(cell->layout());
+    layout->insertWidget(1, button);
+    return button;
+}
+
 void FileListArea::setRowDuration(int row, qint64 milliseconds)
 {
     if (QTableWidgetItem *item = m_table->item(row, 0))

@@ -53,6 +53,9 @@ public:
     // job's text. Cleared when the next job starts.
     void setRowOwnResult(int row, const QString &text, const QString &detail);
     void clearOwnResults();
+    // Gives the row an open-folder button (once) beside its delete button; returns it.
+    QPushButton *addOpenDirButton(int row);
+
     // What the media probe found, kept with the row (-1: not probed yet).
     void setRowDuration(int row, qint64 milliseconds);
     qint64 rowDuration(int row) const;

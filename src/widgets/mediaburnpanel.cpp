@@ -9,6 +9,7 @@
 #include "widgets/centershowwt.h"
 #include "widgets/filelistarea.h"
 #include "widgets/mytable.h"
+#include "widgets/openplace.h"
 #include "widgets/operbtnbar.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
@@ -340,10 +341,18 @@ void MediaBurnPanel::updateRoom()
         showRoom(m_list->capacityBar(), m_medium);
 }
 
+void MediaBurnPanel::onResultAt(const QString &folder, const QStringList &files)
+{
+    m_resultFolder = folder;
+    m_resultFiles = files;
+}
+
 void MediaBurnPanel::beginJob()
 {
     m_progress->prepare();
     m_reason.clear();
+    m_resultFolder.clear();
+    m_resultFiles.clear();
     m_list->clearOwnResults();
     setBusy(true);
 }
@@ -393,9 +402,20 @@ void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
     // The disc in the drive changed (or the virtual recorder got a fresh one).
     askMedium();
     m_progress->setMessage(reason);
+    if (succeeded && !m_resultFolder.isEmpty())
+        m_reason = QStringLiteral("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(QStringLiteral("、")));
     m_progress->setReason(m_reason);
     m_progress->finish(succeeded);
     m_list->setAllStatus(reason);
+    if (succeeded && !m_resultFolder.isEmpty()) {
+        const QUrl folder = QUrl::fromLocalFile(m_resultFolder);
+        for (const int row : qAsConst(m_jobRows)) {
+            if (QPushButton *open = m_list->addOpenDirButton(row)) {
+                disconnect(open, &QPushButton::clicked, this, nullptr);
+                connect(open, &QPushButton::clicked, this, [this, folder] { openOrShow(this, folder); });
+            }
+        }
+    }
 }
 
 void MediaBurnPanel::onDone(const QString &reason)

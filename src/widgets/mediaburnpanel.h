@@ -44,6 +44,9 @@ public slots:
     void onFailureReason(const QString &text);
     // One file of the running job failed by itself: its row says why ("text\ndetail").
     void onItemFailed(int jobIndex, const QString &reason);
+    // The job's result is files in folder (the virtual recorder's): said at the end, and
+    // each burnt row gets a button that opens the folder.
+    void onResultAt(const QString &folder, const QStringList &files);
     void onDragAndDrop(const QList<QUrl> &urls);
 
 protected:
@@ -99,6 +102,8 @@ private:
     int m_probing = 0;
     bool m_burnWhenProbed = false;
     QList<int> m_jobRows; // the row of each file of the running job
+    QString m_resultFolder;
+    QStringList m_resultFiles;
     MediumInfo m_medium;  // what the chosen drive held when last asked
     QString m_mediumId;
 };

@@ -7,6 +7,7 @@
 #include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
 #include "widgets/capacitybar.h"
+#include "widgets/mytable.h"
 #include "widgets/driverefresher.h"
 #include "support/guisupport.h"
 #include "support/mediafixture.h"
@@ -109,7 +110,7 @@ void TestAudioPanel::burnToVirtualRecorder()
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 120000);
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
 
-    QCOMPARE(message, QStringLiteral("刻录成功！"));
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("以下文件无法读取，不会刻录到光盘：\nbroken.mp3")});
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法读取此文件"));
@@ -119,6 +120,15 @@ void TestAudioPanel::burnToVirtualRecorder()
     const QStringList cues = QDir(recorder).entryList({QStringLiteral("*.cue")});
     QCOMPARE(wavs.size(), 2);
     QCOMPARE(cues.size(), 1);
+    // Where the tracks went is said, and nothing is offered to open on the row left out.
+    for (const QString &made : wavs + cues)
+        QVERIFY2(message.contains(made), qPrintable(message));
+    QVERIFY(message.contains(recorder));
+    const auto openButton = [&panel](int row) {
+        return panel.listArea()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+    };
+    QVERIFY(openButton(0) && openButton(2));
+    QVERIFY(!openButton(1));
     QFile cue(recorder + QLatin1Char('/') + cues.first());
     QVERIFY(cue.open(QIODevice::ReadOnly));
     const QString sheet = QString::fromUtf8(cue.readAll());

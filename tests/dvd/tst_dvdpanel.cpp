@@ -13,6 +13,7 @@
 #include "widgets/centershowwt.h"
 #include "widgets/mydialog.h"
 #include "widgets/mytable.h"
+#include "widgets/openplace.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
 
@@ -183,13 +184,22 @@ void TestDvdPanel::burnToVirtualRecorder()
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 240000);
     qunsetenv("VELMORA_VIRTUAL_RECORDER");
 
-    QCOMPARE(message, QStringLiteral("刻录成功！"));
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
     QVERIFY2(paintsWhileRunning >= 3, qPrintable(QString::number(paintsWhileRunning)));
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！"));
 
     const QStringList images = QDir(recorder).entryList({QStringLiteral("*.iso")});
     QCOMPARE(images.size(), 1);
+    // The message says where the image went; each row's new button opens that folder.
+    QVERIFY2(message.contains(recorder) && message.contains(images.first()), qPrintable(message));
+    QUrl opened;
+    setDesktopOpener([&opened](const QUrl &url) { opened = url; return true; });
+    auto *open = panel.listArea()->table()->cellWidget(1, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    setDesktopOpener(nullptr);
+    QCOMPARE(opened, QUrl::fromLocalFile(recorder));
     const QString image = recorder + QLatin1Char('/') + images.first();
     const QString extracted = m_dir.filePath(QStringLiteral("extracted"));
     QVERIFY(QDir().mkpath(extracted));

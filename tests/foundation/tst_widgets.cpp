@@ -16,6 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include "widgets/openplace.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 // Drag events cannot be sent through QApplication without a drag in progress;
@@ -34,6 +39,7 @@ class TestWidgets : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void addressShownWhenNothingOpensIt();
     void dropAcceptance_data();
     void dropAcceptance();
     void dropEmitsEverything();
@@ -305,6 +311,23 @@ void TestWidgets::exportPath()
     QCOMPARE(chooser.text(), path);
     QCOMPARE(chooser.lineEdit()->cursorPosition(), 0);
     QVERIFY(chooser.lineEdit()->isReadOnly());
+}
+
+// No file manager or browser: the place is shown with a button that copies it.
+void TestWidgets::addressShownWhenNothingOpensIt()
+{
+    setDesktopOpener([](const QUrl &) { return false; });
+    QWidget page;
+    const QString folder = QStringLiteral("/home/someone/桌面/Velmora/光盘映像");
+    openOrShow(&page, QUrl::fromLocalFile(folder));
+    setDesktopOpener(nullptr);
+    auto *dialog = page.findChild<QDialog *>(QStringLiteral("addressDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLineEdit *>()->text(), folder);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("copyButton")), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), folder);
+    dialog->close();
 }
 
 QTEST_MAIN(TestWidgets)
