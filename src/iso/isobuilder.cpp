@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QPair>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,7 +47,10 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath)
 // The walk keeps each path as the file system's bytes: a name that is not valid UTF-8
 // would not survive decoding to text and encoding back, and its file would go missing.
 // Only the name shown inside the image is text (invalid bytes become replacement marks).
-static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStringList *skipped)
+using FileIds = QSet<QPair<quint64, quint64>>; // device and inode
+
+static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStringList *skipped,
+                          const FileIds &leaveOut)
 {
     // Read with readdir: the entry types come with the names, so a tree of tens of
     // thousands of files costs no stat per entry beyond the one that sizes a file.
@@ -93,8 +98,14 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
-                addNativeTree(sub, path, skipped);
+                addNativeTree(sub, path, skipped, leaveOut);
         } else if (type == DT_REG) {
+            if (!leaveOut.isEmpty()) {
+                struct stat st;
+                if (fstatat(dirFd, entry->d_name, &st, 0) == 0
+                    && leaveOut.contains(qMakePair(quint64(st.st_dev), quint64(st.st_ino))))
+                    continue; // an image this job made, in a folder it is imaging
+            }
             const ResultCode code = item->addFileNative(name, path);
             // A file that cannot be read is left out, and the user is told which.
             if (Result::failed(code)) {
@@ -108,9 +119,16 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
     closedir(dir);
 }
 
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped)
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped,
+                   const QStringList &leaveOut)
 {
-    addNativeTree(item, QFile::encodeName(folderPath), skipped);
+    FileIds ids;
+    for (const QString &file : leaveOut) {
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+            ids.insert(qMakePair(quint64(st.st_dev), quint64(st.st_ino)));
+    }
+    addNativeTree(item, QFile::encodeName(folderPath), skipped, ids);
 }
 
 // Hidden ".<name>.<pid>.part" files of image writers that no longer run (killed or
@@ -131,7 +149,7 @@ void removeAbandonedParts(const QString &folder)
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   IsoReport *report)
+                   IsoReport *report, const QStringList &leaveOut)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;
@@ -142,7 +160,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     if (Result::failed(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;
-    addFolderTree(image.root(), dirPath, &out.skipped);
+    addFolderTree(image.root(), dirPath, &out.skipped, leaveOut);
 
     ResultCode code = Result::Ok;
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
@@ -151,6 +169,8 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
         reason = code;
         return false;
     }
+    out.renamed = result->renamedNames();
+    out.renamedCount = result->renamedCount();
     // The image grows under a hidden name beside its final one and takes that name only
     // when complete: a cancel, a crash or a kill never leaves a cut image under it.
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(isoPath));
@@ -198,5 +218,9 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
             report->why = Result::SourceMissing;
         return false;
     }
-    return buildIsoImage(dirPath, makeIsoPath(dirPath, exportDirPath), cancelled, report);
+    const QString isoPath = makeIsoPath(dirPath, exportDirPath);
+    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.leaveOut);
+    if (report)
+        report->imagePath = isoPath;
+    return built;
 }

@@ -19,12 +19,16 @@ struct IsoReport
     ResultCode why = Result::Ok; // the reason of a failure
     QStringList skipped;         // files and folders that could not be read, left out
     QString failedFile;          // the source that failed the image (changed, vanished)
+    QStringList renamed;         // names Windows readers see changed ("path → shown")
+    int renamedCount = 0;        // all of them (the list stops at a couple of hundred)
+    QString imagePath;           // where buildIsoItem put (or meant to put) the image
 };
 
 // One ISO 9660 + Joliet image of dirPath's content at isoPath. True when the whole
 // image was written; on failure no partial file is left behind.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
-                   const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr);
+                   const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
+                   const QStringList &leaveOut = {});
 
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);
@@ -32,7 +36,8 @@ void removeAbandonedParts(const QString &folder);
 // Adds folderPath's entries under item, recursively. Hidden entries and links to folders
 // are left out; links to files are followed. Files and folders that cannot be read are
 // left out too, and listed in skipped when given.
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped = nullptr);
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped = nullptr,
+                   const QStringList &leaveOut = {});
 
 // One image of the ISO job: a folder, where its image goes, and the file-system choice
 // of the page (0 "ISO9660", 1 "Joliet", 2 "UDF").
@@ -41,6 +46,8 @@ struct IsoItem
     QString dirPath;
     QString exportDirPath;
     int fileSystem = 0;
+    QStringList leaveOut; // files never put in (images this job made, when the output
+                          // folder lies inside the source)
 };
 
 // Makes the output folder if need be, names the image and builds it.

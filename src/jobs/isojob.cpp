@@ -4,6 +4,9 @@ namespace jobs {
 
 Outcome IsoJob::run(JobObserver &observer)
 {
+    // Images this job made are never put into the next one, should the output folder
+    // lie inside a folder still to be imaged.
+    QStringList made;
     for (int i = 0; i < m_items.size(); ++i) {
         if (cancelRequested()) {
             observer.itemFailed(i, QStringLiteral("已取消"));
@@ -11,14 +14,11 @@ Outcome IsoJob::run(JobObserver &observer)
         }
         observer.itemStarted(i);
         IsoReport report;
-        const QStringList &skipped = report.skipped;
-        if (buildItem(m_items.at(i), &report)) {
-            // Made, but without what could not be read: say so, and which.
-            if (skipped.isEmpty())
-                observer.itemDone(i, QString());
-            else
-                observer.itemDone(i, QStringLiteral("完成，但有 %1 个文件未能读取").arg(skipped.size())
-                                         + QLatin1Char('\n') + skipped.join(QLatin1Char('\n')));
+        IsoItem item = m_items.at(i);
+        item.leaveOut += made;
+        if (buildItem(item, &report)) {
+            made << report.imagePath;
+            observer.itemDone(i, doneNote(report));
         } else if (cancelRequested()) {
             observer.itemFailed(i, QStringLiteral("已取消"));
         } else if (report.why == Result::Ok) {
@@ -32,6 +32,28 @@ Outcome IsoJob::run(JobObserver &observer)
         }
     }
     return Outcome::success(QString());
+}
+
+QString IsoJob::doneNote(const IsoReport &report)
+{
+    // Made, but without what could not be read, or with names Windows shows changed:
+    // the first line says so, the lines after it say which.
+    QStringList first;
+    QStringList details;
+    if (!report.skipped.isEmpty()) {
+        first << QStringLiteral("完成，但有 %1 个文件未能读取").arg(report.skipped.size());
+        details << QStringLiteral("未能读取：") << report.skipped;
+    }
+    if (report.renamedCount > 0) {
+        first << (first.isEmpty() ? QStringLiteral("完成，%1 个文件名已缩短") : QStringLiteral("%1 个文件名已缩短"))
+                     .arg(report.renamedCount);
+        details << QStringLiteral("在 Windows 中显示为：") << report.renamed;
+        if (report.renamedCount > report.renamed.size())
+            details << QStringLiteral("……（共 %1 个）").arg(report.renamedCount);
+    }
+    if (first.isEmpty())
+        return QString();
+    return first.join(QStringLiteral("；")) + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
 }
 
 bool IsoJob::buildItem(const IsoItem &item, IsoReport *report)

@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,10 @@ void ISOMakerMainWT::onDone(int i, const QString &reason)
     // Complete, or complete but for the files listed under the first line.
     m_center->setRowStatus(i, reason.isEmpty() ? QStringLiteral("ISO制作完成！") : reason.section(QLatin1Char('\n'), 0, 0));
     m_center->setRowDetail(i, reason.section(QLatin1Char('\n'), 1));
+    static const QRegularExpression shortened(QStringLiteral("(\\d+) 个文件名已缩短"));
+    const QRegularExpressionMatch match = shortened.match(reason.section(QLatin1Char('\n'), 0, 0));
+    if (match.hasMatch())
+        m_renamed += match.captured(1).toInt();
     if (QWidget *cell = m_center->table()->cellWidget(i, 4))
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
             button->setIcon(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
@@ -175,6 +180,10 @@ void ISOMakerMainWT::onTotalDone(const QString &)
 {
     setBusy(false);
     m_center->paramWidget()->submitButton()->setText(m_submitText);
+    // Names Windows will show shortened are told once, after the last image.
+    if (m_renamed > 0)
+        showMessage(QStringLiteral("%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。").arg(m_renamed));
+    m_renamed = 0;
 }
 
 void ISOMakerMainWT::openItemDir()

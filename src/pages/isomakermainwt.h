@@ -77,4 +77,5 @@ private:
     ISOMakerCenterWT *m_center;
     QPointer<BurnerThread> m_worker;
     QString m_submitText;
+    int m_renamed = 0; // names shortened in the images of the running job
 };

@@ -2,6 +2,7 @@
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
 #include "jobs/burnerthread.h"
+#include "jobs/isojob.h"
 #include "jobs/jobcontrol.h"
 #include "support/isoverify.h"
 #include "support/testsupport.h"
@@ -35,6 +36,7 @@ private slots:
     void unreadableSourcesAreListed();
     void tooManyFoldersRefusedBeforeWriting();
     void namesThatAreNotUtf8AreKept();
+    void ownImagesLeftOut();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -65,8 +67,11 @@ void TestIsoWriter::awkwardTree()
 {
     const QString src = m_dir.filePath(QStringLiteral("awkward"));
     IsoManifest want;
+    QStringList renames; // what the builder must report as shown differently
     const auto add = [&](const QString &rel, const QString &inImage, const QByteArray &content) {
         want.files.insert(inImage, file(QStringLiteral("awkward/") + rel, content));
+        if (rel.section(QLatin1Char('/'), -1) != inImage.section(QLatin1Char('/'), -1))
+            renames << rel + QStringLiteral(" → ") + inImage.section(QLatin1Char('/'), -1);
     };
     add(QStringLiteral("照片/我的照片.jpg"), QStringLiteral("/照片/我的照片.jpg"), "jpeg bytes");
     add(QStringLiteral("Русский/файл.txt"), QStringLiteral("/Русский/файл.txt"), "cyrillic");
@@ -105,9 +110,16 @@ void TestIsoWriter::awkwardTree()
         want.dirs << (walk += QStringLiteral("/level%1").arg(level));
 
     const QString image = m_dir.filePath(QStringLiteral("awkward.iso"));
-    QVERIFY(buildIsoImage(src, image));
+    IsoReport report;
+    QVERIFY(buildIsoImage(src, image, {}, &report));
     const QString problems = verifyIsoImage(image, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    // Every name shown differently is reported, with what it became.
+    QVERIFY(!renames.isEmpty());
+    renames.sort();
+    report.renamed.sort();
+    QCOMPARE(report.renamed, renames);
+    QCOMPARE(report.renamedCount, renames.size());
 }
 
 void TestIsoWriter::emptyFolder()
@@ -375,6 +387,32 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
     contents.sort();
     QCOMPARE(contents, (QStringList{QStringLiteral("a Latin-1 name"), QStringLiteral("a Shift-JIS name"),
                                     QStringLiteral("a UTF-8 name")}));
+}
+
+// The output folder inside a folder being imaged: images the job made (and the one it
+// is making) never go into the next image.
+void TestIsoWriter::ownImagesLeftOut()
+{
+    const QString first = m_dir.filePath(QStringLiteral("nest/first"));
+    const QString second = m_dir.filePath(QStringLiteral("nest/second"));
+    file(QStringLiteral("nest/first/p.txt"), "first");
+    const QString q = file(QStringLiteral("nest/second/q.txt"), "second");
+    const QString out = second + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(out));
+    struct Log : jobs::JobObserver {
+        QStringList lines;
+        void itemDone(int i, const QString &note) override { lines << QStringLiteral("done %1 %2").arg(i).arg(note); }
+        void itemFailed(int i, const QString &why) override { lines << QStringLiteral("failed %1 %2").arg(i).arg(why); }
+    } log;
+    jobs::IsoJob job({IsoItem{first, out, 0}, IsoItem{second, out, 0}});
+    QVERIFY(job.run(log).ok);
+    QCOMPARE(log.lines, (QStringList{QStringLiteral("done 0 "), QStringLiteral("done 1 ")}));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
+    IsoManifest want;
+    want.dirs << QStringLiteral("/out");
+    want.files.insert(QStringLiteral("/q.txt"), q);
+    const QString problems = verifyIsoImage(out + QStringLiteral("/second.iso"), want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestIsoWriter::changedSourceFailsImage_data()

@@ -137,6 +137,7 @@ struct Entry
 struct DirNode
 {
     DirNode *parent = nullptr;
+    QString path;        // inside the image, "" for the root, "a/b" below
     QByteArray isoId;    // empty for the root
     QByteArray jolietId; // UCS-2 big-endian
     QDateTime modified;
@@ -166,9 +167,14 @@ struct Layout
     QString volumeName;
     bool joliet = true;
     bool tooManyDirectories = false;
+    // Names Windows readers (Joliet) see differently: "path: name → shown", the first
+    // kMaxRenamesListed of them, and how many in all.
+    QStringList renamed;
+    int renamedCount = 0;
+    void noteName(const QString &folder, const QString &name, const QString &shown);
 
     qint64 size() const { return qint64(totalSectors) * kSector; }
-    DirNode *build(const FsiDirectoryItem &item, DirNode *parent);
+    DirNode *build(const FsiDirectoryItem &item, DirNode *parent, const QString &path);
 };
 
 constexpr qint64 kPageAlignFrom = 256 * 1024;
@@ -188,11 +194,23 @@ static int recordLength(int idLength)
     return 33 + idLength + (idLength % 2 == 0 ? 1 : 0);
 }
 
-DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
+constexpr int kMaxRenamesListed = 200;
+
+void Layout::noteName(const QString &folder, const QString &name, const QString &shown)
+{
+    if (name == shown)
+        return;
+    ++renamedCount;
+    if (renamed.size() < kMaxRenamesListed)
+        renamed << (folder.isEmpty() ? name : folder + QLatin1Char('/') + name) + QStringLiteral(" → ") + shown;
+}
+
+DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QString &path)
 {
     dirStore.push_back(std::make_unique<DirNode>());
     DirNode *node = dirStore.back().get();
     node->parent = parent;
+    node->path = path;
     node->modified = (item.m_modified.isValid() ? item.m_modified : QDateTime::currentDateTimeUtc()).toUTC();
 
     // Names are mapped in a fixed order so that the counters a clash needs do not
@@ -209,11 +227,12 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
     QSet<QByteArray> isoTaken;
     QSet<QString> jolietTaken;
     for (const FsiDirectoryItem *d : dirs) {
-        DirNode *child = build(*d, node);
-        child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
-        isoTaken.insert(child->isoId);
         const QString joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
         jolietTaken.insert(joliet);
+        noteName(node->path, d->m_name, joliet);
+        DirNode *child = build(*d, node, node->path.isEmpty() ? d->m_name : node->path + QLatin1Char('/') + d->m_name);
+        child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
+        isoTaken.insert(child->isoId);
         child->jolietId = ucs2(joliet);
         node->dirs.push_back(child);
     }
@@ -224,6 +243,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent)
         isoTaken.insert(file->isoId);
         const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
         jolietTaken.insert(joliet);
+        noteName(node->path, f->name, joliet);
         file->jolietId = ucs2(joliet);
         file->source = f->source;
         file->size = f->size;
@@ -438,7 +458,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     auto layout = std::make_shared<Layout>();
     layout->volumeName = volumeName;
     layout->joliet = withJoliet;
-    DirNode *root = layout->build(rootItem, nullptr);
+    DirNode *root = layout->build(rootItem, nullptr, QString());
     layout->isoOrder = pathTableOrder(root, false);
     // The path tables number directories in 16 bits: past 65,535 the parent numbers
     // would wrap and readers would file folders under the wrong parents.
@@ -524,6 +544,16 @@ std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(Result
 
 // ---------------------------------------------------------------------------------
 // Production
+
+QStringList FileSystemImageResult::renamedNames() const
+{
+    return m_layout->renamed;
+}
+
+int FileSystemImageResult::renamedCount() const
+{
+    return m_layout->renamedCount;
+}
 
 FileSystemImageResult::FileSystemImageResult(std::shared_ptr<const iso::Layout> layout)
     : m_layout(std::move(layout))

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -71,6 +72,10 @@ public:
     // After a failed writeTo: the source file that failed it (changed or vanished since
     // it was added, or unreadable), when one did.
     QString failedSource() const { return m_failedSource; }
+    // Names Windows readers see shortened or changed ("path → shown"; the first couple
+    // of hundred), and how many there are in all.
+    QStringList renamedNames() const;
+    int renamedCount() const;
 
 private:
     friend class FileSystemImage;
