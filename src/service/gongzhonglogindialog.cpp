@@ -204,10 +204,13 @@ void GongZhongLoginDialog::refreshErCode()
     m_loadingLabel->show();
     // The answer comes later, and never to a dialog the user has closed meanwhile.
     service::fetchQrCode(m_preLoginToken, this, [this](const QString &payload) {
-        if (!payload.isEmpty()) {
-            const QImage picture = qrPicture(payload);
-            if (!picture.isNull())
-                m_qrLabel->setPixmap(QPixmap::fromImage(picture));
+        const QImage picture = payload.isEmpty() ? QImage() : qrPicture(payload);
+        if (!picture.isNull()) {
+            m_qrLabel->setPixmap(QPixmap::fromImage(picture));
+        } else {
+            // No service answered: an empty square would look like a loading fault.
+            m_qrLabel->setPixmap(QPixmap());
+            m_qrLabel->setText(QStringLiteral("服务暂不可用"));
         }
         m_loadingLabel->hide();
         m_qrLabel->show();

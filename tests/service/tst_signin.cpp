@@ -151,6 +151,14 @@ void TestSignIn::qrCodeIsDrawn()
     QCOMPARE(body.value(QStringLiteral("preLoginToken")).toString(), dialog.preLoginToken());
     QVERIFY(dialog.preLoginToken().startsWith(QLatin1String("10021_")));
     QVERIFY(!dialog.preLoginToken().contains(QLatin1Char('{')));
+
+    // A service that does not answer: the square says so instead of staying empty.
+    FakeService::Answer silent;
+    silent.refuse = true;
+    m_service->answer(QStringLiteral("/user/user/getgongzhongqrcode.html"), silent);
+    dialog.refreshErCode();
+    QTRY_COMPARE(dialog.qrLabel()->text(), QStringLiteral("服务暂不可用"));
+    QVERIFY(dialog.qrLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 void TestSignIn::pollingStopsWithTheDialog()
