@@ -1,8 +1,10 @@
 #include "drive/drivediscovery.h"
 
 #include "app/logging.h"
+#include "app/paths.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 const QString kVirtualDriveText = QStringLiteral("虚拟刻录机（光盘映像）");
 const QString kVirtualRecorderId = QStringLiteral("velmora:virtual-recorder");
@@ -24,7 +26,18 @@ std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error)
 
 QString virtualRecorderFolder()
 {
-    return qEnvironmentVariable("VELMORA_VIRTUAL_RECORDER");
+    // Always offered: most machines have no recorder, and an image to burn elsewhere or
+    // play directly is what their users want. The environment picks another folder, or
+    // "off" removes it.
+    const QString chosen = qEnvironmentVariable("VELMORA_VIRTUAL_RECORDER");
+    if (chosen == QLatin1String("off"))
+        return QString();
+    if (!chosen.isEmpty())
+        return chosen;
+    QString desktop = desktopPath;
+    if (desktop.isEmpty())
+        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop + QLatin1Char('/') + productFolderName + QStringLiteral("/光盘映像");
 }
 
 bool isVirtualDrive(const QString &id)

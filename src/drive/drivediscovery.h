@@ -13,7 +13,8 @@ QString sysfsRoot();
 QString devRoot();
 std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error);
 
-// The virtual recorder, on when VELMORA_VIRTUAL_RECORDER names a folder.
+// The virtual recorder: always there, its discs in "光盘映像" in the product folder on
+// the desktop; VELMORA_VIRTUAL_RECORDER names another folder, or "off" removes it.
 extern const QString kVirtualDriveText;
 extern const QString kVirtualRecorderId;
 QString virtualRecorderFolder();

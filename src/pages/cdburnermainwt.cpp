@@ -20,7 +20,7 @@ CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
                              QStringLiteral("开始刻录"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new MyComboBox(this);
-    frame.addRow(0, QStringLiteral("目标设备："), m_device);
+    frame.addRow(0, QStringLiteral("目标设备："), withDriveHint(m_device, this));
     m_refresher = new DriveListRefresher(this, m_device);
 }
 

@@ -35,7 +35,7 @@ CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
     m_eraseType->addItem(QStringLiteral("快速擦除可读写磁盘"), QVariant());
     m_eraseType->addItem(QStringLiteral("擦除可读写磁盘"), QVariant());
     grid->addWidget(driveLabel, 0, 0, 1, 1);
-    grid->addWidget(m_drives, 0, 1, 1, 3);
+    grid->addWidget(withDriveHint(m_drives, gridWidget), 0, 1, 1, 3);
     grid->addWidget(typeLabel, 1, 0, 1, 1);
     grid->addWidget(m_eraseType, 1, 1, 1, 3);
 

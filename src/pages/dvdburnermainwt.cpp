@@ -25,7 +25,7 @@ DVDBurnerParamWT::DVDBurnerParamWT(QWidget *parent) : QWidget(parent)
     m_aspect->addItem(QStringLiteral("4:3"), 3);
     m_aspect->addItem(QStringLiteral("16:9"), 2);
     frame.addRow(0, QStringLiteral("视频类型："), m_standard);
-    frame.addRow(1, QStringLiteral("目标设备："), m_device);
+    frame.addRow(1, QStringLiteral("目标设备："), withDriveHint(m_device, this));
     frame.addRow(2, QStringLiteral("宽高比："), m_aspect);
     m_refresher = new DriveListRefresher(this, m_device);
 }

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +39,13 @@ void DriveListRefresher::refreshDrivers()
 
 void DriveListRefresher::fill(const QList<DriveEntry> &drives)
 {
+    // Only the virtual recorder: the line under the combo says what will happen.
+    bool onlyVirtual = !drives.isEmpty();
+    for (const DriveEntry &drive : drives)
+        onlyVirtual = onlyVirtual && drive.isVirtual;
+    if (QWidget *box = m_combo->parentWidget())
+        if (auto *hint = box->findChild<QLabel *>(QStringLiteral("driveHint"), Qt::FindDirectChildrenOnly))
+            hint->setVisible(onlyVirtual);
     if (m_combo->count() == drives.size() + 1) {
         bool same = true;
         for (int k = 0; k < drives.size() && same; ++k)

@@ -108,7 +108,7 @@ void TestAudioPanel::burnToVirtualRecorder()
     QTimer::singleShot(120000, dialog, &QWidget::hide);
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 120000);
-    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("以下文件无法读取，不会刻录到光盘：\nbroken.mp3")});
@@ -161,7 +161,7 @@ void TestAudioPanel::cancelFromTheDialog()
     qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
     SlowToolStandIn slowDecoder(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-panel-decoder"));
     QVERIFY(slowDecoder.installed());
-    struct Unset { ~Unset() { qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } unset;
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
     const QString a = media::makeTone(m_dir.filePath(QStringLiteral("cancel-a.mp3")), 1.0);
     const QString b = media::makeTone(m_dir.filePath(QStringLiteral("cancel-b.mp3")), 1.0);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
@@ -217,7 +217,7 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     struct Restore {
         ~Restore()
         {
-            qunsetenv("VELMORA_VIRTUAL_RECORDER");
+            qputenv("VELMORA_VIRTUAL_RECORDER", "off");
             MyMediaInfo::simulateMissingLibrary(false);
         }
     } restore;
@@ -293,7 +293,7 @@ void TestAudioPanel::roomShownAndChecked()
 
     // The virtual recorder holds an 80-minute CD-R for this page, not a DVD's room.
     qputenv("VELMORA_VIRTUAL_RECORDER", m_dir.filePath(QStringLiteral("recorder-room")).toLocal8Bit());
-    struct Unset { ~Unset() { qunsetenv("VELMORA_VIRTUAL_RECORDER"); } } unset;
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
     panel.centerWidget()->paramWidget()->findChild<DriveListRefresher *>()->refreshDrivers();
     devices->setCurrentIndex(devices->findText(kVirtualDriveText));
     QTRY_VERIFY2(bar->text().contains(QStringLiteral("/ 79:58")), qPrintable(bar->text()));

@@ -1,9 +1,11 @@
 #include "app/metrics.h"
+#include "app/paths.h"
 #include "drive/drivediscovery.h"
 #include "widgets/driverefresher.h"
 #include "support/drivefixture.h"
 #include "widgets/paramwidgets.h"
 
+#include <QLabel>
 #include <QTimer>
 
 #include <optional>
@@ -19,6 +21,7 @@ private slots:
     void pollsOnlyWhileShown();
     void recorderIdsFollowTheirDrive();
     void mediumAskedWithoutWaiting();
+    void virtualRecorderAlwaysOffered();
     void mediumFacts_data();
     void mediumFacts();
 };
@@ -125,6 +128,45 @@ void TestDriveRefresher::mediumAskedWithoutWaiting()
     delete gone;
     QTest::qWait(300);
     QVERIFY(!called);
+}
+
+// Without any setting the virtual recorder is offered, last; with no real recorder it is
+// chosen and the line under the combo says what will happen.
+void TestDriveRefresher::virtualRecorderAlwaysOffered()
+{
+    DriveFixture fixture;
+    QTemporaryDir home;
+    const QString savedDesktop = desktopPath;
+    desktopPath = home.filePath(QStringLiteral("Desktop"));
+    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    struct Restore {
+        QString desktop;
+        ~Restore()
+        {
+            desktopPath = desktop;
+            qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+        }
+    } restore{savedDesktop};
+    QCOMPARE(virtualRecorderFolder(), desktopPath + QStringLiteral("/Velmora/光盘映像"));
+
+    QWidget column;
+    auto *combo = new MyComboBox(&column);
+    QWidget *box = withDriveHint(combo, &column);
+    auto *hint = box->findChild<QLabel *>(QStringLiteral("driveHint"));
+    DriveListRefresher refresher(&column, combo);
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), kVirtualDriveText}));
+    QCOMPARE(combo->currentIndex(), 1);
+    QVERIFY(!hint->isHidden());
+
+    fixture.addDrive(0);
+    refresher.refreshDrivers();
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), kVirtualDriveText}));
+    QCOMPARE(combo->currentIndex(), 1); // the real recorder, never the virtual one
+    QVERIFY(hint->isHidden());
+
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+    refresher.refreshDrivers();
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0)}));
 }
 
 void TestDriveRefresher::mediumFacts_data()

@@ -268,7 +268,7 @@ void TestRecorder::virtualRecorder()
     QVERIFY(isMediaBlank(id));
     QVERIFY(burner.burnIsoToDrive(image, id));
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.iso")}, QDir::Files).size(), 2);
-    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
     QCOMPARE(listOpticalDriveLetters().size(), 1);
 }
 

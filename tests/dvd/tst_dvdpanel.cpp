@@ -182,7 +182,7 @@ void TestDvdPanel::burnToVirtualRecorder()
     QTimer::singleShot(240000, dialog, &QWidget::hide);
     QTest::mouseClick(param->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 240000);
-    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
     QVERIFY2(paintsWhileRunning >= 3, qPrintable(QString::number(paintsWhileRunning)));

@@ -101,7 +101,7 @@ void TestErasePanel::erasesVirtualDisc()
     QVERIFY(closeEnabledAtEnd);
     QCOMPARE(barAtEnd, 300);
     QVERIFY(!panel.isBusy());
-    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 }
 
 QTEST_MAIN(TestErasePanel)

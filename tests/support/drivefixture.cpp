@@ -15,6 +15,10 @@ DriveFixture::DriveFixture()
     QDir().mkpath(m_dir.filePath(QStringLiteral("sys/class/block")));
     QDir().mkpath(m_dir.filePath(QStringLiteral("dev")));
     Recorder::setPollInterval(1);
+    // A fake machine has the drives its test adds; the virtual recorder only when the
+    // test names a folder for it.
+    if (!qEnvironmentVariableIsSet("VELMORA_VIRTUAL_RECORDER"))
+        qputenv("VELMORA_VIRTUAL_RECORDER", "off");
     DriveModel::Seams seams;
     seams.sysfsRoot = m_dir.filePath(QStringLiteral("sys"));
     seams.devRoot = m_dir.filePath(QStringLiteral("dev"));
