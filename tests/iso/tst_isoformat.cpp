@@ -71,9 +71,9 @@ void TestIsoFormat::jolietNames_data()
     QTest::newRow("forbidden") << "a*b?c:d;e\\f.txt" << "a_b_c_d_e_f.txt";
     QTest::newRow("outside UCS-2") << QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3") << "_song.mp3";
     QTest::newRow("control character") << QString("tab\there") << "tab_here";
-    QTest::newRow("64 kept") << QString(64, 'x') << QString(64, 'x');
-    QTest::newRow("long keeps extension") << QString(70, 'x') + ".flac" << QString(59, 'x') + ".flac";
-    QTest::newRow("long, no extension") << QString(80, 'y') << QString(64, 'y');
+    QTest::newRow("103 kept") << QString(103, 'x') << QString(103, 'x');
+    QTest::newRow("long keeps extension") << QString(110, 'x') + ".flac" << QString(98, 'x') + ".flac";
+    QTest::newRow("long, no extension") << QString(120, 'y') << QString(103, 'y');
 }
 
 void TestIsoFormat::jolietNames()
@@ -84,10 +84,10 @@ void TestIsoFormat::jolietNames()
 
 void TestIsoFormat::jolietNamesUnique()
 {
-    const QString cut = QString(59, 'x') + ".flac";
-    QCOMPARE(uniqueJolietName(cut, {cut}), QString(55, 'x') + " (1).flac");
-    QCOMPARE(uniqueJolietName(cut, {cut, QString(55, 'x') + " (1).flac"}), QString(55, 'x') + " (2).flac");
-    QVERIFY(uniqueJolietName(cut, {cut}).size() <= 64);
+    const QString cut = QString(98, 'x') + ".flac";
+    QCOMPARE(uniqueJolietName(cut, {cut}), QString(94, 'x') + " (1).flac");
+    QCOMPARE(uniqueJolietName(cut, {cut, QString(94, 'x') + " (1).flac"}), QString(94, 'x') + " (2).flac");
+    QVERIFY(uniqueJolietName(cut, {cut}).size() <= 103);
 }
 
 void TestIsoFormat::ordering()

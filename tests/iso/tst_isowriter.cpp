@@ -79,11 +79,13 @@ void TestIsoWriter::awkwardTree()
     add(QStringLiteral("case.txt"), QStringLiteral("/case.txt"), "lower");
     add(QStringLiteral("a*b?c:d;e\\f.txt"), QStringLiteral("/a_b_c_d_e_f.txt"), "forbidden");
     add(QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3"), QStringLiteral("/_song.mp3"), "emoji");
-    // Two names that are equal in their first 64 characters.
-    const QString longA = QString(70, QLatin1Char('n')) + QStringLiteral("A.flac");
-    const QString longB = QString(70, QLatin1Char('n')) + QStringLiteral("B.flac");
-    add(longA, QLatin1Char('/') + QString(59, QLatin1Char('n')) + QStringLiteral(".flac"), "long a");
-    add(longB, QLatin1Char('/') + QString(55, QLatin1Char('n')) + QStringLiteral(" (1).flac"), "long b");
+    // Names past 64 characters are kept whole up to 103; two equal in their first 103.
+    const QString seventy = QString(70, QLatin1Char('m')) + QStringLiteral(".flac");
+    add(seventy, QLatin1Char('/') + seventy, "seventy");
+    const QString longA = QString(110, QLatin1Char('n')) + QStringLiteral("A.flac");
+    const QString longB = QString(110, QLatin1Char('n')) + QStringLiteral("B.flac");
+    add(longA, QLatin1Char('/') + QString(98, QLatin1Char('n')) + QStringLiteral(".flac"), "long a");
+    add(longB, QLatin1Char('/') + QString(94, QLatin1Char('n')) + QStringLiteral(" (1).flac"), "long b");
     add(QStringLiteral("empty.dat"), QStringLiteral("/empty.dat"), QByteArray());
     QByteArray random(300000, '\0');
     for (int i = 0; i < random.size(); ++i)

@@ -135,12 +135,12 @@ QString jolietName(const QString &name)
         else
             out += c;
     }
-    if (out.size() > 64) {
+    if (out.size() > kJolietMaxName) {
         // Keep the extension: it decides which program opens the file.
         const int dot = out.lastIndexOf(QLatin1Char('.'));
         const int extLength = dot > 0 ? out.size() - dot : 0;
-        out = extLength > 0 && extLength <= 16 ? out.left(64 - extLength) + out.mid(dot)
-                                               : out.left(64);
+        out = extLength > 0 && extLength <= 16 ? out.left(kJolietMaxName - extLength) + out.mid(dot)
+                                               : out.left(kJolietMaxName);
     }
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
@@ -154,7 +154,7 @@ QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken)
     const QString ext = dot > 0 ? wanted.mid(dot) : QString();
     for (int n = 1;; ++n) {
         const QString counter = QStringLiteral(" (%1)").arg(n);
-        const QString candidate = base.left(qMax(1, 64 - ext.size() - counter.size())) + counter + ext;
+        const QString candidate = base.left(qMax(1, kJolietMaxName - ext.size() - counter.size())) + counter + ext;
         if (!taken.contains(candidate))
             return candidate;
     }
