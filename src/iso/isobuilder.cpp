@@ -90,7 +90,7 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
                 qCDebug(lcIso) << "not following folder link" << QFile::decodeName(path);
                 continue;
             }
-            const ResultCode code = item->addDirectory(name);
+            const ResultCode code = item->addDirectory(name, native);
             if (Result::failed(code)) {
                 qCWarning(lcIso) << "creating the directory" << name << "failed:" << comErrorText(code);
                 if (skipped)

@@ -70,6 +70,7 @@ void TestIsoWriter::awkwardTree()
     QStringList renames; // what the builder must report as shown differently
     const auto add = [&](const QString &rel, const QString &inImage, const QByteArray &content) {
         want.files.insert(inImage, file(QStringLiteral("awkward/") + rel, content));
+        want.rrFiles.insert(QLatin1Char('/') + rel, want.files.value(inImage)); // Linux keeps the name
         if (rel.section(QLatin1Char('/'), -1) != inImage.section(QLatin1Char('/'), -1))
             renames << rel + QStringLiteral(" → ") + inImage.section(QLatin1Char('/'), -1);
     };
@@ -103,6 +104,7 @@ void TestIsoWriter::awkwardTree()
     QVERIFY(QFile::link(src + QStringLiteral("/data"), src + QStringLiteral("/data-link")));
     QVERIFY(QFile::link(src + QStringLiteral("/Case.TXT"), src + QStringLiteral("/case-link.txt")));
     want.files.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
+    want.rrFiles.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
     QVERIFY(mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
 
     want.dirs << QStringLiteral("/照片") << QStringLiteral("/Русский") << QStringLiteral("/data")
@@ -110,6 +112,7 @@ void TestIsoWriter::awkwardTree()
     QString walk;
     for (int level = 1; level <= 10; ++level)
         want.dirs << (walk += QStringLiteral("/level%1").arg(level));
+    want.rrDirs = want.dirs;
 
     const QString image = m_dir.filePath(QStringLiteral("awkward.iso"));
     IsoReport report;
@@ -379,16 +382,16 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
     xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-osirrox"),
                                               QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), out});
     QVERIFY(xorriso.waitForFinished(60000) && xorriso.exitCode() == 0);
-    QStringList contents;
-    QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        contents << QString::fromUtf8(f.readAll());
+    // Rock Ridge gives every name back as its own bytes: each file at its old place.
+    const QByteArray outTree = QFile::encodeName(out);
+    for (const auto &f : files) {
+        QFile extracted;
+        const QByteArray at = outTree + f.first.mid(tree.size());
+        const int fd = ::open(at.constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, at.constData());
+        QVERIFY(extracted.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(extracted.readAll(), f.second);
     }
-    contents.sort();
-    QCOMPARE(contents, (QStringList{QStringLiteral("a Latin-1 name"), QStringLiteral("a Shift-JIS name"),
-                                    QStringLiteral("a UTF-8 name")}));
 }
 
 // The output folder inside a folder being imaged: images the job made (and the one it

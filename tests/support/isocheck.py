@@ -2,10 +2,11 @@
 """Reads an ISO image with independent readers and compares it with what it must hold.
 
 Usage: isocheck.py IMAGE MANIFEST
-MANIFEST is a JSON object: {"dirs": [joliet paths], "files": {joliet path: source file}}.
-Every reader (pycdlib's strict parser, 7z, bsdtar, xorriso) must show exactly these
-directories and files, with the sources' bytes. Prints one line per problem; exit 1
-if there is any.
+MANIFEST is a JSON object: {"dirs": [joliet paths], "files": {joliet path: source file}},
+and, where Rock Ridge shows other names than Joliet, "rr_dirs" and "rr_files" in the same
+form. Windows' view (pycdlib's Joliet tree, 7z) must show exactly the Joliet entries, the
+Linux view (pycdlib's Rock Ridge tree, bsdtar, xorriso) exactly the Rock Ridge ones, all
+with the sources' bytes. Prints one line per problem; exit 1 if there is any.
 """
 import hashlib
 import json
@@ -59,9 +60,34 @@ def compare(reader, dirs, files, want_dirs, want_files, problems, extracted_big=
             problems.append(f'{reader}: content of {p} differs')
 
 
-def check_pycdlib(image, want_dirs, want_files, problems):
+def check_pycdlib_rr(iso, want_dirs, want_files, problems):
+    if not iso.has_rock_ridge():
+        problems.append('pycdlib: no Rock Ridge')
+        return
+    dirs, files = set(), set()
+    for here, dnames, fnames in iso.walk(rr_path='/'):
+        base = '' if here == '/' else here
+        dirs.update(base + '/' + d for d in dnames)
+        files.update(base + '/' + f for f in fnames)
+    if dirs != want_dirs:
+        problems.append(f'pycdlib (Rock Ridge): directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
+    if files != set(want_files):
+        problems.append(f'pycdlib (Rock Ridge): files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
+    for p in files & set(want_files):
+        if os.path.getsize(want_files[p]) > BIG:
+            continue
+        with tempfile.TemporaryFile() as out:
+            iso.get_file_from_iso_fp(out, rr_path=p)
+            out.seek(0)
+            with open(want_files[p], 'rb') as src:
+                if out.read() != src.read():
+                    problems.append(f'pycdlib (Rock Ridge): content of {p} differs')
+
+
+def check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, problems):
     iso = pycdlib.PyCdlib()
     iso.open(image)
+    check_pycdlib_rr(iso, rr_dirs, rr_files, problems)
     if not iso.has_joliet():
         problems.append('pycdlib: no Joliet tree')
     dirs, files = set(), set()
@@ -97,9 +123,13 @@ def main():
     image, manifest = sys.argv[1], json.load(open(sys.argv[2], encoding='utf-8'))
     want_dirs = set(manifest['dirs'])
     want_files = manifest['files']
+    rr_dirs = set(manifest.get('rr_dirs', manifest['dirs']))
+    rr_files = manifest.get('rr_files', want_files)
     big = {p for p, s in want_files.items() if os.path.getsize(s) > BIG}
     problems = []
-    check_pycdlib(image, want_dirs, want_files, problems)
+    check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, problems)
+    # Which tree each reader shows: 7z takes Joliet, bsdtar and xorriso Rock Ridge.
+    views = {'7z': (want_dirs, want_files), 'bsdtar': (rr_dirs, rr_files), 'xorriso': (rr_dirs, rr_files)}
 
     extractors = {
         '7z': lambda d: ['7z', 'x', '-y', '-o' + d, image] + [f'-x!{p[1:]}' for p in big],
@@ -120,7 +150,7 @@ def main():
                 problems.append(f'{reader}: exit {result.returncode}: {result.stderr.decode(errors="replace")[-300:]}')
                 continue
             dirs, files = tree_of(out)
-            compare(reader, dirs, files, want_dirs, want_files, problems, big)
+            compare(reader, dirs, files, views[reader][0], views[reader][1], problems, big)
         if streams[reader]:
             for p in big:
                 if digest_stream(streams[reader](p)) != digest_file(want_files[p]):

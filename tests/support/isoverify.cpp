@@ -11,8 +11,15 @@ QString verifyIsoImage(const QString &image, const IsoManifest &manifest)
     QJsonObject files;
     for (auto it = manifest.files.constBegin(); it != manifest.files.constEnd(); ++it)
         files.insert(it.key(), it.value());
-    const QJsonObject root{{QStringLiteral("dirs"), QJsonArray::fromStringList(manifest.dirs)},
-                           {QStringLiteral("files"), files}};
+    QJsonObject root{{QStringLiteral("dirs"), QJsonArray::fromStringList(manifest.dirs)},
+                     {QStringLiteral("files"), files}};
+    if (!manifest.rrFiles.isEmpty() || !manifest.rrDirs.isEmpty()) {
+        QJsonObject rrFiles;
+        for (auto it = manifest.rrFiles.constBegin(); it != manifest.rrFiles.constEnd(); ++it)
+            rrFiles.insert(it.key(), it.value());
+        root.insert(QStringLiteral("rr_dirs"), QJsonArray::fromStringList(manifest.rrDirs));
+        root.insert(QStringLiteral("rr_files"), rrFiles);
+    }
     QTemporaryFile json;
     if (!json.open())
         return QStringLiteral("cannot write the manifest");

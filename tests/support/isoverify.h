@@ -3,12 +3,16 @@
 #include <QString>
 #include <QStringList>
 
-// What an image must hold, as the Joliet tree shows it: folders, and files with the
-// source each must equal.
+// What an image must hold, as its Joliet tree (Windows) and its Rock Ridge tree (Linux)
+// show it: folders, and files with the source each must equal.
 struct IsoManifest
 {
     QStringList dirs;               // "/a", "/a/b"
     QMap<QString, QString> files;   // "/a/x.txt" -> source path
+    // What Rock Ridge shows, where it differs from Joliet (the original names); empty:
+    // the same as above.
+    QStringList rrDirs;
+    QMap<QString, QString> rrFiles;
 };
 
 // Reads the image with pycdlib, 7z, bsdtar and xorriso and compares every file with its

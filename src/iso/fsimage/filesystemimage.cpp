@@ -27,12 +27,14 @@ bool FsiDirectoryItem::nameTaken(const QString &name) const
     return m_index.contains(name);
 }
 
-ResultCode FsiDirectoryItem::addDirectory(const QString &name)
+ResultCode FsiDirectoryItem::addDirectory(const QString &name, const QByteArray &nativeName)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
         return Result::Unexpected;
     auto dir = std::make_unique<FsiDirectoryItem>();
     dir->m_name = name;
+    if (!nativeName.isEmpty() && nativeName != name.toUtf8())
+        dir->m_nativeName = nativeName;
     m_index.insert(name, dir.get());
     m_dirs.push_back(std::move(dir));
     return Result::Ok;
@@ -72,6 +74,11 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
         return Result::fromErrno(errno);
     File file;
     file.name = name;
+    // The link's own name, not its target's: that is the name in the folder.
+    const QByteArray ownName = nativeSourcePath.mid(nativeSourcePath.lastIndexOf('/') + 1);
+    if (ownName != name.toUtf8())
+        file.nativeName = ownName;
+    file.executable = st.st_mode & 0111;
     file.source = encoded;
     file.source.squeeze(); // the encoder reserves room for the worst case; tens of thousands add up
     file.size = st.st_size;
@@ -117,6 +124,11 @@ namespace iso {
 
 struct FileNode
 {
+    QByteArray rrName;   // Rock Ridge: the name's own bytes
+    quint32 serial = 0;  // Rock Ridge file serial number
+    bool executable = false;
+    quint32 ceLba = 0;   // where its Rock Ridge entries continue, when they do
+    quint16 ceOffset = 0;
     QByteArray isoId;
     QByteArray jolietId; // UCS-2 big-endian
     QByteArray source; // shares the added file's path, no copy
@@ -138,6 +150,10 @@ struct DirNode
 {
     DirNode *parent = nullptr;
     QString path;        // inside the image, "" for the root, "a/b" below
+    QByteArray rrName;
+    quint32 serial = 0;
+    quint32 ceLba = 0;   // its record's Rock Ridge continuation (the root's "." holds ER)
+    quint16 ceOffset = 0;
     QByteArray isoId;    // empty for the root
     QByteArray jolietId; // UCS-2 big-endian
     QDateTime modified;
@@ -172,6 +188,7 @@ struct Layout
     QStringList renamed;
     int renamedCount = 0;
     void noteName(const QString &folder, const QString &name, const QString &shown);
+    quint32 serials = 0;                   // Rock Ridge serial numbers handed out
 
     qint64 size() const { return qint64(totalSectors) * kSector; }
     DirNode *build(const FsiDirectoryItem &item, DirNode *parent, const QString &path);
@@ -211,6 +228,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
     DirNode *node = dirStore.back().get();
     node->parent = parent;
     node->path = path;
+    node->serial = ++serials;
     node->modified = (item.m_modified.isValid() ? item.m_modified : QDateTime::currentDateTimeUtc()).toUTC();
 
     // Names are mapped in a fixed order so that the counters a clash needs do not
@@ -234,6 +252,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
         isoTaken.insert(child->isoId);
         child->jolietId = ucs2(joliet);
+        child->rrName = d->m_nativeName.isEmpty() ? d->m_name.toUtf8() : d->m_nativeName;
         node->dirs.push_back(child);
     }
     for (const FsiDirectoryItem::File *f : files) {
@@ -246,6 +265,9 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         noteName(node->path, f->name, joliet);
         file->jolietId = ucs2(joliet);
         file->source = f->source;
+        file->rrName = f->nativeName.isEmpty() ? f->name.toUtf8() : f->nativeName;
+        file->executable = f->executable;
+        file->serial = ++serials;
         file->size = f->size;
         // Recorded in UTC (offset 0): local time would consult the time zone for every
         // record, which costs more than the rest of the layout together.
@@ -281,6 +303,172 @@ static const QByteArray &identifierOf(const Entry &e, bool joliet)
     return e.dir ? e.dir->isoId : e.file->isoId;
 }
 
+// Rock Ridge (RRIP 1.12 over SUSP 1.12) in the ISO 9660 tree's directory records.
+namespace rr {
+constexpr int kCeLength = 28;
+const char kExtId[] = "IEEE_P1282";
+const char kExtDescriptor[] = "THE IEEE P1282 PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
+const char kExtSource[] = "PLEASE CONTACT THE IEEE STANDARDS DEPARTMENT, PISCATAWAY, NJ, USA FOR THE P1282 SPECIFICATION";
+
+QByteArray header(const char *signature, int length)
+{
+    QByteArray e(length, '\0');
+    e[0] = signature[0];
+    e[1] = signature[1];
+    e[2] = char(length);
+    e[3] = 1;
+    return e;
+}
+
+QByteArray sp()
+{
+    QByteArray e = header("SP", 7);
+    e[4] = char(0xBE);
+    e[5] = char(0xEF);
+    return e;
+}
+
+QByteArray er()
+{
+    const int id = int(sizeof(kExtId)) - 1, des = int(sizeof(kExtDescriptor)) - 1, src = int(sizeof(kExtSource)) - 1;
+    QByteArray e = header("ER", 8 + id + des + src);
+    e[4] = char(id);
+    e[5] = char(des);
+    e[6] = char(src);
+    e[7] = 1;
+    memcpy(e.data() + 8, kExtId, size_t(id));
+    memcpy(e.data() + 8 + id, kExtDescriptor, size_t(des));
+    memcpy(e.data() + 8 + id + des, kExtSource, size_t(src));
+    return e;
+}
+
+// Mode, links, owner and group 0 (as mkisofs -r gives them), and the serial number.
+QByteArray px(quint32 mode, quint32 links, quint32 serial)
+{
+    QByteArray e = header("PX", 44);
+    putBoth32(e.data() + 4, mode);
+    putBoth32(e.data() + 12, links);
+    putBoth32(e.data() + 20, 0);
+    putBoth32(e.data() + 28, 0);
+    putBoth32(e.data() + 36, serial);
+    return e;
+}
+
+// Modification, access and attribute-change times, all the file's modification time.
+QByteArray tf(const QDateTime &when)
+{
+    QByteArray e = header("TF", 5 + 3 * 7);
+    e[4] = char(0x0E);
+    for (int k = 0; k < 3; ++k)
+        putRecordDate(e.data() + 5 + 7 * k, when);
+    return e;
+}
+
+// The name in pieces an entry can hold; all but the last flagged "continues".
+std::vector<QByteArray> nm(const QByteArray &name)
+{
+    std::vector<QByteArray> pieces;
+    constexpr int kPiece = 200;
+    for (int at = 0; at < name.size(); at += kPiece) {
+        const QByteArray part = name.mid(at, kPiece);
+        QByteArray e = header("NM", 5 + part.size());
+        e[4] = char(at + kPiece < name.size() ? 0x01 : 0x00);
+        memcpy(e.data() + 5, part.constData(), size_t(part.size()));
+        pieces.push_back(e);
+    }
+    return pieces;
+}
+
+// A record's System Use bytes: what fits in the record (room bytes at most), and, when
+// not all does, a CE entry there and the rest in a continuation area.
+struct Area
+{
+    QByteArray inRecord;
+    QByteArray continuation;
+    int ceAt = -1; // offset of the CE entry in inRecord
+};
+
+Area pack(const std::vector<QByteArray> &entries, int room)
+{
+    Area area;
+    int total = 0;
+    for (const QByteArray &e : entries)
+        total += e.size();
+    size_t k = 0;
+    if (total <= room) {
+        for (const QByteArray &e : entries)
+            area.inRecord += e;
+        return area;
+    }
+    for (; k < entries.size() && area.inRecord.size() + entries[k].size() + kCeLength <= room; ++k)
+        area.inRecord += entries[k];
+    area.ceAt = area.inRecord.size();
+    area.inRecord += header("CE", kCeLength);
+    for (; k < entries.size(); ++k)
+        area.continuation += entries[k];
+    return area;
+}
+
+// Records keep an even length; a reader stops at fewer than four bytes left.
+Area even(Area area)
+{
+    if (area.inRecord.size() % 2)
+        area.inRecord += '\0';
+    return area;
+}
+
+constexpr quint32 kDirMode = 040555, kFileMode = 0100444;
+} // namespace rr
+
+static int recordRoom(int idLength)
+{
+    return 255 - recordLength(idLength);
+}
+
+// The Rock Ridge area of a record: "." (self) and ".." (parent) of directory d, or one
+// of its entries.
+static rr::Area dotArea(const DirNode *d, bool self)
+{
+    const DirNode *target = self ? d : (d->parent ? d->parent : d);
+    std::vector<QByteArray> entries;
+    const bool rootDot = self && !d->parent;
+    if (rootDot)
+        entries.push_back(rr::sp());
+    entries.push_back(rr::px(rr::kDirMode, quint32(2 + target->dirs.size()), target->serial));
+    entries.push_back(rr::tf(target->modified));
+    if (rootDot) {
+        // The extension's name and description: too long for the record, so they go to
+        // the root's continuation area, as every writer does.
+        rr::Area area;
+        area.inRecord = rr::sp();
+        area.ceAt = area.inRecord.size();
+        area.inRecord += rr::header("CE", rr::kCeLength);
+        area.inRecord += rr::px(rr::kDirMode, quint32(2 + target->dirs.size()), target->serial);
+        area.inRecord += rr::tf(target->modified);
+        area.continuation = rr::er();
+        return rr::even(area);
+    }
+    return rr::even(rr::pack(entries, recordRoom(1)));
+}
+
+static rr::Area entryArea(const Entry &e)
+{
+    std::vector<QByteArray> entries;
+    if (e.dir) {
+        entries.push_back(rr::px(rr::kDirMode, quint32(2 + e.dir->dirs.size()), e.dir->serial));
+        entries.push_back(rr::tf(e.dir->modified));
+        for (const QByteArray &piece : rr::nm(e.dir->rrName))
+            entries.push_back(piece);
+        return rr::even(rr::pack(entries, recordRoom(e.dir->isoId.size())));
+    }
+    const FileNode *f = e.file;
+    entries.push_back(rr::px(rr::kFileMode | (f->executable ? 0111 : 0), 1, f->serial));
+    entries.push_back(rr::tf(f->modified));
+    for (const QByteArray &piece : rr::nm(f->rrName))
+        entries.push_back(piece);
+    return rr::even(rr::pack(entries, recordRoom(f->isoId.size())));
+}
+
 // Bytes of a directory's records, packed so that no record crosses a sector.
 static quint32 directorySize(const DirNode *d, bool joliet)
 {
@@ -290,10 +478,12 @@ static quint32 directorySize(const DirNode *d, bool joliet)
             used += kSector - used % kSector;
         used += length;
     };
-    add(34);
-    add(34);
+    const bool rockRidge = !joliet;
+    add(34 + (rockRidge ? dotArea(d, true).inRecord.size() : 0));
+    add(34 + (rockRidge ? dotArea(d, false).inRecord.size() : 0));
     for (const Entry &e : sortedEntries(d, joliet)) {
-        const int length = recordLength(identifierOf(e, joliet).size());
+        const int length = recordLength(identifierOf(e, joliet).size())
+                           + (rockRidge ? entryArea(e).inRecord.size() : 0);
         for (int k = e.file ? extentsOf(e.file->size) : 1; k > 0; --k)
             add(length);
     }
@@ -349,10 +539,12 @@ static void writePathTable(char *p, const std::vector<DirNode *> &order, bool jo
 }
 
 static void writeRecord(char *p, quint32 lba, quint32 length, const QDateTime &when, quint8 flags,
-                        const QByteArray &id)
+                        const QByteArray &id, const QByteArray &systemUse = QByteArray())
 {
-    const int total = recordLength(id.size());
+    const int total = recordLength(id.size()) + systemUse.size();
     memset(p, 0, size_t(total));
+    if (!systemUse.isEmpty())
+        memcpy(p + recordLength(id.size()), systemUse.constData(), size_t(systemUse.size()));
     p[0] = char(total);
     putBoth32(p + 2, lba);
     putBoth32(p + 10, length);
@@ -363,8 +555,23 @@ static void writeRecord(char *p, quint32 lba, quint32 length, const QDateTime &w
     memcpy(p + 33, id.constData(), size_t(id.size()));
 }
 
-static void writeDirectory(char *base, const DirNode *d, bool joliet)
+// Fills in a CE entry with where its continuation lies, and writes the continuation.
+static QByteArray placedArea(rr::Area area, quint32 ceLba, quint16 ceOffset, char *meta)
 {
+    if (area.ceAt < 0)
+        return area.inRecord;
+    char *ce = area.inRecord.data() + area.ceAt;
+    putBoth32(ce + 4, ceLba);
+    putBoth32(ce + 12, ceOffset);
+    putBoth32(ce + 20, quint32(area.continuation.size()));
+    memcpy(meta + qint64(ceLba) * kSector + ceOffset, area.continuation.constData(), size_t(area.continuation.size()));
+    return area.inRecord;
+}
+
+static void writeDirectory(char *meta, const DirNode *d, bool joliet)
+{
+    char *base = meta + qint64(joliet ? d->jolietLba : d->isoLba) * kSector;
+    const bool rockRidge = !joliet;
     const quint32 ownLba = joliet ? d->jolietLba : d->isoLba;
     const quint32 ownSize = joliet ? d->jolietSize : d->isoSize;
     const DirNode *parent = d->parent ? d->parent : d;
@@ -376,27 +583,66 @@ static void writeDirectory(char *base, const DirNode *d, bool joliet)
         used += length;
         return at;
     };
-    writeRecord(place(34), ownLba, ownSize, d->modified, 0x02, QByteArray(1, '\0'));
-    writeRecord(place(34), joliet ? parent->jolietLba : parent->isoLba,
+    const QByteArray self = rockRidge ? placedArea(dotArea(d, true), d->ceLba, d->ceOffset, meta) : QByteArray();
+    writeRecord(place(34 + self.size()), ownLba, ownSize, d->modified, 0x02, QByteArray(1, '\0'), self);
+    const QByteArray up = rockRidge ? dotArea(d, false).inRecord : QByteArray();
+    writeRecord(place(34 + up.size()), joliet ? parent->jolietLba : parent->isoLba,
                 joliet ? parent->jolietSize : parent->isoSize, parent->modified, 0x02,
-                QByteArray(1, '\1'));
+                QByteArray(1, '\1'), up);
     for (const Entry &e : sortedEntries(d, joliet)) {
         const QByteArray &id = identifierOf(e, joliet);
         if (e.dir) {
-            writeRecord(place(recordLength(id.size())), joliet ? e.dir->jolietLba : e.dir->isoLba,
-                        joliet ? e.dir->jolietSize : e.dir->isoSize, e.dir->modified, 0x02, id);
+            const QByteArray system =
+                rockRidge ? placedArea(entryArea(e), e.dir->ceLba, e.dir->ceOffset, meta) : QByteArray();
+            writeRecord(place(recordLength(id.size()) + system.size()), joliet ? e.dir->jolietLba : e.dir->isoLba,
+                        joliet ? e.dir->jolietSize : e.dir->isoSize, e.dir->modified, 0x02, id, system);
             continue;
         }
         const FileNode *f = e.file;
+        const QByteArray system = rockRidge ? placedArea(entryArea(e), f->ceLba, f->ceOffset, meta) : QByteArray();
         const int extents = extentsOf(f->size);
         for (int k = 0; k < extents; ++k) {
             const qint64 offset = qint64(k) * qint64(kMaxExtent);
             const quint32 length = quint32(qMin<qint64>(qint64(kMaxExtent), f->size - offset));
             const quint32 lba = f->size ? f->lba + quint32(offset / kSector) : 0;
-            writeRecord(place(recordLength(id.size())), lba, length, f->modified,
-                        k + 1 < extents ? 0x80 : 0x00, id);
+            writeRecord(place(recordLength(id.size()) + system.size()), lba, length, f->modified,
+                        k + 1 < extents ? 0x80 : 0x00, id, system);
         }
     }
+}
+
+// Places every continuation area of the ISO 9660 tree from sector first on, none across
+// a sector; returns the sectors they take.
+static quint32 placeContinuations(const std::vector<DirNode *> &order, quint32 first)
+{
+    quint32 lba = first;
+    quint32 offset = 0;
+    bool any = false;
+    const auto place = [&](int length, quint32 *ceLba, quint16 *ceOffset) {
+        if (offset + quint32(length) > quint32(kSector)) {
+            ++lba;
+            offset = 0;
+        }
+        *ceLba = lba;
+        *ceOffset = quint16(offset);
+        offset += quint32(length);
+        any = true;
+    };
+    for (DirNode *d : order) {
+        const rr::Area self = dotArea(d, true);
+        if (self.ceAt >= 0)
+            place(self.continuation.size(), &d->ceLba, &d->ceOffset);
+        for (const Entry &e : d->isoSorted) {
+            const rr::Area area = entryArea(e);
+            if (area.ceAt < 0)
+                continue;
+            if (e.dir)
+                place(area.continuation.size(), &e.dir->ceLba, &e.dir->ceOffset);
+            else
+                place(area.continuation.size(), &e.file->ceLba, &e.file->ceOffset);
+        }
+    }
+    return any ? lba - first + 1 : 0;
 }
 
 static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, const DirNode *root,
@@ -483,6 +729,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
         d->isoLba = next;
         next += d->isoSize / kSector;
     }
+    next += placeContinuations(layout->isoOrder, next);
     if (withJoliet) {
         for (DirNode *d : layout->jolietOrder) {
             d->jolietSize = directorySize(d, true);
@@ -517,10 +764,10 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
         writePathTable(m + qint64(jolietM) * kSector, layout->jolietOrder, true, true);
     }
     for (const DirNode *d : layout->isoOrder)
-        writeDirectory(m + qint64(d->isoLba) * kSector, d, false);
+        writeDirectory(m, d, false);
     if (withJoliet)
         for (const DirNode *d : layout->jolietOrder)
-            writeDirectory(m + qint64(d->jolietLba) * kSector, d, true);
+            writeDirectory(m, d, true);
     return layout;
 }
 

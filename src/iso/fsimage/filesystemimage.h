@@ -20,8 +20,9 @@ struct Layout;
 class FsiDirectoryItem
 {
 public:
-    // A new empty sub-folder; fails when the name is empty or taken.
-    ResultCode addDirectory(const QString &name);
+    // A new empty sub-folder; fails when the name is empty or taken. nativeName, when
+    // given, is the name's own bytes (kept by Rock Ridge when they are not valid text).
+    ResultCode addDirectory(const QString &name, const QByteArray &nativeName = {});
     // The sub-folder of that name, or null.
     FsiDirectoryItem *item(const QString &name);
     // A file whose content is read from sourcePath when the image is produced. The
@@ -36,9 +37,11 @@ public:
     struct File
     {
         QString name;
-        QByteArray source; // file-system encoding, ready for open()
+        QByteArray source;     // file-system encoding, ready for open()
+        QByteArray nativeName; // the name's own bytes, only where they differ from name
         qint64 size = 0;
-        qint64 modified = 0; // seconds since the epoch
+        qint64 modified = 0;   // seconds since the epoch
+        bool executable = false;
     };
 
 private:
@@ -47,6 +50,7 @@ private:
     bool nameTaken(const QString &name) const;
 
     QString m_name;
+    QByteArray m_nativeName; // only where it differs from m_name
     QDateTime m_modified;
     std::vector<std::unique_ptr<FsiDirectoryItem>> m_dirs;
     std::vector<File> m_files;
@@ -90,6 +94,8 @@ private:
 class FileSystemImage
 {
 public:
+    // Rock Ridge (POSIX names, modes, times) goes with ISO 9660 always: Linux readers
+    // take it, Windows readers take Joliet.
     enum FileSystems { ISO9660 = 1, Joliet = 2, UDF = 4 };
 
     FileSystemImage();
