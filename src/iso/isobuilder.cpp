@@ -49,9 +49,35 @@ QString makeIsoPath(const QString &dirPath, const QString &exportDirPath)
 // Only the name shown inside the image is text (invalid bytes become replacement marks).
 using FileIds = QSet<QPair<quint64, quint64>>; // device and inode
 
-static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStringList *skipped,
-                          const FileIds &leaveOut)
+struct Walk
 {
+    QStringList *skipped;
+    FileIds leaveOut;
+    QByteArray root; // the tree's real path: links that stay inside it are kept as links
+};
+
+// A link whose own text is relative and whose target lies inside the tree: kept as a
+// link (Linux readers see the link, the target's data is in the image once).
+static bool keptAsLink(FsiDirectoryItem *item, const QString &name, const QByteArray &native,
+                       const QByteArray &path, int dirFd, const Walk &walk)
+{
+    char text[4096];
+    const ssize_t length = readlinkat(dirFd, native.constData(), text, sizeof text - 1);
+    if (length <= 0 || text[0] == '/')
+        return false;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return false;
+    const QByteArray target(resolved);
+    if (!target.startsWith(walk.root + '/'))
+        return false;
+    return !Result::failed(item->addSymlink(name, native, QByteArray(text, int(length))));
+}
+
+static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, const Walk &walk)
+{
+    QStringList *skipped = walk.skipped;
+    const FileIds &leaveOut = walk.leaveOut;
     // Read with readdir: the entry types come with the names, so a tree of tens of
     // thousands of files costs no stat per entry beyond the one that sizes a file.
     DIR *dir = opendir(folder.constData());
@@ -84,6 +110,8 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
         const QByteArray native = QByteArray(entry->d_name);
         const QString name = QString::fromUtf8(native); // invalid bytes: U+FFFD
         const QByteArray path = folder + '/' + native;
+        if (link && keptAsLink(item, name, native, path, dirFd, walk))
+            continue;
         if (type == DT_DIR) {
             if (link) {
                 // A link to a folder can lead back up the tree; it is not entered.
@@ -98,7 +126,7 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
-                addNativeTree(sub, path, skipped, leaveOut);
+                addNativeTree(sub, path, walk);
         } else if (type == DT_REG) {
             if (!leaveOut.isEmpty()) {
                 struct stat st;
@@ -122,13 +150,17 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, QStr
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped,
                    const QStringList &leaveOut)
 {
-    FileIds ids;
+    Walk walk{skipped, {}, {}};
     for (const QString &file : leaveOut) {
         struct stat st;
         if (::stat(QFile::encodeName(file).constData(), &st) == 0)
-            ids.insert(qMakePair(quint64(st.st_dev), quint64(st.st_ino)));
+            walk.leaveOut.insert(qMakePair(quint64(st.st_dev), quint64(st.st_ino)));
     }
-    addNativeTree(item, QFile::encodeName(folderPath), skipped, ids);
+    const QByteArray folder = QFile::encodeName(folderPath);
+    char resolved[PATH_MAX];
+    if (::realpath(folder.constData(), resolved))
+        walk.root = QByteArray(resolved);
+    addNativeTree(item, folder, walk);
 }
 
 // Hidden ".<name>.<pid>.part" files of image writers that no longer run (killed or

@@ -37,6 +37,7 @@ private slots:
     void tooManyFoldersRefusedBeforeWriting();
     void namesThatAreNotUtf8AreKept();
     void ownImagesLeftOut();
+    void linksInsideTheTreeStayLinks();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
 
@@ -392,6 +393,8 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
         QVERIFY(extracted.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         QCOMPARE(extracted.readAll(), f.second);
     }
+    // Qt's own removal cannot name these; the system's can.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), out, QFile::decodeName(tree)});
 }
 
 // The output folder inside a folder being imaged: images the job made (and the one it
@@ -417,6 +420,47 @@ void TestIsoWriter::ownImagesLeftOut()
     want.dirs << QStringLiteral("/out");
     want.files.insert(QStringLiteral("/q.txt"), q);
     const QString problems = verifyIsoImage(out + QStringLiteral("/second.iso"), want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A relative link to something inside the tree is a link for Linux readers (Rock Ridge)
+// and absent for Windows ones (Joliet has no links); one that leads out is followed.
+void TestIsoWriter::linksInsideTheTreeStayLinks()
+{
+    const QString src = m_dir.filePath(QStringLiteral("linked"));
+    const QString photo = file(QStringLiteral("linked/photos/2026/a.jpg"), "jpeg");
+    file(QStringLiteral("linked/docs/readme.txt"), "read me");
+    const QString outside = file(QStringLiteral("elsewhere/x.txt"), "from outside");
+    QVERIFY(::symlink("2026/a.jpg", QFile::encodeName(src + QStringLiteral("/photos/latest.jpg")).constData()) == 0);
+    QVERIFY(::symlink("docs", QFile::encodeName(src + QStringLiteral("/docs-link")).constData()) == 0);
+    QVERIFY(::symlink("../elsewhere/x.txt", QFile::encodeName(src + QStringLiteral("/outside.txt")).constData()) == 0);
+    const QString image = m_dir.filePath(QStringLiteral("linked.iso"));
+    QVERIFY(buildIsoImage(src, image));
+
+    const QString linux = m_dir.filePath(QStringLiteral("linked-xorriso"));
+    QProcess xorriso;
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-osirrox"),
+                                              QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), linux});
+    QVERIFY(xorriso.waitForFinished(60000) && xorriso.exitCode() == 0);
+    QCOMPARE(QFile::symLinkTarget(linux + QStringLiteral("/photos/latest.jpg")), linux + QStringLiteral("/photos/2026/a.jpg"));
+    QCOMPARE(QFileInfo(linux + QStringLiteral("/docs-link")).symLinkTarget(), linux + QStringLiteral("/docs"));
+    QVERIFY(!QFileInfo(linux + QStringLiteral("/outside.txt")).isSymLink());
+    QFile followed(linux + QStringLiteral("/outside.txt"));
+    QVERIFY(followed.open(QIODevice::ReadOnly));
+    QCOMPARE(followed.readAll(), QByteArray("from outside"));
+
+    // Windows' view: the files themselves, no links.
+    IsoManifest joliet;
+    joliet.dirs << QStringLiteral("/photos") << QStringLiteral("/photos/2026") << QStringLiteral("/docs");
+    joliet.files.insert(QStringLiteral("/photos/2026/a.jpg"), photo);
+    joliet.files.insert(QStringLiteral("/docs/readme.txt"), src + QStringLiteral("/docs/readme.txt"));
+    joliet.files.insert(QStringLiteral("/outside.txt"), outside);
+    // Linux's view: the same, and the two links.
+    joliet.rrDirs = joliet.dirs;
+    joliet.rrFiles = joliet.files;
+    joliet.rrLinks.insert(QStringLiteral("/photos/latest.jpg"), QStringLiteral("2026/a.jpg"));
+    joliet.rrLinks.insert(QStringLiteral("/docs-link"), QStringLiteral("docs"));
+    const QString problems = verifyIsoImage(image, joliet);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

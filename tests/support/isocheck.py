@@ -4,7 +4,7 @@
 Usage: isocheck.py IMAGE MANIFEST
 MANIFEST is a JSON object: {"dirs": [joliet paths], "files": {joliet path: source file}},
 and, where Rock Ridge shows other names than Joliet, "rr_dirs" and "rr_files" in the same
-form. Windows' view (pycdlib's Joliet tree, 7z) must show exactly the Joliet entries, the
+form, and "rr_links" {rock ridge path: link text} for links kept as links. Windows' view (pycdlib's Joliet tree, 7z) must show exactly the Joliet entries, the
 Linux view (pycdlib's Rock Ridge tree, bsdtar, xorriso) exactly the Rock Ridge ones, all
 with the sources' bytes. Prints one line per problem; exit 1 if there is any.
 """
@@ -60,7 +60,7 @@ def compare(reader, dirs, files, want_dirs, want_files, problems, extracted_big=
             problems.append(f'{reader}: content of {p} differs')
 
 
-def check_pycdlib_rr(iso, want_dirs, want_files, problems):
+def check_pycdlib_rr(iso, want_dirs, want_files, want_links, problems):
     if not iso.has_rock_ridge():
         problems.append('pycdlib: no Rock Ridge')
         return
@@ -69,6 +69,14 @@ def check_pycdlib_rr(iso, want_dirs, want_files, problems):
         base = '' if here == '/' else here
         dirs.update(base + '/' + d for d in dnames)
         files.update(base + '/' + f for f in fnames)
+    for p, text in want_links.items():
+        record = iso.get_record(rr_path=p)
+        if not record.rock_ridge or not record.rock_ridge.is_symlink():
+            problems.append(f'pycdlib (Rock Ridge): {p} is no link')
+        elif record.rock_ridge.symlink_path().decode('utf-8', 'replace') != text:
+            problems.append(f'pycdlib (Rock Ridge): {p} links to {record.rock_ridge.symlink_path()!r}')
+        files.discard(p)
+        dirs.discard(p)
     if dirs != want_dirs:
         problems.append(f'pycdlib (Rock Ridge): directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
     if files != set(want_files):
@@ -84,10 +92,10 @@ def check_pycdlib_rr(iso, want_dirs, want_files, problems):
                     problems.append(f'pycdlib (Rock Ridge): content of {p} differs')
 
 
-def check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, problems):
+def check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, rr_links, problems):
     iso = pycdlib.PyCdlib()
     iso.open(image)
-    check_pycdlib_rr(iso, rr_dirs, rr_files, problems)
+    check_pycdlib_rr(iso, rr_dirs, rr_files, rr_links, problems)
     if not iso.has_joliet():
         problems.append('pycdlib: no Joliet tree')
     dirs, files = set(), set()
@@ -101,7 +109,7 @@ def check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, problems):
             files.add(base + '/' + f)
     for here, dnames, fnames in iso.walk(iso_path='/'):
         iso_counts.setdefault(len(iso_counts), len(dnames) + len(fnames))
-    if sorted(joliet_counts.values()) != sorted(iso_counts.values()):
+    if not rr_links and sorted(joliet_counts.values()) != sorted(iso_counts.values()):
         problems.append('pycdlib: the ISO 9660 and Joliet trees hold different entries')
     if dirs != want_dirs:
         problems.append(f'pycdlib: directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
@@ -125,9 +133,10 @@ def main():
     want_files = manifest['files']
     rr_dirs = set(manifest.get('rr_dirs', manifest['dirs']))
     rr_files = manifest.get('rr_files', want_files)
+    rr_links = manifest.get('rr_links', {})
     big = {p for p, s in want_files.items() if os.path.getsize(s) > BIG}
     problems = []
-    check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, problems)
+    check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, rr_links, problems)
     # Which tree each reader shows: 7z takes Joliet, bsdtar and xorriso Rock Ridge.
     views = {'7z': (want_dirs, want_files), 'bsdtar': (rr_dirs, rr_files), 'xorriso': (rr_dirs, rr_files)}
 
@@ -149,6 +158,16 @@ def main():
             if result.returncode != 0:
                 problems.append(f'{reader}: exit {result.returncode}: {result.stderr.decode(errors="replace")[-300:]}')
                 continue
+            if views[reader][1] is rr_files:
+                # Links come out as links: each with its text, and not counted as entries.
+                for p, text in rr_links.items():
+                    where = out + p
+                    if not os.path.islink(where):
+                        problems.append(f'{reader}: {p} is no link')
+                    elif os.readlink(where) != text:
+                        problems.append(f'{reader}: {p} links to {os.readlink(where)}')
+                    else:
+                        os.unlink(where)
             dirs, files = tree_of(out)
             compare(reader, dirs, files, views[reader][0], views[reader][1], problems, big)
         if streams[reader]:

@@ -19,6 +19,10 @@ QString verifyIsoImage(const QString &image, const IsoManifest &manifest)
             rrFiles.insert(it.key(), it.value());
         root.insert(QStringLiteral("rr_dirs"), QJsonArray::fromStringList(manifest.rrDirs));
         root.insert(QStringLiteral("rr_files"), rrFiles);
+        QJsonObject links;
+        for (auto it = manifest.rrLinks.constBegin(); it != manifest.rrLinks.constEnd(); ++it)
+            links.insert(it.key(), it.value());
+        root.insert(QStringLiteral("rr_links"), links);
     }
     QTemporaryFile json;
     if (!json.open())

@@ -13,6 +13,7 @@ struct IsoManifest
     // the same as above.
     QStringList rrDirs;
     QMap<QString, QString> rrFiles;
+    QMap<QString, QString> rrLinks; // links kept as links: path -> link text
 };
 
 // Reads the image with pycdlib, 7z, bsdtar and xorriso and compares every file with its

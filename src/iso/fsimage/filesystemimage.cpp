@@ -88,6 +88,27 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
     return Result::Ok;
 }
 
+ResultCode FsiDirectoryItem::addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name) || target.isEmpty())
+        return Result::Unexpected;
+    // One SL entry holds the whole text, or the link is not kept as a link.
+    int entryLength = 5;
+    for (const QByteArray &part : target.split('/'))
+        entryLength += 2 + (part == "." || part == ".." ? 0 : part.size());
+    if (entryLength > 250)
+        return Result::Unexpected;
+    File file;
+    file.name = name;
+    if (nativeName != name.toUtf8())
+        file.nativeName = nativeName;
+    file.linkTarget = target;
+    file.modified = QDateTime::currentSecsSinceEpoch();
+    m_index.insert(file.name, nullptr);
+    m_files.push_back(std::move(file));
+    return Result::Ok;
+}
+
 FileSystemImage::FileSystemImage() : m_root(std::make_unique<FsiDirectoryItem>())
 {
     m_root->m_modified = QDateTime::currentDateTimeUtc();
@@ -124,6 +145,7 @@ namespace iso {
 
 struct FileNode
 {
+    QByteArray linkTarget; // a symbolic link (in the ISO 9660 tree only, with Rock Ridge)
     QByteArray rrName;   // Rock Ridge: the name's own bytes
     quint32 serial = 0;  // Rock Ridge file serial number
     bool executable = false;
@@ -260,10 +282,13 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         FileNode *file = fileStore.back().get();
         file->isoId = uniqueIsoIdentifier(isoFileIdentifier(f->name), true, isoTaken);
         isoTaken.insert(file->isoId);
-        const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
-        jolietTaken.insert(joliet);
-        noteName(node->path, f->name, joliet);
-        file->jolietId = ucs2(joliet);
+        file->linkTarget = f->linkTarget;
+        if (f->linkTarget.isEmpty()) {
+            const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
+            jolietTaken.insert(joliet);
+            noteName(node->path, f->name, joliet);
+            file->jolietId = ucs2(joliet);
+        }
         file->source = f->source;
         file->rrName = f->nativeName.isEmpty() ? f->name.toUtf8() : f->nativeName;
         file->executable = f->executable;
@@ -280,7 +305,10 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         node->isoSorted.push_back({c, nullptr});
     for (FileNode *f : node->files)
         node->isoSorted.push_back({nullptr, f});
-    node->jolietSorted = node->isoSorted;
+    // Joliet has no links: they are only in the ISO 9660 tree, with Rock Ridge.
+    for (const Entry &e : node->isoSorted)
+        if (e.dir || e.file->linkTarget.isEmpty())
+            node->jolietSorted.push_back(e);
     std::sort(node->isoSorted.begin(), node->isoSorted.end(), [](const Entry &a, const Entry &b) {
         return isoIdentifierLess(a.dir ? a.dir->isoId : a.file->isoId, b.dir ? b.dir->isoId : b.file->isoId);
     });
@@ -379,6 +407,34 @@ std::vector<QByteArray> nm(const QByteArray &name)
     return pieces;
 }
 
+// A symbolic link's text as SL component records ("." and ".." flagged, names as bytes).
+QByteArray sl(const QByteArray &target)
+{
+    QByteArray components;
+    const QList<QByteArray> parts = target.split('/');
+    for (int i = 0; i < parts.size(); ++i) {
+        const QByteArray &part = parts[i];
+        if (part.isEmpty()) {
+            if (i == 0)
+                components += QByteArray("\x08\x00", 2); // the root
+            continue;
+        }
+        if (part == ".") {
+            components += QByteArray("\x02\x00", 2);
+        } else if (part == "..") {
+            components += QByteArray("\x04\x00", 2);
+        } else {
+            components += char(0);
+            components += char(part.size());
+            components += part;
+        }
+    }
+    QByteArray e = header("SL", 5 + components.size());
+    e[4] = 0;
+    memcpy(e.data() + 5, components.constData(), size_t(components.size()));
+    return e;
+}
+
 // A record's System Use bytes: what fits in the record (room bytes at most), and, when
 // not all does, a CE entry there and the rest in a continuation area.
 struct Area
@@ -417,7 +473,7 @@ Area even(Area area)
     return area;
 }
 
-constexpr quint32 kDirMode = 040555, kFileMode = 0100444;
+constexpr quint32 kDirMode = 040555, kFileMode = 0100444, kLinkMode = 0120777;
 } // namespace rr
 
 static int recordRoom(int idLength)
@@ -462,10 +518,13 @@ static rr::Area entryArea(const Entry &e)
         return rr::even(rr::pack(entries, recordRoom(e.dir->isoId.size())));
     }
     const FileNode *f = e.file;
-    entries.push_back(rr::px(rr::kFileMode | (f->executable ? 0111 : 0), 1, f->serial));
+    const bool link = !f->linkTarget.isEmpty();
+    entries.push_back(rr::px(link ? rr::kLinkMode : rr::kFileMode | (f->executable ? 0111 : 0), 1, f->serial));
     entries.push_back(rr::tf(f->modified));
     for (const QByteArray &piece : rr::nm(f->rrName))
         entries.push_back(piece);
+    if (link)
+        entries.push_back(rr::sl(f->linkTarget));
     return rr::even(rr::pack(entries, recordRoom(f->isoId.size())));
 }
 

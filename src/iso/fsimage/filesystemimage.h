@@ -31,6 +31,9 @@ public:
     // The same with the source's path as the file system's own bytes, which need not be
     // valid text (names from old systems in Latin-1 or Shift-JIS).
     ResultCode addFileNative(const QString &name, const QByteArray &nativeSourcePath);
+    // A symbolic link kept as a link (Rock Ridge); Joliet, which has no links, leaves
+    // it out. target is the link's own text.
+    ResultCode addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target);
 
     QString name() const { return m_name; }
 
@@ -42,6 +45,7 @@ public:
         qint64 size = 0;
         qint64 modified = 0;   // seconds since the epoch
         bool executable = false;
+        QByteArray linkTarget; // a symbolic link's text; the entry then has no data
     };
 
 private:
