@@ -1,7 +1,8 @@
-// isobench SOURCE_FOLDER OUTPUT.iso
-// Builds one image with the code the ISO job runs and prints the elapsed time. Exit
-// status: 0 image complete, 1 failed, 2 usage, 3 made but some sources could not be read
-// (each is printed on stderr).
+// isobench [--fs iso9660|joliet] SOURCE_FOLDER OUTPUT.iso
+// Builds one image with the code the ISO job runs (the file-system choice as the ISO
+// page gives it; both make ISO 9660 + Joliet + Rock Ridge) and prints the elapsed time.
+// Exit status: 0 image complete, 1 failed, 2 usage, 3 made but some sources could not
+// be read (each is printed on stderr).
 #include "iso/isobuilder.h"
 
 #include <QCoreApplication>
@@ -14,19 +15,31 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        fprintf(stderr, "usage: isobench SOURCE_FOLDER OUTPUT.iso\n");
+    QStringList args = app.arguments().mid(1);
+    int fileSystem = 0;
+    if (args.size() == 4 && args.first() == QLatin1String("--fs")) {
+        const QStringList known{QStringLiteral("iso9660"), QStringLiteral("joliet")};
+        fileSystem = known.indexOf(args.at(1));
+        if (fileSystem < 0) {
+            fprintf(stderr, "isobench: --fs takes iso9660 or joliet\n");
+            return 2;
+        }
+        args = args.mid(2);
+    }
+    if (args.size() != 2) {
+        fprintf(stderr, "usage: isobench [--fs iso9660|joliet] SOURCE_FOLDER OUTPUT.iso\n");
         return 2;
     }
-    const QString source = QString::fromLocal8Bit(argv[1]);
-    const QString output = QString::fromLocal8Bit(argv[2]);
+    const QString source = args.at(0);
+    const QString output = args.at(1);
     if (!QFileInfo(source).isDir()) {
-        fprintf(stderr, "isobench: %s is not a folder\n", argv[1]);
+        fprintf(stderr, "isobench: %s is not a folder\n", qPrintable(source));
         return 2;
     }
     QElapsedTimer clock;
     clock.start();
     IsoReport report;
+    Q_UNUSED(fileSystem) // both choices make the same file systems
     const bool ok = buildIsoImage(source, output, {}, &report);
     const QStringList &skipped = report.skipped;
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times isobench against a plain copy of the same bytes (cat), genisoimage -J and
-# xorriso -as mkisofs -J on two data sets, and prints the ratios and peak memory.
+# Times isobench against a plain copy of the same bytes (cat), genisoimage -J -R and
+# xorriso -as mkisofs -J -R (the same file systems: ISO 9660, Joliet, Rock Ridge) on two
+# data sets, and prints the ratios and peak memory.
 # Usage: bench/run-isobench.sh [BUILD_DIR] [WORK_DIR]     (needs: genisoimage xorriso time)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,8 +57,8 @@ report() {
       case $tool in
         cat) read -r t m < <(run_once sh -c "find '$src' -type f -print0 | sort -z | xargs -0 cat > '$work/out.iso'") ;;
         isobench) read -r t m < <(run_once "$isobench" "$src" "$work/out.iso") ;;
-        genisoimage) read -r t m < <(run_once genisoimage -quiet -J -o "$work/out.iso" "$src") ;;
-        xorriso) read -r t m < <(run_once xorriso -as mkisofs -quiet -J -o "$work/out.iso" "$src") ;;
+        genisoimage) read -r t m < <(run_once genisoimage -quiet -J -R -o "$work/out.iso" "$src") ;;
+        xorriso) read -r t m < <(run_once xorriso -as mkisofs -quiet -J -R -o "$work/out.iso" "$src") ;;
       esac
       if [ -z "${best_t[$tool]:-}" ] || awk "BEGIN{exit !($t < ${best_t[$tool]})}"; then
         best_t[$tool]=$t; best_m[$tool]=$m

@@ -230,8 +230,9 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     }
     // RENAME_NOREPLACE: a file that appeared under the final name meanwhile is kept.
     if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
-        reason = Result::fromErrno(errno);
-        qCWarning(lcIso) << "cannot name the image" << isoPath << strerror(errno);
+        const int error = errno; // the log line must not report another call's error
+        reason = Result::fromErrno(error);
+        qCWarning(lcIso) << "cannot name the image" << isoPath << strerror(error);
         ::unlink(part.constData());
         return false;
     }

@@ -145,10 +145,10 @@ namespace iso {
 
 struct FileNode
 {
-    QByteArray linkTarget; // a symbolic link (in the ISO 9660 tree only, with Rock Ridge)
-    QByteArray rrName;   // Rock Ridge: the name's own bytes
+    // The added file: its own name, mode bits and link text for Rock Ridge (read from
+    // there, not copied: tens of thousands of small copies add up).
+    const FsiDirectoryItem::File *origin = nullptr;
     quint32 serial = 0;  // Rock Ridge file serial number
-    bool executable = false;
     quint32 ceLba = 0;   // where its Rock Ridge entries continue, when they do
     quint16 ceOffset = 0;
     QByteArray isoId;
@@ -282,7 +282,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         FileNode *file = fileStore.back().get();
         file->isoId = uniqueIsoIdentifier(isoFileIdentifier(f->name), true, isoTaken);
         isoTaken.insert(file->isoId);
-        file->linkTarget = f->linkTarget;
+        file->origin = f;
         if (f->linkTarget.isEmpty()) {
             const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
             jolietTaken.insert(joliet);
@@ -290,8 +290,6 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
             file->jolietId = ucs2(joliet);
         }
         file->source = f->source;
-        file->rrName = f->nativeName.isEmpty() ? f->name.toUtf8() : f->nativeName;
-        file->executable = f->executable;
         file->serial = ++serials;
         file->size = f->size;
         // Recorded in UTC (offset 0): local time would consult the time zone for every
@@ -307,7 +305,7 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         node->isoSorted.push_back({nullptr, f});
     // Joliet has no links: they are only in the ISO 9660 tree, with Rock Ridge.
     for (const Entry &e : node->isoSorted)
-        if (e.dir || e.file->linkTarget.isEmpty())
+        if (e.dir || e.file->origin->linkTarget.isEmpty())
             node->jolietSorted.push_back(e);
     std::sort(node->isoSorted.begin(), node->isoSorted.end(), [](const Entry &a, const Entry &b) {
         return isoIdentifierLess(a.dir ? a.dir->isoId : a.file->isoId, b.dir ? b.dir->isoId : b.file->isoId);
@@ -518,13 +516,14 @@ static rr::Area entryArea(const Entry &e)
         return rr::even(rr::pack(entries, recordRoom(e.dir->isoId.size())));
     }
     const FileNode *f = e.file;
-    const bool link = !f->linkTarget.isEmpty();
-    entries.push_back(rr::px(link ? rr::kLinkMode : rr::kFileMode | (f->executable ? 0111 : 0), 1, f->serial));
+    const FsiDirectoryItem::File &origin = *f->origin;
+    const bool link = !origin.linkTarget.isEmpty();
+    entries.push_back(rr::px(link ? rr::kLinkMode : rr::kFileMode | (origin.executable ? 0111 : 0), 1, f->serial));
     entries.push_back(rr::tf(f->modified));
-    for (const QByteArray &piece : rr::nm(f->rrName))
+    for (const QByteArray &piece : rr::nm(origin.nativeName.isEmpty() ? origin.name.toUtf8() : origin.nativeName))
         entries.push_back(piece);
     if (link)
-        entries.push_back(rr::sl(f->linkTarget));
+        entries.push_back(rr::sl(origin.linkTarget));
     return rr::even(rr::pack(entries, recordRoom(f->isoId.size())));
 }
 
