@@ -20,6 +20,8 @@ test_pkgs=(
   python3 python3-pycdlib p7zip-full libarchive-tools xorriso
   # burning programs and readers written by others, run on the simulated drive
   cdrskin wodim icedax cdparanoia libcdio-utils
+  # DVD-Video readers for the authored discs
+  lsdvd
 )
 
 want=("${build_pkgs[@]}")

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "drive/drivediscovery.h"
+#include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "media/mymediainfo.h"
 #include "tools/progressparsers.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -35,49 +37,110 @@ void VideoDvdJob::report(int value)
         m_observer->progress(value);
 }
 
-static QStringList transcodeArguments(const QString &input, const QString &output, const char *target,
-                                      const char *filters, const char *aspect, const char *space,
-                                      const char *primaries, const char *transfer)
+// The picture goes into the DVD frame whole, in its own shape: scaled so that its display
+// aspect (its pixels' own aspect included; phone videos arrive already turned upright,
+// as ffmpeg applies their rotation before any filter) is kept inside the frame's display
+// aspect, then padded with black to the frame: bars at the sides for portrait and 4:3
+// pictures in a 16:9 frame, above and below for wide ones. Then the frame's own pixel
+// aspect and rate, as the standard wants them:
+//   scale=w='if(gt(dar,D),W,trunc(W*dar/D/2)*2)':h='if(gt(dar,D),trunc(H*D/dar/2)*2,H)',
+//   pad=W:H:(ow-iw)/2:(oh-ih)/2:black,setsar=S,fps=R
+static QString shapeKeepingFilters(int width, int height, const char *frameAspect, const char *sar, const char *rate)
 {
-    return {QStringLiteral("-i"), input,
-            QStringLiteral("-target"), QLatin1String(target),
-            QStringLiteral("-vf"), QLatin1String(filters),
-            QStringLiteral("-aspect"), QLatin1String(aspect),
-            QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-            QStringLiteral("-b:v"), QStringLiteral("6000k"),
-            QStringLiteral("-maxrate"), QStringLiteral("8000k"),
-            QStringLiteral("-bufsize"), QStringLiteral("1835k"),
-            QStringLiteral("-c:a"), QStringLiteral("ac3"),
-            QStringLiteral("-b:a"), QStringLiteral("192k"),
-            QStringLiteral("-ar"), QStringLiteral("48000"),
-            QStringLiteral("-ac"), QStringLiteral("2"),
-            QStringLiteral("-colorspace"), QLatin1String(space),
-            QStringLiteral("-color_primaries"), QLatin1String(primaries),
-            QStringLiteral("-color_trc"), QLatin1String(transfer),
-            QStringLiteral("-color_range"), QStringLiteral("tv"),
-            output};
+    const QString d = QLatin1String(frameAspect);
+    return QStringLiteral("scale=w='if(gt(dar,%3),%1,trunc(%1*dar/(%3)/2)*2)':h='if(gt(dar,%3),trunc(%2*(%3)/dar/2)*2,%2)',"
+                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black,setsar=%4,fps=%5")
+        .arg(width)
+        .arg(height)
+        .arg(d, QLatin1String(sar), QLatin1String(rate));
+}
+
+static QStringList transcodeArguments(const QString &input, const QString &output, const char *target,
+                                      const QString &filters, const char *aspect, const char *space,
+                                      const char *primaries, const char *transfer, const SourceFacts &facts)
+{
+    QStringList arguments{QStringLiteral("-i"), input};
+    // Every title has sound: silence of the picture's length where the source has none.
+    if (!facts.hasAudio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000");
+    arguments << QStringLiteral("-target") << QLatin1String(target)
+              << QStringLiteral("-vf") << filters
+              << QStringLiteral("-aspect") << QLatin1String(aspect)
+              << QStringLiteral("-c:v") << QStringLiteral("mpeg2video")
+              << QStringLiteral("-b:v") << QStringLiteral("%1k").arg(facts.videoKbps)
+              << QStringLiteral("-maxrate") << QStringLiteral("8000k")
+              << QStringLiteral("-bufsize") << QStringLiteral("1835k")
+              << QStringLiteral("-c:a") << QStringLiteral("ac3")
+              << QStringLiteral("-b:a") << QStringLiteral("192k")
+              << QStringLiteral("-ar") << QStringLiteral("48000")
+              << QStringLiteral("-ac") << QStringLiteral("2")
+              << QStringLiteral("-colorspace") << QLatin1String(space)
+              << QStringLiteral("-color_primaries") << QLatin1String(primaries)
+              << QStringLiteral("-color_trc") << QLatin1String(transfer)
+              << QStringLiteral("-color_range") << QStringLiteral("tv");
+    // The first picture and the chosen sound (the source's default track), the sound
+    // padded with silence and both cut where the shorter ends: audio and video of one
+    // length in every cell.
+    arguments << QStringLiteral("-map") << QStringLiteral("0:v:0")
+              << QStringLiteral("-map")
+              << (facts.hasAudio ? QStringLiteral("0:a:%1").arg(qMax(0, facts.audioStream)) : QStringLiteral("1:a:0"))
+              << QStringLiteral("-af") << QStringLiteral("apad") << QStringLiteral("-shortest");
+    arguments << output;
+    return arguments;
 }
 
 QStringList VideoDvdJob::buildNtscArguments(const QString &input, const QString &jobFolder,
-                                              const QString &fileName) const
+                                            const QString &fileName, const SourceFacts &facts) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
     if (m_params.aspectCode == 2)
-        return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480, setsar=40/33, fps=30000/1001",
-                                  "16:9", "smpte170m", "smpte170m", "smpte170m");
-    return transcodeArguments(input, output, "ntsc-dvd", "scale=720:480,setsar=10/11,fps=30000/1001",
-                              "4:3", "smpte170m", "smpte170m", "smpte170m");
+        return transcodeArguments(input, output, "ntsc-dvd", shapeKeepingFilters(720, 480, "16/9", "40/33", "30000/1001"),
+                                  "16:9", "smpte170m", "smpte170m", "smpte170m", facts);
+    return transcodeArguments(input, output, "ntsc-dvd", shapeKeepingFilters(720, 480, "4/3", "10/11", "30000/1001"),
+                              "4:3", "smpte170m", "smpte170m", "smpte170m", facts);
 }
 
 QStringList VideoDvdJob::buildPalArguments(const QString &input, const QString &jobFolder,
-                                             const QString &fileName) const
+                                           const QString &fileName, const SourceFacts &facts) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
     if (m_params.aspectCode == 2)
-        return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=16/11, fps=25",
-                                  "16:9", "bt470bg", "bt470bg", "gamma28");
-    return transcodeArguments(input, output, "pal-dvd", "scale=720:576, setsar=12/11, fps=25",
-                              "4:3", "bt470bg", "bt470bg", "gamma28");
+        return transcodeArguments(input, output, "pal-dvd", shapeKeepingFilters(720, 576, "16/9", "16/11", "25"),
+                                  "16:9", "bt470bg", "bt470bg", "gamma28", facts);
+    return transcodeArguments(input, output, "pal-dvd", shapeKeepingFilters(720, 576, "4/3", "12/11", "25"),
+                              "4:3", "bt470bg", "bt470bg", "gamma28", facts);
+}
+
+int fitVideoKbps(qint64 totalMs, qint64 roomBytes)
+{
+    if (totalMs <= 0)
+        return kDvdVideoKbps;
+    // What the disc takes besides the streams: the DVD-Video structures and file system,
+    // and the program stream's own packing.
+    const double usable = double(roomBytes) * 0.96;
+    const double seconds = double(totalMs) / 1000.0;
+    const double kbps = usable * 8.0 / 1000.0 / seconds / 1.04 - 192.0;
+    if (kbps >= kDvdVideoKbps)
+        return kDvdVideoKbps;
+    return kbps >= kDvdFloorKbps ? int(kbps) : 0;
+}
+
+int excessMinutes(qint64 totalMs, qint64 roomBytes)
+{
+    const double usable = double(roomBytes) * 0.96;
+    const double longest = usable * 8.0 / 1000.0 / 1.04 / (kDvdFloorKbps + 192.0);
+    const double over = double(totalMs) / 1000.0 - longest;
+    return over <= 0 ? 0 : int(over / 60.0) + 1;
+}
+
+QString chapterTimes(qint64 durationMs)
+{
+    // A chapter at the start, then one every five minutes, so "next" always jumps.
+    QStringList times{QStringLiteral("0")};
+    for (qint64 at = 300; at * 1000 < durationMs; at += 300)
+        times << QStringLiteral("%1:%2:%3").arg(at / 3600).arg(at / 60 % 60, 2, 10, QLatin1Char('0')).arg(at % 60, 2, 10, QLatin1Char('0'));
+    return times.join(QLatin1Char(','));
 }
 
 void VideoDvdJob::setTranscodeState(qint64 durationHundredths, int filesDone)
@@ -121,12 +184,45 @@ void VideoDvdJob::dispatch(const QByteArray &bytes)
         parseWriteProgress(text);
 }
 
+// The source's audio streams as ffprobe lists them: which one is the default (the
+// track a player starts with). Empty when it has none; one unknown entry when ffprobe
+// cannot say, so that ffmpeg's own choice stands.
+static QList<bool> audioStreamDefaults(const QString &path)
+{
+    const QString ffprobe = tools::programPath(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        return {false};
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                          QStringLiteral("a"), QStringLiteral("-show_entries"),
+                          QStringLiteral("stream=index:stream_disposition=default"), QStringLiteral("-of"),
+                          QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return {false};
+    QList<bool> defaults;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2)
+            defaults << (fields.at(1) == "1");
+    }
+    return defaults;
+}
+
+SourceFacts VideoDvdJob::factsOf(const QString &path) const
+{
+    SourceFacts facts;
+    facts.videoKbps = m_videoKbps;
+    const QList<bool> defaults = audioStreamDefaults(path);
+    facts.hasAudio = !defaults.isEmpty();
+    facts.audioStream = qMax(0, defaults.indexOf(true));
+    return facts;
+}
+
 bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
 {
     for (int i = 0; i < m_params.files.size(); ++i) {
-        MyMediaInfo probe;
-        probe.probe(m_params.files.at(i));
-        m_duration = probe.videoDuration() / 10;
+        m_duration = m_durations.value(i) / 10;
         if (m_observer)
             m_observer->stageText(QStringLiteral("正在转码 %1/%2：%3")
                                       .arg(i + 1)
@@ -134,8 +230,10 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
                                       .arg(QFileInfo(m_params.files.at(i)).fileName()));
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         *outputs << jobFolder + QLatin1Char('/') + name;
-        const QStringList arguments = m_params.standard == 0 ? buildNtscArguments(m_params.files.at(i), jobFolder, name)
-                                                      : buildPalArguments(m_params.files.at(i), jobFolder, name);
+        const SourceFacts facts = factsOf(m_params.files.at(i));
+        const QStringList arguments = m_params.standard == 0
+                                          ? buildNtscArguments(m_params.files.at(i), jobFolder, name, facts)
+                                          : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         m_lastOutput.clear();
         const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
         ++m_filesDone;
@@ -152,7 +250,8 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
     return true;
 }
 
-void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles) const
+void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
+                                        const QList<qint64> &durations) const
 {
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
@@ -183,9 +282,11 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
     avPair(titles);
     QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
     titles.appendChild(pgc);
-    for (const QString &file : mpgFiles) {
+    for (int i = 0; i < mpgFiles.size(); ++i) {
         QDomElement vob = doc.createElement(QStringLiteral("vob"));
-        vob.setAttribute(QStringLiteral("file"), file);
+        vob.setAttribute(QStringLiteral("file"), mpgFiles.at(i));
+        if (!durations.isEmpty())
+            vob.setAttribute(QStringLiteral("chapters"), chapterTimes(durations.value(i)));
         pgc.appendChild(vob);
     }
     QDomElement post = doc.createElement(QStringLiteral("post"));
@@ -204,7 +305,7 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
 QString VideoDvdJob::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok)
 {
     const QString project = jobFolder + QStringLiteral("/dvd.xml");
-    writeAuthoringProject(project, mpgFiles);
+    writeAuthoringProject(project, mpgFiles, m_durations);
     const QString output = jobFolder + QStringLiteral("/dvd");
     *ok = tools::run(m_process, QStringLiteral("dvdauthor"),
                      {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:", cancelCheck());
@@ -237,6 +338,28 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
                       {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-compat"),
                        QStringLiteral("-Z"), deviceName, QStringLiteral("-dvd-video"), dvdFolder},
                       "ffmpeg param:", cancelCheck());
+}
+
+qint64 VideoDvdJob::discRoomBytes() const
+{
+    constexpr qint64 kUsual = qint64(2295104) * 2048; // a single-layer DVD±R
+    const MediumInfo medium = isVirtualDrive(m_params.device) ? DriveModel::virtualMediumFor(VirtualTask::VideoDvd)
+                                                              : DriveModel::askMedium(m_params.device);
+    // A blank DVD's room as the drive says it (dual layer too); else the usual disc's.
+    if (medium.blank && medium.freeSectors > 0 && mmc::profile::isDvd(medium.profile))
+        return medium.freeSectors * 2048;
+    return kUsual;
+}
+
+qint64 VideoDvdJob::folderBytes(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += (it.fileInfo().size() + 2047) / 2048 * 2048;
+    }
+    return total;
 }
 
 Outcome VideoDvdJob::run(JobObserver &observer)
@@ -279,6 +402,22 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         if (tools::programPath(QLatin1String(tool)).isEmpty())
             return stop(1, QStringLiteral("视频转码失败！"), Result::ToolMissing);
     }
+    // Before any conversion: the list's playing time against the disc's room sets the
+    // bit rate, lower than usual where that makes it fit, never under the floor.
+    qint64 totalMs = 0;
+    m_durations.clear();
+    for (const QString &file : m_params.files) {
+        MyMediaInfo probe;
+        probe.probe(file);
+        m_durations << qMax(probe.videoDuration(), probe.audioDuration());
+        totalMs += m_durations.last();
+    }
+    const qint64 room = discRoomBytes();
+    m_videoKbps = fitVideoKbps(totalMs, room);
+    if (m_videoKbps == 0) {
+        m_tooLongMinutes = excessMinutes(totalMs, room);
+        return stop(1, QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(m_tooLongMinutes), Result::NotEnoughSpace);
+    }
     m_step = 1;
     QStringList outputs;
     // A full disk is the usual reason a conversion stops part-way; the user is told.
@@ -294,6 +433,9 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
         return stop(2, QStringLiteral("视频转码失败！"), why());
+    // The authored folder is what goes on the disc: it must fit before writing starts.
+    if (folderBytes(dvdFolder) > room)
+        return stop(2, QStringLiteral("刻录DVD失败！"), Result::NotEnoughSpace);
     m_step = 3;
     m_lastProgress = 0.0;
     observer.stageText(isVirtualDrive(m_params.device) ? QStringLiteral("正在生成光盘映像") : QStringLiteral("正在写入光盘"));

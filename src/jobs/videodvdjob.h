@@ -9,6 +9,25 @@ class QProcess;
 
 namespace jobs {
 
+// The conversion's video bit rate, and the lowest it may go to make a list fit.
+constexpr int kDvdVideoKbps = 6000;
+constexpr int kDvdFloorKbps = 2000;
+// The video rate that fills roomBytes with totalMs of pictures, at most the usual 6000k;
+// 0 when even the floor would not fit.
+int fitVideoKbps(qint64 totalMs, qint64 roomBytes);
+// How many minutes too long a list is at the floor rate (0 when it fits).
+int excessMinutes(qint64 totalMs, qint64 roomBytes);
+// dvdauthor's chapters for one file: its start, then every five minutes.
+QString chapterTimes(qint64 durationMs);
+
+// What the conversion of one file needs to know of it.
+struct SourceFacts
+{
+    bool hasAudio = true;
+    int audioStream = 0;          // which of its audio streams (the default one)
+    int videoKbps = kDvdVideoKbps;
+};
+
 struct VideoDvdParams
 {
     int standard = 0;   // 0 NTSC, 1 PAL
@@ -31,10 +50,14 @@ public:
     // 1 converting, 2 authoring, 3 writing the disc; read from any thread.
     int step() const { return m_step; }
 
-    QStringList buildNtscArguments(const QString &input, const QString &jobFolder, const QString &fileName) const;
-    QStringList buildPalArguments(const QString &input, const QString &jobFolder, const QString &fileName) const;
-    // The dvdauthor project: one title holding every file, in order.
-    void writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles) const;
+    QStringList buildNtscArguments(const QString &input, const QString &jobFolder, const QString &fileName,
+                                   const SourceFacts &facts = SourceFacts()) const;
+    QStringList buildPalArguments(const QString &input, const QString &jobFolder, const QString &fileName,
+                                  const SourceFacts &facts = SourceFacts()) const;
+    // The dvdauthor project: one title holding every file, in order, each with its
+    // chapters (durations in ms, by file; none known: one chapter each).
+    void writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
+                               const QList<qint64> &durations = {}) const;
 
     // The stage parsers; they report progress to the observer.
     void setObserver(JobObserver *observer) { m_observer = observer; }
@@ -46,6 +69,10 @@ public:
 
 private:
     bool transcode(const QString &jobFolder, QStringList *outputs);
+    SourceFacts factsOf(const QString &path) const;
+    // The room on the disc the job writes to (the usual 4.7 GB when none is known).
+    qint64 discRoomBytes() const;
+    static qint64 folderBytes(const QString &folder);
     QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok);
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
@@ -62,6 +89,9 @@ private:
     const double m_progressMaximum = 300.0;
     std::atomic<int> m_step{1};
     QByteArray m_lastOutput; // the running tool's last words
+    QList<qint64> m_durations; // each file's playing time, ms
+    int m_videoKbps = kDvdVideoKbps;
+    int m_tooLongMinutes = 0;
 };
 
 } // namespace jobs

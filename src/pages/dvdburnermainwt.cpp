@@ -8,6 +8,7 @@
 #include "widgets/progressdialog.h"
 #include "drive/mmc/mmc.h"
 #include "jobs/dvdburnthread.h"
+#include "jobs/videodvdjob.h"
 #include "widgets/mytable.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
@@ -98,60 +99,57 @@ void DVDBurnerMainWT::startJob()
 
 namespace {
 constexpr qint64 kUsualDvdBytes = qint64(2295104) * 2048; // a single-layer DVD±R
-// The conversion's rates: video 6000k, AC-3 192k, and what the program stream and the
-// DVD-Video structures add on top.
-constexpr double kBytesPerSecond = (6000.0 + 192.0) * 1000.0 / 8.0 * 1.04;
 
 struct VideoRoom
 {
-    qint64 needed = 0; // bytes
-    qint64 room = 0;
-    bool usual = false;
+    qint64 milliseconds = 0;
+    qint64 room = 0;    // bytes
+    bool usual = false; // no blank DVD known: measured against a 4.7 GB disc
+    int kbps = 0;       // the video rate the job will use; 0: too long even at the floor
 };
 
 VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
 {
-    qint64 milliseconds = 0;
+    VideoRoom room;
     for (int row = 0; row < list->rowCount(); ++row) {
         if (!list->isRowExcluded(row))
-            milliseconds += qMax<qint64>(0, list->rowDuration(row));
+            room.milliseconds += qMax<qint64>(0, list->rowDuration(row));
     }
-    VideoRoom room;
-    room.needed = qint64(double(milliseconds) / 1000.0 * kBytesPerSecond);
     const bool dvd = medium.blank && medium.freeSectors > 0 && mmc::profile::isDvd(medium.profile);
     room.room = dvd ? medium.freeSectors * 2048 : kUsualDvdBytes;
     room.usual = !dvd;
+    room.kbps = jobs::fitVideoKbps(room.milliseconds, room.room);
     return room;
 }
 
-QString gigabytes(qint64 bytes)
+QString minutes(qint64 milliseconds)
 {
-    if (bytes < 1000000000)
-        return QString::number(qMax<qint64>(1, (bytes + 500000) / 1000000)) + QStringLiteral(" MB");
-    return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
-}
-
-qint64 excessMegabytes(const VideoRoom &room)
-{
-    return (room.needed - room.room + 999999) / 1000000;
+    const qint64 m = (milliseconds + 59999) / 60000;
+    return m >= 60 ? QStringLiteral("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : QStringLiteral("%1 分钟").arg(m);
 }
 } // namespace
 
 void DVDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
 {
     const VideoRoom room = measure(m_center, medium);
-    QString text = QStringLiteral("预计 %1 / %2").arg(gigabytes(room.needed), gigabytes(room.room));
-    if (room.needed > room.room)
-        text += QStringLiteral("，超出 %1 MB").arg(excessMegabytes(room));
+    // The bar shows the playing time against what the disc holds at the usual rate; a
+    // list past that still fits at a lower rate, down to the floor.
+    const qint64 atUsual = qint64(double(room.room) * 0.96 * 8.0 / 1.04 / (jobs::kDvdVideoKbps + 192.0));
+    QString text = QStringLiteral("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
+    if (room.kbps == 0)
+        text += QStringLiteral("，超出约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
+    else if (room.kbps < jobs::kDvdVideoKbps)
+        text += QStringLiteral("，将降低码率（%1k）刻录").arg(room.kbps);
     if (room.usual)
         text += QStringLiteral("（按 4.7 GB 光盘计算）");
-    bar->setMeasure(double(room.needed), double(room.room), text);
+    bar->setMeasure(room.kbps == 0 ? double(room.milliseconds) : qMin<double>(room.milliseconds, atUsual),
+                    double(atUsual), text);
 }
 
 QString DVDBurnerMainWT::roomProblem(const MediumInfo &medium)
 {
     const VideoRoom room = measure(m_center, medium);
-    if (room.needed <= room.room)
+    if (room.kbps > 0)
         return QString();
-    return QStringLiteral("光盘空间不足，超出 %1 MB。请减少视频后再刻录。").arg(excessMegabytes(room));
+    return QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
 }

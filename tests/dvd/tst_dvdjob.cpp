@@ -15,6 +15,7 @@ class TestDvdJob : public QObject
 private slots:
     void initTestCase();
     void ntscTwoFilesOneTitle();
+    void shapeSoundAndChapters();
     void palWideFailedWriteKeepsJobFolder();
     void awkwardSourcePath();
     void corruptInputStopsAtOnce();
@@ -115,6 +116,52 @@ void TestDvdJob::ntscTwoFilesOneTitle()
     // A success empties both temporary folders.
     QVERIFY(QDir(appTempDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(QDir(userTempDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// A portrait phone clip keeps its shape (black bars at the sides, not stretched), a
+// clip without sound gets silence of its length, and each file starts a chapter.
+void TestDvdJob::shapeSoundAndChapters()
+{
+    const QString portrait = media::makeClip(m_dir.filePath(QStringLiteral("portrait.mp4")), QStringLiteral("180x320"),
+                                             QStringLiteral("25"), 2.0, true);
+    const QString silent = media::makeClip(m_dir.filePath(QStringLiteral("silent.mp4")), QStringLiteral("320x180"),
+                                           QStringLiteral("25"), 1.5, false);
+    QVERIFY(!portrait.isEmpty() && !silent.isEmpty());
+    const QString copy = m_dir.filePath(QStringLiteral("shaped"));
+    qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
+    const Outcome outcome = runJob(0, 3, {portrait, silent}, 0);
+    qunsetenv("FAKE_GROWISOFS_COPY");
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+    const QString vob = copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+
+    // Frame 15 (half a second in, the portrait clip) as luma: the sides are black, the middle is picture.
+    const QByteArray frame = media::runTool(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+         QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,15)"), QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
+    QCOMPARE(frame.size(), 720 * 480);
+    const auto meanLuma = [&frame](int left, int right) {
+        qint64 sum = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = left; x < right; ++x)
+                sum += quint8(frame[y * 720 + x]);
+        return double(sum) / (480.0 * (right - left));
+    };
+    QVERIFY2(meanLuma(0, 150) < 24 && meanLuma(570, 720) < 24,
+             qPrintable(QStringLiteral("no black bars at the sides: %1 %2 %3").arg(meanLuma(0, 150)).arg(meanLuma(300, 420)).arg(meanLuma(570, 720))));
+    QVERIFY2(meanLuma(300, 420) > 60, "no picture in the middle");
+
+    // Sound for the whole title: 3.5 s of samples, silence included.
+    const QByteArray pcm = media::runTool(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob, QStringLiteral("-map"), QStringLiteral("0:a"),
+         QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("48000"),
+         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    const double seconds = double(pcm.size()) / (48000.0 * 4);
+    QVERIFY2(qAbs(seconds - 3.5) < 0.3, qPrintable(QString::number(seconds)));
+
+    // A player sees two chapters, one per file.
+    const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {QStringLiteral("-c"), copy});
+    QVERIFY2(listing.contains("Chapters: 02"), listing.constData());
 }
 
 void TestDvdJob::palWideFailedWriteKeepsJobFolder()

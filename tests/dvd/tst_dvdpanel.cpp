@@ -219,7 +219,7 @@ void TestDvdPanel::roomShownAndChecked()
     DriveFixture fixture;
     fixture.addDrive(0);
     const auto drive = fixture.simulate(0, SimulatedDrive::Medium::BlankDvdR);
-    drive->setCapacity(1024); // 2 MiB
+    drive->setCapacity(512); // 1 MiB: too little even at the lowest rate
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("room.mp4")), QStringLiteral("160x120"),
                                          QStringLiteral("25"), 4.0, true);
     QVERIFY(!clip.isEmpty());
@@ -229,18 +229,18 @@ void TestDvdPanel::roomShownAndChecked()
     const CapacityBar *bar = panel.centerWidget()->capacityBar();
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     QTRY_VERIFY(!panel.isProbing());
-    // 4 s at 6192 kbit/s is about 3.2 MB: more than the disc holds.
+    // 4 s need 1.1 MB even at 2000k: more than the disc holds.
     QTRY_VERIFY2(!bar->fits(), qPrintable(bar->text()));
-    QVERIFY2(bar->text().contains(QStringLiteral("超出 2 MB")), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(QStringLiteral("超出约 1 分钟")), qPrintable(bar->text()));
     panel.burn();
     QTRY_VERIFY(!panel.isBusy());
-    QCOMPARE(takeMessages(), QStringList{QStringLiteral("光盘空间不足，超出 2 MB。请减少视频后再刻录。")});
+    QCOMPARE(takeMessages(), QStringList{QStringLiteral("视频总时长过长，超出光盘容量约 1 分钟")});
     QCOMPARE(jobs::runningJobs(), 0);
 
     drive->setCapacity(2295104); // a whole DVD: it fits, and the bar says so
     panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(0);
     panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
-    QTRY_VERIFY2(bar->text().endsWith(QStringLiteral(" MB / 4.70 GB")), qPrintable(bar->text())); // the disc's own room
+    QTRY_VERIFY2(!bar->text().contains(QStringLiteral("按 4.7 GB")), qPrintable(bar->text())); // the disc's own room
     QVERIFY(bar->fits());
 }
 

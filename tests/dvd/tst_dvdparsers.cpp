@@ -23,6 +23,8 @@ private slots:
     void writeProgressNeverBackwards();
     void arguments_data();
     void arguments();
+    void bitRateFitsTheDisc_data();
+    void bitRateFitsTheDisc();
 };
 
 void TestDvdParsers::transcodeTime_data()
@@ -110,13 +112,15 @@ void TestDvdParsers::arguments_data()
 {
     QTest::addColumn<int>("standard");
     QTest::addColumn<int>("aspect");
-    QTest::addColumn<QStringList>("varying"); // target, filters, aspect, space, primaries, trc
-    QTest::newRow("NTSC 4:3") << 0 << 3 << QStringList{"ntsc-dvd", "scale=720:480,setsar=10/11,fps=30000/1001", "4:3", "smpte170m", "smpte170m", "smpte170m"};
-    QTest::newRow("NTSC 16:9") << 0 << 2 << QStringList{"ntsc-dvd", "scale=720:480, setsar=40/33, fps=30000/1001", "16:9", "smpte170m", "smpte170m", "smpte170m"};
-    QTest::newRow("PAL 4:3") << 1 << 3 << QStringList{"pal-dvd", "scale=720:576, setsar=12/11, fps=25", "4:3", "bt470bg", "bt470bg", "gamma28"};
-    QTest::newRow("PAL 16:9") << 1 << 2 << QStringList{"pal-dvd", "scale=720:576, setsar=16/11, fps=25", "16:9", "bt470bg", "bt470bg", "gamma28"};
+    QTest::addColumn<QStringList>("varying"); // target, frame, rate, sar, aspect, space, primaries, trc
+    QTest::newRow("NTSC 4:3") << 0 << 3 << QStringList{"ntsc-dvd", "720:480:4/3", "30000/1001", "10/11", "4:3", "smpte170m", "smpte170m", "smpte170m"};
+    QTest::newRow("NTSC 16:9") << 0 << 2 << QStringList{"ntsc-dvd", "720:480:16/9", "30000/1001", "40/33", "16:9", "smpte170m", "smpte170m", "smpte170m"};
+    QTest::newRow("PAL 4:3") << 1 << 3 << QStringList{"pal-dvd", "720:576:4/3", "25", "12/11", "4:3", "bt470bg", "bt470bg", "gamma28"};
+    QTest::newRow("PAL 16:9") << 1 << 2 << QStringList{"pal-dvd", "720:576:16/9", "25", "16/11", "16:9", "bt470bg", "bt470bg", "gamma28"};
 }
 
+// The conversion's arguments: the standard's own values, a filter chain that keeps the
+// picture's shape, the chosen sound (or silence) and the bit rate the disc allows.
 void TestDvdParsers::arguments()
 {
     QFETCH(int, standard);
@@ -124,15 +128,74 @@ void TestDvdParsers::arguments()
     QFETCH(QStringList, varying);
     const jobs::VideoDvdJob worker({standard, aspect, QStringLiteral("/dev/sr0"), {}});
     const QString in = QStringLiteral("/videos/我的 视频&1.mp4");
-    const QStringList args = standard == 0 ? worker.buildNtscArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"))
-                                           : worker.buildPalArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"));
-    const QStringList expected{"-i", in, "-target", varying[0], "-vf", varying[1], "-aspect", varying[2],
-                               "-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "8000k", "-bufsize", "1835k",
-                               "-c:a", "ac3", "-b:a", "192k", "-ar", "48000", "-ac", "2",
-                               "-colorspace", varying[3], "-color_primaries", varying[4], "-color_trc", varying[5],
-                               "-color_range", "tv", "/job/dvd_2.mpg"};
-    QCOMPARE(args.size(), 33);
-    QCOMPARE(args, expected);
+    const auto build = [&](const jobs::SourceFacts &facts) {
+        return standard == 0 ? worker.buildNtscArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"), facts)
+                             : worker.buildPalArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"), facts);
+    };
+    const QStringList frame = varying[1].split(QLatin1Char(':'));
+    const QString filters = QStringLiteral("scale=w='if(gt(dar,%3),%1,trunc(%1*dar/(%3)/2)*2)':h='if(gt(dar,%3),trunc(%2*(%3)/dar/2)*2,%2)',"
+                                           "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black,setsar=%4,fps=%5")
+                                .arg(frame[0], frame[1], frame[2], varying[3], varying[2]);
+    QStringList expected{"-i", in, "-target", varying[0], "-vf", filters, "-aspect", varying[4],
+                         "-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "8000k", "-bufsize", "1835k",
+                         "-c:a", "ac3", "-b:a", "192k", "-ar", "48000", "-ac", "2",
+                         "-colorspace", varying[5], "-color_primaries", varying[6], "-color_trc", varying[7],
+                         "-color_range", "tv", "-map", "0:v:0", "-map", "0:a:0", "-af", "apad", "-shortest",
+                         "/job/dvd_2.mpg"};
+    QCOMPARE(build(jobs::SourceFacts()), expected);
+
+    // The second audio stream is the default; a lower rate makes the list fit.
+    jobs::SourceFacts second;
+    second.audioStream = 1;
+    second.videoKbps = 4200;
+    QStringList withSecond = expected;
+    withSecond[withSecond.indexOf(QStringLiteral("0:a:0"))] = QStringLiteral("0:a:1");
+    withSecond[withSecond.indexOf(QStringLiteral("6000k"))] = QStringLiteral("4200k");
+    QCOMPARE(build(second), withSecond);
+
+    // No sound at all: silence from a second input, cut to the picture's length.
+    jobs::SourceFacts silent;
+    silent.hasAudio = false;
+    QStringList withSilence = expected;
+    withSilence.insert(2, QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000"));
+    withSilence.insert(2, QStringLiteral("-i"));
+    withSilence.insert(2, QStringLiteral("lavfi"));
+    withSilence.insert(2, QStringLiteral("-f"));
+    withSilence[withSilence.indexOf(QStringLiteral("0:a:0"))] = QStringLiteral("1:a:0");
+    QCOMPARE(build(silent), withSilence);
+}
+
+void TestDvdParsers::bitRateFitsTheDisc_data()
+{
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    const qint64 single = qint64(2295104) * 2048, dual = qint64(4173824) * 2048;
+    QTest::newRow("an hour: the usual rate") << 1.0 << single << 6000 << 6000;
+    QTest::newRow("two hours: lower") << 2.0 << single << 2000 << 5999;
+    QTest::newRow("two hours on dual layer: the usual rate") << 2.0 << dual << 6000 << 6000;
+    QTest::newRow("five hours: refused") << 5.0 << single << 0 << 0;
+}
+
+// The rate chosen fills the disc but never overflows it; too long a list is refused.
+void TestDvdParsers::bitRateFitsTheDisc()
+{
+    QFETCH(double, hours);
+    QFETCH(qint64, room);
+    const qint64 ms = qint64(hours * 3600 * 1000);
+    const int kbps = jobs::fitVideoKbps(ms, room);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QVERIFY2(kbps >= low && kbps <= high, qPrintable(QString::number(kbps)));
+    if (kbps > 0) {
+        // What the streams then take, with the muxing's share, stays inside the disc.
+        const double bytes = double(ms) / 1000.0 * (kbps + 192.0) * 1000.0 / 8.0 * 1.04;
+        QVERIFY(bytes <= double(room));
+        QCOMPARE(jobs::excessMinutes(ms, room), 0);
+    } else {
+        QVERIFY(jobs::excessMinutes(ms, room) > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDvdParsers)
