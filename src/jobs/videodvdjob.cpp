@@ -9,6 +9,7 @@
 #include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +20,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -221,6 +223,10 @@ SourceFacts VideoDvdJob::factsOf(const QString &path) const
 
 bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
 {
+    // Two conversions at once where the machine has the cores: one ffmpeg leaves part
+    // of them idle (its MPEG-2 encoder spreads over few threads).
+    if (m_params.files.size() >= 2 && QThread::idealThreadCount() >= 2)
+        return transcodeTwoAtATime(jobFolder, outputs);
     for (int i = 0; i < m_params.files.size(); ++i) {
         m_duration = m_durations.value(i) / 10;
         if (m_observer)
@@ -246,6 +252,116 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         // worse than no disc, and converting the rest would only waste time.
         if (!ok)
             return false;
+    }
+    return true;
+}
+
+bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *outputs)
+{
+    struct Running
+    {
+        std::unique_ptr<QProcess> process;
+        int file = -1;
+        double done = 0.0; // share of this file converted
+        QByteArray tail;   // its last words, for a failure
+    };
+    const int count = m_params.files.size();
+    for (int i = 0; i < count; ++i)
+        *outputs << jobFolder + QStringLiteral("/dvd_%1.mpg").arg(i);
+    const QString ffmpeg = tools::programPath(QStringLiteral("ffmpeg"));
+    Running running[2];
+    int next = 0;
+    int finished = 0;
+    const auto report = [&] {
+        double sum = finished;
+        for (const Running &r : running)
+            if (r.file >= 0)
+                sum += r.done;
+        const double value = sum / count * m_transcodeSpan;
+        if (value <= m_transcodeSpan && value > m_lastProgress) {
+            m_lastProgress = value;
+            this->report(int(value));
+        }
+    };
+    const auto start = [&](Running &r) {
+        const int i = next++;
+        r.file = i;
+        r.done = 0.0;
+        r.tail.clear();
+        const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
+        const SourceFacts facts = factsOf(m_params.files.at(i));
+        const QStringList arguments = m_params.standard == 0
+                                          ? buildNtscArguments(m_params.files.at(i), jobFolder, name, facts)
+                                          : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
+        r.process = std::make_unique<QProcess>();
+        r.process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+        r.process->setStandardInputFile(QProcess::nullDevice());
+        r.process->setProcessChannelMode(QProcess::MergedChannels);
+        qCDebug(lcDvd) << "converting" << m_params.files.at(i) << "beside another";
+        r.process->start(ffmpeg, arguments);
+        if (m_observer)
+            m_observer->stageText(QStringLiteral("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_params.files.at(i)).fileName()));
+        return r.process->waitForStarted(30000);
+    };
+    const auto stopAll = [&] {
+        for (Running &r : running) {
+            if (!r.process)
+                continue;
+            r.process->terminate();
+            if (!r.process->waitForFinished(2000)) {
+                r.process->kill();
+                r.process->waitForFinished(5000);
+            }
+            r.process.reset();
+        }
+    };
+    for (Running &r : running) {
+        if (next < count && !start(r)) {
+            stopAll();
+            return false;
+        }
+    }
+    while (finished < count) {
+        for (Running &r : running) {
+            if (!r.process)
+                continue;
+            r.process->waitForFinished(50);
+            const QByteArray bytes = r.process->readAll();
+            if (!bytes.isEmpty()) {
+                r.tail.append(bytes);
+                r.tail = r.tail.right(4096);
+                const std::optional<qint64> elapsed = progress::transcodeTime(QString::fromLatin1(bytes));
+                const qint64 length = m_durations.value(r.file) / 10;
+                if (elapsed && length > 0)
+                    r.done = qMin(1.0, double(*elapsed) / double(length));
+                report();
+            }
+            if (cancelRequested()) {
+                stopAll();
+                return false;
+            }
+            if (r.process->state() != QProcess::NotRunning)
+                continue;
+            const bool ok = r.process->exitStatus() == QProcess::NormalExit && r.process->exitCode() == 0;
+            if (!ok) {
+                qCWarning(lcDvd) << "ffmpeg failed on" << m_params.files.at(r.file);
+                if (m_observer) {
+                    const QString said = tools::lastMeaningfulLine(r.tail);
+                    m_observer->itemFailed(r.file, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+                }
+                r.process.reset();
+                stopAll();
+                return false;
+            }
+            ++finished;
+            r.process.reset();
+            r.file = -1;
+            report();
+            if (next < count && !start(r)) {
+                stopAll();
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -343,6 +459,8 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
 qint64 VideoDvdJob::discRoomBytes() const
 {
     constexpr qint64 kUsual = qint64(2295104) * 2048; // a single-layer DVD±R
+    if (m_params.device.isEmpty())
+        return kUsual;
     const MediumInfo medium = isVirtualDrive(m_params.device) ? DriveModel::virtualMediumFor(VirtualTask::VideoDvd)
                                                               : DriveModel::askMedium(m_params.device);
     // A blank DVD's room as the drive says it (dual layer too); else the usual disc's.
@@ -395,8 +513,9 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return failed(text, code, step);
     };
     // The recorder is this job's from the first conversion to the last written block.
-    DriveReservation drive(m_params.device);
-    if (!drive.valid())
+    const bool toDisc = m_params.authorInto.isEmpty();
+    DriveReservation drive(toDisc ? m_params.device : QString());
+    if (toDisc && !drive.valid())
         return stop(1, QStringLiteral("刻录DVD失败！"), Result::DriveInUse);
     for (const char *tool : {"ffmpeg", "dvdauthor"}) {
         if (tools::programPath(QLatin1String(tool)).isEmpty())
@@ -436,6 +555,16 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     // The authored folder is what goes on the disc: it must fit before writing starts.
     if (folderBytes(dvdFolder) > room)
         return stop(2, QStringLiteral("刻录DVD失败！"), Result::NotEnoughSpace);
+    if (!toDisc) {
+        // Only the folder was wanted (the benchmark): it moves out of the work folder.
+        QDir().mkpath(m_params.authorInto);
+        const QString target = m_params.authorInto + QStringLiteral("/VIDEO_TS");
+        QDir(target).removeRecursively();
+        if (!QDir().rename(dvdFolder + QStringLiteral("/VIDEO_TS"), target))
+            return stop(2, QStringLiteral("视频转码失败！"), Result::fromErrno(EXDEV));
+        clearTemporaryFolders(lease);
+        return Outcome::success(QStringLiteral("完成"));
+    }
     m_step = 3;
     m_lastProgress = 0.0;
     observer.stageText(isVirtualDrive(m_params.device) ? QStringLiteral("正在生成光盘映像") : QStringLiteral("正在写入光盘"));

@@ -34,6 +34,7 @@ struct VideoDvdParams
     int aspectCode = 1; // 1 4:3, 2 16:9
     QString device;     // device node, or the virtual recorder
     QStringList files;
+    QString authorInto; // set: convert and author into this folder (VIDEO_TS), write no disc
 };
 
 // One video DVD: every file converted to DVD MPEG-2 (progress 0..200), one DVD-Video
@@ -69,6 +70,7 @@ public:
 
 private:
     bool transcode(const QString &jobFolder, QStringList *outputs);
+    bool transcodeTwoAtATime(const QString &jobFolder, QStringList *outputs);
     SourceFacts factsOf(const QString &path) const;
     // The room on the disc the job writes to (the usual 4.7 GB when none is known).
     qint64 discRoomBytes() const;

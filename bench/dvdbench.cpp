@@ -1,0 +1,89 @@
+// dvdbench [--pal] [--wide] OUTPUT_FOLDER FILE...
+// Runs the video DVD job's own conversion and authoring (no disc is written) into
+// OUTPUT_FOLDER, which then holds VIDEO_TS, then plain ffmpeg with the standard DVD
+// arguments on the same files one after another, and prints both times and their
+// ratio. The job's fixed one-second pause after converting is not counted.
+#include "jobs/videodvdjob.h"
+#include "tools/toolrunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+// ffmpeg as one conversion is usually written for a DVD: the standard's frame, rate and
+// colours, 6000k video, 192k AC-3.
+QStringList plainArguments(const QString &input, const QString &output, bool pal, bool wide)
+{
+    const QString frame = pal ? QStringLiteral("720:576") : QStringLiteral("720:480");
+    const QString rate = pal ? QStringLiteral("25") : QStringLiteral("30000/1001");
+    const QString sar = pal ? (wide ? QStringLiteral("16/11") : QStringLiteral("12/11"))
+                            : (wide ? QStringLiteral("40/33") : QStringLiteral("10/11"));
+    const QString space = pal ? QStringLiteral("bt470bg") : QStringLiteral("smpte170m");
+    return {QStringLiteral("-y"), QStringLiteral("-i"), input, QStringLiteral("-target"),
+            pal ? QStringLiteral("pal-dvd") : QStringLiteral("ntsc-dvd"), QStringLiteral("-vf"),
+            QStringLiteral("scale=%1,setsar=%2,fps=%3").arg(frame, sar, rate), QStringLiteral("-aspect"),
+            wide ? QStringLiteral("16:9") : QStringLiteral("4:3"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+            QStringLiteral("-b:v"), QStringLiteral("6000k"), QStringLiteral("-maxrate"), QStringLiteral("8000k"),
+            QStringLiteral("-bufsize"), QStringLiteral("1835k"), QStringLiteral("-c:a"), QStringLiteral("ac3"),
+            QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-ar"), QStringLiteral("48000"),
+            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-colorspace"), space,
+            QStringLiteral("-color_primaries"), space, QStringLiteral("-color_trc"),
+            pal ? QStringLiteral("gamma28") : space, QStringLiteral("-color_range"), QStringLiteral("tv"), output};
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    bool pal = false, wide = false;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--pal"))
+            pal = true;
+        else if (option == QLatin1String("--wide"))
+            wide = true;
+        else
+            args.clear();
+    }
+    if (args.size() < 2) {
+        fprintf(stderr, "usage: dvdbench [--pal] [--wide] OUTPUT_FOLDER FILE...\n");
+        return 2;
+    }
+    const QString output = args.takeFirst();
+
+    jobs::JobObserver quiet;
+    jobs::VideoDvdJob job({pal ? 1 : 0, wide ? 2 : 3, QString(), args, output});
+    QElapsedTimer clock;
+    clock.start();
+    const jobs::Outcome outcome = job.run(quiet);
+    const double jobSeconds = clock.nsecsElapsed() / 1e9 - 1.0;
+    if (!outcome.ok) {
+        fprintf(stderr, "dvdbench: the job failed: %s\n", qPrintable(outcome.text));
+        return 1;
+    }
+
+    QTemporaryDir scratch;
+    clock.restart();
+    for (int i = 0; i < args.size(); ++i) {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+        ffmpeg.start(tools::programPath(QStringLiteral("ffmpeg")),
+                     QStringList{QStringLiteral("-v"), QStringLiteral("error")}
+                         + plainArguments(args.at(i), scratch.filePath(QStringLiteral("%1.mpg").arg(i)), pal, wide));
+        if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+            fprintf(stderr, "dvdbench: plain ffmpeg failed on %s\n", qPrintable(args.at(i)));
+            return 1;
+        }
+    }
+    const double plainSeconds = clock.nsecsElapsed() / 1e9;
+    printf("job (convert + author) %.2f s   plain ffmpeg one after another %.2f s   job/ffmpeg %.2f\n",
+           jobSeconds, plainSeconds, jobSeconds / plainSeconds);
+    return 0;
+}
