@@ -118,12 +118,19 @@ void TestDvdJob::ntscTwoFilesOneTitle()
     QVERIFY(QDir(userTempDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-// A portrait phone clip keeps its shape (black bars at the sides, not stretched), a
-// clip without sound gets silence of its length, and each file starts a chapter.
+// A phone clip filmed upright (stored wide, turned by its rotation tag) keeps its shape
+// (black bars at the sides, not stretched), a clip without sound gets silence of its
+// length, and each file starts a chapter.
 void TestDvdJob::shapeSoundAndChapters()
 {
-    const QString portrait = media::makeClip(m_dir.filePath(QStringLiteral("portrait.mp4")), QStringLiteral("180x320"),
-                                             QStringLiteral("25"), 2.0, true);
+    const QString stored = media::makeClip(m_dir.filePath(QStringLiteral("stored.mp4")), QStringLiteral("320x180"),
+                                           QStringLiteral("25"), 2.0, true);
+    QVERIFY(!stored.isEmpty());
+    const QString portrait = m_dir.filePath(QStringLiteral("portrait.mp4"));
+    media::runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                              QStringLiteral("-i"), stored, QStringLiteral("-c"), QStringLiteral("copy"),
+                                              QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), portrait});
+    QVERIFY(QFileInfo::exists(portrait));
     const QString silent = media::makeClip(m_dir.filePath(QStringLiteral("silent.mp4")), QStringLiteral("320x180"),
                                            QStringLiteral("25"), 1.5, false);
     QVERIFY(!portrait.isEmpty() && !silent.isEmpty());
