@@ -855,6 +855,19 @@ QStringList FileSystemImageResult::renamedNames() const
     return m_layout->renamed;
 }
 
+QString FileSystemImageResult::sourceAt(qint64 offset) const
+{
+    const iso::Layout &layout = *m_layout;
+    const auto next = std::upper_bound(layout.dataStarts.begin(), layout.dataStarts.end(), offset);
+    if (next == layout.dataStarts.begin())
+        return QString();
+    const size_t index = size_t(next - layout.dataStarts.begin()) - 1;
+    const iso::FileNode *f = layout.dataOrder[index];
+    if (offset >= layout.dataStarts[index] + f->size)
+        return QString();
+    return QFile::decodeName(f->source);
+}
+
 int FileSystemImageResult::renamedCount() const
 {
     return m_layout->renamedCount;

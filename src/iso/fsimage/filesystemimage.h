@@ -83,6 +83,9 @@ public:
     // Names Windows readers see shortened or changed ("path → shown"; the first couple
     // of hundred), and how many there are in all.
     QStringList renamedNames() const;
+    // The source file whose data lies at offset in the image ("" for the file-system
+    // structures and padding).
+    QString sourceAt(qint64 offset) const;
     int renamedCount() const;
 
 private:

@@ -1,0 +1,206 @@
+#include "jobs/datadiscjob.h"
+
+#include "app/logging.h"
+#include "drive/drivediscovery.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "iso/fsimage/filesystemimage.h"
+#include "iso/isobuilder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <memory>
+
+namespace jobs {
+
+namespace {
+constexpr qint64 kChunkBytes = 64 * 1024; // compared one at a time: a difference is found where it is
+
+quint64 digest(QCryptographicHash &hash)
+{
+    const QByteArray d = hash.result();
+    hash.reset();
+    return qFromLittleEndian<quint64>(d.constData());
+}
+
+// Passes the image through to the writer and keeps a short checksum of every 64 KiB it
+// took, so the read-back can say where the disc differs without a copy of the image.
+class Checksummed : public QIODevice
+{
+public:
+    explicit Checksummed(QIODevice &inner) : m_inner(inner), m_hash(QCryptographicHash::Md5)
+    {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_inner.size(); }
+    // Call once everything was read.
+    const std::vector<quint64> &chunks()
+    {
+        if (m_inChunk > 0) {
+            m_chunks.push_back(digest(m_hash));
+            m_inChunk = 0;
+        }
+        return m_chunks;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = m_inner.read(data, maxSize);
+        for (qint64 at = 0; at < n;) {
+            const qint64 take = qMin(n - at, kChunkBytes - m_inChunk);
+            m_hash.addData(data + at, int(take));
+            m_inChunk += take;
+            at += take;
+            if (m_inChunk == kChunkBytes) {
+                m_chunks.push_back(digest(m_hash));
+                m_inChunk = 0;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &m_inner;
+    QCryptographicHash m_hash;
+    qint64 m_inChunk = 0;
+    std::vector<quint64> m_chunks;
+};
+
+// Reads the written bytes back (from the drive, or from the virtual recorder's file) and
+// compares them chunk by chunk; firstBad gets the byte offset of the first chunk that
+// differs or cannot be read (-1: none).
+ResultCode compareBack(const std::function<QByteArray(qint64 offset, qint64 length, ResultCode *)> &read,
+                       qint64 bytes, const std::vector<quint64> &sent, const std::function<bool()> &cancelled,
+                       const std::function<void(qint64)> &progress, qint64 *firstBad)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    *firstBad = -1;
+    for (qint64 offset = 0, k = 0; offset < bytes; offset += kChunkBytes, ++k) {
+        if (cancelled())
+            return Result::Cancelled;
+        const qint64 length = qMin(kChunkBytes, bytes - offset);
+        ResultCode code = Result::Ok;
+        const QByteArray back = read(offset, length, &code);
+        if (back.size() != length || size_t(k) >= sent.size()) {
+            *firstBad = offset;
+            return Result::failed(code) ? code : Result::ImageUnreadable;
+        }
+        hash.addData(back);
+        if (digest(hash) != sent[size_t(k)]) {
+            *firstBad = offset;
+            return Result::Ok;
+        }
+        progress(offset + length);
+    }
+    return Result::Ok;
+}
+} // namespace
+
+Outcome DataDiscJob::run(JobObserver &observer)
+{
+    const QString burnFailed = QStringLiteral("刻录失败！");
+    DriveReservation drive(m_params.device);
+    if (!drive.valid())
+        return failed(burnFailed, Result::DriveInUse);
+    const bool toVirtual = isVirtualDrive(m_params.device);
+    if (toVirtual)
+        DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
+
+    // What goes on the disc: an image file as it is, or the sources' image made as the
+    // drive takes it (its data read from the sources on demand).
+    std::unique_ptr<QIODevice> image;
+    std::unique_ptr<FileSystemImageResult> made;
+    if (!m_params.imageFile.isEmpty()) {
+        auto file = std::make_unique<QFile>(m_params.imageFile);
+        if (!file->open(QIODevice::ReadOnly))
+            return failed(burnFailed, Result::ImageUnreadable);
+        image = std::move(file);
+    } else {
+        observer.stageText(QStringLiteral("正在整理文件"));
+        FileSystemImage layout;
+        layout.chooseImageDefaultsForMediaType(1);
+        layout.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet);
+        layout.setVolumeName(m_params.volumeLabel.left(16));
+        QStringList skipped;
+        for (const QString &source : m_params.sources) {
+            const QFileInfo info(source);
+            if (info.isDir()) {
+                if (Result::failed(layout.root()->addDirectory(info.fileName(), QFile::encodeName(info.fileName()))))
+                    continue;
+                addFolderTree(layout.root()->item(info.fileName()), source, &skipped);
+            } else if (Result::failed(layout.root()->addFileNative(info.fileName(), QFile::encodeName(source)))) {
+                skipped << source;
+            }
+        }
+        ResultCode code = Result::Ok;
+        made = layout.createResultImage(&code);
+        if (!made)
+            return failed(burnFailed, code);
+        image = made->imageStream();
+    }
+    const qint64 bytes = image->size();
+    Checksummed sent(*image);
+
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = Recorder::open(m_params.device, &code);
+    if (!recorder)
+        return failed(burnFailed, code);
+    setStage(Stage::WritingDisc);
+    observer.stageText(QStringLiteral("正在写入光盘"));
+    const int writeShare = m_params.verify ? 65535 * 2 / 3 : 65535;
+    code = recorder->writeDataImage(sent, [&observer, writeShare](int percent) {
+        observer.driveProgress(percent * writeShare / 100);
+    });
+    if (Result::failed(code))
+        return failed(burnFailed, code);
+    const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();
+    recorder.reset();
+    if (!m_params.verify)
+        return Outcome::success(QStringLiteral("刻录成功！"));
+
+    // The check: every sector read back and compared with what was sent.
+    setStage(Stage::Preparing);
+    observer.stageText(QStringLiteral("正在校验"));
+    const std::vector<quint64> &chunks = sent.chunks();
+    const auto progress = [&observer, writeShare, bytes](qint64 done) {
+        observer.driveProgress(writeShare + int(double(done) / double(bytes) * (65535 - writeShare - 1)));
+    };
+    qint64 bad = -1;
+    if (toVirtual) {
+        // The virtual recorder hands its disc out as a file: that file is what is read.
+        QFile disc(exported.value(exported.size() - 1));
+        disc.open(QIODevice::ReadOnly);
+        code = compareBack([&disc](qint64 offset, qint64 length, ResultCode *) {
+            disc.seek(offset);
+            return disc.read(length);
+        }, bytes, chunks, cancelCheck(), progress, &bad);
+    } else {
+        std::unique_ptr<Recorder> reader = Recorder::open(m_params.device, &code);
+        if (!reader)
+            return Outcome::failure(QStringLiteral("校验失败：无法读取光盘"), code);
+        code = compareBack([&reader](qint64 offset, qint64 length, ResultCode *why) {
+            ScsiResult r;
+            const quint16 sectors = quint16((length + 2047) / 2048);
+            *why = reader->runWaiting(mmc::read10(quint32(offset / 2048), sectors), {}, &r);
+            return Result::failed(*why) ? QByteArray() : r.data.left(int(length));
+        }, bytes, chunks, cancelCheck(), progress, &bad);
+    }
+    if (code == Result::Cancelled)
+        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）"));
+    if (bad < 0 && !Result::failed(code))
+        return Outcome::success(QStringLiteral("刻录成功！校验通过"));
+    // Say where: the file that holds the first bytes that differ, or its sector.
+    const QString where = made ? made->sourceAt(bad) : QString();
+    qCWarning(lcJobs) << "the disc differs from what was written at byte" << bad << where;
+    return Outcome::failure(where.isEmpty() ? QStringLiteral("校验失败：第 %1 扇区起与写入的数据不同").arg(bad / 2048)
+                                            : QStringLiteral("校验失败：%1 与写入的数据不同").arg(where),
+                            Result::failed(code) ? code : Result::Ok);
+}
+
+} // namespace jobs

@@ -1,0 +1,206 @@
+#include "drive/drivediscovery.h"
+#include "drive/recorder.h"
+#include "iso/isobuilder.h"
+#include "jobs/datadiscjob.h"
+#include "support/drivefixture.h"
+#include "support/isoverify.h"
+
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+
+namespace {
+// A drive whose reads come back with one byte changed at a chosen sector, as a scratched
+// or badly burnt disc would give it.
+class Scratched : public ScsiTransport
+{
+public:
+    Scratched(std::shared_ptr<SimulatedDrive> drive, quint32 sector) : m_drive(std::move(drive)), m_sector(sector) {}
+    ScsiResult execute(const ScsiCommand &command, const QByteArray &payload) override
+    {
+        ScsiResult result = m_drive->execute(command, payload);
+        if (quint8(command.cdb[0]) == 0x28 && result.ok()) {
+            const quint32 lba = qFromBigEndian<quint32>(command.cdb.constData() + 2);
+            const quint16 count = qFromBigEndian<quint16>(command.cdb.constData() + 7);
+            if (m_sector >= lba && m_sector < lba + count)
+            {
+                const int at = int(m_sector - lba) * 2048 + 100;
+                result.data[at] = char(result.data.at(at) ^ 0x5A);
+            }
+        }
+        return result;
+    }
+    QString deviceNode() const override { return m_drive->deviceNode(); }
+
+private:
+    std::shared_ptr<SimulatedDrive> m_drive;
+    quint32 m_sector;
+};
+
+struct Log : jobs::JobObserver
+{
+    QStringList stages;
+    int lastProgress = -1;
+    bool backwards = false;
+    void stageText(const QString &text) override { stages << text; }
+    void driveProgress(int value) override
+    {
+        backwards = backwards || value < lastProgress;
+        lastProgress = value;
+    }
+};
+} // namespace
+
+// Data discs: folders and files burnt as they are read (no image on disk), or an image
+// file as it is; every disc read back and compared.
+class TestDataDisc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void foldersBurntAndChecked_data();
+    void foldersBurntAndChecked();
+    void imageFileBurnt();
+    void scratchedDiscFailsTheCheck();
+    void virtualRecorderImageChecked();
+
+private:
+    QString file(const QString &rel, const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+void TestDataDisc::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestDataDisc::file(const QString &rel, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(rel);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+void TestDataDisc::foldersBurntAndChecked_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::newRow("CD-R") << Medium::BlankCdR;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR;
+    QTest::newRow("new DVD+RW") << Medium::NewDvdPlusRw;
+    QTest::newRow("BD-R") << Medium::BlankBdR;
+}
+
+void TestDataDisc::foldersBurntAndChecked()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, medium);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(medium);
+    IsoManifest want;
+    want.dirs << QStringLiteral("/photos") << QStringLiteral("/photos/2026");
+    QByteArray big(3 * 1024 * 1024 + 77, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 131 >> 5);
+    want.files.insert(QStringLiteral("/photos/2026/big.bin"), file(QStringLiteral("src/photos/2026/big.bin"), big));
+    want.files.insert(QStringLiteral("/photos/名单.txt"), file(QStringLiteral("src/photos/名单.txt"), "list"));
+    want.files.insert(QStringLiteral("/notes.txt"), file(QStringLiteral("loose/notes.txt"), "a loose file"));
+
+    jobs::DataDiscParams params;
+    params.device = fixture.node(0);
+    params.sources = QStringList{m_dir.filePath(QStringLiteral("src/photos")), m_dir.filePath(QStringLiteral("loose/notes.txt"))};
+    params.volumeLabel = QStringLiteral("20261212");
+    jobs::DataDiscJob job(params);
+    Log log;
+    const jobs::Outcome outcome = job.run(log);
+    QVERIFY2(outcome.ok, qPrintable(outcome.text + QLatin1Char(' ') + outcome.reason()));
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+    QVERIFY(log.stages.contains(QStringLiteral("正在写入光盘")) && log.stages.contains(QStringLiteral("正在校验")));
+    QVERIFY(!log.backwards);
+    // The disc, as other readers see it.
+    QVERIFY(!drive->tracks().isEmpty());
+    const QString problems = verifyIsoImage(drive->tracks().first().file, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestDataDisc::imageFileBurnt()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdRw);
+    file(QStringLiteral("for-image/a.txt"), "in an image");
+    const QString image = m_dir.filePath(QStringLiteral("made.iso"));
+    QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("for-image")), image));
+    jobs::DataDiscParams params;
+    params.device = fixture.node(0);
+    params.imageFile = image;
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+    QFile burnt(drive->tracks().first().file), original(image);
+    QVERIFY(burnt.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QCOMPARE(burnt.read(original.size()), original.readAll());
+}
+
+// A disc that reads back differently is reported, never called a success.
+void TestDataDisc::scratchedDiscFailsTheCheck()
+{
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath(QStringLiteral("sys/class/block/sr0/device")));
+    QFile type(root.filePath(QStringLiteral("sys/class/block/sr0/device/type")));
+    QVERIFY(type.open(QIODevice::WriteOnly) && type.write("5\n") == 2);
+    type.close();
+    QDir().mkpath(root.filePath(QStringLiteral("dev")));
+    const QString node = root.filePath(QStringLiteral("dev/sr0"));
+    const auto drive = std::make_shared<SimulatedDrive>(node, Medium::BlankDvdPlusR);
+    DriveSeams seams;
+    seams.sysfsRoot = root.filePath(QStringLiteral("sys"));
+    seams.devRoot = root.filePath(QStringLiteral("dev"));
+    seams.opener = [drive](const QString &, int *error) -> std::unique_ptr<ScsiTransport> {
+        *error = 0;
+        return std::make_unique<Scratched>(drive, 60);
+    };
+    DriveModel model(seams);
+    DriveModel::setCurrent(&model);
+    Recorder::setPollInterval(1);
+    file(QStringLiteral("scratch/data.bin"), QByteArray(400 * 1024, 'x'));
+    jobs::DataDiscParams params;
+    params.device = node;
+    params.sources = QStringList{m_dir.filePath(QStringLiteral("scratch"))};
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    DriveModel::setCurrent(nullptr);
+    QVERIFY(!outcome.ok);
+    // Sector 60 is inside the only file: the message names it.
+    QCOMPARE(outcome.text, QStringLiteral("校验失败：%1 与写入的数据不同").arg(m_dir.filePath(QStringLiteral("scratch/data.bin"))));
+}
+
+// Without a burner the disc is an image file in the virtual recorder's folder, checked
+// the same way.
+void TestDataDisc::virtualRecorderImageChecked()
+{
+    DriveFixture fixture;
+    const QString folder = m_dir.filePath(QStringLiteral("virtual"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", folder.toLocal8Bit());
+    IsoManifest want;
+    want.files.insert(QStringLiteral("/v.txt"), file(QStringLiteral("virtual-src/v.txt"), "virtually"));
+    jobs::DataDiscParams params;
+    params.device = kVirtualDriveText;
+    params.sources = QStringList{want.files.first()};
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+    const QStringList images = QDir(folder).entryList({QStringLiteral("*.iso")});
+    QCOMPARE(images.size(), 1);
+    const QString problems = verifyIsoImage(folder + QLatin1Char('/') + images.first(), want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_GUILESS_MAIN(TestDataDisc)
+#include "tst_datadisc.moc"
