@@ -31,7 +31,8 @@ quint64 digest(QCryptographicHash &hash)
 class Checksummed : public QIODevice
 {
 public:
-    explicit Checksummed(QIODevice &inner) : m_inner(inner), m_hash(QCryptographicHash::Md5)
+    Checksummed(QIODevice &inner, std::function<bool()> cancelled)
+        : m_inner(inner), m_cancelled(std::move(cancelled)), m_hash(QCryptographicHash::Md5)
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
@@ -50,6 +51,9 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        // A stop request ends the stream: the writer stops at the next block.
+        if (m_cancelled())
+            return -1;
         const qint64 n = m_inner.read(data, maxSize);
         for (qint64 at = 0; at < n;) {
             const qint64 take = qMin(n - at, kChunkBytes - m_inChunk);
@@ -67,6 +71,7 @@ protected:
 
 private:
     QIODevice &m_inner;
+    std::function<bool()> m_cancelled;
     QCryptographicHash m_hash;
     qint64 m_inChunk = 0;
     std::vector<quint64> m_chunks;
@@ -145,7 +150,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         image = made->imageStream();
     }
     const qint64 bytes = image->size();
-    Checksummed sent(*image);
+    Checksummed sent(*image, cancelCheck());
 
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(m_params.device, &code);
@@ -157,8 +162,12 @@ Outcome DataDiscJob::run(JobObserver &observer)
     code = recorder->writeDataImage(sent, [&observer, writeShare](int percent) {
         observer.driveProgress(percent * writeShare / 100);
     });
-    if (Result::failed(code))
+    if (Result::failed(code)) {
+        // A disc left half written is closed, so the drive gives it back readable.
+        if (!toVirtual)
+            recorder->finishInterruptedWrite();
         return failed(burnFailed, code);
+    }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();
     recorder.reset();
     if (!m_params.verify)

@@ -7,6 +7,7 @@
 #include "pages/dvdburnermainwt.h"
 #include "pages/cderasemainwt.h"
 #include "pages/isomakermainwt.h"
+#include "pages/databurnermainwt.h"
 #include "shell/titlebar.h"
 #include "shell/toolbar.h"
 #include "widgets/progressdialog.h"
@@ -39,6 +40,7 @@ MainWidget::MainWidget(QWidget *parent)
     m_audio = new CDBurnerMainWT(nullptr);
     m_iso = new ISOMakerMainWT(nullptr);
     m_erase = new CDEraseMainWT(nullptr);
+    m_data = new DataBurnerMainWT(nullptr);
 
     auto *footer = new QWidget(this);
     footer->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
@@ -63,7 +65,8 @@ MainWidget::MainWidget(QWidget *parent)
     layout->setSpacing(0);
     for (QWidget *item : {static_cast<QWidget *>(m_titleBar), static_cast<QWidget *>(m_toolBar),
                           static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
-                          static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase), footer})
+                          static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase),
+                          static_cast<QWidget *>(m_data), footer})
         layout->addWidget(item);
     setStyleSheet(QStringLiteral(
         "MainWidget{background:transparent;border:1px solid #027DF0;color:#484848;}"));
@@ -73,7 +76,8 @@ MainWidget::MainWidget(QWidget *parent)
     const std::pair<ProgressDialog *, ToolBtn *> dialogs[] = {
         {m_dvd->progressDialog(), m_toolBar->button(1)},
         {m_audio->progressDialog(), m_toolBar->button(2)},
-        {m_erase->progressDialog(), m_toolBar->button(5)}};
+        {m_erase->progressDialog(), m_toolBar->button(5)},
+        {m_data->progressDialog(), m_toolBar->button(3)}};
     for (const auto &[dialog, tab] : dialogs) {
         connect(dialog, &ProgressDialog::backgroundChanged, tab, &ToolBtn::setRunningMark);
         connect(tab, &ToolBtn::reopenRequested, dialog, &QWidget::show);
@@ -81,7 +85,8 @@ MainWidget::MainWidget(QWidget *parent)
 
     m_current = m_dvd;
     for (QWidget *panel : {static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
-                           static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase)})
+                           static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase),
+                           static_cast<QWidget *>(m_data)})
         panel->hide();
     m_dvd->show();
 
@@ -97,13 +102,15 @@ void MainWidget::switchTab(ToolBtn *btn)
 {
     if (!btn)
         return;
-    QWidget *panels[] = {m_dvd, m_audio, m_iso, m_erase};
+    QWidget *panels[] = {m_dvd, m_audio, m_iso, m_erase, m_data};
     for (QWidget *panel : panels)
         panel->hide();
 
     QWidget *chosen = nullptr;
-    if (btn == m_toolBar->button(1) || btn == m_toolBar->button(3))
+    if (btn == m_toolBar->button(1))
         chosen = m_dvd;
+    else if (btn == m_toolBar->button(3))
+        chosen = m_data;
     else if (btn == m_toolBar->button(2))
         chosen = m_audio;
     else if (btn == m_toolBar->button(4))

@@ -5,6 +5,7 @@
 
 class CDBurnerMainWT;
 class CDEraseMainWT;
+class DataBurnerMainWT;
 class DVDBurnerMainWT;
 class ISOMakerMainWT;
 class TitleBar;
@@ -24,6 +25,7 @@ public:
     CDBurnerMainWT *audioPanel() const { return m_audio; }
     ISOMakerMainWT *isoPanel() const { return m_iso; }
     CDEraseMainWT *erasePanel() const { return m_erase; }
+    DataBurnerMainWT *dataPanel() const { return m_data; }
     QWidget *currentPanel() const { return m_current; }
     // True where a press arms a window drag (strictly inside the top strip, clear of
     // the window buttons on the right).
@@ -45,6 +47,7 @@ private:
     CDBurnerMainWT *m_audio = nullptr;
     ISOMakerMainWT *m_iso = nullptr;
     CDEraseMainWT *m_erase = nullptr;
+    DataBurnerMainWT *m_data = nullptr;
     QWidget *m_current = nullptr;
     int m_width;
     int m_height;

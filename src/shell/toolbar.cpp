@@ -93,10 +93,8 @@ ToolBar::ToolBar(QWidget *parent) : QWidget(parent)
         connect(button, &ToolBtn::signal_parent, this, &ToolBar::slot_set);
         m_buttons << button;
     }
-    // "数据刻录" has no page of its own; it stays out of the bar and the selection.
-    m_buttons[2]->setParent(this);
-    m_buttons[2]->hide();
-    m_selectable = {m_buttons[0], m_buttons[1], m_buttons[3], m_buttons[4]};
+    // "数据刻录" comes last in the bar, after the four tasks it joined.
+    m_selectable = {m_buttons[0], m_buttons[1], m_buttons[3], m_buttons[4], m_buttons[2]};
 
     m_buttons[0]->slot_pressed();
 

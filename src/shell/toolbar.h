@@ -44,7 +44,7 @@ class ToolBar : public QWidget
 public:
     explicit ToolBar(QWidget *parent);
 
-    // Buttons 1..5 in creation order; button 3 is built but never shown or selectable.
+    // Buttons 1..5 in creation order; button 3 ("数据刻录") is shown last.
     ToolBtn *button(int number) const { return m_buttons.value(number - 1); }
     const QList<ToolBtn *> &selectable() const { return m_selectable; }
 

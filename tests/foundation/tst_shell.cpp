@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "widgets/contactus.h"
 #include "shell/mainwidget.h"
+#include "pages/databurnermainwt.h"
 #include "widgets/progressdialog.h"
 #include "shell/titlebar.h"
 #include "shell/toolbar.h"
@@ -29,7 +30,7 @@ private slots:
     void windowSizeFollowsLayout();
     void tabsSwitchOnPress();
     void pressingSelectedTabDoesNothing();
-    void hiddenDataTabSelectsVideoPage();
+    void dataTabShowsDataPage();
     void dragStrip_data();
     void dragStrip();
     void dragMovesWindow();
@@ -80,8 +81,8 @@ void TestShell::tabsSwitchOnPress()
     ToolBar *bar = window.toolBar();
 
     struct Step { int button; QWidget *panel; };
-    const Step steps[] = {{2, window.audioPanel()}, {4, window.isoPanel()},
-                          {5, window.erasePanel()}, {1, window.dvdPanel()}};
+    const Step steps[] = {{2, window.audioPanel()}, {4, window.isoPanel()}, {5, window.erasePanel()},
+                          {3, window.dataPanel()}, {1, window.dvdPanel()}};
     for (const Step &step : steps) {
         // Only the press: the page must already have changed before any release.
         QTest::mousePress(bar->button(step.button), Qt::LeftButton);
@@ -94,8 +95,10 @@ void TestShell::tabsSwitchOnPress()
         QVERIFY(bar->button(step.button)->isSelected());
         QTest::mouseRelease(bar->button(step.button), Qt::LeftButton);
     }
-    QVERIFY(!bar->button(3)->isVisible());
-    QVERIFY(!bar->selectable().contains(bar->button(3)));
+    // "数据刻录" is the fifth tab, after the four others.
+    QVERIFY(bar->button(3)->isVisible());
+    QCOMPARE(bar->selectable().last(), bar->button(3));
+    QVERIFY(bar->button(3)->x() > bar->button(5)->x());
 }
 
 void TestShell::pressingSelectedTabDoesNothing()
@@ -110,7 +113,7 @@ void TestShell::pressingSelectedTabDoesNothing()
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
 }
 
-void TestShell::hiddenDataTabSelectsVideoPage()
+void TestShell::dataTabShowsDataPage()
 {
     applyLayout(ScreenLayout::NormalLow);
     MainWidget window(nullptr);
@@ -118,11 +121,11 @@ void TestShell::hiddenDataTabSelectsVideoPage()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.switchTab(window.toolBar()->button(4));
     window.switchTab(window.toolBar()->button(3));
-    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
-    QVERIFY(window.dvdPanel()->isVisible());
+    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dataPanel()));
+    QVERIFY(window.dataPanel()->isVisible());
     QVERIFY(!window.isoPanel()->isVisible());
     window.switchTab(nullptr);
-    QVERIFY(window.dvdPanel()->isVisible());
+    QVERIFY(window.dataPanel()->isVisible());
 }
 
 void TestShell::dragStrip_data()

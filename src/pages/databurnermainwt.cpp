@@ -1,0 +1,355 @@
+#include "pages/databurnermainwt.h"
+
+#include "app/logging.h"
+#include "app/metrics.h"
+#include "drive/drivediscovery.h"
+#include "jobs/datadiscjob.h"
+#include "jobs/jobcontrol.h"
+#include "jobs/jobthread.h"
+#include "widgets/capacitybar.h"
+#include "widgets/centershowwt.h"
+#include "widgets/driverefresher.h"
+#include "widgets/mytable.h"
+#include "widgets/operbtnbar.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
+#include "widgets/styledpaint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <memory>
+
+DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
+{
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"), QStringLiteral("开始刻录"), false,
+                             this);
+    SettingsColumnFrame frame(this, m_submit);
+    m_device = new MyComboBox(this);
+    m_fileSystem = new MyComboBox(this);
+    m_fileSystem->addItem(QStringLiteral("ISO9660"), 0);
+    m_fileSystem->addItem(QStringLiteral("Joliet"), 1);
+    m_fileSystem->addItem(QStringLiteral("UDF"), 2);
+    m_fileSystem->setCurrentIndex(1);
+    m_label = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), this);
+    m_label->setMaxLength(16); // what the volume descriptors hold
+    m_label->setFont(textFont);
+    m_label->setFixedHeight(comboBoxSize().height());
+    m_label->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
+    m_verify = new QCheckBox(QStringLiteral("刻录后校验"), this);
+    m_verify->setChecked(true);
+    m_verify->setFont(textFont);
+    frame.addRow(0, QStringLiteral("目标设备："), withDriveHint(m_device, this));
+    frame.addRow(1, QStringLiteral("文件系统："), m_fileSystem);
+    frame.addRow(2, QStringLiteral("光盘名称："), m_label);
+    frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
+    m_image = new QPushButton(QStringLiteral("刻录映像文件…"), this);
+    m_image->setFont(textFont);
+    m_image->setCursor(Qt::PointingHandCursor);
+    m_image->setFixedHeight(comboBoxSize().height());
+    m_image->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #027DF0;border-radius:5px;color:#027DF0;background:white;}"
+                                          "QPushButton:hover{background:#EEF5FF;}"));
+    frame.addFrameRow(m_image);
+    m_refresher = new DriveListRefresher(this, m_device);
+}
+
+void DataBurnerParamWT::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+void DataBurnerParamWT::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_refresher->handleShow();
+}
+
+void DataBurnerParamWT::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_refresher->handleHide();
+}
+
+DataBurnerCenterWT::DataBurnerCenterWT(QWidget *parent)
+    : FileListArea({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("路径"), QStringLiteral("刻录结果"),
+                    QStringLiteral("操作")},
+                   new DataBurnerParamWT(nullptr), parent)
+{
+    m_param = static_cast<DataBurnerParamWT *>(settingsColumn());
+}
+
+DataBurnerMainWT::DataBurnerMainWT(QWidget *parent)
+    : ListPanel(parent), m_center(new DataBurnerCenterWT(this)), m_bar(new OperBtnBar(this)),
+      m_progress(new ProgressDialog(this))
+{
+    setStyleSheet(QStringLiteral("DataBurnerMainWT{background-color:white;}"));
+    setListArea(m_center);
+    setAcceptDrops(true);
+    m_progress->hide();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_center);
+    connect(m_bar->addFileButton(), &QPushButton::clicked, this, &DataBurnerMainWT::addFile);
+    connect(m_bar->addDirButton(), &QPushButton::clicked, this, &DataBurnerMainWT::addDir);
+    connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
+        clearTable();
+        countBytes();
+    });
+    connect(m_center->table()->model(), &QAbstractItemModel::rowsRemoved, this, &DataBurnerMainWT::countBytes);
+    connect(m_center->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &DataBurnerMainWT::addFile);
+    connect(m_center->dropZone(), &CenterShowWT::drapAndDrop, this, &DataBurnerMainWT::onDragAndDrop);
+    DataBurnerParamWT *param = m_center->paramWidget();
+    connect(param->submitButton(), &QPushButton::clicked, this, &DataBurnerMainWT::burn);
+    connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
+    connect(param->deviceCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataBurnerMainWT::askMedium);
+    m_center->capacityBar()->show();
+    askMedium();
+}
+
+void DataBurnerMainWT::addRow(const QString &path)
+{
+    if (m_center->dropZone()->isVisible())
+        m_center->showTable();
+    const FileListArea::RowButtons buttons = m_center->appendRow(path, FileListArea::Detail::FullPath, false);
+    connect(buttons.del, &QPushButton::clicked, this, &DataBurnerMainWT::deleteItem);
+}
+
+void DataBurnerMainWT::addFile()
+{
+    if (refuseWhileBusy())
+        return;
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("打开文件"), dialogFolder());
+    for (const QString &file : files)
+        addRow(file);
+    if (!files.isEmpty()) {
+        rememberFolder(QFileInfo(files.first()).absolutePath());
+        countBytes();
+    }
+}
+
+void DataBurnerMainWT::addDir()
+{
+    if (refuseWhileBusy())
+        return;
+    const QString folder = askForFolder();
+    if (folder.isEmpty())
+        return;
+    addRow(folder);
+    countBytes();
+}
+
+void DataBurnerMainWT::onDragAndDrop(const QList<QUrl> &urls)
+{
+    if (refuseWhileBusy())
+        return;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
+            addRow(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
+    countBytes();
+}
+
+void DataBurnerMainWT::countBytes()
+{
+    const QStringList paths = m_center->paths();
+    ++m_counting;
+    // A folder of a hundred thousand files takes a while to count: beside the window.
+    auto total = std::make_shared<qint64>(0);
+    QThread *count = QThread::create([paths, total] {
+        for (const QString &path : paths) {
+            const QFileInfo info(path);
+            if (!info.isDir()) {
+                *total += info.size();
+                continue;
+            }
+            QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                *total += it.fileInfo().size();
+            }
+        }
+    });
+    connect(count, &QThread::finished, this, [this, count, total] {
+        count->deleteLater();
+        if (--m_counting == 0) {
+            m_bytes = *total;
+            updateRoom();
+        }
+    });
+    count->start();
+}
+
+void DataBurnerMainWT::askMedium()
+{
+    MyComboBox *drives = m_center->paramWidget()->deviceCombo();
+    const QString id = drives->currentIndex() > 0 ? drives->currentData().toString() : QString();
+    m_medium = MediumInfo();
+    m_medium.result = Result::NoMedium;
+    updateRoom();
+    if (id.isEmpty() || isBusy())
+        return;
+    if (isVirtualDrive(id)) {
+        m_medium = DriveModel::virtualMediumFor(VirtualTask::Data);
+        updateRoom();
+        return;
+    }
+    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
+        MyComboBox *drives = m_center->paramWidget()->deviceCombo();
+        if (drives->currentData().toString() != id)
+            return;
+        m_medium = medium;
+        updateRoom();
+    });
+}
+
+static QString bytesText(qint64 bytes)
+{
+    if (bytes >= 1000000000)
+        return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
+    return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
+}
+
+// The room a list needs on the disc: its bytes, plus the file system's own share.
+static qint64 neededBytes(qint64 listed)
+{
+    return listed + listed / 50 + 2 * 1024 * 1024;
+}
+
+void DataBurnerMainWT::updateRoom()
+{
+    constexpr qint64 kUsual = qint64(2295104) * 2048;
+    const bool known = m_medium.blank && m_medium.freeSectors > 0;
+    const qint64 room = known ? m_medium.freeSectors * 2048 : kUsual;
+    const qint64 needed = neededBytes(m_bytes);
+    QString text = QStringLiteral("共 %1 / %2").arg(bytesText(needed), bytesText(room));
+    if (needed > room)
+        text += QStringLiteral("，超出 %1").arg(bytesText(needed - room));
+    if (!known)
+        text += QStringLiteral("（按 4.7 GB 光盘计算）");
+    m_center->capacityBar()->setMeasure(double(needed), double(room), text);
+}
+
+void DataBurnerMainWT::burn()
+{
+    if (m_center->rowCount() == 0) {
+        showMessage(QStringLiteral("请添加要刻录的文件！"));
+        return;
+    }
+    if (isCounting()) {
+        showMessage(QStringLiteral("正在统计文件大小，请稍候再试。"));
+        return;
+    }
+    start(QString(), neededBytes(m_bytes));
+}
+
+void DataBurnerMainWT::burnImage(const QString &imageFile)
+{
+    QString image = imageFile;
+    if (image.isEmpty())
+        image = QFileDialog::getOpenFileName(this, QStringLiteral("选择映像文件"), dialogFolder(),
+                                             QStringLiteral("光盘映像 (*.iso)"));
+    if (image.isEmpty())
+        return;
+    start(image, QFileInfo(image).size());
+}
+
+void DataBurnerMainWT::start(const QString &imageFile, qint64 bytes)
+{
+    if (refuseWhileBusy())
+        return;
+    MyComboBox *drives = m_center->paramWidget()->deviceCombo();
+    if (drives->currentIndex() == 0) {
+        showMessage(QStringLiteral("请选择目标设备！"));
+        return;
+    }
+    const QString id = drives->currentData().toString();
+    if (jobs::DriveReservation::isReserved(id) || jobs::DriveReservation::isReserved(drives->currentText())) {
+        showMessage(jobs::driveInUseText());
+        return;
+    }
+    setBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    DriveModel::current()->queryMedium(id, this, [this, id, imageFile, bytes](const MediumInfo &asked) {
+        QApplication::restoreOverrideCursor();
+        setBusy(false);
+        const MediumInfo medium = isVirtualDrive(id) ? DriveModel::virtualMediumFor(VirtualTask::Data) : asked;
+        if (!medium.blank) {
+            const bool plain = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
+                               || medium.result == Result::NoMedium;
+            showMessage(plain ? QStringLiteral("请插入空白光盘！")
+                              : QStringLiteral("请插入空白光盘！\n") + jobs::plainReason(medium.result));
+            return;
+        }
+        if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
+            showMessage(QStringLiteral("光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
+            return;
+        }
+        runJob(imageFile);
+    });
+}
+
+void DataBurnerMainWT::runJob(const QString &imageFile)
+{
+    DataBurnerParamWT *param = m_center->paramWidget();
+    jobs::DataDiscParams params;
+    params.device = param->deviceCombo()->currentData().toString();
+    params.imageFile = imageFile;
+    if (imageFile.isEmpty())
+        params.sources = m_center->paths();
+    params.volumeLabel = param->labelEdit()->text().trimmed();
+    if (params.volumeLabel.isEmpty())
+        params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    params.verify = param->verifyBox()->isChecked();
+    const bool realRecorder = !isVirtualDrive(params.device);
+
+    m_progress->prepare();
+    m_reason.clear();
+    setBusy(true);
+    auto *worker = new JobThread(std::make_unique<jobs::DataDiscJob>(params));
+    connect(worker, &JobThread::progress, m_progress, &ProgressDialog::setValue);
+    connect(worker, &JobThread::stageChanged, m_progress, &ProgressDialog::setStage);
+    connect(worker, &JobThread::failureReason, this, [this](const QString &text) { m_reason = text; });
+    const auto finish = [this, imageFile](const QString &text, bool ok) {
+        setBusy(false);
+        m_progress->setMessage(text);
+        m_progress->setReason(m_reason);
+        m_progress->finish(ok);
+        if (imageFile.isEmpty())
+            m_center->setAllStatus(text);
+        askMedium();
+    };
+    connect(worker, &JobThread::done, this, [finish](const QString &text) { finish(text, true); });
+    connect(worker, &JobThread::failed, this, [finish](const QString &text) { finish(text, false); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QPointer<JobThread> guard(worker);
+    jobs::trackRunning(worker, [guard] {
+        if (guard)
+            guard->cancel();
+    });
+    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
+    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard, realRecorder] {
+        if (!guard)
+            return;
+        // Stopping while data goes to a real disc leaves a disc that will not read.
+        if (realRecorder && guard->stage() == jobs::Stage::WritingDisc
+            && !confirm(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？")))
+            return;
+        if (!guard->cancel())
+            return;
+        m_progress->cancelButton()->setEnabled(false);
+        m_progress->setMessage(QStringLiteral("正在取消..."));
+    });
+    worker->start(QThread::InheritPriority);
+    m_progress->exec();
+}

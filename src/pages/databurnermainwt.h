@@ -1,0 +1,99 @@
+#pragma once
+#include "drive/drivemodel.h"
+#include "widgets/filelistarea.h"
+#include "widgets/listpanel.h"
+
+#include <QList>
+#include <QUrl>
+
+class DriveListRefresher;
+class JobThread;
+class MyComboBox;
+class OperBtnBar;
+class ProgressDialog;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class SubmitBtn;
+
+// The data disc column: drive, file system, volume label, the check after burning, and
+// the way in for an existing image.
+class DataBurnerParamWT : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataBurnerParamWT(QWidget *parent);
+
+    MyComboBox *deviceCombo() const { return m_device; }
+    MyComboBox *fileSystemCombo() const { return m_fileSystem; }
+    QLineEdit *labelEdit() const { return m_label; }
+    QCheckBox *verifyBox() const { return m_verify; }
+    SubmitBtn *submitButton() const { return m_submit; }
+    QPushButton *imageButton() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    MyComboBox *m_device;
+    MyComboBox *m_fileSystem;
+    QLineEdit *m_label;
+    QCheckBox *m_verify;
+    SubmitBtn *m_submit;
+    QPushButton *m_image;
+    DriveListRefresher *m_refresher;
+};
+
+class DataBurnerCenterWT : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit DataBurnerCenterWT(QWidget *parent);
+    DataBurnerParamWT *paramWidget() const { return m_param; }
+
+private:
+    DataBurnerParamWT *m_param;
+};
+
+// The data disc tab: files and folders burnt as they are (made into the disc's file
+// system while the drive writes), or an existing image; the disc checked after.
+class DataBurnerMainWT : public ListPanel
+{
+    Q_OBJECT
+public:
+    explicit DataBurnerMainWT(QWidget *parent);
+
+    DataBurnerCenterWT *centerWidget() const { return m_center; }
+    ProgressDialog *progressDialog() const { return m_progress; }
+    // The bytes the listed files and folders hold (known once counted beside the window).
+    qint64 listedBytes() const { return m_bytes; }
+    bool isCounting() const { return m_counting > 0; }
+
+public slots:
+    void addFile();
+    void addDir();
+    void onDragAndDrop(const QList<QUrl> &urls);
+    // The list onto the disc in the chosen drive.
+    void burn();
+    // An existing image file onto the disc, as it is.
+    void burnImage(const QString &imageFile = QString());
+
+private:
+    void addRow(const QString &path);
+    void countBytes();
+    void askMedium();
+    void updateRoom();
+    // Checks, the blank disc and its room, then the job.
+    void start(const QString &imageFile, qint64 bytes);
+    void runJob(const QString &imageFile);
+
+    DataBurnerCenterWT *m_center;
+    OperBtnBar *m_bar;
+    ProgressDialog *m_progress;
+    qint64 m_bytes = 0;
+    int m_counting = 0;
+    MediumInfo m_medium;
+    QString m_reason;
+};

@@ -1,0 +1,129 @@
+#include "app/metrics.h"
+#include "drive/drivediscovery.h"
+#include "iso/isobuilder.h"
+#include "pages/databurnermainwt.h"
+#include "shell/startup.h"
+#include "support/drivefixture.h"
+#include "support/guisupport.h"
+#include "support/isoverify.h"
+#include "widgets/capacitybar.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/progressdialog.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+
+// The data disc tab as a user drives it.
+class TestDataPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void listBurntAndChecked();
+    void imageTooBigIsRefused();
+
+private:
+    QString file(const QString &rel, const QByteArray &content);
+    QString runDialog(DataBurnerMainWT &panel, const std::function<void()> &start);
+    QTemporaryDir m_dir;
+};
+
+void TestDataPanel::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    initVelmoraResources();
+    applyLayout(ScreenLayout::NormalLow);
+}
+
+QString TestDataPanel::file(const QString &rel, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(rel);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? path : QString();
+}
+
+// Starts a job and answers its dialog as a user would; returns the dialog's last word.
+QString TestDataPanel::runDialog(DataBurnerMainWT &panel, const std::function<void()> &start)
+{
+    ProgressDialog *dialog = panel.progressDialog();
+    QString message;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
+            message = dialog->messageLabel()->text();
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+    });
+    watcher.start(50);
+    QTimer::singleShot(60000, dialog, &QWidget::hide);
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    while (message.isEmpty() && clock.elapsed() < 60000)
+        QTest::qWait(50);
+    return message;
+}
+
+void TestDataPanel::listBurntAndChecked()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    IsoManifest want;
+    want.dirs << QStringLiteral("/album");
+    want.files.insert(QStringLiteral("/album/one.txt"), file(QStringLiteral("album/one.txt"), QByteArray(5000, 'o')));
+    want.files.insert(QStringLiteral("/single.bin"), file(QStringLiteral("single.bin"), QByteArray(70000, 's')));
+
+    DataBurnerMainWT panel(nullptr);
+    panel.show();
+    DataBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    QVERIFY(param->verifyBox()->isChecked());
+    QVERIFY(!param->labelEdit()->text().isEmpty()); // the date by default
+    param->deviceCombo()->setCurrentIndex(param->deviceCombo()->findText(fixture.node(0)));
+    panel.onDragAndDrop({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("album"))),
+                         QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("single.bin")))});
+    QCOMPARE(panel.centerWidget()->rowCount(), 2);
+    QTRY_VERIFY(!panel.isCounting());
+    QCOMPARE(panel.listedBytes(), qint64(75000));
+    QTRY_VERIFY2(!panel.centerWidget()->capacityBar()->text().contains(QStringLiteral("按 4.7 GB")),
+                 qPrintable(panel.centerWidget()->capacityBar()->text()));
+
+    const QString message = runDialog(panel, [&] { QTest::mouseClick(param->submitButton(), Qt::LeftButton); });
+    QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(panel.centerWidget()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
+    const QString problems = verifyIsoImage(drive->tracks().first().file, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// An image bigger than the disc is refused before anything is written.
+void TestDataPanel::imageTooBigIsRefused()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdR);
+    drive->setCapacity(300); // 600 KiB
+    file(QStringLiteral("big/data.bin"), QByteArray(2 * 1024 * 1024, 'b'));
+    const QString image = m_dir.filePath(QStringLiteral("big.iso"));
+    QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("big")), image));
+    DataBurnerMainWT panel(nullptr);
+    panel.show();
+    DataBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    param->deviceCombo()->setCurrentIndex(param->deviceCombo()->findText(fixture.node(0)));
+    drive->clearCommandLog();
+    panel.burnImage(image);
+    QTRY_VERIFY(!panel.isBusy());
+    const QStringList messages = takeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("光盘空间不足")), qPrintable(messages.first()));
+    QVERIFY(drive->tracks().isEmpty());
+}
+
+QTEST_MAIN(TestDataPanel)
+#include "tst_datapanel.moc"
