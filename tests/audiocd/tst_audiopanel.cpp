@@ -95,19 +95,9 @@ void TestAudioPanel::burnToVirtualRecorder()
     devices->setCurrentIndex(devices->findText(kVirtualDriveText));
     QVERIFY(devices->currentIndex() > 0);
 
-    ProgressDialog *dialog = panel.progressDialog();
-    QString message;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
-            message = dialog->messageLabel()->text();
-            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-        }
-    });
-    watcher.start(50);
-    QTimer::singleShot(120000, dialog, &QWidget::hide);
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 120000);
+    const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
+        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    }, 120000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
@@ -237,19 +227,9 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     MyComboBox *devices = panel.centerWidget()->paramWidget()->deviceCombo();
     devices->setCurrentIndex(devices->findText(kVirtualDriveText));
 
-    ProgressDialog *dialog = panel.progressDialog();
-    QString message;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
-            message = dialog->messageLabel()->text();
-            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-        }
+    const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
+        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
     });
-    watcher.start(50);
-    QTimer::singleShot(60000, dialog, &QWidget::hide);
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 60000);
     QCOMPARE(message, QStringLiteral("音乐转码失败！"));
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("音乐转码失败！"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法转码此文件"));

@@ -11,7 +11,6 @@
 #include "widgets/progressdialog.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +29,6 @@ private slots:
 
 private:
     QString file(const QString &rel, const QByteArray &content);
-    QString runDialog(DataBurnerMainWT &panel, const std::function<void()> &start);
     QTemporaryDir m_dir;
 };
 
@@ -47,28 +45,6 @@ QString TestDataPanel::file(const QString &rel, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? path : QString();
-}
-
-// Starts a job and answers its dialog as a user would; returns the dialog's last word.
-QString TestDataPanel::runDialog(DataBurnerMainWT &panel, const std::function<void()> &start)
-{
-    ProgressDialog *dialog = panel.progressDialog();
-    QString message;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
-            message = dialog->messageLabel()->text();
-            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-        }
-    });
-    watcher.start(50);
-    QTimer::singleShot(60000, dialog, &QWidget::hide);
-    start();
-    QElapsedTimer clock;
-    clock.start();
-    while (message.isEmpty() && clock.elapsed() < 60000)
-        QTest::qWait(50);
-    return message;
 }
 
 void TestDataPanel::listBurntAndChecked()
@@ -95,7 +71,9 @@ void TestDataPanel::listBurntAndChecked()
     QTRY_VERIFY2(!panel.centerWidget()->capacityBar()->text().contains(QStringLiteral("按 4.7 GB")),
                  qPrintable(panel.centerWidget()->capacityBar()->text()));
 
-    const QString message = runDialog(panel, [&] { QTest::mouseClick(param->submitButton(), Qt::LeftButton); });
+    const QString message = runProgressDialog(panel.progressDialog(), [&] {
+        QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    });
     QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(panel.centerWidget()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);

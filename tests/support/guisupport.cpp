@@ -2,7 +2,14 @@
 
 #include "widgets/mydialog.h"
 
+#include "widgets/progressdialog.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <QTimer>
 #include <QTextEdit>
 
 QStringList takeMessages()
@@ -16,4 +23,25 @@ QStringList takeMessages()
         }
     }
     return texts;
+}
+
+QString runProgressDialog(ProgressDialog *dialog, const std::function<void()> &start, int timeoutMs)
+{
+    QString message;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (dialog->isVisible() && dialog->closeButton()->isEnabled()) {
+            message = dialog->messageLabel()->text();
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+    });
+    watcher.start(50);
+    // Never hang the suite: a dialog still open by then is closed.
+    QTimer::singleShot(timeoutMs, dialog, &QWidget::hide);
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    while (message.isEmpty() && clock.elapsed() < timeoutMs)
+        QTest::qWait(50);
+    return message;
 }
