@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
+#include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "tools/toolrunner.h"
 #include "media/mymediainfo.h"
@@ -212,6 +213,54 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
         return false;
     qCDebug(lcAudioCd) << "Burn completed successfully!";
     return true;
+}
+
+ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+                             const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
+                             int *badTrack)
+{
+    *badTrack = 0;
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
+    if (!recorder)
+        return code;
+    for (int i = 0; i < wavPaths.size(); ++i) {
+        if (cancelled && cancelled())
+            return Result::Cancelled;
+        if (progress)
+            progress(i);
+        QFile wav(wavPaths.at(i));
+        const PcmSpan span = wav.open(QIODevice::ReadOnly) ? findPcmData(wav) : PcmSpan();
+        ScsiResult info;
+        code = recorder->runWaiting(mmc::readTrackInformation(quint32(i + 1)), {}, &info);
+        const mmc::TrackInformation track = mmc::decodeTrackInformation(info.data);
+        if (!span.valid || Result::failed(code) || !track.valid || track.size < audio::trackSectors(span.bytes)) {
+            *badTrack = i + 1;
+            return Result::failed(code) ? code : Result::Ok;
+        }
+        wav.seek(span.offset);
+        // The track holds the samples, then silence to its end.
+        constexpr quint16 kChunk = 27; // 63,504 bytes a read
+        const quint32 sectors = audio::trackSectors(span.bytes);
+        qint64 compared = 0;
+        for (quint32 at = 0; at < sectors; at += kChunk) {
+            const quint16 count = quint16(qMin<quint32>(kChunk, sectors - at));
+            ScsiResult r;
+            code = recorder->runWaiting(mmc::readCdAudio(track.start + at, count), {}, &r);
+            if (Result::failed(code) || r.data.size() != count * audio::kSectorBytes) {
+                *badTrack = i + 1;
+                return code;
+            }
+            const qint64 samples = qBound<qint64>(0, span.bytes - compared, r.data.size());
+            const QByteArray expected = wav.read(samples) + QByteArray(int(r.data.size() - samples), '\0');
+            compared += r.data.size();
+            if (r.data != expected) {
+                *badTrack = i + 1;
+                return Result::Ok;
+            }
+        }
+    }
+    return Result::Ok;
 }
 
 } // namespace audiocd

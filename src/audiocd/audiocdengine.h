@@ -41,4 +41,11 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
                       const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
                       const WriteProgress &progress = {});
 
+// Reads every track of the disc just written back with READ CD and compares it with its
+// WAV's samples (and the silence that padded it). badTrack gets the first track (from 1)
+// that differs or cannot be read; 0 when all are alike.
+ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+                             const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
+                             int *badTrack);
+
 } // namespace audiocd

@@ -93,8 +93,19 @@ Outcome AudioCdJob::run(JobObserver &observer)
         for (QString &file : made)
             file = QFileInfo(file).fileName();
         observer.resultAt(virtualRecorderFolder(), made);
+        return end(Outcome::success(QStringLiteral("刻录成功！")));
     }
-    return end(Outcome::success(QStringLiteral("刻录成功！")));
+    // The disc read back track by track and compared with what was sent.
+    setStage(Stage::Preparing);
+    int badTrack = 0;
+    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_device, cancelCheck(), [&observer, count](int track) {
+        observer.stageText(QStringLiteral("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
+    }, &badTrack);
+    if (checked == Result::Cancelled)
+        return end(Outcome::success(QStringLiteral("刻录成功！（校验已取消）")));
+    if (badTrack > 0 || Result::failed(checked))
+        return end(Outcome::failure(QStringLiteral("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
+    return end(Outcome::success(QStringLiteral("刻录成功！校验通过")));
 }
 
 } // namespace jobs

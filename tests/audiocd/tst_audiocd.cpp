@@ -34,6 +34,7 @@ private slots:
     void tooLongForTheDisc();
     void cancelledWhileDecoding();
     void recorderInUseByAnotherJob();
+    void checkFindsTheTrackThatDiffers();
     void fullDiskSaysSo();
 
 private:
@@ -153,7 +154,8 @@ void TestAudioCd::fiveFormatsFiveTracks()
     }
     const Outcome outcome = runJob(files, devicePathForDrive(fixture.node(0)));
     QCOMPARE(outcome.failed, QString());
-    QCOMPARE(outcome.done, QStringLiteral("刻录成功！"));
+    // Written, then read back track by track and found alike.
+    QCOMPARE(outcome.done, QStringLiteral("刻录成功！校验通过"));
 
     const QVector<SimulatedDrive::Track> tracks = drive->tracks();
     QCOMPARE(tracks.size(), 5);
@@ -170,8 +172,10 @@ void TestAudioCd::fiveFormatsFiveTracks()
         QVERIFY2(onDisc.left(pcm.size()) == pcm, qPrintable(files[i]));
         QCOMPARE(onDisc.mid(pcm.size()), QByteArray(onDisc.size() - pcm.size(), '\0'));
     }
-    // The room is asked before decoding and again before the first track is written.
-    QCOMPARE(burnSequence(*drive), QStringLiteral("RR") + QStringLiteral("MRWYC1").repeated(5) + QStringLiteral("C2"));
+    // The room is asked before decoding and again before the first track is written;
+    // after closing, each track's place is asked for the check.
+    QCOMPARE(burnSequence(*drive),
+             QStringLiteral("RR") + QStringLiteral("MRWYC1").repeated(5) + QStringLiteral("C2") + QStringLiteral("R").repeated(5));
     QCOMPARE(drive->discStatus(), 2);
     QVERIFY(QDir(appTempDir()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
@@ -352,6 +356,38 @@ void TestAudioCd::fullDiskSaysSo()
     QCOMPARE(reason, jobs::plainReason(Result::DiskFull));
     QVERIFY(QDir(appTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QVERIFY(drive->tracks().isEmpty());
+}
+
+// A track that reads back other than it was written is named by its number.
+void TestAudioCd::checkFindsTheTrackThatDiffers()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdR);
+    QStringList wavs;
+    for (int i = 0; i < 3; ++i) {
+        const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("check%1.flac").arg(i)), 1.0 + i);
+        const QString wav = m_dir.filePath(QStringLiteral("check%1.wav").arg(i));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-y")} + audiocd::wavArguments(tone, wav));
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        wavs << wav;
+    }
+    const QString device = devicePathForDrive(fixture.node(0));
+    QVERIFY(audiocd::writeAudioTracks(wavs, device));
+    int bad = -1;
+    QCOMPARE(audiocd::verifyAudioTracks(wavs, device, {}, {}, &bad), Result::Ok);
+    QCOMPARE(bad, 0);
+
+    // One sample of the second track changed on the disc.
+    QFile track(drive->tracks().at(1).file);
+    QVERIFY(track.open(QIODevice::ReadWrite));
+    QVERIFY(track.seek(44100));
+    const char flipped = char(~track.peek(1).at(0));
+    QVERIFY(track.write(&flipped, 1) == 1);
+    track.close();
+    QCOMPARE(audiocd::verifyAudioTracks(wavs, device, {}, {}, &bad), Result::Ok);
+    QCOMPARE(bad, 2);
 }
 
 QTEST_GUILESS_MAIN(TestAudioCd)

@@ -184,6 +184,18 @@ ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize)
     return c;
 }
 
+ScsiCommand readCdAudio(quint32 lba, quint16 blocks)
+{
+    ScsiCommand c = make(12, op::ReadCd, DataDirection::In, blocks * 2352, timeout::Read);
+    c.cdb[1] = char(1 << 2); // expected sector type: CD-DA
+    putBe32(c.cdb, 2, lba);
+    c.cdb[6] = char(blocks >> 16);
+    c.cdb[7] = char(blocks >> 8);
+    c.cdb[8] = char(blocks);
+    c.cdb[9] = char(0x10); // user data only
+    return c;
+}
+
 ScsiCommand synchronizeCache(bool immediate)
 {
     ScsiCommand c = make(10, op::SynchronizeCache, DataDirection::None, 0,

@@ -87,6 +87,8 @@ ScsiCommand modeSense10(quint8 page, int allocation = 60);
 ScsiCommand modeSelect10(int parameterLength);
 ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize);
 ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize = 2048);
+// READ CD of CD-DA sectors: the 2352 bytes of samples each, no headers, no subchannel.
+ScsiCommand readCdAudio(quint32 lba, quint16 blocks);
 ScsiCommand synchronizeCache(bool immediate = false);
 // function 1: close track (number = track), 2: close session / finalize.
 ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = false);
