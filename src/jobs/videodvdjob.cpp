@@ -5,6 +5,7 @@
 #include "drive/drivediscovery.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
+#include "iso/isoreader.h"
 #include "media/mymediainfo.h"
 #include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
@@ -134,6 +135,38 @@ int excessMinutes(qint64 totalMs, qint64 roomBytes)
     const double longest = usable * 8.0 / 1000.0 / 1.04 / (kDvdFloorKbps + 192.0);
     const double over = double(totalMs) / 1000.0 - longest;
     return over <= 0 ? 0 : int(over / 60.0) + 1;
+}
+
+QString compareDvdVideo(const std::function<QByteArray(quint32, int)> &read, const QString &videoTs,
+                        const std::function<bool()> &cancelled, ResultCode *why)
+{
+    *why = Result::Ok;
+    QList<isoread::Entry> onDisc;
+    if (!isoread::listFolder(read, QStringLiteral("VIDEO_TS"), &onDisc)) {
+        *why = Result::ImageUnreadable;
+        return QStringLiteral("VIDEO_TS");
+    }
+    const QStringList authored = QDir(videoTs).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : authored) {
+        const auto entry = std::find_if(onDisc.begin(), onDisc.end(), [&name](const isoread::Entry &e) {
+            return e.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        QFile local(videoTs + QLatin1Char('/') + name);
+        if (entry == onDisc.end() || !local.open(QIODevice::ReadOnly) || entry->size != local.size())
+            return name;
+        constexpr int kChunkSectors = 32;
+        for (qint64 done = 0; done < entry->size; done += kChunkSectors * 2048) {
+            if (cancelled && cancelled()) {
+                *why = Result::Cancelled;
+                return QString();
+            }
+            const qint64 length = qMin<qint64>(kChunkSectors * 2048, entry->size - done);
+            const QByteArray back = read(entry->lba + quint32(done / 2048), int((length + 2047) / 2048));
+            if (back.left(int(length)) != local.read(length))
+                return name;
+        }
+    }
+    return QString();
 }
 
 QString chapterTimes(qint64 durationMs)
@@ -448,6 +481,7 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
             QFile::remove(image);
         else if (m_observer)
             m_observer->resultAt(folder, {QFileInfo(image).fileName()});
+        m_virtualImage = image;
         return ok;
     }
     return tools::run(m_process, QStringLiteral("growisofs"),
@@ -582,8 +616,37 @@ Outcome VideoDvdJob::run(JobObserver &observer)
                     isVirtualDrive(m_params.device) ? why(virtualRecorderFolder()) : Result::Ok);
     }
     QObject::disconnect(m_process, nullptr, nullptr, nullptr);
+
+    // The disc read back and every file compared with the authored one.
+    setStage(Stage::Preparing);
+    observer.stageText(QStringLiteral("正在校验"));
+    ResultCode unread = Result::Ok;
+    QString differs;
+    if (isVirtualDrive(m_params.device)) {
+        QFile image(m_virtualImage);
+        if (!image.open(QIODevice::ReadOnly))
+            unread = Result::ImageUnreadable;
+        else
+            differs = compareDvdVideo([&image](quint32 lba, int count) {
+                image.seek(qint64(lba) * 2048);
+                return image.read(qint64(count) * 2048);
+            }, dvdFolder + QStringLiteral("/VIDEO_TS"), cancelCheck(), &unread);
+    } else if (std::unique_ptr<Recorder> reader = Recorder::open(m_params.device, &unread)) {
+        differs = compareDvdVideo([&reader](quint32 lba, int count) {
+            ScsiResult r;
+            const ResultCode code = reader->runWaiting(mmc::read10(lba, quint16(count)), {}, &r);
+            return Result::failed(code) ? QByteArray() : r.data;
+        }, dvdFolder + QStringLiteral("/VIDEO_TS"), cancelCheck(), &unread);
+    }
     clearTemporaryFolders(lease);
-    return Outcome::success(QStringLiteral("刻录成功！"));
+    if (unread == Result::Cancelled)
+        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）"));
+    if (differs.isEmpty() && Result::failed(unread))
+        // Written, but the drive could not be asked afterwards: said, not called a failure.
+        return Outcome::success(QStringLiteral("刻录成功！（未能校验：%1）").arg(comErrorText(unread)));
+    if (!differs.isEmpty())
+        return Outcome::failure(QStringLiteral("校验失败：%1 与写入的不同").arg(differs), unread, 3);
+    return Outcome::success(QStringLiteral("刻录成功！校验通过"));
 }
 
 } // namespace jobs

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class QProcess;
 
@@ -19,6 +20,12 @@ int fitVideoKbps(qint64 totalMs, qint64 roomBytes);
 int excessMinutes(qint64 totalMs, qint64 roomBytes);
 // dvdauthor's chapters for one file: its start, then every five minutes.
 QString chapterTimes(qint64 durationMs);
+
+// Reads a written DVD-Video disc's VIDEO_TS folder through read and compares every file
+// with the authored folder's; the name of the first file that differs or is missing,
+// "" when all are alike. why gets a reason when the disc could not be read at all.
+QString compareDvdVideo(const std::function<QByteArray(quint32 lba, int count)> &read, const QString &videoTs,
+                        const std::function<bool()> &cancelled, ResultCode *why);
 
 // What the conversion of one file needs to know of it.
 struct SourceFacts
@@ -94,6 +101,7 @@ private:
     QList<qint64> m_durations; // each file's playing time, ms
     int m_videoKbps = kDvdVideoKbps;
     int m_tooLongMinutes = 0;
+    QString m_virtualImage; // the image the virtual recorder made
 };
 
 } // namespace jobs

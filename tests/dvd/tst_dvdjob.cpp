@@ -1,5 +1,7 @@
 #include "app/paths.h"
 #include "jobs/dvdburnthread.h"
+#include "iso/isoreader.h"
+#include "jobs/videodvdjob.h"
 #include "jobs/jobcontrol.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -16,6 +18,7 @@ private slots:
     void initTestCase();
     void ntscTwoFilesOneTitle();
     void shapeSoundAndChapters();
+    void discComparedFileByFile();
     void palWideFailedWriteKeepsJobFolder();
     void awkwardSourcePath();
     void corruptInputStopsAtOnce();
@@ -92,7 +95,8 @@ void TestDvdJob::ntscTwoFilesOneTitle()
     qunsetenv("FAKE_GROWISOFS_COPY");
 
     QCOMPARE(outcome.failedStep, 0);
-    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+    // The stand-in writes no disc: the check says it could not read one back.
+    QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
     checkProgress(outcome.progress);
     QVERIFY(outcome.progress.contains(300));
     QVERIFY(std::any_of(outcome.progress.begin(), outcome.progress.end(), [](int p) { return p > 0 && p <= 200; }));
@@ -138,7 +142,8 @@ void TestDvdJob::shapeSoundAndChapters()
     qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
     const Outcome outcome = runJob(0, 3, {portrait, silent}, 0);
     qunsetenv("FAKE_GROWISOFS_COPY");
-    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+    // The stand-in writes no disc: the check says it could not read one back.
+    QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
     const QString vob = copy + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
 
     // Frame 15 (half a second in, the portrait clip) as luma: the sides are black, the middle is picture.
@@ -169,6 +174,42 @@ void TestDvdJob::shapeSoundAndChapters()
     // A player sees two chapters, one per file.
     const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {QStringLiteral("-c"), copy});
     QVERIFY2(listing.contains("Chapters: 02"), listing.constData());
+}
+
+// After writing, the disc's VIDEO_TS is read back and every file compared with the
+// authored one; a difference names the file.
+void TestDvdJob::discComparedFileByFile()
+{
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("compare.mp4")), QStringLiteral("160x120"),
+                                         QStringLiteral("25"), 1.0, true);
+    const QString copy = m_dir.filePath(QStringLiteral("compared"));
+    qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
+    QVERIFY(runJob(0, 3, {clip}, 0).text.startsWith(QStringLiteral("刻录成功！")));
+    qunsetenv("FAKE_GROWISOFS_COPY");
+    // The disc as growisofs makes it: genisoimage's DVD-Video image of the folder.
+    const QString image = m_dir.filePath(QStringLiteral("compared.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"),
+                                                   QStringLiteral("-o"), image, copy});
+    QFile disc(image);
+    QVERIFY(disc.open(QIODevice::ReadWrite));
+    const auto read = [&disc](quint32 lba, int count) {
+        disc.seek(qint64(lba) * 2048);
+        return disc.read(qint64(count) * 2048);
+    };
+    ResultCode why = Result::Ok;
+    QCOMPARE(jobs::compareDvdVideo(read, copy + QStringLiteral("/VIDEO_TS"), {}, &why), QString());
+    QCOMPARE(why, Result::Ok);
+
+    // One byte of the title's video changed on the disc.
+    QList<isoread::Entry> entries;
+    QVERIFY(isoread::listFolder(read, QStringLiteral("VIDEO_TS"), &entries));
+    const auto vob = std::find_if(entries.begin(), entries.end(),
+                                  [](const isoread::Entry &e) { return e.name == QLatin1String("VTS_01_1.VOB"); });
+    QVERIFY(vob != entries.end());
+    disc.seek(qint64(vob->lba) * 2048 + 5000);
+    const char flipped = char(~disc.peek(1).at(0));
+    disc.write(&flipped, 1);
+    QCOMPARE(jobs::compareDvdVideo(read, copy + QStringLiteral("/VIDEO_TS"), {}, &why), QStringLiteral("VTS_01_1.VOB"));
 }
 
 void TestDvdJob::palWideFailedWriteKeepsJobFolder()
@@ -212,7 +253,8 @@ void TestDvdJob::awkwardSourcePath()
                                          QStringLiteral("320x240"), QStringLiteral("25"), 1.0, true);
     QVERIFY(!clip.isEmpty());
     const Outcome outcome = runJob(0, 2, {clip}, 0);
-    QCOMPARE(outcome.text, QStringLiteral("刻录成功！"));
+    // The stand-in writes no disc: the check says it could not read one back.
+    QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
 }
 
 void TestDvdJob::corruptInputStopsAtOnce()

@@ -184,10 +184,11 @@ void TestDvdPanel::burnToVirtualRecorder()
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 240000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
-    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！"));
+    // Written, read back from the image and found alike.
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录成功！校验通过"));
     QVERIFY2(paintsWhileRunning >= 3, qPrintable(QString::number(paintsWhileRunning)));
-    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！"));
-    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！"));
+    QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("刻录成功！校验通过"));
 
     const QStringList images = QDir(recorder).entryList({QStringLiteral("*.iso")});
     QCOMPARE(images.size(), 1);
