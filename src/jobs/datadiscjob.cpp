@@ -166,6 +166,11 @@ Outcome DataDiscJob::run(JobObserver &observer)
         // A disc left half written is closed, so the drive gives it back readable.
         if (!toVirtual)
             recorder->finishInterruptedWrite();
+        // A source that changed or vanished while it was burnt is named.
+        const QString said = image->errorString();
+        if (!cancelRequested() && said.startsWith(QLatin1String("cannot read ")))
+            return Outcome::failure(QStringLiteral("刻录失败：%1 在刻录时被修改或无法读取").arg(said.mid(12)),
+                                    Result::SourceChanged);
         return failed(burnFailed, code);
     }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();

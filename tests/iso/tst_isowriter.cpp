@@ -523,6 +523,12 @@ void TestIsoWriter::changedSourceFailsImage()
     QVERIFY(clock.elapsed() < 5000);
     // The user is told which file it was.
     QCOMPARE(result->failedSource(), source);
+    // Read as a stream (a disc burnt while the image is made), the same: a failed read
+    // that names the file.
+    const std::unique_ptr<QIODevice> stream = result->imageStream();
+    QByteArray sink(int(stream->size()), '\0');
+    QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
+    QCOMPARE(stream->errorString(), QStringLiteral("cannot read %1").arg(source));
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()
