@@ -334,7 +334,8 @@ namespace rr {
 constexpr int kCeLength = 28;
 const char kExtId[] = "IEEE_P1282";
 const char kExtDescriptor[] = "THE IEEE P1282 PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
-const char kExtSource[] = "PLEASE CONTACT THE IEEE STANDARDS DEPARTMENT, PISCATAWAY, NJ, USA FOR THE P1282 SPECIFICATION";
+// Where the protocol is described; free text that readers show but do not check.
+const char kExtSource[] = "SEE IEEE P1282 (ROCK RIDGE INTERCHANGE PROTOCOL) FROM THE IEEE STANDARDS ASSOCIATION";
 
 QByteArray header(const char *signature, int length)
 {
