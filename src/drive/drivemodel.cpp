@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -208,8 +209,10 @@ DriveEntry DriveModel::find(const QString &key) const
     return DriveEntry();
 }
 
-MediumInfo DriveModel::askMedium(const QString &idOrNode)
+MediumInfo DriveModel::askMedium(const QString &idOrNode, VirtualTask task)
 {
+    if (isVirtualDrive(idOrNode))
+        return virtualMediumFor(task);
     MediumInfo info;
     std::unique_ptr<Recorder> recorder = Recorder::open(idOrNode, &info.result);
     if (!recorder) {
@@ -237,8 +240,14 @@ void DriveModel::waitForQueries()
         QThread::msleep(10);
 }
 
-void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done)
+void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done,
+                             VirtualTask task)
 {
+    if (isVirtualDrive(idOrNode)) {
+        // Nothing to wait for; the answer still comes later, as a drive's would.
+        QTimer::singleShot(0, context, [done, task] { done(virtualMediumFor(task)); });
+        return;
+    }
     auto answer = std::make_shared<MediumInfo>();
     const std::shared_ptr<std::atomic<int>> queries = m_queries;
     ++*queries;

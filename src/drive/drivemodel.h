@@ -105,10 +105,12 @@ public:
 
     // Whether the recorder holds a blank disc, asked on a thread of its own (a drive
     // that spins up can take seconds); done runs on context's thread, and not at all
-    // when context is gone by then.
-    void queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done);
+    // when context is gone by then. The virtual recorder answers with the disc it will
+    // hold for task.
+    void queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done,
+                     VirtualTask task = VirtualTask::Data);
     // The same question, blocking; any thread but the interface's.
-    static MediumInfo askMedium(const QString &idOrNode);
+    static MediumInfo askMedium(const QString &idOrNode, VirtualTask task = VirtualTask::Data);
     // Returns once no question of this model is out (the model's destructor waits too).
     void waitForQueries();
 

@@ -119,6 +119,16 @@ bool waitForJobs(int ms)
     return runningJobs() == 0;
 }
 
+QString notBlankText(const MediumInfo &medium)
+{
+    if (medium.blank)
+        return QString();
+    const bool plain = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
+                       || medium.result == Result::NoMedium;
+    return plain ? QStringLiteral("请插入空白光盘！")
+                 : QStringLiteral("请插入空白光盘！") + QLatin1Char('\n') + plainReason(medium.result);
+}
+
 QString plainReason(ResultCode code)
 {
     switch (code) {

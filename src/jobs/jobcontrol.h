@@ -1,4 +1,5 @@
 #pragma once
+#include "drive/drivemodel.h"
 #include "drive/resultcode.h"
 
 #include <QString>
@@ -63,5 +64,9 @@ bool waitForJobs(int ms);
 
 // Plain words for a result: what happened and what to do about it.
 QString plainReason(ResultCode code);
+
+// What a page says before a burn when the disc is not blank: "请插入空白光盘！", and why
+// where the drive could not be asked (no permission, in use, gone); "" for a blank disc.
+QString notBlankText(const MediumInfo &medium);
 
 } // namespace jobs

@@ -495,8 +495,7 @@ qint64 VideoDvdJob::discRoomBytes() const
     constexpr qint64 kUsual = qint64(2295104) * 2048; // a single-layer DVD±R
     if (m_params.device.isEmpty())
         return kUsual;
-    const MediumInfo medium = isVirtualDrive(m_params.device) ? DriveModel::virtualMediumFor(VirtualTask::VideoDvd)
-                                                              : DriveModel::askMedium(m_params.device);
+    const MediumInfo medium = DriveModel::askMedium(m_params.device, VirtualTask::VideoDvd);
     // A blank DVD's room as the drive says it (dual layer too); else the usual disc's.
     if (medium.blank && medium.freeSectors > 0 && mmc::profile::isDvd(medium.profile))
         return medium.freeSectors * 2048;

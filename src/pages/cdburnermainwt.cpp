@@ -87,7 +87,7 @@ void CDBurnerMainWT::startJob()
     connect(worker, &BurnerThread::resultAt, this, &CDBurnerMainWT::onResultAt);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(deviceId);
-    watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {
+    progressDialog()->watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {
         return realRecorder && worker->stage() == BurnerThread::Stage::WritingDisc;
     });
     worker->start(QThread::InheritPriority);

@@ -125,13 +125,12 @@ void CDEraseMainWT::erase()
     const QString drive = param->driveCombo()->currentText();
     m_busy = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(drive, this, [this, drive](const MediumInfo &asked) {
+    DriveModel::current()->queryMedium(drive, this, [this](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         m_busy = false;
-        const MediumInfo medium = isVirtualDrive(drive) ? DriveModel::virtualMediumFor(VirtualTask::Erase) : asked;
         if (MyDialog::ask(eraseQuestion(medium), this))
             startErase();
-    });
+    }, VirtualTask::Erase);
 }
 
 QString CDEraseMainWT::eraseQuestion(const MediumInfo &medium)
@@ -166,20 +165,9 @@ void CDEraseMainWT::startErase()
     connect(worker, &BurnerThread::failureReason, this, [this](const QString &text) { m_reason = text; });
     connect(worker, &BurnerThread::stageChanged, m_progress, &ProgressDialog::setStage);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QPointer<BurnerThread> guard(worker);
-    jobs::trackRunning(worker, [guard] {
-        if (guard)
-            guard->cancel();
-    });
-    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
-    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard] {
-        // A blank the drive has begun cannot be stopped; before that, nothing happened yet.
-        if (guard && !guard->cancel()) {
-            (new MyDialog(QStringLiteral("擦除已经开始，无法中途停止，请等待完成。"), this))->show();
-            return;
-        }
-        m_progress->cancelButton()->setEnabled(false);
-    });
+    // A blank the drive has begun cannot be stopped; before that, nothing happened yet.
+    m_progress->watchJob(worker, [worker] { return worker->cancel(); }, {},
+                         QStringLiteral("擦除已经开始，无法中途停止，请等待完成。"));
     worker->start(QThread::InheritPriority);
     m_progress->exec();
 }

@@ -199,11 +199,6 @@ void DataBurnerMainWT::askMedium()
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
-    if (isVirtualDrive(id)) {
-        m_medium = DriveModel::virtualMediumFor(VirtualTask::Data);
-        updateRoom();
-        return;
-    }
     DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
         MyComboBox *drives = m_center->paramWidget()->deviceCombo();
         if (drives->currentData().toString() != id)
@@ -280,15 +275,12 @@ void DataBurnerMainWT::start(const QString &imageFile, qint64 bytes)
     }
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(id, this, [this, id, imageFile, bytes](const MediumInfo &asked) {
+    DriveModel::current()->queryMedium(id, this, [this, imageFile, bytes](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
-        const MediumInfo medium = isVirtualDrive(id) ? DriveModel::virtualMediumFor(VirtualTask::Data) : asked;
-        if (!medium.blank) {
-            const bool plain = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
-                               || medium.result == Result::NoMedium;
-            showMessage(plain ? QStringLiteral("请插入空白光盘！")
-                              : QStringLiteral("请插入空白光盘！\n") + jobs::plainReason(medium.result));
+        const QString notBlank = jobs::notBlankText(medium);
+        if (!notBlank.isEmpty()) {
+            showMessage(notBlank);
             return;
         }
         if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
@@ -332,23 +324,8 @@ void DataBurnerMainWT::runJob(const QString &imageFile)
     connect(worker, &JobThread::done, this, [finish](const QString &text) { finish(text, true); });
     connect(worker, &JobThread::failed, this, [finish](const QString &text) { finish(text, false); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QPointer<JobThread> guard(worker);
-    jobs::trackRunning(worker, [guard] {
-        if (guard)
-            guard->cancel();
-    });
-    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
-    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard, realRecorder] {
-        if (!guard)
-            return;
-        // Stopping while data goes to a real disc leaves a disc that will not read.
-        if (realRecorder && guard->stage() == jobs::Stage::WritingDisc
-            && !confirm(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？")))
-            return;
-        if (!guard->cancel())
-            return;
-        m_progress->cancelButton()->setEnabled(false);
-        m_progress->setMessage(QStringLiteral("正在取消..."));
+    m_progress->watchJob(worker, [worker] { return worker->cancel(); }, [worker, realRecorder] {
+        return realRecorder && worker->stage() == jobs::Stage::WritingDisc;
     });
     worker->start(QThread::InheritPriority);
     m_progress->exec();

@@ -91,7 +91,7 @@ void DVDBurnerMainWT::startJob()
     connect(worker, &DVDBurnThread::resultAt, this, &DVDBurnerMainWT::onResultAt);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const bool realRecorder = !isVirtualDrive(param->deviceCombo()->currentText());
-    watchJob(worker, [worker] { worker->cancel(); return true; },
+    progressDialog()->watchJob(worker, [worker] { worker->cancel(); return true; },
              [worker, realRecorder] { return realRecorder && worker->step() == 3; });
     worker->start(QThread::InheritPriority);
     runProgressDialog();

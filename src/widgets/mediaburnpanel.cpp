@@ -277,21 +277,15 @@ void MediaBurnPanel::continueBurn()
     // drive is asked off this thread; a spinning-up drive can take seconds.
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &asked) {
+    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
-        // The virtual recorder gets the disc this task needs when the job starts.
-        const MediumInfo medium = isVirtualDrive(id) ? DriveModel::virtualMediumFor(virtualTask()) : asked;
         m_medium = medium;
         m_mediumId = id;
         updateRoom();
-        if (!medium.blank) {
-            // A drive that could not be asked says why (no permission, in use, gone).
-            const bool plainNotBlank = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
-                                       || medium.result == Result::NoMedium;
-            showMessage(plainNotBlank ? QStringLiteral("请插入空白光盘！")
-                                      : QStringLiteral("请插入空白光盘！") + QLatin1Char('\n')
-                                            + jobs::plainReason(medium.result));
+        const QString notBlank = jobs::notBlankText(medium);
+        if (!notBlank.isEmpty()) {
+            showMessage(notBlank);
             return;
         }
         // Hours of converting are wasted on a list the disc cannot hold: said first.
@@ -301,7 +295,7 @@ void MediaBurnPanel::continueBurn()
             return;
         }
         startJob();
-    });
+    }, virtualTask());
 }
 
 VirtualTask MediaBurnPanel::virtualTask() const
@@ -316,23 +310,16 @@ void MediaBurnPanel::askMedium()
     m_mediumId = id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
-    if (id.isEmpty() || isBusy()) {
-        updateRoom();
-        return;
-    }
-    if (isVirtualDrive(id)) {
-        m_medium = DriveModel::virtualMediumFor(virtualTask());
-        updateRoom();
-        return;
-    }
     updateRoom();
+    if (id.isEmpty() || isBusy())
+        return;
     DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
         // An answer for a drive no longer chosen is old news.
         if (id != m_mediumId)
             return;
         m_medium = medium;
         updateRoom();
-    });
+    }, virtualTask());
 }
 
 void MediaBurnPanel::updateRoom()
@@ -355,30 +342,6 @@ void MediaBurnPanel::beginJob()
     m_resultFiles.clear();
     m_list->clearOwnResults();
     setBusy(true);
-}
-
-void MediaBurnPanel::watchJob(QThread *worker, std::function<bool()> cancel,
-                              std::function<bool()> writingDisc)
-{
-    QPointer<QThread> guard(worker);
-    jobs::trackRunning(worker, [guard, cancel] {
-        if (guard)
-            cancel();
-    });
-    disconnect(m_progress, &ProgressDialog::cancelRequested, nullptr, nullptr);
-    connect(m_progress, &ProgressDialog::cancelRequested, this, [this, guard, cancel, writingDisc] {
-        if (!guard)
-            return;
-        // Stopping while data goes to a real disc leaves a disc that will not play.
-        if (writingDisc() && !confirm(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？")))
-            return;
-        if (!cancel()) {
-            showMessage(QStringLiteral("操作已经开始，无法中途停止，请等待完成。"));
-            return;
-        }
-        m_progress->cancelButton()->setEnabled(false);
-        m_progress->setMessage(QStringLiteral("正在取消..."));
-    });
 }
 
 void MediaBurnPanel::onFailureReason(const QString &text)

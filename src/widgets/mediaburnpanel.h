@@ -68,9 +68,6 @@ protected:
     void beginJob();
     // Runs the progress dialog until the user closes it; the job's signals arrive meanwhile.
     void runProgressDialog();
-    // The running job: the dialog's cancel button stops it (asking first while
-    // writingDisc() says a real disc is being written), and closing the window knows it.
-    void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc);
 
 signals:
     // Rows came, went, or learnt their playing time: the room shown may have changed.

@@ -1,10 +1,14 @@
 #include "widgets/progressdialog.h"
 
 #include "app/metrics.h"
+#include "jobs/jobcontrol.h"
+#include "widgets/mydialog.h"
 #include "widgets/styledpaint.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QHBoxLayout>
@@ -88,6 +92,31 @@ void ProgressDialog::setStage(const QString &text)
     // Not over "正在取消...", nor over the outcome.
     if (isRunning() && m_cancel->isEnabled())
         m_message->setText(text);
+}
+
+void ProgressDialog::watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc,
+                              const QString &cannotStop)
+{
+    QPointer<QThread> guard(worker);
+    jobs::trackRunning(worker, [guard, cancel] {
+        if (guard)
+            cancel();
+    });
+    disconnect(this, &ProgressDialog::cancelRequested, nullptr, nullptr);
+    connect(this, &ProgressDialog::cancelRequested, this, [this, guard, cancel, writingDisc, cannotStop] {
+        if (!guard)
+            return;
+        // Stopping while data goes to a real disc leaves a disc that will not play.
+        if (writingDisc && writingDisc()
+            && !MyDialog::ask(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
+            return;
+        if (!cancel()) {
+            (new MyDialog(cannotStop, this))->show();
+            return;
+        }
+        m_cancel->setEnabled(false);
+        m_message->setText(QStringLiteral("正在取消..."));
+    });
 }
 
 bool ProgressDialog::isRunning() const

@@ -2,6 +2,10 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <functional>
+
+class QThread;
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,6 +25,11 @@ public:
     void setReason(const QString &reason);
     // What the job is doing now; shown while it runs.
     void setStage(const QString &text);
+    // The running job: the cancel button stops it (asking first while writingDisc()
+    // says a real disc is being written; saying cannotStop when cancel() refuses), and
+    // closing the window knows it.
+    void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc,
+                  const QString &cannotStop = QStringLiteral("操作已经开始，无法中途停止，请等待完成。"));
     bool isRunning() const;
 
     QLabel *messageLabel() const { return m_message; }
