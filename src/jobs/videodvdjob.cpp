@@ -567,8 +567,8 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const qint64 room = discRoomBytes();
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
-        m_tooLongMinutes = excessMinutes(totalMs, room);
-        return stop(1, QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(m_tooLongMinutes), Result::NotEnoughSpace);
+        return stop(1, QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
+                    Result::NotEnoughSpace);
     }
     m_step = 1;
     QStringList outputs;

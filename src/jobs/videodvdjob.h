@@ -100,7 +100,6 @@ private:
     QByteArray m_lastOutput; // the running tool's last words
     QList<qint64> m_durations; // each file's playing time, ms
     int m_videoKbps = kDvdVideoKbps;
-    int m_tooLongMinutes = 0;
     QString m_virtualImage; // the image the virtual recorder made
 };
 
