@@ -175,6 +175,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
     }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();
     recorder.reset();
+    if (toVirtual && !exported.isEmpty())
+        observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
     if (!m_params.verify)
         return Outcome::success(QStringLiteral("刻录成功！"));
 

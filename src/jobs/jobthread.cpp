@@ -6,6 +6,7 @@ public:
     explicit Reports(JobThread *worker) : m_worker(worker) {}
     void driveProgress(int value) override { emit m_worker->progress(int(qint64(value) * 300 / 65535)); }
     void stageText(const QString &text) override { emit m_worker->stageChanged(text); }
+    void resultAt(const QString &folder, const QStringList &files) override { emit m_worker->resultAt(folder, files); }
 
 private:
     JobThread *m_worker;

@@ -20,6 +20,8 @@ public:
 signals:
     void progress(int value);
     void stageChanged(const QString &text);
+    // The result is files: where they are (before the final signal).
+    void resultAt(const QString &folder, const QStringList &files);
     void done(const QString &text);
     // failureReason (plain words) comes first when there is one.
     void failureReason(const QString &text);

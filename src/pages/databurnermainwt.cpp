@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -58,7 +59,12 @@ DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
     m_image->setFixedHeight(comboBoxSize().height());
     m_image->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #027DF0;border-radius:5px;color:#027DF0;background:white;}"
                                           "QPushButton:hover{background:#EEF5FF;}"));
-    frame.addFrameRow(m_image);
+    // Inset like the rows above it, inside the column's border.
+    auto *imageRow = new QWidget(this);
+    auto *imageLayout = new QHBoxLayout(imageRow);
+    imageLayout->setContentsMargins(10, 0, 10, 0);
+    imageLayout->addWidget(m_image);
+    frame.addFrameRow(imageRow);
     m_refresher = new DriveListRefresher(this, m_device);
 }
 
@@ -312,6 +318,9 @@ void DataBurnerMainWT::runJob(const QString &imageFile)
     connect(worker, &JobThread::progress, m_progress, &ProgressDialog::setValue);
     connect(worker, &JobThread::stageChanged, m_progress, &ProgressDialog::setStage);
     connect(worker, &JobThread::failureReason, this, [this](const QString &text) { m_reason = text; });
+    connect(worker, &JobThread::resultAt, this, [this](const QString &folder, const QStringList &files) {
+        m_reason = QStringLiteral("光盘映像已保存到 %1：\n%2").arg(folder, files.join(QStringLiteral("、")));
+    });
     const auto finish = [this, imageFile](const QString &text, bool ok) {
         setBusy(false);
         m_progress->setMessage(text);

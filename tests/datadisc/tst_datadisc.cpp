@@ -41,6 +41,12 @@ private:
 struct Log : jobs::JobObserver
 {
     QStringList stages;
+    QStringList results;
+    void resultAt(const QString &folder, const QStringList &files) override
+    {
+        for (const QString &f : files)
+            results << folder + QLatin1Char('/') + f;
+    }
     int lastProgress = -1;
     bool backwards = false;
     void stageText(const QString &text) override { stages << text; }
@@ -198,6 +204,7 @@ void TestDataDisc::virtualRecorderImageChecked()
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
     const QStringList images = QDir(folder).entryList({QStringLiteral("*.iso")});
     QCOMPARE(images.size(), 1);
+    QCOMPARE(log.results, QStringList{folder + QLatin1Char('/') + images.first()}); // said where it went
     const QString problems = verifyIsoImage(folder + QLatin1Char('/') + images.first(), want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
