@@ -1,6 +1,7 @@
-// isobench [--fs iso9660|joliet] SOURCE_FOLDER OUTPUT.iso
+// isobench [--fs iso9660|joliet|udf] SOURCE_FOLDER OUTPUT.iso
 // Builds one image with the code the ISO job runs (the file-system choice as the ISO
-// page gives it; both make ISO 9660 + Joliet + Rock Ridge) and prints the elapsed time.
+// page gives it: iso9660 and joliet make ISO 9660 + Joliet + Rock Ridge, udf adds the
+// UDF bridge) and prints the elapsed time.
 // Exit status: 0 image complete, 1 failed, 2 usage, 3 made but some sources could not
 // be read (each is printed on stderr).
 #include "iso/isobuilder.h"
@@ -18,16 +19,16 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     int fileSystem = 0;
     if (args.size() == 4 && args.first() == QLatin1String("--fs")) {
-        const QStringList known{QStringLiteral("iso9660"), QStringLiteral("joliet")};
+        const QStringList known{QStringLiteral("iso9660"), QStringLiteral("joliet"), QStringLiteral("udf")};
         fileSystem = known.indexOf(args.at(1));
         if (fileSystem < 0) {
-            fprintf(stderr, "isobench: --fs takes iso9660 or joliet\n");
+            fprintf(stderr, "isobench: --fs takes iso9660, joliet or udf\n");
             return 2;
         }
         args = args.mid(2);
     }
     if (args.size() != 2) {
-        fprintf(stderr, "usage: isobench [--fs iso9660|joliet] SOURCE_FOLDER OUTPUT.iso\n");
+        fprintf(stderr, "usage: isobench [--fs iso9660|joliet|udf] SOURCE_FOLDER OUTPUT.iso\n");
         return 2;
     }
     const QString source = args.at(0);
@@ -39,8 +40,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     IsoReport report;
-    Q_UNUSED(fileSystem) // both choices make the same file systems
-    const bool ok = buildIsoImage(source, output, {}, &report);
+    const bool ok = buildIsoImage(source, output, {}, &report, {}, fileSystem);
     const QStringList &skipped = report.skipped;
     const double seconds = clock.nsecsElapsed() / 1e9;
     printf("%s %.3f s\n", ok ? "ok" : "failed", seconds);

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Times isobench against a plain copy of the same bytes (cat), genisoimage -J -R and
-# xorriso -as mkisofs -J -R (the same file systems: ISO 9660, Joliet, Rock Ridge) on two
-# data sets, and prints the ratios and peak memory.
-# Usage: bench/run-isobench.sh [BUILD_DIR] [WORK_DIR]     (needs: genisoimage xorriso time)
+# Times isobench against a plain copy of the same bytes (cat), genisoimage and xorriso
+# -as mkisofs on two data sets, for each file-system choice in FS (default both):
+#   iso9660  ISO 9660 + Joliet + Rock Ridge; the peers with -J -R
+#   udf      the same and the UDF bridge; genisoimage with -J -R -udf (xorriso writes no
+#            UDF: it stays at -J -R, for scale)
+# and prints the ratios and peak memory.
+# Usage: [FS="iso9660 udf"] [ROUNDS=7] bench/run-isobench.sh [BUILD_DIR] [WORK_DIR]
+#        (needs: genisoimage xorriso time)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -48,16 +52,18 @@ run_once() {
 # The tools take turns, round after round, so that a busy moment of the machine hits
 # them alike; each keeps its best round.
 report() {
-  local name=$1 src=$2 rounds=${ROUNDS:-7}
-  echo "== $name ($rounds rounds, best of each)"
+  local name=$1 src=$2 fs=$3 rounds=${ROUNDS:-7}
+  local udf=()
+  [ "$fs" = udf ] && udf=(-udf)
+  echo "== $name, --fs $fs ($rounds rounds, best of each)"
   declare -A best_t best_m
   local tools=(cat isobench genisoimage xorriso) t m r
   for r in $(seq "$rounds"); do
     for tool in "${tools[@]}"; do
       case $tool in
         cat) read -r t m < <(run_once sh -c "find '$src' -type f -print0 | sort -z | xargs -0 cat > '$work/out.iso'") ;;
-        isobench) read -r t m < <(run_once "$isobench" "$src" "$work/out.iso") ;;
-        genisoimage) read -r t m < <(run_once genisoimage -quiet -J -R -o "$work/out.iso" "$src") ;;
+        isobench) read -r t m < <(run_once "$isobench" --fs "$fs" "$src" "$work/out.iso") ;;
+        genisoimage) read -r t m < <(run_once genisoimage -quiet -J -R "${udf[@]}" -o "$work/out.iso" "$src") ;;
         xorriso) read -r t m < <(run_once xorriso -as mkisofs -quiet -J -R -o "$work/out.iso" "$src") ;;
       esac
       if [ -z "${best_t[$tool]:-}" ] || awk "BEGIN{exit !($t < ${best_t[$tool]})}"; then
@@ -73,6 +79,8 @@ report() {
 }
 
 make_data
-report "two files of 512 MiB" "$work/big"
-report "20,000 files of 1-8 KiB in 200 folders" "$work/small"
+for fs in ${FS:-iso9660 udf}; do
+  report "two files of 512 MiB" "$work/big" "$fs"
+  report "20,000 files of 1-8 KiB in 200 folders" "$work/small" "$fs"
+done
 echo "(data kept in $work)"

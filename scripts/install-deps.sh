@@ -17,7 +17,7 @@ build_pkgs=(
 test_pkgs=(
   xvfb xauth
   # independent readers every test image is checked with
-  python3 python3-pycdlib p7zip-full libarchive-tools xorriso
+  python3 python3-pycdlib p7zip-full libarchive-tools xorriso udftools
   # burning programs and readers written by others, run on the simulated drive
   cdrskin wodim icedax cdparanoia libcdio-utils
   # DVD-Video readers for the authored discs

@@ -180,8 +180,14 @@ void removeAbandonedParts(const QString &folder)
     }
 }
 
+int fileSystemsFor(int choice)
+{
+    const int always = FileSystemImage::ISO9660 | FileSystemImage::Joliet;
+    return choice == 2 ? always | FileSystemImage::UDF : always;
+}
+
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   IsoReport *report, const QStringList &leaveOut)
+                   IsoReport *report, const QStringList &leaveOut, int fileSystem)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;
@@ -189,7 +195,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     ResultCode &reason = out.why;
     FileSystemImage image;
     image.chooseImageDefaultsForMediaType(1);
-    if (Result::failed(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
+    if (Result::failed(image.setFileSystemsToCreate(fileSystemsFor(fileSystem)))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;
     addFolderTree(image.root(), dirPath, &out.skipped, leaveOut);
@@ -252,7 +258,7 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
         return false;
     }
     const QString isoPath = makeIsoPath(dirPath, exportDirPath);
-    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.leaveOut);
+    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.leaveOut, item.fileSystem);
     if (report)
         report->imagePath = isoPath;
     return built;

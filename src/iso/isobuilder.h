@@ -24,11 +24,16 @@ struct IsoReport
     QString imagePath;           // where buildIsoItem put (or meant to put) the image
 };
 
-// One ISO 9660 + Joliet image of dirPath's content at isoPath. True when the whole
-// image was written; on failure no partial file is left behind.
+// The file systems of an image for the pages' choice (0 "ISO9660", 1 "Joliet", 2 "UDF"):
+// ISO 9660 with Rock Ridge and Joliet always (Linux and Windows readers), and a UDF
+// bridge over the same data for "UDF". FileSystemImage flags.
+int fileSystemsFor(int choice);
+
+// One image of dirPath's content at isoPath, with the file systems of the page's choice.
+// True when the whole image was written; on failure no partial file is left behind.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
-                   const QStringList &leaveOut = {});
+                   const QStringList &leaveOut = {}, int fileSystem = 0);
 
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);

@@ -30,7 +30,7 @@ std::unique_ptr<jobs::Job> BurnerThread::makeJob(const QList<JobParams> &paramLi
         QList<IsoItem> items;
         for (const JobParams &params : paramList)
             items << IsoItem{params.value(QStringLiteral("dirPath")), params.value(QStringLiteral("exportDirPath")),
-                             params.value(QStringLiteral("fsIndexStr")).toInt()};
+                             params.value(QStringLiteral("fsIndexStr")).toInt(), {}};
         return std::make_unique<jobs::IsoJob>(items);
     }
     case 5: {

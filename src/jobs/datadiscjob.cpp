@@ -130,7 +130,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         observer.stageText(QStringLiteral("正在整理文件"));
         FileSystemImage layout;
         layout.chooseImageDefaultsForMediaType(1);
-        layout.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet);
+        layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem));
         layout.setVolumeName(m_params.volumeLabel.left(16));
         QStringList skipped;
         for (const QString &source : m_params.sources) {

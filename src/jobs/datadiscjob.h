@@ -11,6 +11,7 @@ struct DataDiscParams
     QStringList sources;  // folders (each becomes a folder on the disc) and files
     QString imageFile;    // instead of sources: an existing image, burnt as it is
     QString volumeLabel;  // at most 16 characters
+    int fileSystem = 1;   // the page's choice: 0 "ISO9660", 1 "Joliet", 2 "UDF" (a bridge)
     bool verify = true;   // read the disc back and compare with what was written
 };
 

@@ -309,6 +309,7 @@ void DataBurnerMainWT::runJob(const QString &imageFile)
     if (params.volumeLabel.isEmpty())
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     params.verify = param->verifyBox()->isChecked();
+    params.fileSystem = param->fileSystemCombo()->currentData().toInt();
     const bool realRecorder = !isVirtualDrive(params.device);
 
     m_progress->prepare();

@@ -94,15 +94,17 @@ QString TestDataDisc::file(const QString &rel, const QByteArray &content)
 void TestDataDisc::foldersBurntAndChecked_data()
 {
     QTest::addColumn<Medium>("medium");
-    QTest::newRow("CD-R") << Medium::BlankCdR;
-    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR;
-    QTest::newRow("new DVD+RW") << Medium::NewDvdPlusRw;
-    QTest::newRow("BD-R") << Medium::BlankBdR;
+    QTest::addColumn<int>("fileSystem"); // the page's choice; 2 (UDF) adds the bridge
+    QTest::newRow("CD-R") << Medium::BlankCdR << 1;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR << 0;
+    QTest::newRow("new DVD+RW, UDF") << Medium::NewDvdPlusRw << 2;
+    QTest::newRow("BD-R, UDF") << Medium::BlankBdR << 2;
 }
 
 void TestDataDisc::foldersBurntAndChecked()
 {
     QFETCH(Medium, medium);
+    QFETCH(int, fileSystem);
     DriveFixture fixture;
     fixture.addDrive(0);
     const auto drive = fixture.simulate(0, medium);
@@ -121,6 +123,8 @@ void TestDataDisc::foldersBurntAndChecked()
     params.device = fixture.node(0);
     params.sources = QStringList{m_dir.filePath(QStringLiteral("src/photos")), m_dir.filePath(QStringLiteral("loose/notes.txt"))};
     params.volumeLabel = QStringLiteral("20261212");
+    params.fileSystem = fileSystem;
+    want.udf = fileSystem == 2;
     jobs::DataDiscJob job(params);
     Log log;
     const jobs::Outcome outcome = job.run(log);

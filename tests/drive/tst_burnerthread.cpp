@@ -47,7 +47,7 @@ private:
             return std::make_unique<FakeEraseJob>(eraseMs);
         QList<IsoItem> items;
         for (const JobParams &p : params)
-            items << IsoItem{p.value(QStringLiteral("dirPath")), QString(), 0};
+            items << IsoItem{p.value(QStringLiteral("dirPath")), QString(), 0, {}};
         return std::make_unique<FakeIsoJob>(items);
     }
 };

@@ -1,4 +1,5 @@
 #include "iso/fsimage/isoformat.h"
+#include "iso/fsimage/udfformat.h"
 
 #include <QtTest>
 
@@ -18,6 +19,9 @@ private slots:
     void jolietNamesUnique();
     void ordering();
     void dates();
+    void udfCrc();
+    void udfNames_data();
+    void udfNames();
 };
 
 void TestIsoFormat::bothEndian()
@@ -116,6 +120,50 @@ void TestIsoFormat::dates()
     putVolumeDate(volume, QDateTime());
     QCOMPARE(QByteArray(volume, 16), QByteArray(16, '0'));
     QCOMPARE(int(volume[16]), 0);
+}
+
+// The published check value of this CRC (CRC-16/XMODEM: the same polynomial and start).
+void TestIsoFormat::udfCrc()
+{
+    QCOMPARE(udf::crc16("123456789", 9), quint16(0x31C3));
+}
+
+// UDF file identifiers hold 255 bytes: 254 characters of Latin-1 (8 bits each) or 127
+// of anything wider (16 bits each).
+void TestIsoFormat::udfNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("compressed");
+    const QString cjk(1, QChar(0x4E2D));
+    QTest::newRow("latin-1") << QStringLiteral("café.txt") << QStringLiteral("café.txt")
+                             << QByteArray::fromHex("08") + QByteArray("caf\xE9.txt");
+    QTest::newRow("chinese") << cjk << cjk << QByteArray::fromHex("104E2D");
+    QTest::newRow("254 latin-1 kept") << QString(254, QLatin1Char('x')) << QString(254, QLatin1Char('x'))
+                                      << QByteArray();
+    QTest::newRow("255 latin-1 cut, extension kept")
+        << QString(251, QLatin1Char('x')) + QStringLiteral(".mp3") << QString(250, QLatin1Char('x')) + QStringLiteral(".mp3")
+        << QByteArray();
+    QTest::newRow("85 chinese kept") << cjk.repeated(85) << cjk.repeated(85) << QByteArray();
+    QTest::newRow("130 wide cut to 127") << cjk.repeated(126) + QStringLiteral(".flac")
+                                         << cjk.repeated(122) + QStringLiteral(".flac") << QByteArray();
+    QTest::newRow("outside UCS-2") << QString::fromUtf8("\xF0\x9F\x8E\xB5.mp3") << QStringLiteral("_.mp3")
+                                   << QByteArray();
+}
+
+void TestIsoFormat::udfNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, compressed);
+    QCOMPARE(udf::fileName(name), shown);
+    QVERIFY(udf::compressed(shown).size() <= 255);
+    if (!compressed.isEmpty())
+        QCOMPARE(udf::compressed(shown), compressed);
+    QSet<QString> taken{shown};
+    const QString second = udf::uniqueFileName(shown, taken);
+    QVERIFY(second != shown);
+    QVERIFY(udf::compressed(second).size() <= 255);
 }
 
 QTEST_GUILESS_MAIN(TestIsoFormat)

@@ -3,7 +3,8 @@
 
 #include <QtTest>
 
-// A file of more than 4 GiB goes into the image as several extents and reads back whole.
+// A file of more than 4 GiB goes into the image as several ISO 9660 extents and several
+// UDF allocation descriptors (over the same data) and reads back whole from both.
 class TestIsoLarge : public QObject
 {
     Q_OBJECT
@@ -16,12 +17,12 @@ void TestIsoLarge::fileOverFourGiB()
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("src"));
     QVERIFY(QDir().mkpath(src));
-    const qint64 size = 4LL * 1024 * 1024 * 1024 + 5 * 1024 * 1024 + 123;
+    const qint64 size = 5LL * 1024 * 1024 * 1024 + 5 * 1024 * 1024 + 123;
     QFile big(src + QStringLiteral("/大文件.bin"));
     QVERIFY(big.open(QIODevice::ReadWrite));
     QVERIFY(big.resize(size)); // sparse: cheap to make
     // Marks at the start, across the first extent boundary and at the very end.
-    for (qint64 at : {qint64(0), qint64(0xFFFFF800) - 3, size - 8}) {
+    for (qint64 at : {qint64(0), qint64(0x3FFFF800) - 3, qint64(0xFFFFF800) - 3, size - 8}) {
         QVERIFY(big.seek(at));
         big.write("VELMORA!");
     }
@@ -32,8 +33,9 @@ void TestIsoLarge::fileOverFourGiB()
     small.close();
 
     const QString image = dir.filePath(QStringLiteral("large.iso"));
-    QVERIFY(buildIsoImage(src, image));
+    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, 2));
     IsoManifest want;
+    want.udf = true;
     want.files.insert(QStringLiteral("/大文件.bin"), big.fileName());
     want.files.insert(QStringLiteral("/after.txt"), small.fileName());
     const QString problems = verifyIsoImage(image, want);

@@ -22,6 +22,7 @@ class TestIsoWriter : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void awkwardTree_data();
     void awkwardTree();
     void emptyFolder();
     void deepTreeManyFiles();
@@ -37,6 +38,7 @@ private slots:
     void tooManyFoldersRefusedBeforeWriting();
     void namesThatAreNotUtf8AreKept();
     void ownImagesLeftOut();
+    void linksInsideTheTreeStayLinks_data();
     void linksInsideTheTreeStayLinks();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
@@ -64,23 +66,47 @@ QString TestIsoWriter::file(const QString &relative, const QByteArray &content)
     return path;
 }
 
+// The same tree as ISO 9660 + Joliet + Rock Ridge, and with the UDF bridge: Windows
+// then reads UDF, and the names it shows changed are the ones UDF had to change.
+void TestIsoWriter::awkwardTree_data()
+{
+    QTest::addColumn<bool>("udf");
+    QTest::newRow("joliet") << false;
+    QTest::newRow("udf bridge") << true;
+}
+
 void TestIsoWriter::awkwardTree()
 {
-    const QString src = m_dir.filePath(QStringLiteral("awkward"));
+    QFETCH(bool, udf);
+    const QString src = m_dir.filePath(udf ? QStringLiteral("awkward-udf") : QStringLiteral("awkward"));
     IsoManifest want;
+    want.udf = udf;
     QStringList renames; // what the builder must report as shown differently
-    const auto add = [&](const QString &rel, const QString &inImage, const QByteArray &content) {
-        want.files.insert(inImage, file(QStringLiteral("awkward/") + rel, content));
-        want.rrFiles.insert(QLatin1Char('/') + rel, want.files.value(inImage)); // Linux keeps the name
-        if (rel.section(QLatin1Char('/'), -1) != inImage.section(QLatin1Char('/'), -1))
-            renames << rel + QStringLiteral(" → ") + inImage.section(QLatin1Char('/'), -1);
+    const auto add = [&](const QString &rel, const QString &inImage, const QByteArray &content,
+                         const QString &inUdf = QString()) {
+        const QString own = rel.section(QLatin1Char('/'), -1);
+        const QString source = file(QFileInfo(src).fileName() + QLatin1Char('/') + rel, content);
+        want.files.insert(inImage, source);
+        want.rrFiles.insert(QLatin1Char('/') + rel, source); // Linux keeps the name
+        // UDF keeps it too, unless it cannot hold it.
+        const QString udfName = inUdf.isEmpty() ? own : inUdf;
+        want.udfFiles.insert(QLatin1Char('/') + rel.left(rel.size() - own.size()) + udfName, source);
+        const QString shown = udf ? udfName : inImage.section(QLatin1Char('/'), -1);
+        if (own != shown)
+            renames << rel + QStringLiteral(" → ") + shown;
     };
     add(QStringLiteral("照片/我的照片.jpg"), QStringLiteral("/照片/我的照片.jpg"), "jpeg bytes");
     add(QStringLiteral("Русский/файл.txt"), QStringLiteral("/Русский/файл.txt"), "cyrillic");
     add(QStringLiteral("Case.TXT"), QStringLiteral("/Case.TXT"), "upper");
     add(QStringLiteral("case.txt"), QStringLiteral("/case.txt"), "lower");
     add(QStringLiteral("a*b?c:d;e\\f.txt"), QStringLiteral("/a_b_c_d_e_f.txt"), "forbidden");
-    add(QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3"), QStringLiteral("/_song.mp3"), "emoji");
+    add(QString::fromUtf8("\xF0\x9F\x8E\xB5song.mp3"), QStringLiteral("/_song.mp3"), "emoji",
+        QStringLiteral("_song.mp3"));
+    // As long as a Linux name can be (254 bytes): too long for Joliet, and, being wider
+    // than Latin-1, for UDF's 127 characters too; UDF keeps the longest start that fits.
+    const QString widest = QString(196, QLatin1Char('a')) + QString(18, QChar(0x4E2D)) + QStringLiteral(".txt");
+    add(widest, QLatin1Char('/') + QString(99, QLatin1Char('a')) + QStringLiteral(".txt"), "widest",
+        QString(196, QLatin1Char('a')) + QStringLiteral(".txt"));
     // Names past 64 characters are kept whole up to 103; two equal in their first 103.
     const QString seventy = QString(70, QLatin1Char('m')) + QStringLiteral(".flac");
     add(seventy, QLatin1Char('/') + seventy, "seventy");
@@ -94,30 +120,32 @@ void TestIsoWriter::awkwardTree()
         random[i] = char((i * 7919) >> 3);
     add(QStringLiteral("data/random.bin"), QStringLiteral("/data/random.bin"), random);
     QString deep;
-    for (int level = 1; level <= 10; ++level)
+    for (int level = 1; level <= 12; ++level)
         deep += QStringLiteral("/level%1").arg(level);
     add(deep.mid(1) + QStringLiteral("/bottom.txt"), deep + QStringLiteral("/bottom.txt"), "deep");
     QVERIFY(QDir().mkpath(src + QStringLiteral("/empty folder")));
 
     // Left out: hidden entries, links to folders; followed: links to files.
-    file(QStringLiteral("awkward/.hidden"), "secret");
-    file(QStringLiteral("awkward/.cache/inside.txt"), "secret");
+    file(QFileInfo(src).fileName() + QStringLiteral("/.hidden"), "secret");
+    file(QFileInfo(src).fileName() + QStringLiteral("/.cache/inside.txt"), "secret");
     QVERIFY(QFile::link(src + QStringLiteral("/data"), src + QStringLiteral("/data-link")));
     QVERIFY(QFile::link(src + QStringLiteral("/Case.TXT"), src + QStringLiteral("/case-link.txt")));
     want.files.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
     want.rrFiles.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
+    want.udfFiles.insert(QStringLiteral("/case-link.txt"), src + QStringLiteral("/Case.TXT"));
     QVERIFY(mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
 
     want.dirs << QStringLiteral("/照片") << QStringLiteral("/Русский") << QStringLiteral("/data")
               << QStringLiteral("/empty folder");
     QString walk;
-    for (int level = 1; level <= 10; ++level)
+    for (int level = 1; level <= 12; ++level)
         want.dirs << (walk += QStringLiteral("/level%1").arg(level));
     want.rrDirs = want.dirs;
+    want.udfDirs = want.dirs;
 
-    const QString image = m_dir.filePath(QStringLiteral("awkward.iso"));
+    const QString image = m_dir.filePath(QFileInfo(src).fileName() + QStringLiteral(".iso"));
     IsoReport report;
-    QVERIFY(buildIsoImage(src, image, {}, &report));
+    QVERIFY(buildIsoImage(src, image, {}, &report, {}, udf ? 2 : 1));
     const QString problems = verifyIsoImage(image, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     // Every name shown differently is reported, with what it became.
@@ -412,7 +440,7 @@ void TestIsoWriter::ownImagesLeftOut()
         void itemDone(int i, const QString &note) override { lines << QStringLiteral("done %1 %2").arg(i).arg(note); }
         void itemFailed(int i, const QString &why) override { lines << QStringLiteral("failed %1 %2").arg(i).arg(why); }
     } log;
-    jobs::IsoJob job({IsoItem{first, out, 0}, IsoItem{second, out, 0}});
+    jobs::IsoJob job({IsoItem{first, out, 0, {}}, IsoItem{second, out, 0, {}}});
     QVERIFY(job.run(log).ok);
     QCOMPARE(log.lines, (QStringList{QStringLiteral("done 0 "), QStringLiteral("done 1 ")}));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
@@ -423,21 +451,32 @@ void TestIsoWriter::ownImagesLeftOut()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
+void TestIsoWriter::linksInsideTheTreeStayLinks_data()
+{
+    QTest::addColumn<bool>("udf");
+    QTest::newRow("joliet") << false;
+    QTest::newRow("udf bridge") << true;
+}
+
 // A relative link to something inside the tree is a link for Linux readers (Rock Ridge)
-// and absent for Windows ones (Joliet has no links); one that leads out is followed.
+// and absent for Windows ones (Joliet has no links); one that leads out is followed. UDF
+// readers see a link to a file as the file (Windows and 7-Zip take no UDF links), and no
+// link to a folder.
 void TestIsoWriter::linksInsideTheTreeStayLinks()
 {
-    const QString src = m_dir.filePath(QStringLiteral("linked"));
-    const QString photo = file(QStringLiteral("linked/photos/2026/a.jpg"), "jpeg");
-    file(QStringLiteral("linked/docs/readme.txt"), "read me");
+    QFETCH(bool, udf);
+    const QString name = udf ? QStringLiteral("linked-udf") : QStringLiteral("linked");
+    const QString src = m_dir.filePath(name);
+    const QString photo = file(name + QStringLiteral("/photos/2026/a.jpg"), "jpeg");
+    file(name + QStringLiteral("/docs/readme.txt"), "read me");
     const QString outside = file(QStringLiteral("elsewhere/x.txt"), "from outside");
     QVERIFY(::symlink("2026/a.jpg", QFile::encodeName(src + QStringLiteral("/photos/latest.jpg")).constData()) == 0);
     QVERIFY(::symlink("docs", QFile::encodeName(src + QStringLiteral("/docs-link")).constData()) == 0);
     QVERIFY(::symlink("../elsewhere/x.txt", QFile::encodeName(src + QStringLiteral("/outside.txt")).constData()) == 0);
-    const QString image = m_dir.filePath(QStringLiteral("linked.iso"));
-    QVERIFY(buildIsoImage(src, image));
+    const QString image = m_dir.filePath(name + QStringLiteral(".iso"));
+    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, udf ? 2 : 1));
 
-    const QString linux = m_dir.filePath(QStringLiteral("linked-xorriso"));
+    const QString linux = m_dir.filePath(name + QStringLiteral("-xorriso"));
     QProcess xorriso;
     xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-osirrox"),
                                               QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), linux});
@@ -460,6 +499,10 @@ void TestIsoWriter::linksInsideTheTreeStayLinks()
     joliet.rrFiles = joliet.files;
     joliet.rrLinks.insert(QStringLiteral("/photos/latest.jpg"), QStringLiteral("2026/a.jpg"));
     joliet.rrLinks.insert(QStringLiteral("/docs-link"), QStringLiteral("docs"));
+    joliet.udf = udf;
+    joliet.udfDirs = joliet.dirs;
+    joliet.udfFiles = joliet.files;
+    joliet.udfFiles.insert(QStringLiteral("/photos/latest.jpg"), photo);
     const QString problems = verifyIsoImage(image, joliet);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
@@ -548,7 +591,7 @@ void TestIsoWriter::sourceShrinkingFailsImage()
 void TestIsoWriter::missingOutputFolder()
 {
     file(QStringLiteral("job/a.txt"), "a");
-    const IsoItem item{m_dir.filePath(QStringLiteral("job")), m_dir.filePath(QStringLiteral("gone")), 2};
+    const IsoItem item{m_dir.filePath(QStringLiteral("job")), m_dir.filePath(QStringLiteral("gone")), 2, {}};
     QVERIFY(!buildIsoItem(item));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
     // The default output folder is made again when it is missing.

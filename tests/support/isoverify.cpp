@@ -24,6 +24,16 @@ QString verifyIsoImage(const QString &image, const IsoManifest &manifest)
             links.insert(it.key(), it.value());
         root.insert(QStringLiteral("rr_links"), links);
     }
+    if (manifest.udf) {
+        root.insert(QStringLiteral("udf"), true);
+        if (!manifest.udfFiles.isEmpty() || !manifest.udfDirs.isEmpty()) {
+            QJsonObject udfFiles;
+            for (auto it = manifest.udfFiles.constBegin(); it != manifest.udfFiles.constEnd(); ++it)
+                udfFiles.insert(it.key(), it.value());
+            root.insert(QStringLiteral("udf_dirs"), QJsonArray::fromStringList(manifest.udfDirs));
+            root.insert(QStringLiteral("udf_files"), udfFiles);
+        }
+    }
     QTemporaryFile json;
     if (!json.open())
         return QStringLiteral("cannot write the manifest");

@@ -14,8 +14,13 @@ struct IsoManifest
     QStringList rrDirs;
     QMap<QString, QString> rrFiles;
     QMap<QString, QString> rrLinks; // links kept as links: path -> link text
+    // The image carries UDF (else it must not). What UDF shows, where it differs from
+    // Rock Ridge (links to files show as the files): empty, the same.
+    bool udf = false;
+    QStringList udfDirs;
+    QMap<QString, QString> udfFiles;
 };
 
-// Reads the image with pycdlib, 7z, bsdtar and xorriso and compares every file with its
-// source. Returns the problems found, one per line; empty when the image is right.
+// Reads the image with pycdlib, 7z, bsdtar and xorriso (and udfinfo for UDF) and
+// compares every file with its source. Returns the problems found, one per line; empty when the image is right.
 QString verifyIsoImage(const QString &image, const IsoManifest &manifest);

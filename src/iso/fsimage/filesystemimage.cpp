@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "iso/fsimage/isoformat.h"
+#include "iso/fsimage/udfformat.h"
 
 #include <QDebug>
 #include <QFile>
@@ -126,7 +127,7 @@ ResultCode FileSystemImage::setFileSystemsToCreate(int fileSystems)
 {
     if (!(fileSystems & ISO9660))
         return Result::Unexpected; // Joliet and UDF alone are not written
-    m_fileSystems = fileSystems & (ISO9660 | Joliet);
+    m_fileSystems = fileSystems & (ISO9660 | Joliet | UDF);
     return Result::Ok;
 }
 
@@ -157,7 +158,10 @@ struct FileNode
     qint64 size = 0;
     QDateTime modified;
     quint32 lba = 0;
+    quint32 udfIndex = 0; // its UDF file entry, counted from the first; a link's: its target's
 };
+
+constexpr quint32 kNotInUdf = 0xFFFFFFFFu;
 
 struct DirNode;
 
@@ -184,6 +188,7 @@ struct DirNode
     std::vector<Entry> isoSorted, jolietSorted; // the order each tree lists them in
     int isoNumber = 0, jolietNumber = 0;
     quint32 isoLba = 0, isoSize = 0, jolietLba = 0, jolietSize = 0;
+    quint32 udfIndex = 0, udfLba = 0, udfSize = 0; // its file entry; its identifiers' stream
 };
 
 static bool jolietBytesLess(const QByteArray &a, const QByteArray &b)
@@ -205,6 +210,22 @@ struct Layout
     QString volumeName;
     bool joliet = true;
     bool tooManyDirectories = false;
+    // The UDF bridge: a partition from partitionStart to the end of the file data; one
+    // file entry per folder, file and link (udfNodes, in that order from feStart on),
+    // made when they are read rather than kept (tens of thousands take tens of MB); an
+    // anchor again in the last sector (tail).
+    bool udf = false;
+    quint32 partitionStart = 0, feStart = 0, tailLba = 0;
+    std::vector<Entry> udfNodes;
+    QHash<quint32, int> udfLinkedTwice; // entries that links name too: how many do
+    QByteArray tail;
+    qint64 dataEnd() const { return udf ? qint64(tailLba) * kSector : size(); }
+    qint64 feBegin() const { return qint64(feStart) * kSector; }
+    qint64 feEnd() const { return qint64(feStart + quint32(udfNodes.size())) * kSector; }
+    quint32 block(quint32 lba) const { return lba - partitionStart; }
+    quint32 entryBlock(quint32 index) const { return block(feStart + index); }
+    static quint32 uniqueId(quint32 index) { return index == 0 ? 0 : 15 + index; } // 1-15 are reserved
+    void fileEntry(quint32 index, char *sector) const;
     // Names Windows readers (Joliet) see differently: "path: name → shown", the first
     // kMaxRenamesListed of them, and how many in all.
     QStringList renamed;
@@ -269,7 +290,8 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
     for (const FsiDirectoryItem *d : dirs) {
         const QString joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
         jolietTaken.insert(joliet);
-        noteName(node->path, d->m_name, joliet);
+        if (!udf) // Windows reads UDF where there is one: its names are noted instead
+            noteName(node->path, d->m_name, joliet);
         DirNode *child = build(*d, node, node->path.isEmpty() ? d->m_name : node->path + QLatin1Char('/') + d->m_name);
         child->isoId = uniqueIsoIdentifier(isoDirIdentifier(d->m_name), false, isoTaken);
         isoTaken.insert(child->isoId);
@@ -286,7 +308,8 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         if (f->linkTarget.isEmpty()) {
             const QString joliet = uniqueJolietName(jolietName(f->name), jolietTaken);
             jolietTaken.insert(joliet);
-            noteName(node->path, f->name, joliet);
+            if (!udf)
+                noteName(node->path, f->name, joliet);
             file->jolietId = ucs2(joliet);
         }
         file->source = f->source;
@@ -747,6 +770,156 @@ static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, co
     p[881] = 1;
 }
 
+// ---- UDF bridge: the same folders and file data as the ISO 9660 tree, described again
+
+static QString folderName(const DirNode *d)
+{
+    return d->path.mid(d->path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The UDF names of a folder's entries, in the order of its ISO 9660 records: the full
+// names where UDF can hold them. Names it had to change are noted when noteTo is given.
+static std::vector<QByteArray> udfNames(const DirNode *d, Layout *noteTo)
+{
+    std::vector<QByteArray> names;
+    names.reserve(d->isoSorted.size());
+    QSet<QString> taken;
+    for (const Entry &e : d->isoSorted) {
+        if (e.file && e.file->udfIndex == kNotInUdf)
+            continue;
+        const QString own = e.dir ? folderName(e.dir) : e.file->origin->name;
+        const QString shown = udf::uniqueFileName(udf::fileName(own), taken);
+        taken.insert(shown);
+        if (noteTo)
+            noteTo->noteName(d->path, own, shown);
+        names.push_back(udf::compressed(shown));
+    }
+    return names;
+}
+
+static quint32 udfStreamSize(const DirNode *d)
+{
+    int size = udf::putFileIdentifier(nullptr, 0, 0, QByteArray(), 0, 0);
+    for (const QByteArray &name : udfNames(d, nullptr))
+        size += udf::putFileIdentifier(nullptr, 0, 0, name, 0, 0);
+    return quint32(size);
+}
+
+static void writeUdfStream(char *meta, const DirNode *d, Layout &layout)
+{
+    char *base = meta + qint64(d->udfLba) * kSector;
+    quint32 used = 0;
+    const auto blockAt = [&]() { return layout.block(d->udfLba + used / kSector); };
+    const DirNode *parent = d->parent ? d->parent : d;
+    used += quint32(udf::putFileIdentifier(base, blockAt(), udf::kDirectory | udf::kParent, QByteArray(),
+                                           layout.entryBlock(parent->udfIndex), Layout::uniqueId(parent->udfIndex)));
+    const std::vector<QByteArray> names = udfNames(d, &layout);
+    size_t k = 0;
+    for (const Entry &e : d->isoSorted) {
+        const quint32 index = e.dir ? e.dir->udfIndex : e.file->udfIndex;
+        if (index == kNotInUdf)
+            continue;
+        used += quint32(udf::putFileIdentifier(base + used, blockAt(), e.dir ? udf::kDirectory : 0, names[k++],
+                                               layout.entryBlock(index), Layout::uniqueId(index)));
+    }
+}
+
+void Layout::fileEntry(quint32 index, char *sector) const
+{
+    const Entry &e = udfNodes[index];
+    udf::Entry entry;
+    entry.uniqueId = uniqueId(index);
+    if (e.dir) {
+        entry.type = udf::Entry::Directory;
+        entry.links = quint16(qMin<size_t>(1 + e.dir->dirs.size(), 0xFFFF));
+        entry.length = e.dir->udfSize;
+        entry.dataBlock = block(e.dir->udfLba);
+        entry.modified = e.dir->modified;
+    } else {
+        const FileNode *f = e.file;
+        entry.modified = f->modified;
+        entry.links = quint16(1 + udfLinkedTwice.value(index));
+        entry.executable = f->origin->executable;
+        entry.length = quint64(f->size);
+        entry.dataBlock = f->size ? block(f->lba) : 0;
+    }
+    udf::writeFileEntry(sector, entryBlock(index), entry);
+}
+
+static QByteArray ownName(const Entry &e)
+{
+    if (e.dir)
+        return e.dir->rrName;
+    const FsiDirectoryItem::File &origin = *e.file->origin;
+    return origin.nativeName.isEmpty() ? origin.name.toUtf8() : origin.nativeName;
+}
+
+// The file a link kept as a link leads to inside the image, through further links (a
+// few), or null: a folder, or nothing there.
+static const FileNode *linkedFile(const DirNode *from, const QByteArray &text, int depth = 0)
+{
+    if (depth > 8)
+        return nullptr;
+    const DirNode *at = from;
+    const QList<QByteArray> parts = text.split('/');
+    for (int i = 0; i < parts.size(); ++i) {
+        const QByteArray &part = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (part.isEmpty() || part == "." || part == "..") {
+            if (last || (part == ".." && !at->parent))
+                return nullptr;
+            if (part == "..")
+                at = at->parent;
+            continue;
+        }
+        const auto found = std::find_if(at->isoSorted.begin(), at->isoSorted.end(),
+                                        [&part](const Entry &e) { return ownName(e) == part; });
+        if (found == at->isoSorted.end())
+            return nullptr;
+        if (found->dir) {
+            if (last)
+                return nullptr;
+            at = found->dir;
+            continue;
+        }
+        if (!last)
+            return nullptr;
+        const FileNode *f = found->file;
+        return f->origin->linkTarget.isEmpty() ? f : linkedFile(at, f->origin->linkTarget, depth + 1);
+    }
+    return nullptr;
+}
+
+// Numbers every folder and file for its UDF file entry, the root first. UDF has links,
+// but Windows and 7-Zip refuse them (7-Zip the whole volume): a link to a file is a
+// second name of the file's entry instead, which every UDF reader takes, and a link to
+// a folder is left out of UDF, as Joliet leaves it out.
+static void numberUdfNodes(Layout &layout)
+{
+    std::vector<Entry> &nodes = layout.udfNodes;
+    nodes.push_back(Entry{layout.isoOrder.front(), nullptr}); // the root, whose index is 0
+    std::vector<std::pair<const DirNode *, FileNode *>> links;
+    for (DirNode *d : layout.isoOrder) {
+        for (const Entry &e : d->isoSorted) {
+            if (e.dir) {
+                e.dir->udfIndex = quint32(nodes.size());
+            } else if (!e.file->origin->linkTarget.isEmpty()) {
+                links.emplace_back(d, e.file);
+                continue;
+            } else {
+                e.file->udfIndex = quint32(nodes.size());
+            }
+            nodes.push_back(e);
+        }
+    }
+    for (const auto &[folder, link] : links) {
+        const FileNode *target = linkedFile(folder, link->origin->linkTarget);
+        link->udfIndex = target ? target->udfIndex : kNotInUdf;
+        if (target)
+            ++layout.udfLinkedTwice[target->udfIndex];
+    }
+}
+
 static void collectData(DirNode *d, std::vector<FileNode *> &out)
 {
     for (const Entry &e : sortedEntries(d, false)) {
@@ -758,11 +931,12 @@ static void collectData(DirNode *d, std::vector<FileNode *> &out)
 }
 
 static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QString &volumeName,
-                                      bool withJoliet)
+                                      bool withJoliet, bool withUdf)
 {
     auto layout = std::make_shared<Layout>();
     layout->volumeName = volumeName;
     layout->joliet = withJoliet;
+    layout->udf = withUdf;
     DirNode *root = layout->build(rootItem, nullptr, QString());
     layout->isoOrder = pathTableOrder(root, false);
     // The path tables number directories in 16 bits: past 65,535 the parent numbers
@@ -776,6 +950,19 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     const int isoTable = pathTableSize(layout->isoOrder, false);
     const int jolietTable = withJoliet ? pathTableSize(layout->jolietOrder, true) : 0;
     quint32 next = 16 + (withJoliet ? 3 : 2);
+    const quint32 recognition = next;
+    quint32 fileSet = 0;
+    if (withUdf) {
+        // The UDF descriptors sit between the ISO 9660 ones and the anchor at 256; the
+        // partition starts after the anchor and holds everything else, ISO 9660's
+        // directories included, so that both trees point at the same file data. Its
+        // first blocks are the file set descriptor and its terminator, where some
+        // readers look for them without asking the logical volume.
+        next = udf::kAnchorSector + 1;
+        layout->partitionStart = next;
+        fileSet = next;
+        next += 2;
+    }
     const quint32 isoL = next; next += sectorsFor(isoTable);
     const quint32 isoM = next; next += sectorsFor(isoTable);
     quint32 jolietL = 0, jolietM = 0;
@@ -796,7 +983,19 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
             next += d->jolietSize / kSector;
         }
     }
+    if (withUdf) {
+        numberUdfNodes(*layout);
+        for (DirNode *d : layout->isoOrder) {
+            d->udfSize = udfStreamSize(d);
+            d->udfLba = next;
+            next += sectorsFor(d->udfSize);
+        }
+    }
     const quint32 metaSectors = next;
+    if (withUdf) {
+        layout->feStart = next;
+        next += quint32(layout->udfNodes.size());
+    }
     collectData(root, layout->dataOrder);
     for (FileNode *f : layout->dataOrder) {
         // Big files start on a 4 KiB boundary: the kernel then copies whole pages.
@@ -805,6 +1004,12 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
         f->lba = next;
         layout->dataStarts.push_back(qint64(next) * kSector);
         next += sectorsFor(f->size);
+    }
+    if (withUdf) {
+        // The last anchor must be in the disc's last sector: recorders fill DVDs and
+        // BDs up to their 16- or 32-sector blocks, so the image ends on such a block.
+        next = (next / 32 + 1) * 32 - 1;
+        layout->tailLba = next++;
     }
     layout->totalSectors = next;
 
@@ -827,6 +1032,25 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     if (withJoliet)
         for (const DirNode *d : layout->jolietOrder)
             writeDirectory(m, d, true);
+    if (withUdf) {
+        udf::Volume volume;
+        volume.name = volumeName.isEmpty() ? QStringLiteral("CDROM") : volumeName;
+        volume.recorded = QDateTime::currentDateTimeUtc();
+        volume.partitionStart = layout->partitionStart;
+        volume.partitionLength = layout->tailLba - layout->partitionStart;
+        volume.fileSetBlock = layout->block(fileSet);
+        volume.rootBlock = layout->entryBlock(0);
+        volume.directories = quint32(layout->isoOrder.size());
+        volume.files = quint32(layout->udfNodes.size()) - volume.directories;
+        volume.nextUniqueId = Layout::uniqueId(quint32(layout->udfNodes.size()));
+        udf::writeRecognitionSequence(m + qint64(recognition) * kSector);
+        udf::writeVolumeSequences(m, volume);
+        udf::writeFileSet(m + qint64(fileSet) * kSector, volume.fileSetBlock, volume);
+        for (const DirNode *d : layout->isoOrder)
+            writeUdfStream(m, d, *layout);
+        layout->tail = QByteArray(kSector, '\0');
+        udf::writeAnchor(layout->tail.data(), layout->tailLba);
+    }
     return layout;
 }
 
@@ -834,7 +1058,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 
 std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(ResultCode *result)
 {
-    auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet);
+    auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet, m_fileSystems & UDF);
     if (layout->tooManyDirectories) {
         *result = Result::TooManyFolders;
         return nullptr;
@@ -951,6 +1175,20 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         return Result::fromErrno(errno);
     if (!writeFully(out, layout.meta.constData(), layout.meta.size(), base))
         return Result::fromErrno(errno);
+    if (layout.udf) {
+        // The file entries are made a batch at a time, never all at once.
+        constexpr quint32 kEntriesPerBatch = 256;
+        std::vector<char> entries(size_t(kEntriesPerBatch) * iso::kSector);
+        const quint32 count = quint32(layout.udfNodes.size());
+        for (quint32 first = 0; first < count; first += kEntriesPerBatch) {
+            const quint32 n = qMin(kEntriesPerBatch, count - first);
+            for (quint32 k = 0; k < n; ++k)
+                layout.fileEntry(first + k, entries.data() + qint64(k) * iso::kSector);
+            if (!writeFully(out, entries.data(), qint64(n) * iso::kSector,
+                            base + layout.feBegin() + qint64(first) * iso::kSector))
+                return Result::fromErrno(errno);
+        }
+    }
 
     // Small files are gathered into one buffer and written with one call; big ones are
     // moved by the kernel. Padding between files is left as holes, which read as zeros.
@@ -1043,6 +1281,9 @@ ResultCode FileSystemImageResult::writeTo(int out) const
     }
     if (!flush())
         return Result::fromErrno(errno);
+    if (!layout.tail.isEmpty()
+        && !writeFully(out, layout.tail.constData(), layout.tail.size(), base + layout.dataEnd()))
+        return Result::fromErrno(errno);
     if (ftruncate(out, base + layout.size()) != 0 || lseek(out, base + layout.size(), SEEK_SET) < 0)
         return Result::fromErrno(errno);
     return Result::Ok;
@@ -1075,6 +1316,19 @@ protected:
             if (pos < layout.meta.size()) {
                 chunk = qMin(maxSize - done, layout.meta.size() - pos);
                 memcpy(data + done, layout.meta.constData() + pos, size_t(chunk));
+            } else if (layout.udf && pos < layout.feEnd()) {
+                const qint64 within = (pos - layout.feBegin()) % iso::kSector;
+                char sector[iso::kSector];
+                layout.fileEntry(quint32((pos - layout.feBegin()) / iso::kSector), sector);
+                chunk = qMin(maxSize - done, iso::kSector - within);
+                memcpy(data + done, sector + within, size_t(chunk));
+            } else if (pos >= layout.dataEnd()) {
+                chunk = qMin(maxSize - done, layout.size() - pos);
+                memcpy(data + done, layout.tail.constData() + (pos - layout.dataEnd()), size_t(chunk));
+            } else if (layout.dataStarts.empty() || pos < layout.dataStarts.front()) {
+                chunk = qMin(maxSize - done, (layout.dataStarts.empty() ? layout.dataEnd()
+                                                                         : layout.dataStarts.front()) - pos);
+                memset(data + done, 0, size_t(chunk));
             } else {
                 const auto next = std::upper_bound(layout.dataStarts.begin(), layout.dataStarts.end(), pos);
                 const size_t index = size_t(next - layout.dataStarts.begin()) - 1;
@@ -1082,7 +1336,7 @@ protected:
                 const qint64 start = layout.dataStarts[index];
                 // Zeros run from the file's end to the next file (padding and alignment).
                 const qint64 end = index + 1 < layout.dataStarts.size() ? layout.dataStarts[index + 1]
-                                                                        : layout.size();
+                                                                        : layout.dataEnd();
                 const qint64 inFile = pos - start;
                 if (inFile < f->size) {
                     chunk = qMin(maxSize - done, f->size - inFile);

@@ -38,8 +38,9 @@ QByteArray isoDirIdentifier(const QString &name);
 QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet<QByteArray> &taken);
 
 // Joliet names: at most 103 UCS-2 units (the standard says 64, but Windows and every
-// common reader take 103, as genisoimage's long-Joliet option writes them); * / : ; ? \
-// and control characters, and characters outside UCS-2, become "_".
+// common reader take 103, as genisoimage's long-Joliet option writes them); the
+// characters * / : ; ? and backslash, control characters and characters outside UCS-2
+// become "_".
 constexpr int kJolietMaxName = 103;
 QString jolietName(const QString &name);
 QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken);
