@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@ using namespace mmc;
 
 namespace {
 std::atomic<int> g_pollMs{500};
+std::atomic<int> g_stallMs{500};
 
 // How long a drive may keep saying "not ready, cause not reportable" before we take it
 // as ready: some drives answer so for a while after loading and never say more.
@@ -63,6 +65,11 @@ bool hasImmediate(const ScsiCommand &c)
 void Recorder::setPollInterval(int ms)
 {
     g_pollMs = ms;
+}
+
+void Recorder::setStallThreshold(int ms)
+{
+    g_stallMs = ms;
 }
 
 std::unique_ptr<Recorder> Recorder::open(const QString &idOrNode, ResultCode *result)
@@ -376,15 +383,26 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
     const quint32 total = qMax(totalBlocks, sourceBlocks);
     quint32 lba = startLba;
     qint64 done = 0;
+    m_starved = 0;
+    QElapsedTimer reading;
     for (quint32 block = 0; block < total;) {
         const quint32 blocks = qMin<quint32>(quint32(chunkBlocks), total - block);
         QByteArray chunk;
         const qint64 want = qBound<qint64>(0, bytes - done, qint64(blocks) * blockSize);
         if (want > 0) {
+            reading.start();
             chunk = source.read(want);
             if (chunk.size() != want) {
                 qCWarning(lcDrive) << "short read from the source at" << done << "of" << bytes;
                 return Result::ImageUnreadable;
+            }
+            // A source that kept the drive waiting (a slow disk, a busy network share):
+            // once writing is under way, an empty buffer means the drive stopped and
+            // started again.
+            if (block > 0 && reading.elapsed() >= g_stallMs && bufferRanEmpty()) {
+                ++m_starved;
+                qCDebug(lcDrive) << deviceNode() << "the drive ran out of data at block" << block
+                                 << "after waiting" << reading.elapsed() << "ms for the source";
             }
         }
         chunk.append(QByteArray(int(blocks) * blockSize - chunk.size(), '\0'));
@@ -415,6 +433,18 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
             written(done);
     }
     return Result::Ok;
+}
+
+bool Recorder::bufferRanEmpty()
+{
+    ScsiResult r;
+    // A drive that cannot say is taken to have run dry: at full speed a wait this long
+    // empties any drive's buffer.
+    if (Result::failed(run(mmc::readBufferCapacity(), {}, &r)) || r.data.size() < 12)
+        return true;
+    const quint32 length = qFromBigEndian<quint32>(r.data.constData() + 4);
+    const quint32 free = qFromBigEndian<quint32>(r.data.constData() + 8);
+    return length == 0 || free >= length;
 }
 
 ResultCode Recorder::synchronizeAndWait()

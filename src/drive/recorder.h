@@ -111,8 +111,17 @@ public:
         bool m_locked = false;
     };
 
+    // Times during the last write that the source kept the drive waiting so long that
+    // its buffer ran empty: the drive's underrun protection (always asked for) then
+    // paused the write and went on, which costs time but not the disc.
+    int starvedWrites() const { return m_starved; }
+
     // Milliseconds between polls of a busy drive. Tests shorten it.
     static void setPollInterval(int ms);
+    // How long a wait for the source must be before the drive's buffer is asked whether
+    // it ran empty (a drive writing 16x DVD empties its few MB in about 200 ms). Tests
+    // shorten it.
+    static void setStallThreshold(int ms);
     static constexpr int kDefaultWaitMs = 60'000;
 
 private:
@@ -120,6 +129,9 @@ private:
                        const DriveProgress &progress = {});
     ResultCode closeFunction(int function, quint16 number);
 
+    bool bufferRanEmpty();
+
     std::unique_ptr<ScsiTransport> m_transport;
     QString m_clientName;
+    int m_starved = 0;
 };

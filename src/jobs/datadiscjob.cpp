@@ -174,11 +174,17 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return failed(burnFailed, code);
     }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();
+    // Sources slower than the drive cost time, not the disc: said beside the success
+    // (the virtual recorder never waits for anything).
+    const int starved = toVirtual ? 0 : recorder->starvedWrites();
+    const QString slower = starved > 0 ? QStringLiteral("（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
+                                                         "刻录用时较长，光盘不受影响）").arg(starved)
+                                       : QString();
     recorder.reset();
     if (toVirtual && !exported.isEmpty())
         observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
     if (!m_params.verify)
-        return Outcome::success(QStringLiteral("刻录成功！"));
+        return Outcome::success(QStringLiteral("刻录成功！") + slower);
 
     // The check: every sector read back and compared with what was sent.
     setStage(Stage::Preparing);
@@ -208,9 +214,9 @@ Outcome DataDiscJob::run(JobObserver &observer)
         }, bytes, chunks, cancelCheck(), progress, &bad);
     }
     if (code == Result::Cancelled)
-        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）"));
+        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）") + slower);
     if (bad < 0 && !Result::failed(code))
-        return Outcome::success(QStringLiteral("刻录成功！校验通过"));
+        return Outcome::success(QStringLiteral("刻录成功！校验通过") + slower);
     // Say where: the file that holds the first bytes that differ, or its sector.
     const QString where = made ? made->sourceAt(bad) : QString();
     qCWarning(lcJobs) << "the disc differs from what was written at byte" << bad << where;

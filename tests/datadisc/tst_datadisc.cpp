@@ -6,6 +6,7 @@
 #include "support/isoverify.h"
 
 #include <QtTest>
+#include <QtEndian>
 
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
@@ -36,6 +37,48 @@ public:
 private:
     std::shared_ptr<SimulatedDrive> m_drive;
     quint32 m_sector;
+};
+
+// The simulated drive writes at once, so its buffer is always empty; keptData makes it
+// say its buffer still holds data, as a drive does while the source is ahead of it.
+class BufferReport : public ScsiTransport
+{
+public:
+    BufferReport(std::shared_ptr<SimulatedDrive> drive, bool keptData) : m_drive(std::move(drive)), m_keptData(keptData) {}
+    ScsiResult execute(const ScsiCommand &command, const QByteArray &payload) override
+    {
+        ScsiResult result = m_drive->execute(command, payload);
+        if (m_keptData && quint8(command.cdb[0]) == 0x5C && result.ok() && result.data.size() >= 12)
+            qToBigEndian<quint32>(1 << 20, result.data.data() + 8); // 1 MB of 4 free
+        return result;
+    }
+    QString deviceNode() const override { return m_drive->deviceNode(); }
+
+private:
+    std::shared_ptr<SimulatedDrive> m_drive;
+    bool m_keptData;
+};
+
+// An image that keeps the drive waiting from its second piece on.
+class SlowImage : public QBuffer
+{
+public:
+    SlowImage(const QByteArray &data, int delayMs) : m_delayMs(delayMs)
+    {
+        setData(data);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (pos() > 0)
+            QThread::msleep(quint32(m_delayMs));
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    int m_delayMs;
 };
 
 struct Log : jobs::JobObserver
@@ -70,6 +113,10 @@ private slots:
     void imageFileBurnt();
     void scratchedDiscFailsTheCheck();
     void virtualRecorderImageChecked();
+    void slowSourceNoticed_data();
+    void slowSourceNoticed();
+    void slowSourceSaidNotFailed_data();
+    void slowSourceSaidNotFailed();
 
 private:
     QString file(const QString &rel, const QByteArray &content);
@@ -188,6 +235,82 @@ void TestDataDisc::scratchedDiscFailsTheCheck()
     QVERIFY(!outcome.ok);
     // Sector 60 is inside the only file: the message names it.
     QCOMPARE(outcome.text, QStringLiteral("校验失败：%1 与写入的数据不同").arg(m_dir.filePath(QStringLiteral("scratch/data.bin"))));
+}
+
+// Only a wait for the source that left the drive's buffer empty counts as the drive
+// having stopped for data.
+void TestDataDisc::slowSourceNoticed_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("bufferKeptData");
+    QTest::addColumn<bool>("noticed");
+    QTest::newRow("source keeps up") << 0 << false << false;
+    QTest::newRow("slow source, drive ran dry") << 80 << false << true;
+    QTest::newRow("slow source, drive still had data") << 80 << true << false;
+}
+
+void TestDataDisc::slowSourceNoticed()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, bufferKeptData);
+    QFETCH(bool, noticed);
+    const auto drive = std::make_shared<SimulatedDrive>(QStringLiteral("/dev/sr9"), Medium::BlankDvdPlusR);
+    Recorder recorder(std::make_unique<BufferReport>(drive, bufferKeptData));
+    Recorder::setPollInterval(1);
+    Recorder::setStallThreshold(50);
+    SlowImage image(QByteArray(4 * 64 * 1024, 'v'), delayMs);
+    const ResultCode code = recorder.writeDataImage(image, {});
+    Recorder::setStallThreshold(500);
+    QVERIFY(!Result::failed(code));
+    QCOMPARE(recorder.starvedWrites() > 0, noticed);
+    QCOMPARE(drive->readSectors(0, 128), QByteArray(4 * 64 * 1024, 'v'));
+}
+
+// A burn the drive had to wait for ends as a success with a note (amber), never as a
+// failure. Every read counts as slow here; the drive's buffer decides.
+void TestDataDisc::slowSourceSaidNotFailed_data()
+{
+    QTest::addColumn<bool>("bufferKeptData");
+    QTest::newRow("drive ran dry") << false;
+    QTest::newRow("drive kept up") << true;
+}
+
+void TestDataDisc::slowSourceSaidNotFailed()
+{
+    QFETCH(bool, bufferKeptData);
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath(QStringLiteral("sys/class/block/sr0/device")));
+    QFile type(root.filePath(QStringLiteral("sys/class/block/sr0/device/type")));
+    QVERIFY(type.open(QIODevice::WriteOnly) && type.write("5\n") == 2);
+    type.close();
+    QDir().mkpath(root.filePath(QStringLiteral("dev")));
+    const QString node = root.filePath(QStringLiteral("dev/sr0"));
+    const auto drive = std::make_shared<SimulatedDrive>(node, Medium::BlankDvdPlusR);
+    DriveSeams seams;
+    seams.sysfsRoot = root.filePath(QStringLiteral("sys"));
+    seams.devRoot = root.filePath(QStringLiteral("dev"));
+    seams.opener = [drive, bufferKeptData](const QString &, int *error) -> std::unique_ptr<ScsiTransport> {
+        *error = 0;
+        return std::make_unique<BufferReport>(drive, bufferKeptData);
+    };
+    DriveModel model(seams);
+    DriveModel::setCurrent(&model);
+    Recorder::setPollInterval(1);
+    Recorder::setStallThreshold(0);
+    file(QStringLiteral("slow/data.bin"), QByteArray(300 * 1024, 's'));
+    jobs::DataDiscParams params;
+    params.device = node;
+    params.sources = QStringList{m_dir.filePath(QStringLiteral("slow"))};
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    Recorder::setStallThreshold(500);
+    DriveModel::setCurrent(nullptr);
+    QVERIFY2(outcome.ok, qPrintable(outcome.text));
+    if (bufferKeptData) {
+        QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+    } else {
+        QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！校验通过（但文件读取跟不上刻录速度")), qPrintable(outcome.text));
+    }
 }
 
 // Without a burner the disc is an image file in the virtual recorder's folder, checked

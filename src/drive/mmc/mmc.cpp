@@ -196,6 +196,13 @@ ScsiCommand readCdAudio(quint32 lba, quint16 blocks)
     return c;
 }
 
+ScsiCommand readBufferCapacity()
+{
+    ScsiCommand c = make(10, op::ReadBufferCapacity, DataDirection::In, 12, timeout::Quick);
+    putBe16(c.cdb, 7, 12);
+    return c;
+}
+
 ScsiCommand synchronizeCache(bool immediate)
 {
     ScsiCommand c = make(10, op::SynchronizeCache, DataDirection::None, 0,

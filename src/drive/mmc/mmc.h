@@ -89,6 +89,9 @@ ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize);
 ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize = 2048);
 // READ CD of CD-DA sectors: the 2352 bytes of samples each, no headers, no subchannel.
 ScsiCommand readCdAudio(quint32 lba, quint16 blocks);
+// READ BUFFER CAPACITY in bytes: the reply's length of the buffer (bytes 4-7) and its
+// free part (bytes 8-11).
+ScsiCommand readBufferCapacity();
 ScsiCommand synchronizeCache(bool immediate = false);
 // function 1: close track (number = track), 2: close session / finalize.
 ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = false);
