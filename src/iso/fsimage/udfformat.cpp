@@ -77,15 +77,18 @@ void putImplementation(char *p)
 void putTimestamp(char *p, const QDateTime &when)
 {
     const QDateTime t = (when.isValid() ? when : QDateTime::currentDateTimeUtc()).toUTC();
+    // Each call of date() works the calendar out again: once per stamp is enough.
+    const QDate d = t.date();
+    const QTime c = t.time();
     putLe16(p, quint16(1u << 12));
-    putLe16(p + 2, quint16(t.date().year()));
-    p[4] = char(t.date().month());
-    p[5] = char(t.date().day());
-    p[6] = char(t.time().hour());
-    p[7] = char(t.time().minute());
-    p[8] = char(t.time().second());
-    p[9] = char(t.time().msec() / 10);
-    p[10] = char((t.time().msec() % 10) * 10);
+    putLe16(p + 2, quint16(d.year()));
+    p[4] = char(d.month());
+    p[5] = char(d.day());
+    p[6] = char(c.hour());
+    p[7] = char(c.minute());
+    p[8] = char(c.second());
+    p[9] = char(c.msec() / 10);
+    p[10] = char((c.msec() % 10) * 10);
     p[11] = 0;
 }
 
@@ -227,14 +230,29 @@ void writeSequence(char *image, quint32 first, const Volume &v)
 
 } // namespace
 
+namespace {
+// A byte at a time: every file entry and identifier carries a CRC, tens of thousands.
+struct CrcTable
+{
+    quint16 entries[256];
+    CrcTable()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            quint16 crc = quint16(byte << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+            entries[byte] = crc;
+        }
+    }
+};
+} // namespace
+
 quint16 crc16(const char *p, int length)
 {
+    static const CrcTable table;
     quint16 crc = 0;
-    for (int i = 0; i < length; ++i) {
-        crc ^= quint16(quint8(p[i]) << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
+    for (int i = 0; i < length; ++i)
+        crc = quint16((crc << 8) ^ table.entries[((crc >> 8) ^ quint8(p[i])) & 0xFF]);
     return crc;
 }
 
@@ -428,9 +446,9 @@ void writeFileEntry(char *p, quint32 block, const Entry &e)
     putLe16(p + 48, e.links);
     putLe64(p + 56, e.length);
     putLe64(p + 64, (e.length + kSector - 1) / kSector);
-    putTimestamp(p + 72, e.modified);
-    putTimestamp(p + 84, e.modified);
-    putTimestamp(p + 96, e.modified);
+    putTimestamp(p + 72, e.modified); // access, modification and attribute times alike
+    memcpy(p + 84, p + 72, 12);
+    memcpy(p + 96, p + 72, 12);
     putLe32(p + 108, 1); // checkpoint
     putImplementation(p + 128);
     putLe64(p + 160, e.uniqueId);
