@@ -54,7 +54,7 @@ PcmSpan findPcmData(QIODevice &wav)
     return span;
 }
 
-Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why)
+Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why, int pauseSectors)
 {
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
@@ -82,15 +82,77 @@ Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *
         probe.probe(source);
         tracks << probe.audioDuration() * 44100 / 1000 * 4;
     }
-    const quint64 needed = audio::discSectors(tracks);
+    bool discAtOnce = false, text = false;
+    writer.discAtOnceSupport(&discAtOnce, &text);
+    const quint64 needed = discAtOnce ? audio::discAtOnceLayout(tracks, pauseSectors).leadOut
+                                      : audio::discSectors(tracks);
     qCDebug(lcAudioCd) << "audio CD needs" << needed << "sectors, the disc has" << free;
     reason = needed <= free ? Result::Ok : Result::NotEnoughSpace;
     return needed <= free ? Room::Fits : Room::TooLong;
 }
 
-bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
-                      const std::function<bool()> &cancelled, ResultCode *why, const WriteProgress &progress)
+// The whole disc in one pass; cancelled is asked as the samples are read.
+static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const QVector<DiscStream::Source> &sources,
+                            const QVector<qint64> &sizes, const std::function<bool()> &cancelled, ResultCode &reason,
+                            const WriteProgress &progress, const DiscOptions &options, bool withText, Written &how)
 {
+    how.discAtOnce = true;
+    how.layout = audio::discAtOnceLayout(sizes, options.pauseSectors);
+    quint32 free = 0;
+    ResultCode code = writer.freeSectors(&free);
+    if (Result::failed(code) || how.layout.leadOut > free) {
+        qCWarning(lcAudioCd) << "the disc cannot take the tracks:" << how.layout.leadOut << "sectors needed," << free << "free";
+        reason = Result::failed(code) ? code : Result::NotEnoughSpace;
+        return false;
+    }
+    const QByteArray packs = withText ? cdtext::packs(options.text) : QByteArray();
+    how.withText = !packs.isEmpty();
+    if (!withText && !cdtext::packs(options.text).isEmpty())
+        qCWarning(lcAudioCd) << "the recorder writes no CD-TEXT: the disc goes without it";
+
+    // Cancel is asked as the stream is read: the drive then stops part-way.
+    class Cancellable : public DiscStream
+    {
+    public:
+        Cancellable(audio::DiscLayout layout, QVector<Source> sources, std::function<bool()> cancelled)
+            : DiscStream(std::move(layout), std::move(sources)), m_cancelled(std::move(cancelled)) {}
+        bool stopped = false;
+    protected:
+        qint64 readData(char *data, qint64 maxSize) override
+        {
+            if (m_cancelled && m_cancelled()) {
+                stopped = true;
+                return -1;
+            }
+            return DiscStream::readData(data, maxSize);
+        }
+    private:
+        std::function<bool()> m_cancelled;
+    } stream(how.layout, sources, cancelled);
+    const qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
+    const qint64 total = stream.size() - pregap;
+    Recorder::TrayLock tray(recorder);
+    code = writer.writeDiscAtOnce(stream, how.layout, packs, [&](qint64 done) {
+        if (progress.writing && done > pregap)
+            progress.writing(how.layout.trackAt(quint32((done - pregap) / audio::kSectorBytes)), done - pregap, total);
+    });
+    if (Result::failed(code)) {
+        reason = stream.stopped ? Result::Cancelled : code;
+        qCWarning(lcAudioCd) << "writing the disc at once failed:" << comErrorText(code);
+        // The drive is told the session is over, so it gives the disc back.
+        recorder.finishInterruptedWrite();
+        return false;
+    }
+    return true;
+}
+
+bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+                      const std::function<bool()> &cancelled, ResultCode *why, const WriteProgress &progress,
+                      const DiscOptions &options, Written *written)
+{
+    Written scratchHow;
+    Written &how = written ? *written : scratchHow;
+    how = Written();
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
     reason = Result::Ok;
@@ -147,6 +209,21 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     QVector<qint64> sizes;
     for (const Track &t : qAsConst(tracks))
         sizes << t.span.bytes;
+    bool discAtOnce = false, withText = false;
+    writer.discAtOnceSupport(&discAtOnce, &withText);
+    if (discAtOnce) {
+        // Every file must be there: the disc is one pass and cannot leave one out.
+        if (!everyFile) {
+            reason = Result::ImageUnreadable;
+            return false;
+        }
+        QVector<DiscStream::Source> sources;
+        for (const Track &t : qAsConst(tracks))
+            sources.append({t.path, t.span.offset});
+        return writeDiscAtOnce(writer, *recorder, sources, sizes, cancelled, reason, progress, options, withText, how);
+    }
+    qCWarning(lcAudioCd) << "the recorder cannot write this CD disc at once: track at once, with a 2-second"
+                            " pause before every track and no CD-TEXT";
     quint32 free = 0;
     code = writer.freeSectors(&free);
     if (Result::failed(code) || audio::discSectors(sizes) > free) {
@@ -215,15 +292,55 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     return true;
 }
 
+// The disc-at-once disc from LBA 0 to its lead-out against the stream that was sent.
+static ResultCode verifyDiscAtOnce(Recorder &recorder, const QStringList &wavPaths, const Written &how,
+                                   const std::function<bool()> &cancelled,
+                                   const std::function<void(int track)> &progress, int *badTrack)
+{
+    QVector<DiscStream::Source> sources;
+    for (const QString &path : wavPaths) {
+        QFile wav(path);
+        const PcmSpan span = wav.open(QIODevice::ReadOnly) ? findPcmData(wav) : PcmSpan();
+        sources.append({path, span.offset});
+    }
+    DiscStream sent(how.layout, sources);
+    sent.seek(qint64(audio::kFirstPregapSectors) * audio::kSectorBytes);
+    constexpr quint16 kChunk = 27;
+    int reported = -1;
+    for (quint32 at = 0; at < how.layout.leadOut; at += kChunk) {
+        if (cancelled && cancelled())
+            return Result::Cancelled;
+        const int track = how.layout.trackAt(at);
+        if (track != reported && progress)
+            progress(reported = track);
+        const quint16 count = quint16(qMin<quint32>(kChunk, how.layout.leadOut - at));
+        ScsiResult r;
+        const ResultCode code = recorder.runWaiting(mmc::readCdAudio(at, count), {}, &r);
+        const QByteArray expected = sent.read(qint64(count) * audio::kSectorBytes);
+        if (Result::failed(code) || r.data != expected) {
+            // The first sector that differs names its track.
+            int first = 0;
+            while (first < count && r.data.mid(first * audio::kSectorBytes, audio::kSectorBytes)
+                                        == expected.mid(first * audio::kSectorBytes, audio::kSectorBytes))
+                ++first;
+            *badTrack = how.layout.trackAt(at + quint32(first)) + 1;
+            return code;
+        }
+    }
+    return Result::Ok;
+}
+
 ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
-                             int *badTrack)
+                             int *badTrack, const Written &how)
 {
     *badTrack = 0;
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
     if (!recorder)
         return code;
+    if (how.discAtOnce)
+        return verifyDiscAtOnce(*recorder, wavPaths, how, cancelled, progress, badTrack);
     for (int i = 0; i < wavPaths.size(); ++i) {
         if (cancelled && cancelled())
             return Result::Cancelled;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "audiocd/audiotrackwriter.h"
+#include "drive/mmc/cdtext.h"
 #include "drive/resultcode.h"
 
 #include <functional>
@@ -22,10 +24,28 @@ struct PcmSpan
 };
 PcmSpan findPcmData(QIODevice &wav);
 
+// How the disc is to be written: the pause between tracks (disc at once; track at once
+// always has 2 s) and the CD-TEXT (only disc at once carries it; texts representable).
+struct DiscOptions
+{
+    int pauseSectors = audio::kPauseSectors;
+    cdtext::Album text;
+};
+
+// How a disc was written, for the check after it.
+struct Written
+{
+    bool discAtOnce = false;
+    bool withText = false;
+    audio::DiscLayout layout; // disc at once
+};
+
 enum class Room { Fits, TooLong, Unusable };
 // Before any decoding: the sources' playing time against the room on the blank CD in
-// the recorder. Unusable when the recorder or its medium cannot take audio at all.
-Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why = nullptr);
+// the recorder, laid out as the recorder will write them (disc at once with the chosen
+// pause, or track at once). Unusable when the recorder or its medium cannot take audio.
+Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why = nullptr,
+               int pauseSectors = audio::kPauseSectors);
 
 // Writes every WAV as one track and closes the disc after the last track that could
 // be written. True only when every file became a track and the disc was closed.
@@ -37,15 +57,21 @@ struct WriteProgress
     std::function<void(int track, qint64 done, qint64 total)> writing;
     std::function<void()> closing;
 };
+// Disc at once where the recorder can (the whole disc in one pass: cancelled is asked as
+// the samples are read, and a stop leaves the disc unusable), track at once otherwise,
+// which the log says.
 bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
                       const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
-                      const WriteProgress &progress = {});
+                      const WriteProgress &progress = {}, const DiscOptions &options = {},
+                      Written *written = nullptr);
 
 // Reads every track of the disc just written back with READ CD and compares it with its
 // WAV's samples (and the silence that padded it). badTrack gets the first track (from 1)
 // that differs or cannot be read; 0 when all are alike.
+// A disc written disc at once (how) is read as one run from LBA 0 to the lead-out and
+// compared with the stream that was sent.
 ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
-                             int *badTrack);
+                             int *badTrack, const Written &how = {});
 
 } // namespace audiocd

@@ -1,9 +1,14 @@
 #include "audiocd/audiotrackwriter.h"
 
+#include "app/logging.h"
+#include "drive/mmc/cdtext.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 
+#include <QBuffer>
 #include <QDebug>
+
+#include <cstring>
 
 using namespace mmc;
 
@@ -19,6 +24,88 @@ quint64 audio::discSectors(const QVector<qint64> &pcmBytes)
     for (int i = 0; i < pcmBytes.size(); ++i)
         sectors += trackSectors(pcmBytes.at(i)) + (i > 0 ? kTaoTrackGapSectors : 0);
     return sectors;
+}
+
+int audio::DiscLayout::trackAt(quint32 lba) const
+{
+    int k = 0;
+    while (k + 1 < tracks.size() && tracks.at(k + 1).start <= lba)
+        ++k;
+    return k;
+}
+
+audio::DiscLayout audio::discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors)
+{
+    DiscLayout layout;
+    qint64 at = 0;
+    const auto toSector = [&at](quint32 sector) { at = qMax(at, qint64(sector) * kSectorBytes); };
+    for (int i = 0; i < pcmBytes.size(); ++i) {
+        DiscLayout::Track t;
+        if (i > 0 && pauseSectors > 0) {
+            toSector(quint32((at + kSectorBytes - 1) / kSectorBytes) + quint32(pauseSectors));
+            t.pause = quint32(pauseSectors);
+        }
+        t.at = at;
+        t.bytes = pcmBytes.at(i);
+        t.start = quint32(at / kSectorBytes);
+        at += t.bytes;
+        // Four seconds at least, from the track's start to the next one's.
+        toSector(t.start + kMinimumSectors);
+        layout.tracks << t;
+    }
+    layout.leadOut = quint32((at + kSectorBytes - 1) / kSectorBytes);
+    return layout;
+}
+
+DiscStream::DiscStream(audio::DiscLayout layout, QVector<Source> sources)
+    : m_layout(std::move(layout)), m_sources(std::move(sources))
+{
+    QIODevice::open(QIODevice::ReadOnly);
+}
+
+qint64 DiscStream::size() const
+{
+    return qint64(m_layout.leadOut + audio::kFirstPregapSectors) * audio::kSectorBytes;
+}
+
+qint64 DiscStream::readData(char *data, qint64 maxSize)
+{
+    constexpr qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
+    qint64 pos = this->pos();
+    qint64 done = 0;
+    const qint64 end = size();
+    while (done < maxSize && pos < end) {
+        const qint64 program = pos - pregap; // bytes from LBA 0
+        // The track whose samples are here, or the next one to begin.
+        int k = 0;
+        while (k < m_layout.tracks.size() && m_layout.tracks.at(k).at + m_layout.tracks.at(k).bytes <= program)
+            ++k;
+        qint64 chunk;
+        if (k < m_layout.tracks.size() && program >= m_layout.tracks.at(k).at) {
+            const audio::DiscLayout::Track &t = m_layout.tracks.at(k);
+            chunk = qMin(maxSize - done, t.at + t.bytes - program);
+            if (m_openTrack != k) {
+                m_file.close();
+                m_file.setFileName(m_sources.value(k).path);
+                if (!m_file.open(QIODevice::ReadOnly)) {
+                    setErrorString(m_file.errorString());
+                    return done > 0 ? done : -1;
+                }
+                m_openTrack = k;
+            }
+            if (!m_file.seek(m_sources.at(k).offset + (program - t.at)) || m_file.read(data + done, chunk) != chunk) {
+                setErrorString(QStringLiteral("cannot read %1").arg(m_file.fileName()));
+                return done > 0 ? done : -1;
+            }
+        } else {
+            const qint64 silenceEnd = k < m_layout.tracks.size() ? m_layout.tracks.at(k).at + pregap : end;
+            chunk = qMin(maxSize - done, silenceEnd - pos);
+            memset(data + done, 0, size_t(chunk));
+        }
+        done += chunk;
+        pos += chunk;
+    }
+    return done;
 }
 
 ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
@@ -101,4 +188,100 @@ ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
 ResultCode AudioTrackWriter::releaseMedia()
 {
     return m_recorder->closeSession();
+}
+
+void AudioTrackWriter::discAtOnceSupport(bool *discAtOnce, bool *cdText)
+{
+    CdMasteringFeature feature;
+    m_recorder->cdMasteringFeature(&feature);
+    *discAtOnce = feature.current && feature.sessionAtOnce;
+    *cdText = *discAtOnce && feature.subchannelRw;
+}
+
+namespace {
+void putMsf(char *p, qint64 lba)
+{
+    const qint64 frames = lba + audio::kFirstPregapSectors;
+    p[0] = char(frames / 75 / 60);
+    p[1] = char(frames / 75 % 60);
+    p[2] = char(frames % 75);
+}
+
+// One cue sheet entry: audio, time point (CTL 0, ADR 1), copying not flagged.
+QByteArray cueEntry(quint8 track, quint8 index, quint8 form, qint64 lba)
+{
+    QByteArray e(8, '\0');
+    e[0] = 0x01;
+    e[1] = char(track);
+    e[2] = char(index);
+    e[3] = char(form);
+    putMsf(e.data() + 5, lba);
+    return e;
+}
+} // namespace
+
+ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::DiscLayout &layout,
+                                             const QByteArray &cdTextPacks,
+                                             const std::function<void(qint64 done)> &written)
+{
+    WriteParameters params;
+    params.writeType = 2;     // session at once
+    params.trackMode = 0;
+    params.dataBlockType = 0; // raw 2352-byte sectors
+    params.multiSession = 0;
+    ResultCode code = m_recorder->setWriteParameters(params);
+    if (Result::failed(code))
+        return code;
+    TrackInformation next;
+    code = m_recorder->nextWritableTrack(&next);
+    if (Result::failed(code))
+        return code;
+    if (next.valid && next.freeBlocks && next.freeBlocks < layout.leadOut)
+        return Result::NotEnoughSpace;
+
+    // CD-TEXT goes into the lead-in, which the host fills from its start (the ATIP's).
+    qint64 leadIn = 0;
+    if (!cdTextPacks.isEmpty()) {
+        ScsiResult atip;
+        if (!Result::failed(m_recorder->runWaiting(readToc(4, 28), {}, &atip)))
+            leadIn = decodeLeadInStart(atip.data);
+        if (leadIn >= -audio::kFirstPregapSectors) {
+            qCWarning(lcAudioCd) << "the disc does not say where its lead-in starts: no CD-TEXT";
+            leadIn = 0;
+        }
+    }
+    // The lead-in (audio pause, with text or without) and track 1's pre-gap, both at 00:00:00.
+    QByteArray cue = cueEntry(0, 0, leadIn ? 0x41 : 0x01, -audio::kFirstPregapSectors);
+    cue += cueEntry(1, 0, 0x00, -audio::kFirstPregapSectors);
+    for (int i = 0; i < layout.tracks.size(); ++i) {
+        const audio::DiscLayout::Track &t = layout.tracks.at(i);
+        if (i > 0 && t.pause > 0)
+            cue += cueEntry(quint8(i + 1), 0, 0x00, qint64(t.start) - t.pause);
+        cue += cueEntry(quint8(i + 1), 1, 0x00, t.start);
+    }
+    cue += cueEntry(0xAA, 1, 0x01, layout.leadOut);
+    ScsiResult r;
+    code = m_recorder->run(sendCueSheet(cue.size()), cue, &r);
+    if (Result::failed(code))
+        return code;
+
+    if (leadIn) {
+        const int blocks = int(-audio::kFirstPregapSectors - leadIn);
+        QBuffer text;
+        text.setData(cdtext::leadInBlocks(cdTextPacks, blocks));
+        text.open(QIODevice::ReadOnly);
+        code = m_recorder->writeTrackData(text, text.size(), 96, quint32(qint32(leadIn)), {});
+        if (Result::failed(code))
+            return code;
+    }
+    code = m_recorder->writeTrackData(stream, stream.size(), audio::kSectorBytes,
+                                      quint32(qint32(-audio::kFirstPregapSectors)), written);
+    if (Result::failed(code))
+        return code;
+    // The drive writes the lead-out and the table of contents when its cache is flushed.
+    code = m_recorder->synchronizeAndWait();
+    if (Result::failed(code))
+        return code;
+    m_tracks = layout.tracks.size();
+    return Result::Ok;
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include "drive/resultcode.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <QVector>
@@ -17,7 +18,57 @@ quint32 trackSectors(qint64 pcmBytes);
 // Sectors a whole disc of these tracks takes in track-at-once: every track after the
 // first also costs its pause and the link blocks.
 quint64 discSectors(const QVector<qint64> &pcmBytes);
+
+constexpr int kFirstPregapSectors = 150; // the 2 s before track 1 every CD has
+constexpr int kPauseSectors = 150;       // the usual pause between tracks: 2 s
+
+// A disc-at-once disc: where each track's samples lie and where it starts. With a
+// pause, every track begins on a sector of its own after that many sectors of silence;
+// without one, the samples run on from track to track as they were cut (a live album
+// or a mix plays without a break) and a track starts at the sector its first sample is
+// in. A track shorter than four seconds is filled up to them.
+struct DiscLayout
+{
+    struct Track
+    {
+        qint64 at = 0;     // where its samples begin, in bytes from LBA 0
+        qint64 bytes = 0;
+        quint32 start = 0; // its index 1
+        quint32 pause = 0; // sectors of index 0 before start
+    };
+    QVector<Track> tracks;
+    quint32 leadOut = 0;   // sectors from LBA 0 the tracks take
+    // The track (0-based) a sector at or after LBA 0 belongs to.
+    int trackAt(quint32 lba) const;
+};
+DiscLayout discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors);
 } // namespace audio
+
+// The samples of a disc-at-once disc as one stream, as the drive takes it: the first
+// pre-gap's silence (from LBA -150), then every WAV's samples where the layout puts them
+// and silence between, to the lead-out. Seekable; read from the files on demand.
+class DiscStream : public QIODevice
+{
+public:
+    struct Source
+    {
+        QString path;
+        qint64 offset = 0; // where its samples begin in the file
+    };
+    DiscStream(audio::DiscLayout layout, QVector<Source> sources);
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    audio::DiscLayout m_layout;
+    QVector<Source> m_sources;
+    int m_openTrack = -1;
+    QFile m_file;
+};
 
 // Track-at-once audio writing on a recorder: blank CD in, one track per added stream
 // of 16-bit little-endian stereo samples, closed disc out.
@@ -39,6 +90,14 @@ public:
                              const std::function<void(qint64 done)> &written = {});
     // Closes the session: the disc plays in CD players.
     ResultCode releaseMedia();
+
+    // What the recorder can do with the loaded CD: disc at once, and CD-TEXT with it.
+    void discAtOnceSupport(bool *discAtOnce, bool *cdText);
+    // The whole disc in one pass, disc at once: the cue sheet, CD-TEXT in the lead-in
+    // when packs are given, the stream from LBA -150 to the lead-out; the drive closes
+    // the disc itself. written counts the stream's bytes.
+    ResultCode writeDiscAtOnce(DiscStream &stream, const audio::DiscLayout &layout, const QByteArray &cdTextPacks,
+                               const std::function<void(qint64 done)> &written = {});
 
     int tracksWritten() const { return m_tracks; }
 

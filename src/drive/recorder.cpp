@@ -256,6 +256,14 @@ ResultCode Recorder::incrementalFeature(IncrementalFeature *feature)
     return code;
 }
 
+ResultCode Recorder::cdMasteringFeature(CdMasteringFeature *feature)
+{
+    ScsiResult r;
+    const ResultCode code = runWaiting(getConfigurationFeature(0x002E), {}, &r);
+    *feature = Result::failed(code) ? CdMasteringFeature() : decodeCdMasteringFeature(r.data);
+    return code;
+}
+
 ResultCode Recorder::usedSectors(qint64 *used)
 {
     *used = -1;

@@ -53,6 +53,7 @@ public:
     ResultCode discInformation(mmc::DiscInformation *info);
     ResultCode formatCapacities(mmc::FormatCapacities *caps);
     ResultCode incrementalFeature(mmc::IncrementalFeature *feature);
+    ResultCode cdMasteringFeature(mmc::CdMasteringFeature *feature);
     // The track the next write goes to, asked the way the loaded medium allows: the
     // invisible track FFh on CD and DVD+R, the last track of the last session on
     // DVD-R/-RW and BD-R, track 1 on overwritable media.

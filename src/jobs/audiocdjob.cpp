@@ -45,7 +45,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
 
     // Hours of decoding are wasted when the disc then cannot take the tracks: ask first.
     ResultCode why = Result::Ok;
-    const audiocd::Room room = audiocd::checkRoom(m_sources, m_device, &why);
+    const audiocd::Room room = audiocd::checkRoom(m_sources, m_device, &why, m_options.pauseSectors);
     if (room == audiocd::Room::TooLong)
         return end(failed(QStringLiteral("光盘空间不足，无法刻录全部曲目！"), why));
     if (room != audiocd::Room::Fits)
@@ -86,7 +86,8 @@ Outcome AudioCdJob::run(JobObserver &observer)
             observer.driveProgress(int(65535 / 5 + double(done) / double(total) * (65535 - 65535 / 5 - 1)));
     };
     progress.closing = [&observer] { observer.stageText(QStringLiteral("正在关闭光盘")); };
-    if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why, progress))
+    audiocd::Written how;
+    if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why, progress, m_options, &how))
         return end(failed(burnFailed, why));
     if (toVirtual) {
         QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
@@ -100,7 +101,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     int badTrack = 0;
     const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_device, cancelCheck(), [&observer, count](int track) {
         observer.stageText(QStringLiteral("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
-    }, &badTrack);
+    }, &badTrack, how);
     if (checked == Result::Cancelled)
         return end(Outcome::success(QStringLiteral("刻录成功！（校验已取消）")));
     if (badTrack > 0 || Result::failed(checked))

@@ -1,4 +1,5 @@
 #pragma once
+#include "audiocd/audiocdengine.h"
 #include "jobs/job.h"
 
 #include <QStringList>
@@ -9,15 +10,21 @@ namespace jobs {
 // tracks of one audio CD, in order. Ends "刻录成功！", "音乐转码失败！",
 // "光盘空间不足，无法刻录全部曲目！", "刻录失败！" or "已取消"; the WAVs go with
 // the job unless it succeeded (then the temporary folders are cleared as usual).
+// Disc at once with the chosen pause and CD-TEXT where the recorder can, track at once
+// otherwise (options: the pause, and texts that are representable).
 class AudioCdJob : public Job
 {
 public:
-    AudioCdJob(QStringList sources, QString device) : m_sources(std::move(sources)), m_device(std::move(device)) {}
+    AudioCdJob(QStringList sources, QString device, audiocd::DiscOptions options = {})
+        : m_sources(std::move(sources)), m_device(std::move(device)), m_options(std::move(options))
+    {
+    }
     Outcome run(JobObserver &observer) override;
 
 private:
     QStringList m_sources;
     QString m_device;
+    audiocd::DiscOptions m_options;
 };
 
 } // namespace jobs

@@ -41,13 +41,20 @@ std::unique_ptr<jobs::Job> BurnerThread::makeJob(const QList<JobParams> &paramLi
         return std::make_unique<jobs::EraseJob>(first.value(QStringLiteral("driverId")), type);
     }
     case 6: {
+        // One map a track; the disc's settings ride on every map (the first one counts).
         QStringList sources;
         QString device;
+        audiocd::DiscOptions options;
+        const JobParams first = paramList.value(0);
+        if (first.contains(QStringLiteral("pauseSectors")))
+            options.pauseSectors = first.value(QStringLiteral("pauseSectors")).toInt();
+        options.text.disc = {first.value(QStringLiteral("discTitle")), first.value(QStringLiteral("discPerformer"))};
         for (const JobParams &params : paramList) {
             sources << params.value(QStringLiteral("oriFilePath"));
             device = params.value(QStringLiteral("deviceId"));
+            options.text.tracks.append({params.value(QStringLiteral("title")), params.value(QStringLiteral("performer"))});
         }
-        return std::make_unique<jobs::AudioCdJob>(sources, device);
+        return std::make_unique<jobs::AudioCdJob>(sources, device, options);
     }
     default:
         return nullptr;

@@ -4,6 +4,9 @@
 #include "jobs/burnerthread.h"
 #include "jobs/jobcontrol.h"
 #include "drive/drivediscovery.h"
+#include "drive/mmc/cdtext.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -28,6 +31,8 @@ private slots:
     void trackSectors_data();
     void trackSectors();
     void fiveFormatsFiveTracks();
+    void discAtOnce_data();
+    void discAtOnce();
     void undecodableThirdFile();
     void unusableMedia_data();
     void unusableMedia();
@@ -129,11 +134,17 @@ static QString burnSequence(const SimulatedDrive &drive)
     return sequence;
 }
 
+// A recorder that cannot write disc at once: every file a track written track at once
+// (with its 2 s pause), and the log says why.
 void TestAudioCd::fiveFormatsFiveTracks()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::BlankCdR);
+    SimulatedDrive::Quirks trackAtOnceOnly;
+    trackAtOnceOnly.noSessionAtOnce = true;
+    drive->setQuirks(trackAtOnceOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write this CD disc at once")));
     struct Source { const char *name; QStringList codec; double seconds; };
     const Source sources[] = {{"one.mp3", {"-c:a", "libmp3lame"}, 1.3},
                               {"two.flac", {}, 5.1},
@@ -178,6 +189,113 @@ void TestAudioCd::fiveFormatsFiveTracks()
              QStringLiteral("RR") + QStringLiteral("MRWYC1").repeated(5) + QStringLiteral("C2") + QStringLiteral("R").repeated(5));
     QCOMPARE(drive->discStatus(), 2);
     QVERIFY(QDir(appTempDir()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+// A continuous mix cut into tracks at samples that are not sector boundaries, burnt
+// disc at once with CD-TEXT: without a pause the disc plays the mix sample for sample
+// across every track boundary; with 2 s each track starts on its own sector after 2 s
+// of silence. The lead-in's text and the tracks' places are what players read.
+void TestAudioCd::discAtOnce_data()
+{
+    QTest::addColumn<int>("pauseSectors");
+    QTest::newRow("no pause") << 0;
+    QTest::newRow("2 s pause") << 150;
+}
+
+void TestAudioCd::discAtOnce()
+{
+    QFETCH(int, pauseSectors);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(Medium::BlankCdR);
+    // One sweep, so that any sample lost, doubled or moved at a cut shows.
+    const QString mix = m_dir.filePath(QStringLiteral("mix.wav"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("aevalsrc=sin(200*t*t)|cos(150*t*t):s=44100:d=14"),
+                                            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), mix});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QList<qint64> cuts{0, 200017, 401113, 14 * 44100}; // samples; none a multiple of 588
+    QStringList files;
+    QByteArray whole;
+    for (int i = 0; i + 1 < cuts.size(); ++i) {
+        const QString part = m_dir.filePath(QStringLiteral("mix-%1.flac").arg(i + 1));
+        QProcess cut;
+        cut.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                             QStringLiteral("-i"), mix, QStringLiteral("-af"),
+                                             QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(cuts[i]).arg(cuts[i + 1]),
+                                             part});
+        QVERIFY(cut.waitForFinished(60000) && cut.exitCode() == 0);
+        files << part;
+        whole += decoded(part);
+    }
+    QCOMPARE(whole, decoded(mix)); // the cut files hold the mix, nothing more
+
+    QList<JobParams> params;
+    const QStringList titles{QStringLiteral("Intro"), QStringLiteral("Déjà vu"), QStringLiteral("Finale")};
+    for (int i = 0; i < files.size(); ++i)
+        params << JobParams{{QStringLiteral("oriFilePath"), files[i]}, {QStringLiteral("deviceId"), devicePathForDrive(fixture.node(0))},
+                            {QStringLiteral("pauseSectors"), QString::number(pauseSectors)},
+                            {QStringLiteral("discTitle"), QStringLiteral("Live à Paris")},
+                            {QStringLiteral("discPerformer"), QStringLiteral("Orchestre")},
+                            {QStringLiteral("title"), titles[i]}, {QStringLiteral("performer"), QStringLiteral("Orchestre")}};
+    BurnerThread worker(params, 6);
+    QString done, failed;
+    connect(&worker, &BurnerThread::totalDone, this, [&](const QString &t) { done = t; }, Qt::DirectConnection);
+    connect(&worker, &BurnerThread::totalFailed, this, [&](const QString &t) { failed = t; }, Qt::DirectConnection);
+    Recorder::setPollInterval(1);
+    worker.start();
+    worker.wait();
+    QCOMPARE(failed, QString());
+    QCOMPARE(done, QStringLiteral("刻录成功！校验通过"));
+
+    // Sent as one session: a cue sheet, the lead-in, the program, no track closed.
+    const QString sequence = burnSequence(*drive);
+    QVERIFY2(!sequence.contains(QLatin1Char('C')), qPrintable(sequence));
+    const QVector<SimulatedDrive::Track> tracks = drive->tracks();
+    QCOMPARE(tracks.size(), 3);
+    QByteArray disc;
+    for (const SimulatedDrive::Track &t : tracks) {
+        QFile stored(t.file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        disc += stored.readAll();
+    }
+    QCOMPARE(tracks[0].start, 0u);
+    if (pauseSectors == 0) {
+        for (int i = 1; i < 3; ++i)
+            QCOMPARE(qint64(tracks[i].start), cuts[i] * 4 / 2352); // the sector the track's first sample is in
+        QVERIFY(disc.size() >= whole.size());
+        QVERIFY(disc.left(whole.size()) == whole);
+        QCOMPARE(disc.mid(whole.size()).count('\0'), disc.size() - whole.size());
+    } else {
+        qint64 at = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray pcm = decoded(files[i]);
+            QCOMPARE(qint64(tracks[i].start), at);
+            QVERIFY(disc.mid(int(at) * 2352, pcm.size()) == pcm);
+            const qint64 end = at + (pcm.size() + 2351) / 2352;
+            if (i < 2) {
+                QCOMPARE(tracks[i + 1].pregap, 150u);
+                QCOMPARE(disc.mid(pcm.size() + int(at) * 2352, int(end + 150 - at) * 2352 - pcm.size()).count('\0'),
+                         int(end + 150 - at) * 2352 - pcm.size());
+            }
+            at = end + 150;
+        }
+    }
+    // The lead-in's CD-TEXT, as a player reads it (READ TOC format 5).
+    const ScsiResult text = drive->execute(mmc::readToc(5, 0xFFFF));
+    QVERIFY(text.ok());
+    const cdtext::Album album = cdtext::parse(text.data.mid(4));
+    QCOMPARE(album.disc.title, QStringLiteral("Live à Paris"));
+    QCOMPARE(album.disc.performer, QStringLiteral("Orchestre"));
+    QCOMPARE(album.tracks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(album.tracks[i].title, titles[i]);
+        QCOMPARE(album.tracks[i].performer, QStringLiteral("Orchestre"));
+    }
 }
 
 void TestAudioCd::undecodableThirdFile()

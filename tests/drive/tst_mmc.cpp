@@ -1,3 +1,4 @@
+#include "drive/mmc/cdtext.h"
 #include "drive/mmc/mmc.h"
 #include "drive/resultcode.h"
 
@@ -28,6 +29,9 @@ private slots:
     void patchKeepsDriveFields();
     void errorTexts_data();
     void errorTexts();
+    void cdTextPacks_data();
+    void cdTextPacks();
+    void cdTextAlbum();
 };
 
 void TestMmc::commandBlocks_data()
@@ -55,6 +59,8 @@ void TestMmc::commandBlocks_data()
     QTest::newRow("CLOSE SESSION") << closeTrackSession(2, 0) << bytes("5B 00 02 00 00 00 00 00 00 00") << none << 0 << 1200000;
     QTest::newRow("BLANK minimal, no IMMED") << blank(1, false) << bytes("A1 01 00 00 00 00 00 00 00 00 00 00") << none << 0 << 300000;
     QTest::newRow("BLANK full, IMMED") << blank(0, true) << bytes("A1 10 00 00 00 00 00 00 00 00 00 00") << none << 0 << 60000;
+    QTest::newRow("READ TOC CD-TEXT") << readToc(5, 4) << bytes("43 00 05 00 00 00 00 00 04 00") << in << 4 << 30000;
+    QTest::newRow("SEND CUE SHEET") << sendCueSheet(40) << bytes("5D 00 00 00 00 00 00 00 28 00") << out << 40 << 10000;
 }
 
 void TestMmc::commandBlocks()
@@ -227,6 +233,75 @@ void TestMmc::errorTexts()
 {
     QFETCH(quint32, code);
     QTEST(comErrorText(code), "text");
+}
+
+// Packs published with the format's description (their CRC, and the six-bit form the
+// lead-in carries them in).
+void TestMmc::cdTextPacks_data()
+{
+    QTest::addColumn<QByteArray>("pack");
+    QTest::addColumn<QByteArray>("subchannel");
+    QTest::newRow("size information")
+        << bytes("8f 00 2a 00 01 01 03 00 06 05 04 05 07 06 01 02 48 65")
+        << bytes("23 30 00 2A 00 00 04 01 00 30 00 06 01 10 10 05 01 30 18 01 00 24 21 25");
+    QTest::newRow("table of contents") << bytes("88 00 23 00 01 0e 00 3f 02 12 00 00 00 00 00 00 12 00") << QByteArray();
+    QTest::newRow("table of contents, last") << bytes("88 0d 27 00 35 18 19 39 03 19 00 00 00 00 00 00 ea af") << QByteArray();
+}
+
+void TestMmc::cdTextPacks()
+{
+    QFETCH(QByteArray, pack);
+    QFETCH(QByteArray, subchannel);
+    QCOMPARE(cdtext::packCrc(pack.constData()), quint16((quint8(pack[16]) << 8) | quint8(pack[17])));
+    const QByteArray block = cdtext::leadInBlocks(pack, 1);
+    QCOMPARE(block.size(), 96);
+    if (!subchannel.isEmpty())
+        QCOMPARE(block.left(24), subchannel);
+    QCOMPARE(cdtext::packFromSubchannel(block.constData() + 24), pack); // the list repeats
+}
+
+// An album's texts as packs and back: accents kept, a repeated performer stored once,
+// long texts cut so the block holds them all, the size information right.
+void TestMmc::cdTextAlbum()
+{
+    cdtext::Album album;
+    album.disc = {QStringLiteral("Café del Mar - Volumen Uno"), QStringLiteral("Varios Artistas")};
+    for (int i = 1; i <= 99; ++i)
+        album.tracks.append({QStringLiteral("Canción número %1 con un título bastante largo").arg(i), QStringLiteral("Señor X")});
+    QVERIFY(cdtext::representable(album.tracks.first().title));
+    QVERIFY(!cdtext::representable(QStringLiteral("夜曲")));
+    QCOMPARE(cdtext::asciiFallback(QStringLiteral("03 夜曲.flac")), QStringLiteral("03 __.flac"));
+    QCOMPARE(cdtext::asciiFallback(QStringLiteral("夜曲")), QString());
+    const QByteArray packs = cdtext::packs(album);
+    QVERIFY(packs.size() % 18 == 0);
+    const int count = packs.size() / 18;
+    QVERIFY(count <= 256);
+    for (int k = 0; k < count; ++k) {
+        const char *pack = packs.constData() + 18 * k;
+        QCOMPARE(int(quint8(pack[2])), k); // sequence numbers
+        QCOMPARE(cdtext::packCrc(pack), quint16((quint8(pack[16]) << 8) | quint8(pack[17])));
+    }
+    // The last three are the size information: 99 tracks, the last sequence number.
+    const char *info = packs.constData() + 18 * (count - 3);
+    QCOMPARE(int(quint8(info[0])), 0x8F);
+    QCOMPARE(int(quint8(info[4 + 2])), 99);
+    QCOMPARE(int(quint8(packs.at(18 * (count - 2) + 4 + 8))), count - 1);
+    const cdtext::Album back = cdtext::parse(packs);
+    QCOMPARE(back.tracks.size(), 99);
+    QCOMPARE(back.disc.performer, album.disc.performer);
+    QCOMPARE(back.tracks.at(98).performer, QStringLiteral("Señor X"));
+    // 99 long titles do not fit whole: each is the start of its own.
+    for (int i = 0; i < 99; ++i) {
+        QVERIFY(!back.tracks.at(i).title.isEmpty());
+        QVERIFY2(album.tracks.at(i).title.startsWith(back.tracks.at(i).title), qPrintable(back.tracks.at(i).title));
+    }
+    cdtext::Album few;
+    few.disc.title = QStringLiteral("Live");
+    few.tracks = {{QStringLiteral("Intro"), QString()}, {QStringLiteral("Encore"), QString()}};
+    const cdtext::Album fewBack = cdtext::parse(cdtext::packs(few));
+    QCOMPARE(fewBack.disc.title, QStringLiteral("Live"));
+    QCOMPARE(fewBack.tracks.at(1).title, QStringLiteral("Encore"));
+    QVERIFY(cdtext::packs(cdtext::Album()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMmc)

@@ -203,6 +203,32 @@ ScsiCommand readBufferCapacity()
     return c;
 }
 
+ScsiCommand readToc(int format, int allocation)
+{
+    ScsiCommand c = make(10, op::ReadToc, DataDirection::In, allocation, timeout::Query);
+    c.cdb[2] = char(format & 0x0F);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
+qint64 decodeLeadInStart(const QByteArray &atip)
+{
+    if (atip.size() < 11)
+        return 0;
+    const int m = quint8(atip[8]), s = quint8(atip[9]), f = quint8(atip[10]);
+    // Minutes of 90 and more lie before LBA 0: they count back from 100 minutes.
+    return m >= 90 ? qint64(m * 60 + s) * 75 + f - 450150 : 0;
+}
+
+ScsiCommand sendCueSheet(int bytes)
+{
+    ScsiCommand c = make(10, op::SendCueSheet, DataDirection::Out, bytes, timeout::Quick);
+    c.cdb[6] = char(bytes >> 16);
+    c.cdb[7] = char(bytes >> 8);
+    c.cdb[8] = char(bytes);
+    return c;
+}
+
 ScsiCommand synchronizeCache(bool immediate)
 {
     ScsiCommand c = make(10, op::SynchronizeCache, DataDirection::None, 0,
@@ -343,6 +369,23 @@ IncrementalFeature decodeIncrementalFeature(const QByteArray &data)
             const int count = at + 7 < end ? quint8(data[at + 7]) : 0;
             for (int i = 0; i < count && at + 8 + i < qMin(end, at + 4 + length); ++i)
                 f.linkSizes << quint8(data[at + 8 + i]);
+            break;
+        }
+        at += 4 + length;
+    }
+    return f;
+}
+
+CdMasteringFeature decodeCdMasteringFeature(const QByteArray &data)
+{
+    CdMasteringFeature f;
+    const int end = qMin(data.size(), int(be32(data, 0)) + 4);
+    for (int at = 8; at + 4 <= end;) {
+        const int length = quint8(data[at + 3]);
+        if (be16(data, at) == 0x002E && at + 4 < end) {
+            f.current = quint8(data[at + 2]) & 0x01;
+            f.sessionAtOnce = quint8(data[at + 4]) & 0x20;
+            f.subchannelRw = quint8(data[at + 4]) & 0x01;
             break;
         }
         at += 4 + length;

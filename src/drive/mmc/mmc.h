@@ -92,6 +92,12 @@ ScsiCommand readCdAudio(quint32 lba, quint16 blocks);
 // READ BUFFER CAPACITY in bytes: the reply's length of the buffer (bytes 4-7) and its
 // free part (bytes 8-11).
 ScsiCommand readBufferCapacity();
+// READ TOC/PMA/ATIP in the given format (0 TOC, 2 full TOC, 4 ATIP, 5 CD-TEXT), LBA form.
+ScsiCommand readToc(int format, int allocation);
+// The start of the lead-in from an ATIP reply, as an LBA (negative); 0 when not there.
+qint64 decodeLeadInStart(const QByteArray &atip);
+// SEND CUE SHEET of `bytes` (8 bytes an entry) for disc-at-once writing.
+ScsiCommand sendCueSheet(int bytes);
 ScsiCommand synchronizeCache(bool immediate = false);
 // function 1: close track (number = track), 2: close session / finalize.
 ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = false);
@@ -155,6 +161,16 @@ struct IncrementalFeature
     QVector<quint8> linkSizes;
 };
 IncrementalFeature decodeIncrementalFeature(const QByteArray &data);
+
+// Feature 002Eh (CD Mastering): disc at once on the loaded CD, and with it the raw R-W
+// sub-channel CD-TEXT is written in.
+struct CdMasteringFeature
+{
+    bool current = false;
+    bool sessionAtOnce = false;
+    bool subchannelRw = false;
+};
+CdMasteringFeature decodeCdMasteringFeature(const QByteArray &data);
 
 // READ FORMAT CAPACITIES: the current/maximum descriptor and the formats offered.
 struct FormatCapacities

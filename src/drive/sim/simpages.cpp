@@ -115,9 +115,9 @@ QByteArray features(const MediumState &m, int rt, quint16 start)
     putBe16(tao, 2, 0x0001);
     all.append({0x002D, cdWritable, 2, tao});
     QByteArray sao(4, '\0');
-    sao[0] = 0x66;  // BUF, SAO, test write, CD-RW
+    sao[0] = 0x67;  // BUF, SAO, test write, CD-RW, R-W (CD-TEXT in the lead-in)
     sao[3] = char(0xFF);
-    all.append({0x002E, cdWritable, 1, sao});
+    all.append({0x002E, cdWritable && m.sessionAtOnce, 1, sao});
     QByteArray minusWrite(4, '\0');
     minusWrite[0] = 0x46; // BUF, test write, DVD-RW
     all.append({0x002F, minus, 1, minusWrite});
@@ -175,6 +175,11 @@ QByteArray discStructure(const MediumState &m, quint8 format)
     return QByteArray();
 }
 
+qint64 leadInStart()
+{
+    return (97 * 60 + 26) * 75 + 66 - 450150; // minutes past 90 count back from LBA 0
+}
+
 QByteArray atip(const MediumState &m)
 {
     QByteArray d(4 + 24, '\0');
@@ -182,7 +187,7 @@ QByteArray atip(const MediumState &m)
     d[4] = char(0x80 | 0x50);          // indicative target writing power
     d[5] = 0x00;
     d[6] = char(0x80 | (m.profile == profile::CdRw ? 0x40 : 0x00)); // disc type: RW
-    d[8] = char(97); d[9] = char(26); d[10] = char(66); // start of lead-in
+    d[8] = char(97); d[9] = char(26); d[10] = char(66); // start of lead-in: leadInStart()
     quint8 mm, ss, ff;
     toMsf(qint64(m.capacity), &mm, &ss, &ff); // last possible start of lead-out
     d[12] = char(mm); d[13] = char(ss); d[14] = char(ff);

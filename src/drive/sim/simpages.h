@@ -14,6 +14,7 @@ struct MediumState
     bool formatted = true;
     bool incremental = true;
     bool present = false;
+    bool sessionAtOnce = true; // the drive writes CDs disc at once
 };
 
 // Mode page 2Ah (capabilities and mechanical status), 30 bytes with its header bytes.
@@ -27,6 +28,8 @@ QByteArray features(const MediumState &m, int rt, quint16 start);
 QByteArray discStructure(const MediumState &m, quint8 format);
 // READ TOC format 4 (ATIP) of a blank CD-R/RW.
 QByteArray atip(const MediumState &m);
+// Where the lead-in of the simulated CD media starts (the ATIP's start time).
+qint64 leadInStart();
 
 // Minutes/seconds/frames of an LBA (2 s of lead-in offset) and back.
 void toMsf(qint64 lba, quint8 *m, quint8 *s, quint8 *f);

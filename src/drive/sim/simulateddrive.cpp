@@ -1,5 +1,6 @@
 #include "drive/sim/simulateddrive.h"
 
+#include "drive/mmc/cdtext.h"
 #include "drive/sim/simpages.h"
 
 #include <QDateTime>
@@ -127,6 +128,7 @@ bool SimulatedDrive::loadState()
         track.trackMode = t.value(QStringLiteral("trackMode")).toInt();
         track.closed = t.value(QStringLiteral("closed")).toBool();
         track.file = m_storage + QLatin1Char('/') + t.value(QStringLiteral("file")).toString();
+        track.pregap = quint32(t.value(QStringLiteral("pregap")).toDouble());
         m_tracks << track;
     }
     decodeWriteParameters(QByteArray::fromHex(o.value(QStringLiteral("params")).toString().toLatin1()), &m_params);
@@ -138,6 +140,9 @@ bool SimulatedDrive::loadState()
     m_trayOpen = o.value(QStringLiteral("trayOpen")).toBool();
     m_saoNext = qint64(o.value(QStringLiteral("saoNext")).toDouble());
     m_saoEnd = qint64(o.value(QStringLiteral("saoEnd")).toDouble());
+    m_saoText = o.value(QStringLiteral("saoText")).toBool();
+    m_cdText = QByteArray::fromHex(o.value(QStringLiteral("cdText")).toString().toLatin1());
+    m_cdTextComplete = o.value(QStringLiteral("cdTextComplete")).toBool();
     m_readyAt = qint64(o.value(QStringLiteral("readyAt")).toDouble());
     m_notReportableLeft = o.value(QStringLiteral("notReportableLeft")).toInt();
     m_closeBusyLeft = o.value(QStringLiteral("closeBusyLeft")).toInt(-1);
@@ -165,6 +170,7 @@ bool SimulatedDrive::loadState()
     m_quirks.closeMs = q.value(QStringLiteral("closeMs")).toInt();
     m_quirks.syncMs = q.value(QStringLiteral("syncMs")).toInt();
     m_quirks.formatMs = q.value(QStringLiteral("formatMs")).toInt();
+    m_quirks.noSessionAtOnce = q.value(QStringLiteral("noSessionAtOnce")).toBool();
     return true;
 }
 
@@ -201,7 +207,8 @@ QByteArray SimulatedDrive::stateJson() const
                                   {QStringLiteral("blockSize"), t.blockSize},
                                   {QStringLiteral("trackMode"), t.trackMode},
                                   {QStringLiteral("closed"), t.closed},
-                                  {QStringLiteral("file"), QFileInfo(t.file).fileName()}});
+                                  {QStringLiteral("file"), QFileInfo(t.file).fileName()},
+                                  {QStringLiteral("pregap"), double(t.pregap)}});
     o.insert(QStringLiteral("tracks"), tracks);
     o.insert(QStringLiteral("params"), QString::fromLatin1(encodeWriteParametersList(m_params).toHex()));
     o.insert(QStringLiteral("paramsSet"), m_paramsSet);
@@ -229,10 +236,14 @@ QByteArray SimulatedDrive::stateJson() const
                                                    {QStringLiteral("blankMs"), m_quirks.blankMs},
                                                    {QStringLiteral("closeMs"), m_quirks.closeMs},
                                                    {QStringLiteral("syncMs"), m_quirks.syncMs},
-                                                   {QStringLiteral("formatMs"), m_quirks.formatMs}});
+                                                   {QStringLiteral("formatMs"), m_quirks.formatMs},
+                                                   {QStringLiteral("noSessionAtOnce"), m_quirks.noSessionAtOnce}});
     o.insert(QStringLiteral("trayOpen"), m_trayOpen);
     o.insert(QStringLiteral("saoNext"), double(m_saoNext));
     o.insert(QStringLiteral("saoEnd"), double(m_saoEnd));
+    o.insert(QStringLiteral("saoText"), m_saoText);
+    o.insert(QStringLiteral("cdText"), QString::fromLatin1(m_cdText.toHex()));
+    o.insert(QStringLiteral("cdTextComplete"), m_cdTextComplete);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -327,6 +338,8 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_trayOpen = false;
     m_trayLocked = false;
     m_saoNext = m_saoEnd = 0;
+    m_saoText = m_cdTextComplete = false;
+    m_cdText.clear();
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
     m_readyAt = now() + m_quirks.becomingReadyMs;
@@ -536,6 +549,8 @@ void SimulatedDrive::finishBlank(int type)
     m_paramsSet = false;
     m_reserved = 0;
     m_saoNext = m_saoEnd = 0;
+    m_saoText = m_cdTextComplete = false;
+    m_cdText.clear();
     // A minimal blank leaves a DVD-RW that only takes disc-at-once writing.
     if (m_info.profile == profile::DvdRwSeq)
         m_info.incremental = type == 0;
@@ -764,6 +779,7 @@ simpages::MediumState SimulatedDrive::mediumState() const
     m.formatted = m_info.formatted;
     m.incremental = m_info.incremental;
     m.present = m_medium != Medium::None && !m_trayOpen;
+    m.sessionAtOnce = !m_quirks.noSessionAtOnce;
     return m;
 }
 
@@ -1050,10 +1066,27 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 }
 
 // An audio disc becomes one WAV file per track, holding the samples exactly as they
-// reached the disc, and a CUE sheet that plays them in order.
+// reached the disc, and a CUE sheet that plays them in order: with the lead-in's
+// CD-TEXT as TITLE and PERFORMER, and a pause before a track (disc at once) as its
+// INDEX 00 at the end of the file before, so that other programs burn the same disc.
 void SimulatedDrive::exportAudio(const QString &stamp)
 {
-    QString cue;
+    const cdtext::Album album = cdtext::parse(m_cdText);
+    const auto texts = [](const cdtext::Entry &e, const QString &indent) {
+        QString out;
+        const auto quoted = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"'); };
+        if (!e.title.isEmpty())
+            out += indent + QStringLiteral("TITLE ") + quoted(e.title) + QLatin1Char('\n');
+        if (!e.performer.isEmpty())
+            out += indent + QStringLiteral("PERFORMER ") + quoted(e.performer) + QLatin1Char('\n');
+        return out;
+    };
+    const auto msf = [](quint32 frames) {
+        return QStringLiteral("%1:%2:%3").arg(frames / 75 / 60, 2, 10, QLatin1Char('0'))
+            .arg(frames / 75 % 60, 2, 10, QLatin1Char('0')).arg(frames % 75, 2, 10, QLatin1Char('0'));
+    };
+    QString cue = texts(album.disc, QString());
+    quint32 previousBlocks = 0;
     int number = 0;
     QString base = m_exportFolder + QStringLiteral("/audiocd-") + stamp;
     for (int n = 2; QFileInfo::exists(base + QStringLiteral(".cue")); ++n)
@@ -1090,9 +1123,15 @@ void SimulatedDrive::exportAudio(const QString &stamp)
             left -= chunk.size();
         }
         m_exported << wav.fileName();
-        cue += QStringLiteral("FILE \"%1\" WAVE\n  TRACK %2 AUDIO\n    INDEX 01 00:00:00\n")
-                   .arg(name)
-                   .arg(number, 2, 10, QLatin1Char('0'));
+        const QString track = QStringLiteral("  TRACK %1 AUDIO\n").arg(number, 2, 10, QLatin1Char('0'))
+                              + texts(album.tracks.value(number - 1), QStringLiteral("    "));
+        const QString file = QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
+        if (number > 1 && t.pregap > 0 && t.pregap <= previousBlocks)
+            cue += track + QStringLiteral("    INDEX 00 ") + msf(previousBlocks - t.pregap) + QLatin1Char('\n') + file;
+        else
+            cue += file + track;
+        cue += QStringLiteral("    INDEX 01 00:00:00\n");
+        previousBlocks = t.blocks;
     }
     if (number == 0)
         return;
@@ -1383,6 +1422,14 @@ ScsiResult SimulatedDrive::readToc(const ScsiCommand &c)
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         return replyTruncated(simpages::atip(mediumState()), allocation);
     }
+    if (format == 5) {
+        // The lead-in's CD-TEXT packs; a disc without any has just the header.
+        QByteArray d(4, '\0');
+        if (profile::isCd(m_info.profile) && m_saoEnd == 0)
+            d += m_cdText;
+        putBe16(d, 0, quint16(d.size() - 2));
+        return replyTruncated(d, allocation);
+    }
     // A CD's table of contents lists the tracks of closed sessions; DVD and BD drives
     // make one up from every closed track.
     QVector<const Track *> closed;
@@ -1614,7 +1661,7 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
 {
     const int size = (quint8(c.cdb[6]) << 16) | (quint8(c.cdb[7]) << 8) | quint8(c.cdb[8]);
     if (!profile::isCd(m_info.profile) || m_params.writeType != 2 || !m_paramsSet || m_discStatus != 0
-        || !m_tracks.isEmpty())
+        || !m_tracks.isEmpty() || m_quirks.noSessionAtOnce)
         return check(SenseKey::IllegalRequest, 0x2C, 0x00);
     if (size != payload.size() || size % 8 || size < 24)
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
@@ -1630,11 +1677,14 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
     const qint64 leadOut = entries.last().lba;
     QVector<Track> tracks;
     qint64 previous = entries[1].lba;
+    qint64 pauseFrom = -1; // where the coming track's index 0 began
     for (int i = 1; i + 1 < entries.size(); ++i) {
         const Entry &e = entries[i];
         if (e.lba < previous || e.track < 1 || e.track > 99)
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
         previous = e.lba;
+        if (e.index == 0)
+            pauseFrom = e.lba;
         if (e.index != 1)
             continue;
         if (e.form != 0x00 && e.form != 0x10) // CD-DA, or mode 1 user data
@@ -1647,6 +1697,8 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
         t.start = quint32(e.lba);
         t.blockSize = e.form == 0x00 ? 2352 : 2048;
         t.trackMode = e.form == 0x00 ? 0 : 4;
+        t.pregap = pauseFrom >= 0 ? quint32(e.lba - pauseFrom) : 0;
+        pauseFrom = -1;
         if (t.number != tracks.size() + 1)
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
         tracks.append(t);
@@ -1663,16 +1715,37 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
         QFile(t.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     m_tracks = tracks;
-    m_saoNext = entries[1].lba;
+    // With CD-TEXT (lead-in data form 41h) the host writes from the start of the
+    // lead-in: the text packs in 96-byte blocks up to the first pre-gap.
+    m_saoText = entries.first().form & 0x40;
+    m_cdText.clear();
+    m_cdTextComplete = false;
+    m_saoNext = m_saoText ? simpages::leadInStart() : entries[1].lba;
     m_saoEnd = leadOut;
     return good();
 }
 
 ScsiResult SimulatedDrive::writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload)
 {
-    const int blockSize = m_params.blockSize();
     if (qint64(qint32(lba)) != m_saoNext)
         return check(SenseKey::IllegalRequest, 0x21, 0x02);
+    constexpr qint64 kFirstPregap = -150;
+    if (m_saoNext < kFirstPregap) {
+        // The lead-in: raw R-W sub-channel, four CD-TEXT packs of 24 six-bit bytes a
+        // block, the list repeated. One cycle of it is kept (READ TOC format 5).
+        if (payload.size() != blocks * 96 || m_saoNext + blocks > kFirstPregap)
+            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        for (int at = 0; at + 24 <= payload.size() && !m_cdTextComplete; at += 24) {
+            const QByteArray pack = cdtext::packFromSubchannel(payload.constData() + at);
+            if (!m_cdText.isEmpty() && pack == m_cdText.left(18))
+                m_cdTextComplete = true;
+            else
+                m_cdText += pack;
+        }
+        m_saoNext += blocks;
+        return good();
+    }
+    const int blockSize = m_params.blockSize();
     if (payload.size() != blocks * blockSize)
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     if (m_saoNext + blocks > m_saoEnd)

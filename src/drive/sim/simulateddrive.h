@@ -50,6 +50,9 @@ public:
         // reports "in progress", without it the command returns when done (or the
         // command's time-out passes first).
         int blankMs = 0, closeMs = 0, syncMs = 0, formatMs = 0;
+        // A recorder that writes CDs track at once only (no disc at once, no CD-TEXT).
+        // A capability rather than a way of answering: strictQuirks() leaves it off.
+        bool noSessionAtOnce = false;
     };
     // Every switch on, with times short enough for tests.
     static Quirks strictQuirks();
@@ -71,6 +74,8 @@ public:
         int trackMode = 4;    // 0 audio, 4 data
         bool closed = false;
         QString file;
+        quint32 pregap = 0;   // disc at once: the pause before it (index 0), at the end
+                              // of the track before
     };
 
     // storageDir: where track files live; empty uses a private temporary folder.
@@ -231,6 +236,9 @@ private:
     // pre-gap (usually -150) to the lead-out; 0/0 when no cue sheet is pending.
     qint64 m_saoNext = 0;
     qint64 m_saoEnd = 0;
+    bool m_saoText = false;      // the cue sheet's lead-in carries CD-TEXT
+    QByteArray m_cdText;         // the CD-TEXT packs written into the lead-in, one cycle
+    bool m_cdTextComplete = false;
     ScsiResult writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload);
     QString m_exportFolder;
     QStringList m_exported;
