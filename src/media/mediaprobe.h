@@ -9,6 +9,8 @@ struct MediaFacts
     bool hasVideo = false;
     bool hasAudio = false;
     qint64 durationMs = 0; // the longer of the video and audio streams
+    // Tags, where the file has them.
+    QString title, performer, album, albumPerformer;
 };
 
 // Blocking; any thread. One file, read through libmediainfo.

@@ -113,6 +113,15 @@ void MyMediaInfo::probe(const QString &path)
     m_audioDuration = qint64(number(get(MediaInfo_Stream_Audio, L"Duration")));
     const double audioBitRate = number(get(MediaInfo_Stream_Audio, L"BitRate"));
     m_audioBitRate = int(audioBitRate / 1024);
+    if (handle) {
+        // Tags: the track's own title ("Title", or "Track" in some containers).
+        m_title = get(MediaInfo_Stream_General, L"Title").trimmed();
+        if (m_title.isEmpty())
+            m_title = get(MediaInfo_Stream_General, L"Track").trimmed();
+        m_performer = get(MediaInfo_Stream_General, L"Performer").trimmed();
+        m_album = get(MediaInfo_Stream_General, L"Album").trimmed();
+        m_albumPerformer = get(MediaInfo_Stream_General, L"Album/Performer").trimmed();
+    }
     qCDebug(lcMedia) << "======================获取到的codec为：" << format;
 
     m_videoDurationText += durationText(m_videoDuration);

@@ -24,6 +24,11 @@ public:
     int videoCodec() const { return m_videoCodec; }
     QString sizeGbText() const { return m_sizeGbText; }
     QString sizeMbText() const { return m_sizeMbText; }
+    // The file's tags, where it has them.
+    QString title() const { return m_title; }
+    QString performer() const { return m_performer; }
+    QString album() const { return m_album; }
+    QString albumPerformer() const { return m_albumPerformer; }
 
     // The library's format name as a code (AVC 1, MPEG-2 11, ..., 50 for the rest).
     static int codecCode(const QString &format);
@@ -52,4 +57,5 @@ private:
     QString m_audioDurationText;
     QString m_suffix;
     int m_videoCodec = 50;
+    QString m_title, m_performer, m_album, m_albumPerformer;
 };

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "app/formats.h"
+#include "app/metrics.h"
 #include "jobs/burnerthread.h"
 #include "drive/drivediscovery.h"
 #include "widgets/driverefresher.h"
@@ -11,8 +12,12 @@
 #include "drive/mmc/mmc.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
+#include "drive/mmc/cdtext.h"
 
+#include <QDate>
 #include <QDebug>
+#include <QFileInfo>
+#include <QLineEdit>
 
 CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
 {
@@ -20,8 +25,25 @@ CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
                              QStringLiteral("开始刻录"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new MyComboBox(this);
+    m_pause = new MyComboBox(this);
+    m_pause->addItem(QStringLiteral("无间隔"), 0);
+    m_pause->addItem(QStringLiteral("2秒"), audio::kPauseSectors);
+    m_pause->setCurrentIndex(1);
+    m_pause->setToolTip(QStringLiteral("“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
+    m_discName = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
+    m_discName->setFont(textFont);
+    m_discName->setFixedHeight(comboBoxSize().height());
+    m_discName->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
+    m_discName->setToolTip(QStringLiteral("播放机上显示的光盘名称（CD-TEXT）"));
     frame.addRow(0, QStringLiteral("目标设备："), withDriveHint(m_device, this));
+    frame.addRow(1, QStringLiteral("曲间间隔："), m_pause);
+    frame.addRow(2, QStringLiteral("光盘名称："), m_discName);
     m_refresher = new DriveListRefresher(this, m_device);
+}
+
+int CDBurnerParamWT::pauseSectors() const
+{
+    return m_pause->currentData().toInt();
 }
 
 void CDBurnerParamWT::refreshDrivers()
@@ -59,8 +81,54 @@ CDBurnerMainWT::CDBurnerMainWT(QWidget *parent)
 {
     setStyleSheet(QStringLiteral("CDBurnerMainWT{background-color:white;}"));
     setUp(m_center);
-    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &CDBurnerMainWT::burn);
+    CDBurnerParamWT *param = m_center->paramWidget();
+    connect(param->submitButton(), &QPushButton::clicked, this, &CDBurnerMainWT::burn);
+    // The pause changes what the disc must hold.
+    connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::listChanged);
+    connect(param->discNameEdit(), &QLineEdit::textEdited, this, [this] { m_discNameTyped = true; });
 }
+
+void CDBurnerMainWT::fileProbed(const QString &path, const MediaFacts &facts)
+{
+    m_tags.insert(path, facts);
+    suggestDiscName();
+}
+
+void CDBurnerMainWT::suggestDiscName()
+{
+    if (m_discNameTyped)
+        return;
+    // The album every listed file names, or the date.
+    QString album;
+    bool common = true;
+    for (int row = 0; row < m_center->rowCount() && common; ++row) {
+        if (m_center->isRowExcluded(row))
+            continue;
+        const QString tag = m_tags.value(m_center->rowPath(row)).album;
+        common = !tag.isEmpty() && (album.isEmpty() || album == tag);
+        album = tag;
+    }
+    m_center->paramWidget()->discNameEdit()->setText(
+        common && !album.isEmpty() ? album : QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+namespace {
+// A text for CD-TEXT: itself where players can show it, else the ASCII fallback.
+QString playerText(const QString &text, const QString &fallback)
+{
+    return cdtext::representable(text) ? text : cdtext::asciiFallback(fallback);
+}
+
+// What the files' tags agree on, or nothing.
+QString commonValue(const QStringList &values)
+{
+    const QString first = values.value(0);
+    for (const QString &v : values)
+        if (v != first)
+            return QString();
+    return first;
+}
+} // namespace
 
 MyComboBox *CDBurnerMainWT::targetDrives() const
 {
@@ -72,10 +140,44 @@ void CDBurnerMainWT::startJob()
     MyComboBox *devices = targetDrives();
     beginJob();
     const QString deviceId = devices->currentData().toString();
+    CDBurnerParamWT *param = m_center->paramWidget();
+    // CD-TEXT from the tags: the disc's name from the field, each track's title (or its
+    // file's name) and performer. Players show ISO 8859-1 only: other titles become the
+    // file name in ASCII, which the row's tooltip says.
+    const QStringList files = jobFiles();
+    QStringList performers, albumPerformers;
+    for (const QString &path : files) {
+        performers << m_tags.value(path).performer;
+        albumPerformers << m_tags.value(path).albumPerformer;
+    }
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString typed = param->discNameEdit()->text().trimmed();
+    QString discTitle = playerText(typed.isEmpty() ? date : typed, typed);
+    if (discTitle.isEmpty())
+        discTitle = date;
+    QString discPerformer = commonValue(albumPerformers);
+    if (discPerformer.isEmpty())
+        discPerformer = commonValue(performers);
+    if (!cdtext::representable(discPerformer))
+        discPerformer.clear();
     QList<JobParams> params;
-    for (const QString &path : jobFiles()) {
-        params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId}};
-        qCDebug(lcAudioCd) << "paramList Size================:" << params.size();
+    const QList<int> rows = jobRows();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &path = files.at(i);
+        const MediaFacts tags = m_tags.value(path);
+        const QString name = QFileInfo(path).completeBaseName();
+        const QString wanted = tags.title.isEmpty() ? name : tags.title;
+        QString title = playerText(wanted, name);
+        if (title.isEmpty())
+            title = QStringLiteral("Track %1").arg(i + 1);
+        if (title != wanted)
+            m_center->setRowDetail(rows.value(i), QStringLiteral("光盘文字（CD-TEXT）只能使用西文字符，"
+                                                                 "播放机上此曲目将显示为“%1”").arg(title));
+        params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId},
+                            {QStringLiteral("pauseSectors"), QString::number(param->pauseSectors())},
+                            {QStringLiteral("discTitle"), discTitle}, {QStringLiteral("discPerformer"), discPerformer},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("performer"), cdtext::representable(tags.performer) ? tags.performer : QString()}};
     }
     auto *worker = new BurnerThread(params, 6, nullptr);
     connect(worker, &BurnerThread::setTotalProgress, this, &CDBurnerMainWT::onSetProgress);
@@ -105,7 +207,7 @@ struct AudioRoom
     bool usual = false; // no blank CD known: measured against the usual 80 minutes
 };
 
-AudioRoom measure(const FileListArea *list, const MediumInfo &medium)
+AudioRoom measure(const FileListArea *list, const MediumInfo &medium, int pauseSectors)
 {
     QVector<qint64> tracks;
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -114,7 +216,8 @@ AudioRoom measure(const FileListArea *list, const MediumInfo &medium)
         tracks << qMax<qint64>(0, list->rowDuration(row)) * 44100 / 1000 * 4;
     }
     AudioRoom room;
-    room.needed = qint64(audio::discSectors(tracks));
+    // As the recorder writes it: disc at once with the chosen pause.
+    room.needed = qint64(audio::discAtOnceLayout(tracks, pauseSectors).leadOut);
     const bool cd = medium.blank && medium.freeSectors > 0 && mmc::profile::isCd(medium.profile);
     room.room = cd ? medium.freeSectors : kUsualCdSectors;
     room.usual = !cd;
@@ -136,7 +239,7 @@ qint64 excessMinutes(const AudioRoom &room)
 
 void CDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
 {
-    const AudioRoom room = measure(m_center, medium);
+    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
     QString text = QStringLiteral("总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
     if (room.needed > room.room)
         text += QStringLiteral("，超出 %1 分钟").arg(excessMinutes(room));
@@ -147,7 +250,7 @@ void CDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
 
 QString CDBurnerMainWT::roomProblem(const MediumInfo &medium)
 {
-    const AudioRoom room = measure(m_center, medium);
+    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
     if (room.needed <= room.room)
         return QString();
     return QStringLiteral("光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));

@@ -2,11 +2,15 @@
 #include "widgets/filelistarea.h"
 #include "widgets/mediaburnpanel.h"
 
+#include <QHash>
+
 class DriveListRefresher;
 class MyComboBox;
+class QLineEdit;
 class SubmitBtn;
 
-// Settings column of the audio CD page: the recorder.
+// Settings column of the audio CD page: the recorder, the pause between tracks and the
+// disc's name (its CD-TEXT title).
 class CDBurnerParamWT : public QWidget
 {
     Q_OBJECT
@@ -15,6 +19,10 @@ public:
 
     MyComboBox *deviceCombo() const { return m_device; }
     SubmitBtn *submitButton() const { return m_submit; }
+    MyComboBox *pauseCombo() const { return m_pause; }
+    QLineEdit *discNameEdit() const { return m_discName; }
+    // Sectors of silence between tracks the user chose.
+    int pauseSectors() const;
 
 public slots:
     void refreshDrivers();
@@ -26,6 +34,8 @@ protected:
 
 private:
     MyComboBox *m_device;
+    MyComboBox *m_pause;
+    QLineEdit *m_discName;
     SubmitBtn *m_submit;
     DriveListRefresher *m_refresher;
 };
@@ -56,7 +66,13 @@ public slots:
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
     QString roomProblem(const MediumInfo &medium) override;
+    void fileProbed(const QString &path, const MediaFacts &facts) override;
 
 private:
+    // The disc's name as the files' tags suggest it, while the user has not typed one.
+    void suggestDiscName();
+
     CDBurnerCenterWT *m_center;
+    QHash<QString, MediaFacts> m_tags; // by file
+    bool m_discNameTyped = false;
 };

@@ -185,6 +185,7 @@ void MediaBurnPanel::applyProbe(const QString &path, const MediaFacts &facts)
         if (!reason.isEmpty())
             m_list->setRowExcluded(row, reason);
     }
+    fileProbed(path, facts);
     emit listChanged();
 }
 

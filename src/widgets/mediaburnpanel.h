@@ -30,6 +30,8 @@ public:
     bool isProbing() const { return m_probing > 0; }
     // The files of the next job: every listed file but those left out, in list order.
     QStringList jobFiles();
+    // The row of each of those files (after jobFiles()).
+    QList<int> jobRows() const { return m_jobRows; }
 
 public slots:
     void addFile();
@@ -61,6 +63,8 @@ protected:
     // known), on the bar; and the refusal when they do not fit ("" when they do).
     virtual void showRoom(CapacityBar *bar, const MediumInfo &medium) = 0;
     virtual QString roomProblem(const MediumInfo &medium) = 0;
+    // A listed file's probe answered (every row of that file learns it).
+    virtual void fileProbed(const QString &path, const MediaFacts &facts) { Q_UNUSED(path) Q_UNUSED(facts) }
     VirtualTask virtualTask() const;
     // The checks before a job that need no drive, in order; false after the message.
     bool readyToBurn(MyComboBox *drives);

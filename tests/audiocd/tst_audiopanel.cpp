@@ -17,6 +17,7 @@
 #include "widgets/progressdialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include "media/mymediainfo.h"
@@ -34,6 +35,7 @@ private slots:
     void cancelFromTheDialog();
     void fileThatFailsTheJobSaysSo();
     void roomShownAndChecked();
+    void discNameFromTags();
 
 private:
     QTemporaryDir m_dir;
@@ -75,7 +77,10 @@ void TestAudioPanel::burnToVirtualRecorder()
     const QString recorder = m_dir.filePath(QStringLiteral("recorder"));
     qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
     const QString a = media::makeTone(m_dir.filePath(QStringLiteral("第一首.mp3")), 2.5);
-    const QString b = media::makeTone(m_dir.filePath(QStringLiteral("second.ogg")), 4.2, 48000);
+    const QString b = media::makeTaggedTone(m_dir.filePath(QStringLiteral("second.ogg")), 4.2,
+                                            {{QStringLiteral("title"), QStringLiteral("Été indien")},
+                                             {QStringLiteral("artist"), QStringLiteral("Zoë")},
+                                             {QStringLiteral("album"), QStringLiteral("Voyage")}});
     QVERIFY(!a.isEmpty() && !b.isEmpty());
     // A file that is no audio at all, between them: marked when added, left out.
     const QString junk = m_dir.filePath(QStringLiteral("broken.mp3"));
@@ -124,6 +129,17 @@ void TestAudioPanel::burnToVirtualRecorder()
     const QString sheet = QString::fromUtf8(cue.readAll());
     QVERIFY(sheet.contains(QStringLiteral("FILE \"%1\" WAVE").arg(wavs[0])));
     QVERIFY(sheet.contains(QStringLiteral("TRACK 02 AUDIO")));
+    // Disc at once with the usual 2 s: the second track's pause ends the first file. The
+    // CD-TEXT: the disc's name (the date: the files name no common album), the tagged
+    // title and performer, and for the Chinese name, which players cannot show, an
+    // ASCII stand-in that the row's tooltip names.
+    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("TRACK 02 AUDIO\n(.*\n)*    INDEX 00 \\d\\d:\\d\\d:\\d\\d\nFILE"))),
+             qPrintable(sheet));
+    QVERIFY2(sheet.startsWith(QStringLiteral("TITLE \"%1\"\n").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
+             qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral("    TITLE \"Track 1\"\n")), qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral("    TITLE \"Été indien\"\n    PERFORMER \"Zoë\"\n")), qPrintable(sheet));
+    QVERIFY2(panel.listArea()->rowDetail(0).contains(QStringLiteral("Track 1")), qPrintable(panel.listArea()->rowDetail(0)));
 
     // Each WAV plays back its source: the same samples, then silence to whole sectors.
     const QStringList sources{a, b};
@@ -278,6 +294,35 @@ void TestAudioPanel::roomShownAndChecked()
     devices->setCurrentIndex(devices->findText(kVirtualDriveText));
     QTRY_VERIFY2(bar->text().contains(QStringLiteral("/ 79:58")), qPrintable(bar->text()));
     QVERIFY(bar->fits());
+}
+
+// The disc's name follows the album the files share until the user types one; the pause
+// chosen changes the room the list needs.
+void TestAudioPanel::discNameFromTags()
+{
+    DriveFixture fixture;
+    const QString a = media::makeTaggedTone(m_dir.filePath(QStringLiteral("name-a.flac")), 4.0,
+                                            {{QStringLiteral("album"), QStringLiteral("Voyage")}});
+    const QString b = media::makeTaggedTone(m_dir.filePath(QStringLiteral("name-b.flac")), 4.0,
+                                            {{QStringLiteral("album"), QStringLiteral("Voyage")}});
+    const QString c = media::makeTone(m_dir.filePath(QStringLiteral("name-c.flac")), 4.0);
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    QLineEdit *name = panel.centerWidget()->paramWidget()->discNameEdit();
+    panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QTRY_VERIFY(!panel.isProbing());
+    QCOMPARE(name->text(), QStringLiteral("Voyage"));
+    CapacityBar *bar = panel.listArea()->capacityBar();
+    const QString withPause = bar->text();
+    panel.centerWidget()->paramWidget()->pauseCombo()->setCurrentIndex(0); // 无间隔
+    QTRY_VERIFY(bar->text() != withPause);
+    panel.onDragAndDrop({QUrl::fromLocalFile(c)});
+    QTRY_VERIFY(!panel.isProbing());
+    QCOMPARE(name->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QTest::keyClicks(name, QStringLiteral("X"));
+    panel.onDragAndDrop({QUrl::fromLocalFile(a)});
+    QTRY_VERIFY(!panel.isProbing());
+    QVERIFY(name->text().endsWith(QLatin1Char('X')));
 }
 
 QTEST_MAIN(TestAudioPanel)

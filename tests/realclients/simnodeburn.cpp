@@ -3,7 +3,8 @@
 // the same discs the other programs burn, so the same readers can check them.
 //
 //   simnode-burn /dev/sr7 data image.iso
-//   simnode-burn /dev/sr7 audio a.wav b.wav
+//   simnode-burn /dev/sr7 audio [--pause 0|2] [--text ALBUM/ARTIST] a.wav b.wav
+//     (CD-TEXT: the album and artist, each track titled by its file's base name)
 //   simnode-burn /dev/sr7 erase quick|full
 #include "audiocd/audiocdengine.h"
 #include "drive/burner.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -55,7 +57,19 @@ int main(int argc, char **argv)
         });
         ok = burner.burnIsoToDrive(args[2], node);
     } else if (what == QLatin1String("audio")) {
-        ok = audiocd::writeAudioTracks(args.mid(2), node);
+        QStringList wavs = args.mid(2);
+        audiocd::DiscOptions options;
+        while (wavs.size() >= 2 && wavs.first().startsWith(QLatin1String("--"))) {
+            const QString option = wavs.takeFirst(), value = wavs.takeFirst();
+            if (option == QLatin1String("--pause")) {
+                options.pauseSectors = value.toInt() * 75;
+            } else if (option == QLatin1String("--text")) {
+                options.text.disc = {value.section(QLatin1Char('/'), 0, 0), value.section(QLatin1Char('/'), 1)};
+                for (const QString &wav : wavs)
+                    options.text.tracks.append({QFileInfo(wav).completeBaseName(), options.text.disc.performer});
+            }
+        }
+        ok = audiocd::writeAudioTracks(wavs, node, {}, nullptr, {}, options);
     } else if (what == QLatin1String("erase")) {
         ok = eraseMedium(node, args[2] == QLatin1String("full") ? EraseType::Full : EraseType::Quick);
     }

@@ -17,6 +17,8 @@ private slots:
     void videoDvdWithGrowisofs();
     void audioCd_data();
     void audioCd();
+    void audioCdDiscAtOnce_data();
+    void audioCdDiscAtOnce();
     void quickBlankWithWodim();
 
 private:
@@ -276,6 +278,61 @@ void TestRealClients::audioCd()
     QVERIFY2(r.exitCode == 0, r.output.constData());
     QVERIFY2(show().contains(QStringLiteral("complete for players: yes")), qPrintable(show()));
     checkAudioReadBack();
+}
+
+// Our recorder layer disc at once with CD-TEXT, read by others: cd-info shows the text
+// and the tracks where they were put (no gap without a pause), cdparanoia and icedax
+// rip what was sent, sample for sample across the track boundary.
+void TestRealClients::audioCdDiscAtOnce_data()
+{
+    QTest::addColumn<int>("pause");
+    QTest::newRow("no pause") << 0;
+    QTest::newRow("2 s pause") << 2;
+}
+
+void TestRealClients::audioCdDiscAtOnce()
+{
+    QFETCH(int, pause);
+    needPrograms({QStringLiteral("cd-info"), QStringLiteral("cdparanoia"), QStringLiteral("icedax")});
+    QVERIFY(load(QStringLiteral("cd-r")));
+    const Run burn = run(QStringLiteral(SIMNODE_BURN), QStringList{m_node, QStringLiteral("audio"), QStringLiteral("--pause"),
+                                                                   QString::number(pause), QStringLiteral("--text"),
+                                                                   QStringLiteral("Noche en Sevilla/Los Músicos")} + m_wavs);
+    QVERIFY2(burn.exitCode == 0, burn.output.constData());
+    const QString info = QString::fromUtf8(run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"),
+                                                                           QStringLiteral("--no-cddb"), m_node}).output);
+    // cd-info prints the texts as they are stored: ISO 8859-1.
+    const QString latin1 = QString::fromLatin1(run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"),
+                                                                                QStringLiteral("--no-cddb"), m_node}).output);
+    QVERIFY2(info.contains(QStringLiteral("TITLE: Noche en Sevilla")), qPrintable(info));
+    QVERIFY2(latin1.contains(QStringLiteral("PERFORMER: Los Músicos")) || info.contains(QStringLiteral("PERFORMER: Los Músicos")),
+             qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("CD-TEXT for Track  2:\n\tTITLE: two")), qPrintable(info));
+    const qint64 first = samples(m_wavs[0]).size();
+    const qint64 second = pause == 0 ? first / 2352 : (first + 2351) / 2352 + 150;
+    const QRegularExpression trackTwo(QStringLiteral("^\\s*2: \\d\\d:\\d\\d:\\d\\d\\s+0*%1 audio").arg(second),
+                                      QRegularExpression::MultilineOption);
+    QVERIFY2(info.contains(trackTwo), qPrintable(info));
+
+    const QString one = m_dir.filePath(QStringLiteral("dao-1.wav")), two = m_dir.filePath(QStringLiteral("dao-2.wav"));
+    QFile::remove(one);
+    QFile::remove(two);
+    QCOMPARE(run(QStringLiteral("cdparanoia"), {QStringLiteral("-d"), m_node, QStringLiteral("-w"), QStringLiteral("1"), one}).exitCode, 0);
+    QCOMPARE(run(QStringLiteral("icedax"), {QStringLiteral("-D"), m_node, QStringLiteral("-t"), QStringLiteral("2"),
+                                            QStringLiteral("-O"), QStringLiteral("wav"), two}).exitCode, 0);
+    const QByteArray a = samples(m_wavs[0]), b = samples(m_wavs[1]);
+    const QByteArray ripped = samples(one) + samples(two);
+    if (pause == 0) {
+        // One run of samples: the second file right after the first, then the lead-out's fill.
+        QVERIFY(ripped.size() >= a.size() + b.size());
+        QVERIFY(ripped.left(a.size() + b.size()) == a + b);
+    } else {
+        QVERIFY(ripped.left(a.size()) == a);
+        const int secondAt = int(samples(one).size());
+        QCOMPARE(secondAt, int(second * 2352));
+        QCOMPARE(ripped.mid(a.size(), secondAt - a.size()).count('\0'), secondAt - a.size());
+        QVERIFY(ripped.mid(secondAt, b.size()) == b);
+    }
 }
 
 // An audio CD-RW written by wodim, blanked by wodim, then written by our layer and

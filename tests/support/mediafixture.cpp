@@ -58,6 +58,17 @@ QString makeTone(const QString &path, double seconds, int sampleRate)
                : QString();
 }
 
+QString makeTaggedTone(const QString &path, double seconds, const QMap<QString, QString> &tags)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-ac"), QStringLiteral("2"),
+                     QStringLiteral("-t"), QString::number(seconds)};
+    for (auto it = tags.constBegin(); it != tags.constEnd(); ++it)
+        args << QStringLiteral("-metadata") << it.key() + QLatin1Char('=') + it.value();
+    return ffmpeg(args << path) ? path : QString();
+}
+
 QVariantMap videoFacts(const QString &file)
 {
     const QByteArray json = runTool(QStringLiteral("ffprobe"),

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -12,6 +13,8 @@ QString makeClip(const QString &path, const QString &size, const QString &rate, 
                  bool withAudio, const QStringList &codecArgs = {});
 // A stereo tone.
 QString makeTone(const QString &path, double seconds, int sampleRate = 44100);
+// The same with tags ("title", "artist", "album", ...), as a player or ripper writes them.
+QString makeTaggedTone(const QString &path, double seconds, const QMap<QString, QString> &tags);
 // ffprobe's facts of the first video stream ("codec_name", "width", ...), plus
 // "frames": the number of video packets, counted over the whole file.
 QVariantMap videoFacts(const QString &file);

@@ -1072,16 +1072,16 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 void SimulatedDrive::exportAudio(const QString &stamp)
 {
     const cdtext::Album album = cdtext::parse(m_cdText);
-    const auto texts = [](const cdtext::Entry &e, const QString &indent) {
+    const auto texts = [](const cdtext::Entry &e, const QString &indent) -> QString {
         QString out;
-        const auto quoted = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"'); };
+        const auto quoted = [](QString text) -> QString { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"'); };
         if (!e.title.isEmpty())
             out += indent + QStringLiteral("TITLE ") + quoted(e.title) + QLatin1Char('\n');
         if (!e.performer.isEmpty())
             out += indent + QStringLiteral("PERFORMER ") + quoted(e.performer) + QLatin1Char('\n');
         return out;
     };
-    const auto msf = [](quint32 frames) {
+    const auto msf = [](quint32 frames) -> QString {
         return QStringLiteral("%1:%2:%3").arg(frames / 75 / 60, 2, 10, QLatin1Char('0'))
             .arg(frames / 75 % 60, 2, 10, QLatin1Char('0')).arg(frames % 75, 2, 10, QLatin1Char('0'));
     };
