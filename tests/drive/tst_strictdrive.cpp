@@ -29,6 +29,7 @@ private slots:
     void dataDiscOnEveryMedium();
     void audioCdOnEveryCd_data();
     void audioCdOnEveryCd();
+    void fullCdRefusedBeforeWriting_data();
     void fullCdRefusedBeforeWriting();
     void driveThatWaits_data();
     void driveThatWaits();
@@ -43,7 +44,7 @@ private slots:
 private:
     QString makeImage(qint64 bytes);
     QString makeWav(const QString &name, int sectors, int extraBytes, char seed);
-    std::shared_ptr<SimulatedDrive> strictDrive(DriveFixture &fixture, Medium medium);
+    std::shared_ptr<SimulatedDrive> strictDrive(DriveFixture &fixture, Medium medium, bool trackAtOnceOnly = false);
     QTemporaryDir m_dir;
 };
 
@@ -84,11 +85,13 @@ QString TestStrictDrive::makeWav(const QString &name, int sectors, int extraByte
     return path;
 }
 
-std::shared_ptr<SimulatedDrive> TestStrictDrive::strictDrive(DriveFixture &fixture, Medium medium)
+std::shared_ptr<SimulatedDrive> TestStrictDrive::strictDrive(DriveFixture &fixture, Medium medium, bool trackAtOnceOnly)
 {
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::None);
-    drive->setQuirks(SimulatedDrive::strictQuirks());
+    SimulatedDrive::Quirks quirks = SimulatedDrive::strictQuirks();
+    quirks.noSessionAtOnce = trackAtOnceOnly;
+    drive->setQuirks(quirks);
     drive->loadMedium(medium); // raises the attention and the not-ready spell
     return drive;
 }
@@ -196,6 +199,8 @@ void TestStrictDrive::dataDiscOnEveryMedium()
     }
 }
 
+// Track at once (a recorder without disc at once); disc at once is read back in the
+// audio CD tests.
 void TestStrictDrive::audioCdOnEveryCd_data()
 {
     QTest::addColumn<Medium>("medium");
@@ -207,7 +212,8 @@ void TestStrictDrive::audioCdOnEveryCd()
 {
     QFETCH(Medium, medium);
     DriveFixture fixture;
-    auto drive = strictDrive(fixture, medium);
+    auto drive = strictDrive(fixture, medium, true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write this CD disc at once")));
     // A short track (padded to 4 s), one of whole sectors, one with a partial sector.
     const QStringList wavs{makeWav(QStringLiteral("a.wav"), 40, 1000, 'a'),
                            makeWav(QStringLiteral("b.wav"), 400, 0, 'b'),
@@ -233,15 +239,27 @@ void TestStrictDrive::audioCdOnEveryCd()
     }
 }
 
+void TestStrictDrive::fullCdRefusedBeforeWriting_data()
+{
+    QTest::addColumn<bool>("trackAtOnce");
+    QTest::newRow("disc at once") << false;
+    QTest::newRow("track at once") << true;
+}
+
+// A CD one sector too small takes nothing; one just big enough takes it all.
 void TestStrictDrive::fullCdRefusedBeforeWriting()
 {
+    QFETCH(bool, trackAtOnce);
     const QStringList wavs{makeWav(QStringLiteral("x.wav"), 500, 0, 'x'),
                            makeWav(QStringLiteral("y.wav"), 600, 10, 'y')};
-    const quint32 needed = audio::trackSectors(500 * 2352) + audio::trackSectors(600 * 2352 + 10)
-                           + kTaoTrackGapSectors;
+    const quint32 needed = trackAtOnce ? audio::trackSectors(500 * 2352) + audio::trackSectors(600 * 2352 + 10)
+                                             + kTaoTrackGapSectors
+                                       : audio::discAtOnceLayout({500 * 2352, 600 * 2352 + 10}, audio::kPauseSectors).leadOut;
+    if (trackAtOnce)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write this CD disc at once")));
     for (const quint32 capacity : {needed - 1, needed}) {
         DriveFixture fixture;
-        auto drive = strictDrive(fixture, Medium::BlankCdR);
+        auto drive = strictDrive(fixture, Medium::BlankCdR, trackAtOnce);
         drive->setCapacity(capacity);
         drive->clearCommandLog();
         const bool ok = audiocd::writeAudioTracks(wavs, devicePathForDrive(fixture.node(0)));
