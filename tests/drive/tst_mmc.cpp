@@ -270,7 +270,8 @@ void TestMmc::cdTextAlbum()
         album.tracks.append({QStringLiteral("Canción número %1 con un título bastante largo").arg(i), QStringLiteral("Señor X")});
     QVERIFY(cdtext::representable(album.tracks.first().title));
     QVERIFY(!cdtext::representable(QStringLiteral("夜曲")));
-    QCOMPARE(cdtext::asciiFallback(QStringLiteral("03 夜曲.flac")), QStringLiteral("03 __.flac"));
+    QCOMPARE(cdtext::asciiFallback(QStringLiteral("Chopin 夜曲 No. 2")), QStringLiteral("Chopin No. 2"));
+    QCOMPARE(cdtext::asciiFallback(QStringLiteral("02 夜曲")), QString());
     QCOMPARE(cdtext::asciiFallback(QStringLiteral("夜曲")), QString());
     const QByteArray packs = cdtext::packs(album);
     QVERIFY(packs.size() % 18 == 0);

@@ -66,9 +66,13 @@ QString asciiFallback(const QString &text)
 {
     QString out;
     for (const QChar c : text)
-        out += c.unicode() >= 0x20 && c.unicode() < 0x7F ? c : QLatin1Char('_');
-    // Nothing but replacement marks says nothing.
-    return out.count(QLatin1Char('_')) == out.size() ? QString() : out;
+        out += c.unicode() >= 0x20 && c.unicode() < 0x7F ? c : QLatin1Char(' ');
+    out = out.simplified();
+    // Numbers and marks alone ("02") say nothing of the song.
+    for (const QChar c : out)
+        if (c.isLetter())
+            return out;
+    return QString();
 }
 
 quint16 packCrc(const char *pack)

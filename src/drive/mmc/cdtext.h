@@ -22,8 +22,8 @@ struct Album
 
 // True when text can be stored as it is: ISO 8859-1 without control characters.
 bool representable(const QString &text);
-// A name in ASCII for text that is not representable: other characters become "_";
-// nothing usable left gives an empty text.
+// A name in ASCII for text that is not representable: the other characters left out;
+// empty when no letter is left.
 QString asciiFallback(const QString &text);
 
 // The packs of an album: titles (80h), performers (81h) and the block's size
