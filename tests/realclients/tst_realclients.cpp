@@ -19,6 +19,7 @@ private slots:
     void audioCd();
     void audioCdDiscAtOnce_data();
     void audioCdDiscAtOnce();
+    void cdTextWrittenByCdrskin();
     void quickBlankWithWodim();
 
 private:
@@ -333,6 +334,31 @@ void TestRealClients::audioCdDiscAtOnce()
         QCOMPARE(ripped.mid(a.size(), secondAt - a.size()).count('\0'), secondAt - a.size());
         QVERIFY(ripped.mid(secondAt, b.size()) == b);
     }
+}
+
+// CD-TEXT from a Sony input sheet, written by cdrskin into the simulated drive's lead-in
+// (from the lead-in start its disc information gives), read by cd-info.
+void TestRealClients::cdTextWrittenByCdrskin()
+{
+    needPrograms({QStringLiteral("cdrskin"), QStringLiteral("cd-info")});
+    QVERIFY(load(QStringLiteral("cd-r")));
+    const QString sheet = m_dir.filePath(QStringLiteral("sheet.txt"));
+    QFile file(sheet);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Input Sheet Version = 0.7T\nText Code = 8859\nLanguage Code = English\n"
+               "Album Title = Sheet Album\nArtist Name = Sheet Artist\n"
+               "Track 01 Title = First\nTrack 01 Artist = Sheet Artist\n"
+               "Track 02 Title = Second\nTrack 02 Artist = Sheet Artist\n");
+    file.close();
+    const Run burn = run(QStringLiteral("cdrskin"), QStringList{QStringLiteral("dev=") + m_node, QStringLiteral("-sao"),
+                                                                QStringLiteral("-pad"), QStringLiteral("input_sheet_v07t=") + sheet,
+                                                                QStringLiteral("-audio")} + m_wavs);
+    QVERIFY2(burn.exitCode == 0, burn.output.constData());
+    const QString info = QString::fromUtf8(run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"),
+                                                                           QStringLiteral("--no-cddb"), m_node}).output);
+    QVERIFY2(info.contains(QStringLiteral("CD-TEXT for Disc:\n\tTITLE: Sheet Album\n\tPERFORMER: Sheet Artist")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("CD-TEXT for Track  2:\n\tTITLE: Second")), qPrintable(info));
+    checkAudioReadBack();
 }
 
 // An audio CD-RW written by wodim, blanked by wodim, then written by our layer and

@@ -816,6 +816,13 @@ ScsiResult SimulatedDrive::readDiscInformation(const ScsiCommand &c)
     d[5] = char(m_tracks.isEmpty() ? 1 : m_tracks.first().number);
     d[6] = char(lastTrack);
     d[7] = char(0x20 | (m_info.profile == profile::DvdPlusRw ? m_backgroundFormat : 0));
+    if (profile::isCd(m_info.profile) && status == 0) {
+        // A blank CD's lead-in start and last possible lead-out start, as in its ATIP
+        // (where writers of CD-TEXT begin).
+        const QByteArray atip = simpages::atip(mediumState());
+        d[17] = atip[8]; d[18] = atip[9]; d[19] = atip[10];
+        d[21] = atip[12]; d[22] = atip[13]; d[23] = atip[14];
+    }
     return replyTruncated(d, be16(c.cdb, 7));
 }
 
