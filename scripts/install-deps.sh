@@ -13,15 +13,21 @@ build_pkgs=(
   qttranslations5-l10n
   # the tools the burning jobs run
   ffmpeg dvdauthor growisofs genisoimage
+  # the Debian package (CPack asks dpkg-shlibdeps for the libraries it needs)
+  dpkg-dev
 )
 test_pkgs=(
   xvfb xauth
   # independent readers every test image is checked with
-  python3 python3-pycdlib p7zip-full libarchive-tools xorriso udftools
+  python3 python3-pycdlib p7zip-full libarchive-tools xorriso
   # burning programs and readers written by others, run on the simulated drive
   cdrskin wodim icedax cdparanoia libcdio-utils
   # DVD-Video readers for the authored discs
   lsdvd
+  # UDF readers' check of the bridge images
+  udftools
+  # validators of the package's menu entry and AppStream metainfo
+  desktop-file-utils appstream
 )
 
 want=("${build_pkgs[@]}")

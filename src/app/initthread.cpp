@@ -1,6 +1,7 @@
 #include "app/initthread.h"
 
 #include "app/logging.h"
+#include "app/paths.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,6 +14,8 @@ InitThread::InitThread(QObject *parent) : QThread(parent) {}
 void InitThread::run()
 {
     qCDebug(lcJobs) << "delete temp file begin";
+    if (runsInstalled())
+        return; // nothing of ours lies beside an installed program
     QDir codecDir(QCoreApplication::applicationDirPath() + QLatin1String("/res/codec"));
     const QFileInfoList entries = codecDir.entryInfoList(
         QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot,

@@ -62,7 +62,20 @@ bool nearlyFull(const QString &folder)
 
 QString appTempDir()
 {
+    // Installed, the program's folder is a system one (/usr/bin): the user's own folder.
+    if (runsInstalled())
+        return QDir::toNativeSeparators(perUserTempDir());
     return appTempDirFor(QCoreApplication::applicationDirPath());
+}
+
+bool runsInstalled()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora")).isDir();
+}
+
+QString toolWorkingDir()
+{
+    return runsInstalled() ? appTempDir() : QCoreApplication::applicationDirPath();
 }
 
 QString appTempDirFor(const QString &appDir)

@@ -327,7 +327,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                                           ? buildNtscArguments(m_params.files.at(i), jobFolder, name, facts)
                                           : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         r.process = std::make_unique<QProcess>();
-        r.process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+        r.process->setWorkingDirectory(toolWorkingDir());
         r.process->setStandardInputFile(QProcess::nullDevice());
         r.process->setProcessChannelMode(QProcess::MergedChannels);
         qCDebug(lcDvd) << "converting" << m_params.files.at(i) << "beside another";

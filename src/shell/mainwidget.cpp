@@ -1,5 +1,6 @@
 #include "shell/mainwidget.h"
 
+#include "app/formats.h"
 #include "app/metrics.h"
 #include "app/appstate.h"
 #include "shell/mycontext.h"
@@ -14,6 +15,8 @@
 #include "widgets/styledpaint.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,6 +124,46 @@ void MainWidget::switchTab(ToolBtn *btn)
         chosen->show();
         m_current = chosen;
     }
+}
+
+void MainWidget::openPaths(const QStringList &paths)
+{
+    QList<QUrl> video, audio, folders, other;
+    int first = 0;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        const QString suffix = info.suffix().toLower();
+        QList<QUrl> *to = &other;
+        int tab = 3;
+        if (info.isDir()) {
+            to = &folders;
+            tab = 4;
+        } else if (videoBurnFormats.contains(suffix)) {
+            to = &video;
+            tab = 1;
+        } else if (audioBurnFormats.contains(suffix)) {
+            to = &audio;
+            tab = 2;
+        }
+        to->append(QUrl::fromLocalFile(info.absoluteFilePath()));
+        if (!first)
+            first = tab;
+    }
+    if (!video.isEmpty())
+        m_dvd->onDragAndDrop(video);
+    if (!audio.isEmpty())
+        m_audio->onDragAndDrop(audio);
+    if (!folders.isEmpty())
+        m_iso->onDragAndDrop(folders);
+    if (!other.isEmpty())
+        m_data->onDragAndDrop(other);
+    if (first)
+        m_toolBar->button(first)->slot_pressed();
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 bool MainWidget::inDragStrip(const QPoint &pos) const

@@ -33,6 +33,11 @@ public:
 
 public slots:
     void switchTab(ToolBtn *btn);
+    // Files and folders given from outside (the command line, "Open with", a second
+    // start): videos to the video DVD tab, audio to the audio CD tab, folders to the ISO
+    // tab, any other file to the data tab; the tab of the first of them is shown and
+    // the window brought to the front.
+    void openPaths(const QStringList &paths);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -8,7 +8,10 @@
 #include "shell/mainwidget.h"
 #include "widgets/mydialog.h"
 
+#include "shell/instancechannel.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QTextCodec>
@@ -25,8 +28,21 @@ int runVelmora(int argc, char **argv)
     installQtTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
 
+    // Files and folders named on the command line (or by the file manager's "Open with").
+    QStringList paths;
+    for (const QString &argument : app.arguments().mid(1)) {
+        const QFileInfo info(argument);
+        if (!argument.startsWith(QLatin1Char('-')) && info.exists())
+            paths << info.absoluteFilePath();
+    }
+
     SingleInstanceGuard guard(perUserKey(QStringLiteral("GDIZbk")), perUserKey(QStringLiteral("QuennetAudioConverter")));
     if (!guard.tryAcquire()) {
+        // A copy runs: files go to it, and this start has done its part.
+        if (!paths.isEmpty() && instance::handOver(paths)) {
+            guard.release();
+            return 0;
+        }
         // Fonts are not set up yet; the family substitution still lets the notice render.
         substituteChineseFont();
         QMessageBox::information(nullptr, QStringLiteral("温馨提示"),
@@ -45,6 +61,12 @@ int runVelmora(int argc, char **argv)
     context->setMainWindow(window);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     window->show();
+
+    auto *channel = new instance::Channel(window);
+    QObject::connect(channel, &instance::Channel::pathsArrived, window, &MainWidget::openPaths);
+    channel->listen();
+    if (!paths.isEmpty())
+        window->openPaths(paths);
 
     QObject::connect(context, &MyContext::startupFinished, window, [window] {
         window->titleBar()->refreshContent();

@@ -1,6 +1,7 @@
 #include "tools/toolrunner.h"
 
 #include "app/logging.h"
+#include "app/paths.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -41,7 +42,7 @@ bool run(QProcess *process, const QString &name, const QStringList &arguments, c
         qCWarning(lcDvd) << "tool not found:" << name << "(neither in decoder/STD nor on PATH)";
         return false;
     }
-    process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->setWorkingDirectory(toolWorkingDir());
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, arguments, QIODevice::ReadWrite);
     if (!process->waitForStarted(30000)) {

@@ -14,6 +14,12 @@
 #include "pages/isomakermainwt.h"
 #include "jobs/jobcontrol.h"
 #include "service/myloginbtn.h"
+#include "shell/instancechannel.h"
+#include "app/formats.h"
+#include "support/drivefixture.h"
+#include "widgets/filelistarea.h"
+
+#include <thread>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -38,6 +44,8 @@ private slots:
     void closeAsksWhileJobsRun();
     void qtDialogsSpeakChinese();
     void hiddenProgressMarksItsTab();
+    void pathsFromOutsideGoToTheirTabs();
+    void secondStartHandsFilesOver();
 };
 
 void TestShell::initTestCase()
@@ -275,6 +283,53 @@ void TestShell::hiddenProgressMarksItsTab()
     QVERIFY(!audioTab->hasRunningMark());
     dialog->hide(); // a finished job's dialog leaves no mark
     QVERIFY(!audioTab->hasRunningMark());
+}
+
+// "velmora a.mp4 b.flac folder/ notes.pdf": each on the tab that takes it, and the tab
+// of the first one shown.
+void TestShell::pathsFromOutsideGoToTheirTabs()
+{
+    fillFormatLists();
+    DriveFixture drives;
+    QTemporaryDir dir;
+    const auto touch = [&dir](const QString &name) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return f.fileName();
+    };
+    const QString song = touch(QStringLiteral("歌.FLAC")), clip = touch(QStringLiteral("clip.mp4")),
+                  notes = touch(QStringLiteral("notes.pdf"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("相册"))));
+    MainWidget window(nullptr);
+    window.show();
+    window.openPaths({song, clip, dir.filePath(QStringLiteral("相册")), notes, dir.filePath(QStringLiteral("gone.mp3"))});
+    QCOMPARE(window.audioPanel()->listArea()->paths(), QStringList{song});
+    QCOMPARE(window.dvdPanel()->listArea()->paths(), QStringList{clip});
+    QCOMPARE(window.isoPanel()->centerWidget()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
+    QCOMPARE(window.dataPanel()->centerWidget()->paths(), QStringList{notes});
+    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.audioPanel()));
+    QVERIFY(window.toolBar()->button(2)->isSelected());
+}
+
+// A second start with files hands them to the running copy over the user's channel;
+// with nobody listening it is told so.
+void TestShell::secondStartHandsFilesOver()
+{
+    bool taken = true;
+    std::thread early([&taken] { taken = instance::handOver({QStringLiteral("/nowhere")}, 300); });
+    early.join();
+    QVERIFY(!taken);
+
+    instance::Channel channel;
+    QVERIFY(channel.listen());
+    QSignalSpy arrived(&channel, &instance::Channel::pathsArrived);
+    const QStringList paths{QStringLiteral("/home/u/第一首.mp3"), QStringLiteral("/home/u/a b/clip.mp4")};
+    std::thread second([&taken, &paths] { taken = instance::handOver(paths, 5000); });
+    QTRY_COMPARE(arrived.count(), 1);
+    second.join();
+    QVERIFY(taken);
+    QCOMPARE(arrived.first().first().toStringList(), paths);
 }
 
 QTEST_MAIN(TestShell)

@@ -1,0 +1,68 @@
+#!/bin/sh
+# The Debian package as a user gets it: made by CPack, unpacked into a scratch root
+# (dpkg-deb -x), its menu entry and metainfo checked by the validators, its
+# dependencies declared, and the installed program started offscreen from the desktop
+# entry's Exec line; a second start with a file hands it to the running one and exits 0.
+# Usage: check-package.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$1
+source=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --build "$build" --target package >/dev/null
+deb=$(ls -t "$build"/velmora_*.deb | head -n 1)
+[ -f "$deb" ] || fail "no package was made"
+root=$(mktemp -d)
+first=
+cleanup() {
+    [ -n "$first" ] && kill "$first" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$root/fs"
+
+for f in usr/bin/velmora usr/share/applications/velmora.desktop \
+         usr/share/metainfo/io.github.velmora.velmora.metainfo.xml \
+         usr/share/icons/hicolor/48x48/apps/velmora.png usr/share/icons/hicolor/256x256/apps/velmora.png \
+         usr/share/icons/hicolor/scalable/apps/velmora.svg usr/share/velmora/README.md; do
+    [ -e "$root/fs/$f" ] || fail "missing $f"
+done
+desktop-file-validate "$root/fs/usr/share/applications/velmora.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root/fs/usr/share/metainfo/io.github.velmora.velmora.metainfo.xml" >/dev/null \
+    || fail "metainfo"
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt5widgets5 libqrencode4 libmediainfo0v5 ffmpeg dvdauthor growisofs genisoimage fonts-wqy-microhei; do
+    echo "$depends" | grep -q "$p" || fail "Depends lacks $p: $depends"
+done
+
+# The program as the menu starts it: the Exec line with %F standing for the files.
+exec_line=$(sed -n 's/^Exec=//p' "$root/fs/usr/share/applications/velmora.desktop")
+[ "$exec_line" = "velmora %F" ] || fail "Exec=$exec_line"
+export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" QT_QPA_PLATFORM=offscreen
+export QT_LOGGING_RULES="velmora.ui.debug=true" VELMORA_VIRTUAL_RECORDER=off
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PATH="$root/fs/usr/bin:$PATH"
+ffmpeg -v error -f lavfi -i "sine=f=440:d=5" -ac 2 "$root/song.flac"
+ffmpeg -v error -f lavfi -i "testsrc=d=2:s=320x240" "$root/clip.mp4"
+velmora "$root/clip.mp4" >"$root/first.log" 2>&1 &
+first=$!
+# Up when its channel for later starts is open (or after 20 s at most).
+for _ in $(seq 40); do
+    grep -q "cannot take files" "$root/first.log" && fail "the first start opened no channel"
+    ls "$XDG_RUNTIME_DIR"/velmora-open-* >/dev/null 2>&1 && break
+    ls /tmp/velmora-open-* >/dev/null 2>&1 && break
+    sleep 0.5
+done
+kill -0 "$first" 2>/dev/null || { cat "$root/first.log" >&2; fail "the installed program did not stay up"; }
+timeout 20 velmora "$root/song.flac" || fail "a second start with a file did not exit 0"
+for _ in $(seq 20); do
+    grep -q "files handed over by a second start" "$root/first.log" && break
+    sleep 0.5
+done
+grep -q "handed over.*song.flac" "$root/first.log" || { cat "$root/first.log" >&2; fail "the running copy did not get the file"; }
+
+# Installed, nothing is written beside the program: work folders are the user's own.
+[ ! -e "$root/fs/usr/bin/temp" ] || fail "a work folder beside the installed program"
+[ -d "$HOME/.local/share/Velmora/temp" ] || fail "no per-user work folder"
+echo "package checked: $(basename "$deb")"
