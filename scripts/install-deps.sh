@@ -11,6 +11,8 @@ build_pkgs=(
   fonts-wqy-microhei
   # Qt's own dialogs (file dialogs, message box buttons) in Chinese
   qttranslations5-l10n
+  # the English interface: Qt's linguist tools compile translations/*.ts
+  qttools5-dev qttools5-dev-tools
   # the tools the burning jobs run
   ffmpeg dvdauthor growisofs genisoimage
   # the Debian package (CPack asks dpkg-shlibdeps for the libraries it needs)

@@ -48,8 +48,25 @@ QString writeHelpPage()
     return QUrl::fromLocalFile(target).toString();
 }
 
-bool installQtTranslations()
+QString interfaceLanguageFor(const QString &override, const QLocale &system)
 {
+    const QString wanted = override.trimmed().toLower();
+    if (wanted == QLatin1String("en") || wanted.startsWith(QLatin1String("en_")))
+        return QStringLiteral("en");
+    if (wanted == QLatin1String("zh") || wanted.startsWith(QLatin1String("zh_")))
+        return QStringLiteral("zh_CN");
+    return system.language() == QLocale::Chinese ? QStringLiteral("zh_CN") : QStringLiteral("en");
+}
+
+QString interfaceLanguage()
+{
+    return interfaceLanguageFor(qEnvironmentVariable("VELMORA_LANG"), QLocale::system());
+}
+
+bool installQtTranslations(const QString &language)
+{
+    if (language != QLatin1String("zh_CN"))
+        return true; // Qt speaks English by itself
     // Kept for the life of the program, as the application holds only a pointer.
     static QTranslator *qtbase = nullptr;
     if (qtbase)
@@ -62,6 +79,23 @@ bool installQtTranslations()
     }
     QCoreApplication::installTranslator(translator);
     qtbase = translator;
+    return true;
+}
+
+bool installInterfaceTranslation(const QString &language)
+{
+    if (language == QLatin1String("zh_CN"))
+        return true; // the sources' own language
+    static QTranslator *ours = nullptr;
+    if (ours)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral(":/i18n/velmora_%1.qm").arg(language))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    ours = translator;
     return true;
 }
 

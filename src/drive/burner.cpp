@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QCoreApplication>
 
 void ProgressCallback::update(int percent)
 {
@@ -61,6 +62,6 @@ bool Burner::burnIsoToDrive(const QString &isoPath, const QString &driveId)
                 ok = true;
         }
     }
-    emit burnCompleted(ok, ok ? QStringLiteral("刻录成功") : QStringLiteral("刻录失败"));
+    emit burnCompleted(ok, ok ? QCoreApplication::translate("Velmora", "刻录成功") : QCoreApplication::translate("Velmora", "刻录失败"));
     return ok;
 }

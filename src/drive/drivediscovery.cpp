@@ -5,8 +5,14 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QCoreApplication>
 
 const QString kVirtualDriveText = QStringLiteral("虚拟刻录机（光盘映像）");
+
+QString virtualDriveLabel()
+{
+    return QCoreApplication::translate("Velmora", "虚拟刻录机（光盘映像）");
+}
 const QString kVirtualRecorderId = QStringLiteral("velmora:virtual-recorder");
 
 QString sysfsRoot()

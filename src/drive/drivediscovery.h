@@ -16,6 +16,9 @@ std::unique_ptr<ScsiTransport> openTransport(const QString &node, int *error);
 // The virtual recorder: always there, its discs in "光盘映像" in the product folder on
 // the desktop; VELMORA_VIRTUAL_RECORDER names another folder, or "off" removes it.
 extern const QString kVirtualDriveText;
+// The virtual recorder as the drive lists show it, in the interface's language
+// (kVirtualDriveText stays its name inside the program).
+QString virtualDriveLabel();
 extern const QString kVirtualRecorderId;
 QString virtualRecorderFolder();
 bool isVirtualDrive(const QString &driverIdOrDeviceId);

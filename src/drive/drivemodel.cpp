@@ -176,7 +176,7 @@ QList<DriveEntry> DriveModel::scan() const
         entries << DriveEntry{node, id, node, false};
     }
     if (!virtualRecorderFolder().isEmpty())
-        entries << DriveEntry{kVirtualDriveText, kVirtualRecorderId, kVirtualDriveText, true};
+        entries << DriveEntry{kVirtualDriveText, kVirtualRecorderId, virtualDriveLabel(), true};
     return entries;
 }
 

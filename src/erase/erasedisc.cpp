@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QCoreApplication>
 
 
 using namespace mmc;
@@ -22,7 +23,7 @@ void errorLine(const QString &text)
 
 void reportCode(ResultCode code)
 {
-    errorLine(QStringLiteral("擦除失败，错误码: 0x%1 (%2)")
+    errorLine(QCoreApplication::translate("Velmora", "擦除失败，错误码: 0x%1 (%2)")
                   .arg(code, 8, 16, QLatin1Char('0'))
                   .arg(comErrorText(code)));
 }
@@ -61,7 +62,7 @@ bool eraseMedium(const QString &driverId, EraseType type,
     } reason{code, why};
     std::unique_ptr<Recorder> recorder = Recorder::open(driverId, &code);
     if (!recorder) {
-        errorLine(QStringLiteral("无法打开设备 %1，错误代码: 0x%2 (%3)")
+        errorLine(QCoreApplication::translate("Velmora", "无法打开设备 %1，错误代码: 0x%2 (%3)")
                       .arg(driverId)
                       .arg(code, 8, 16, QLatin1Char('0'))
                       .arg(comErrorText(code)));
@@ -100,7 +101,7 @@ bool eraseMedium(const QString &driverId, EraseType type,
         return false;
     }
     if (result.status != 0) {
-        errorLine(QStringLiteral("SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
+        errorLine(QCoreApplication::translate("Velmora", "SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
                       .arg(result.status, 2, 16, QLatin1Char('0'))
                       .arg(result.sense.toString(), comErrorText(code)));
         qCDebug(lcDrive) << "SCSI命令执行失败" << profile::name(current);

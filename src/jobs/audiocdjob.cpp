@@ -13,12 +13,13 @@
 
 #include <memory>
 #include <optional>
+#include <QCoreApplication>
 
 namespace jobs {
 
 Outcome AudioCdJob::run(JobObserver &observer)
 {
-    const QString burnFailed = QStringLiteral("刻录失败！");
+    const QString burnFailed = QCoreApplication::translate("Velmora", "刻录失败！");
     // The recorder first: a job that cannot have it makes nothing at all.
     DriveReservation drive(m_device);
     if (!drive.valid())
@@ -47,7 +48,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     ResultCode why = Result::Ok;
     const audiocd::Room room = audiocd::checkRoom(m_sources, m_device, &why, m_options.pauseSectors);
     if (room == audiocd::Room::TooLong)
-        return end(failed(QStringLiteral("光盘空间不足，无法刻录全部曲目！"), why));
+        return end(failed(QCoreApplication::translate("Velmora", "光盘空间不足，无法刻录全部曲目！"), why));
     if (room != audiocd::Room::Fits)
         return end(failed(burnFailed, why));
 
@@ -55,7 +56,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const int count = m_sources.size();
     QStringList wavs;
     for (int i = 0; i < m_sources.size(); ++i) {
-        observer.stageText(QStringLiteral("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
+        observer.stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
         observer.driveProgress(int(qint64(i) * 65535 / 5 / qMax(1, count)));
         const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
                             + QStringLiteral(".wav");
@@ -65,12 +66,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
             // The file that could not be decoded is named in its own row.
             const QString said = tools::lastMeaningfulLine(process->readAllStandardError());
             if (!cancelRequested())
-                observer.itemFailed(i, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+                observer.itemFailed(i, QCoreApplication::translate("Velmora", "无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
             const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty() ? Result::ToolMissing
                                      : nearlyFull(jobFolder)                                 ? Result::DiskFull
                                                                                              : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
-            return end(failed(QStringLiteral("音乐转码失败！"), cause), false);
+            return end(failed(QCoreApplication::translate("Velmora", "音乐转码失败！"), cause), false);
         }
         process->readAllStandardError(); // what a good run said is not kept
         QThread::msleep(1000);
@@ -81,11 +82,11 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
     audiocd::WriteProgress progress;
     progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
-        observer.stageText(QStringLiteral("正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
+        observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
         if (total > 0)
             observer.driveProgress(int(65535 / 5 + double(done) / double(total) * (65535 - 65535 / 5 - 1)));
     };
-    progress.closing = [&observer] { observer.stageText(QStringLiteral("正在关闭光盘")); };
+    progress.closing = [&observer] { observer.stageText(QCoreApplication::translate("Velmora", "正在关闭光盘")); };
     audiocd::Written how;
     if (!audiocd::writeAudioTracks(wavs, m_device, cancelCheck(), &why, progress, m_options, &how))
         return end(failed(burnFailed, why));
@@ -94,19 +95,19 @@ Outcome AudioCdJob::run(JobObserver &observer)
         for (QString &file : made)
             file = QFileInfo(file).fileName();
         observer.resultAt(virtualRecorderFolder(), made);
-        return end(Outcome::success(QStringLiteral("刻录成功！")));
+        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！")));
     }
     // The disc read back track by track and compared with what was sent.
     setStage(Stage::Preparing);
     int badTrack = 0;
     const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_device, cancelCheck(), [&observer, count](int track) {
-        observer.stageText(QStringLiteral("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
+        observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
     }, &badTrack, how);
     if (checked == Result::Cancelled)
-        return end(Outcome::success(QStringLiteral("刻录成功！（校验已取消）")));
+        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）")));
     if (badTrack > 0 || Result::failed(checked))
-        return end(Outcome::failure(QStringLiteral("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
-    return end(Outcome::success(QStringLiteral("刻录成功！校验通过")));
+        return end(Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
+    return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过")));
 }
 
 } // namespace jobs

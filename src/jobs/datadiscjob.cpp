@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <QCoreApplication>
 
 namespace jobs {
 
@@ -109,7 +110,7 @@ ResultCode compareBack(const std::function<QByteArray(qint64 offset, qint64 leng
 
 Outcome DataDiscJob::run(JobObserver &observer)
 {
-    const QString burnFailed = QStringLiteral("刻录失败！");
+    const QString burnFailed = QCoreApplication::translate("Velmora", "刻录失败！");
     DriveReservation drive(m_params.device);
     if (!drive.valid())
         return failed(burnFailed, Result::DriveInUse);
@@ -127,7 +128,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
             return failed(burnFailed, Result::ImageUnreadable);
         image = std::move(file);
     } else {
-        observer.stageText(QStringLiteral("正在整理文件"));
+        observer.stageText(QCoreApplication::translate("Velmora", "正在整理文件"));
         FileSystemImage layout;
         layout.chooseImageDefaultsForMediaType(1);
         layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem));
@@ -157,7 +158,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     if (!recorder)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);
-    observer.stageText(QStringLiteral("正在写入光盘"));
+    observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘"));
     const int writeShare = m_params.verify ? 65535 * 2 / 3 : 65535;
     code = recorder->writeDataImage(sent, [&observer, writeShare](int percent) {
         observer.driveProgress(percent * writeShare / 100);
@@ -169,7 +170,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         // A source that changed or vanished while it was burnt is named.
         const QString said = image->errorString();
         if (!cancelRequested() && said.startsWith(QLatin1String("cannot read ")))
-            return Outcome::failure(QStringLiteral("刻录失败：%1 在刻录时被修改或无法读取").arg(said.mid(12)),
+            return Outcome::failure(QCoreApplication::translate("Velmora", "刻录失败：%1 在刻录时被修改或无法读取").arg(said.mid(12)),
                                     Result::SourceChanged);
         return failed(burnFailed, code);
     }
@@ -177,18 +178,18 @@ Outcome DataDiscJob::run(JobObserver &observer)
     // Sources slower than the drive cost time, not the disc: said beside the success
     // (the virtual recorder never waits for anything).
     const int starved = toVirtual ? 0 : recorder->starvedWrites();
-    const QString slower = starved > 0 ? QStringLiteral("（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
+    const QString slower = starved > 0 ? QCoreApplication::translate("Velmora", "（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
                                                          "刻录用时较长，光盘不受影响）").arg(starved)
                                        : QString();
     recorder.reset();
     if (toVirtual && !exported.isEmpty())
         observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
     if (!m_params.verify)
-        return Outcome::success(QStringLiteral("刻录成功！") + slower);
+        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！") + slower);
 
     // The check: every sector read back and compared with what was sent.
     setStage(Stage::Preparing);
-    observer.stageText(QStringLiteral("正在校验"));
+    observer.stageText(QCoreApplication::translate("Velmora", "正在校验"));
     const std::vector<quint64> &chunks = sent.chunks();
     const auto progress = [&observer, writeShare, bytes](qint64 done) {
         observer.driveProgress(writeShare + int(double(done) / double(bytes) * (65535 - writeShare - 1)));
@@ -205,7 +206,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     } else {
         std::unique_ptr<Recorder> reader = Recorder::open(m_params.device, &code);
         if (!reader)
-            return Outcome::failure(QStringLiteral("校验失败：无法读取光盘"), code);
+            return Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：无法读取光盘"), code);
         code = compareBack([&reader](qint64 offset, qint64 length, ResultCode *why) {
             ScsiResult r;
             const quint16 sectors = quint16((length + 2047) / 2048);
@@ -214,14 +215,14 @@ Outcome DataDiscJob::run(JobObserver &observer)
         }, bytes, chunks, cancelCheck(), progress, &bad);
     }
     if (code == Result::Cancelled)
-        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）") + slower);
+        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）") + slower);
     if (bad < 0 && !Result::failed(code))
-        return Outcome::success(QStringLiteral("刻录成功！校验通过") + slower);
+        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过") + slower);
     // Say where: the file that holds the first bytes that differ, or its sector.
     const QString where = made ? made->sourceAt(bad) : QString();
     qCWarning(lcJobs) << "the disc differs from what was written at byte" << bad << where;
-    return Outcome::failure(where.isEmpty() ? QStringLiteral("校验失败：第 %1 扇区起与写入的数据不同").arg(bad / 2048)
-                                            : QStringLiteral("校验失败：%1 与写入的数据不同").arg(where),
+    return Outcome::failure(where.isEmpty() ? QCoreApplication::translate("Velmora", "校验失败：第 %1 扇区起与写入的数据不同").arg(bad / 2048)
+                                            : QCoreApplication::translate("Velmora", "校验失败：%1 与写入的数据不同").arg(where),
                             Result::failed(code) ? code : Result::Ok);
 }
 

@@ -1,12 +1,13 @@
 #include "jobs/erasejob.h"
 
 #include "drive/drivediscovery.h"
+#include <QCoreApplication>
 
 namespace jobs {
 
 Outcome EraseJob::run(JobObserver &observer)
 {
-    const QString failedText = QStringLiteral("擦除失败！");
+    const QString failedText = QCoreApplication::translate("Velmora", "擦除失败！");
     if (m_drive.isEmpty())
         return failed(failedText, Result::RecorderNotFound);
     DriveReservation drive(m_drive);
@@ -18,14 +19,14 @@ Outcome EraseJob::run(JobObserver &observer)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Erase);
     // Once the drive is blanking, stopping would leave a disc nobody can use.
     setStage(Stage::Unstoppable);
-    observer.stageText(m_type == EraseType::Full ? QStringLiteral("正在擦除整张光盘，可能需要较长时间")
-                                                 : QStringLiteral("正在擦除光盘"));
+    observer.stageText(m_type == EraseType::Full ? QCoreApplication::translate("Velmora", "正在擦除整张光盘，可能需要较长时间")
+                                                 : QCoreApplication::translate("Velmora", "正在擦除光盘"));
     ResultCode why = Result::Ok;
     const bool ok = eraseMedium(m_drive, m_type, [&observer](quint16 progress) { observer.driveProgress(progress); },
                                 &why);
     if (!ok)
         return failed(failedText, why);
-    return Outcome::success(QStringLiteral("擦除完成"));
+    return Outcome::success(QCoreApplication::translate("Velmora", "擦除完成"));
 }
 
 } // namespace jobs

@@ -1,4 +1,5 @@
 #include "jobs/isojob.h"
+#include <QCoreApplication>
 
 namespace jobs {
 
@@ -9,7 +10,7 @@ Outcome IsoJob::run(JobObserver &observer)
     QStringList made;
     for (int i = 0; i < m_items.size(); ++i) {
         if (cancelRequested()) {
-            observer.itemFailed(i, QStringLiteral("已取消"));
+            observer.itemFailed(i, QCoreApplication::translate("Velmora", "已取消"));
             continue;
         }
         observer.itemStarted(i);
@@ -20,7 +21,7 @@ Outcome IsoJob::run(JobObserver &observer)
             made << report.imagePath;
             observer.itemDone(i, doneNote(report));
         } else if (cancelRequested()) {
-            observer.itemFailed(i, QStringLiteral("已取消"));
+            observer.itemFailed(i, QCoreApplication::translate("Velmora", "已取消"));
         } else if (report.why == Result::Ok) {
             observer.itemFailed(i, QString());
         } else {
@@ -41,19 +42,19 @@ QString IsoJob::doneNote(const IsoReport &report)
     QStringList first;
     QStringList details;
     if (!report.skipped.isEmpty()) {
-        first << QStringLiteral("完成，但有 %1 个文件未能读取").arg(report.skipped.size());
-        details << QStringLiteral("未能读取：") << report.skipped;
+        first << QCoreApplication::translate("Velmora", "完成，但有 %1 个文件未能读取").arg(report.skipped.size());
+        details << QCoreApplication::translate("Velmora", "未能读取：") << report.skipped;
     }
     if (report.renamedCount > 0) {
-        first << (first.isEmpty() ? QStringLiteral("完成，%1 个文件名已缩短") : QStringLiteral("%1 个文件名已缩短"))
+        first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个文件名已缩短") : QCoreApplication::translate("Velmora", "%1 个文件名已缩短"))
                      .arg(report.renamedCount);
-        details << QStringLiteral("在 Windows 中显示为：") << report.renamed;
+        details << QCoreApplication::translate("Velmora", "在 Windows 中显示为：") << report.renamed;
         if (report.renamedCount > report.renamed.size())
-            details << QStringLiteral("……（共 %1 个）").arg(report.renamedCount);
+            details << QCoreApplication::translate("Velmora", "……（共 %1 个）").arg(report.renamedCount);
     }
     if (first.isEmpty())
         return QString();
-    return first.join(QStringLiteral("；")) + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
+    return first.join(QCoreApplication::translate("Velmora", "；")) + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
 }
 
 bool IsoJob::buildItem(const IsoItem &item, IsoReport *report)

@@ -1,4 +1,5 @@
 #include "jobs/job.h"
+#include <QCoreApplication>
 
 namespace jobs {
 
@@ -20,7 +21,7 @@ bool Job::cancel()
 Outcome Job::failed(const QString &text, ResultCode code, int step) const
 {
     if (m_cancel.requested())
-        return Outcome::failure(QStringLiteral("已取消"), Result::Cancelled, step);
+        return Outcome::failure(QCoreApplication::translate("Velmora", "已取消"), Result::Cancelled, step);
     return Outcome::failure(text, code, step);
 }
 

@@ -263,7 +263,7 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
     for (int i = 0; i < m_params.files.size(); ++i) {
         m_duration = m_durations.value(i) / 10;
         if (m_observer)
-            m_observer->stageText(QStringLiteral("正在转码 %1/%2：%3")
+            m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3")
                                       .arg(i + 1)
                                       .arg(m_params.files.size())
                                       .arg(QFileInfo(m_params.files.at(i)).fileName()));
@@ -279,7 +279,7 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         if (!ok && !cancelRequested() && m_observer) {
             // The file that could not be converted is named in its own row.
             const QString said = tools::lastMeaningfulLine(m_lastOutput);
-            m_observer->itemFailed(i, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+            m_observer->itemFailed(i, QCoreApplication::translate("Velmora", "无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
         }
         // One failed file fails the job: a disc with a title missing or cut short is
         // worse than no disc, and converting the rest would only waste time.
@@ -333,7 +333,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
         qCDebug(lcDvd) << "converting" << m_params.files.at(i) << "beside another";
         r.process->start(ffmpeg, arguments);
         if (m_observer)
-            m_observer->stageText(QStringLiteral("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_params.files.at(i)).fileName()));
+            m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_params.files.at(i)).fileName()));
         return r.process->waitForStarted(30000);
     };
     const auto stopAll = [&] {
@@ -380,7 +380,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                 qCWarning(lcDvd) << "ffmpeg failed on" << m_params.files.at(r.file);
                 if (m_observer) {
                     const QString said = tools::lastMeaningfulLine(r.tail);
-                    m_observer->itemFailed(r.file, QStringLiteral("无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+                    m_observer->itemFailed(r.file, QCoreApplication::translate("Velmora", "无法转码此文件") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
                 }
                 r.process.reset();
                 stopAll();
@@ -549,10 +549,10 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const bool toDisc = m_params.authorInto.isEmpty();
     DriveReservation drive(toDisc ? m_params.device : QString());
     if (toDisc && !drive.valid())
-        return stop(1, QStringLiteral("刻录DVD失败！"), Result::DriveInUse);
+        return stop(1, QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::DriveInUse);
     for (const char *tool : {"ffmpeg", "dvdauthor"}) {
         if (tools::programPath(QLatin1String(tool)).isEmpty())
-            return stop(1, QStringLiteral("视频转码失败！"), Result::ToolMissing);
+            return stop(1, QCoreApplication::translate("Velmora", "视频转码失败！"), Result::ToolMissing);
     }
     // Before any conversion: the list's playing time against the disc's room sets the
     // bit rate, lower than usual where that makes it fit, never under the floor.
@@ -567,7 +567,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const qint64 room = discRoomBytes();
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
-        return stop(1, QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
+        return stop(1, QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
                     Result::NotEnoughSpace);
     }
     m_step = 1;
@@ -577,30 +577,30 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return nearlyFull(folder.isEmpty() ? jobFolder : folder) ? Result::DiskFull : Result::Ok;
     };
     if (!transcode(jobFolder, &outputs))
-        return stop(1, QStringLiteral("视频转码失败！"), why());
+        return stop(1, QCoreApplication::translate("Velmora", "视频转码失败！"), why());
     QThread::msleep(1000);
     m_step = 2;
-    observer.stageText(QStringLiteral("正在生成 DVD 结构"));
+    observer.stageText(QCoreApplication::translate("Velmora", "正在生成 DVD 结构"));
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
-        return stop(2, QStringLiteral("视频转码失败！"), why());
+        return stop(2, QCoreApplication::translate("Velmora", "视频转码失败！"), why());
     // The authored folder is what goes on the disc: it must fit before writing starts.
     if (folderBytes(dvdFolder) > room)
-        return stop(2, QStringLiteral("刻录DVD失败！"), Result::NotEnoughSpace);
+        return stop(2, QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::NotEnoughSpace);
     if (!toDisc) {
         // Only the folder was wanted (the benchmark): it moves out of the work folder.
         QDir().mkpath(m_params.authorInto);
         const QString target = m_params.authorInto + QStringLiteral("/VIDEO_TS");
         QDir(target).removeRecursively();
         if (!QDir().rename(dvdFolder + QStringLiteral("/VIDEO_TS"), target))
-            return stop(2, QStringLiteral("视频转码失败！"), Result::fromErrno(EXDEV));
+            return stop(2, QCoreApplication::translate("Velmora", "视频转码失败！"), Result::fromErrno(EXDEV));
         clearTemporaryFolders(lease);
-        return Outcome::success(QStringLiteral("完成"));
+        return Outcome::success(QCoreApplication::translate("Velmora", "完成"));
     }
     m_step = 3;
     m_lastProgress = 0.0;
-    observer.stageText(isVirtualDrive(m_params.device) ? QStringLiteral("正在生成光盘映像") : QStringLiteral("正在写入光盘"));
+    observer.stageText(isVirtualDrive(m_params.device) ? QCoreApplication::translate("Velmora", "正在生成光盘映像") : QCoreApplication::translate("Velmora", "正在写入光盘"));
     if (!isVirtualDrive(m_params.device))
         setStage(Stage::WritingDisc);
     if (!runWriter(dvdFolder)) {
@@ -611,14 +611,14 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             if (std::unique_ptr<Recorder> recorder = Recorder::open(m_params.device, &code))
                 recorder->finishInterruptedWrite();
         }
-        return stop(3, QStringLiteral("刻录DVD失败！"),
+        return stop(3, QCoreApplication::translate("Velmora", "刻录DVD失败！"),
                     isVirtualDrive(m_params.device) ? why(virtualRecorderFolder()) : Result::Ok);
     }
     QObject::disconnect(m_process, nullptr, nullptr, nullptr);
 
     // The disc read back and every file compared with the authored one.
     setStage(Stage::Preparing);
-    observer.stageText(QStringLiteral("正在校验"));
+    observer.stageText(QCoreApplication::translate("Velmora", "正在校验"));
     ResultCode unread = Result::Ok;
     QString differs;
     if (isVirtualDrive(m_params.device)) {
@@ -639,13 +639,13 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     }
     clearTemporaryFolders(lease);
     if (unread == Result::Cancelled)
-        return Outcome::success(QStringLiteral("刻录成功！（校验已取消）"));
+        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）"));
     if (differs.isEmpty() && Result::failed(unread))
         // Written, but the drive could not be asked afterwards: said, not called a failure.
-        return Outcome::success(QStringLiteral("刻录成功！（未能校验：%1）").arg(comErrorText(unread)));
+        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（未能校验：%1）").arg(comErrorText(unread)));
     if (!differs.isEmpty())
-        return Outcome::failure(QStringLiteral("校验失败：%1 与写入的不同").arg(differs), unread, 3);
-    return Outcome::success(QStringLiteral("刻录成功！校验通过"));
+        return Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：%1 与写入的不同").arg(differs), unread, 3);
+    return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
 }
 
 } // namespace jobs

@@ -1,6 +1,7 @@
 #include "media/mediaprobe.h"
 
 #include "media/mymediainfo.h"
+#include <QCoreApplication>
 
 MediaFacts probeMedia(const QString &path)
 {
@@ -25,9 +26,9 @@ QString unusableReason(const MediaFacts &facts, MediaNeed need)
     if (!facts.known)
         return QString();
     if (need == MediaNeed::Video && !facts.hasVideo)
-        return facts.hasAudio ? QStringLiteral("这个文件只有声音，没有视频画面，不能刻录成视频 DVD。")
-                              : QStringLiteral("这个文件无法读取：文件可能已损坏，或不是视频文件。");
+        return facts.hasAudio ? QCoreApplication::translate("Velmora", "这个文件只有声音，没有视频画面，不能刻录成视频 DVD。")
+                              : QCoreApplication::translate("Velmora", "这个文件无法读取：文件可能已损坏，或不是视频文件。");
     if (need == MediaNeed::Audio && !facts.hasAudio)
-        return QStringLiteral("这个文件无法读取：文件可能已损坏，或没有声音。");
+        return QCoreApplication::translate("Velmora", "这个文件无法读取：文件可能已损坏，或没有声音。");
     return QString();
 }

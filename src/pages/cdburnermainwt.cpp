@@ -18,26 +18,27 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QCoreApplication>
 
 CDBurnerParamWT::CDBurnerParamWT(QWidget *parent) : QWidget(parent)
 {
     m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QStringLiteral("开始刻录"), false, this);
+                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new MyComboBox(this);
     m_pause = new MyComboBox(this);
-    m_pause->addItem(QStringLiteral("无间隔"), 0);
-    m_pause->addItem(QStringLiteral("2秒"), audio::kPauseSectors);
+    m_pause->addItem(QCoreApplication::translate("Velmora", "无间隔"), 0);
+    m_pause->addItem(QCoreApplication::translate("Velmora", "2秒"), audio::kPauseSectors);
     m_pause->setCurrentIndex(1);
-    m_pause->setToolTip(QStringLiteral("“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
+    m_pause->setToolTip(QCoreApplication::translate("Velmora", "“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
     m_discName = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
     m_discName->setFont(textFont);
     m_discName->setFixedHeight(comboBoxSize().height());
     m_discName->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
-    m_discName->setToolTip(QStringLiteral("播放机上显示的光盘名称（CD-TEXT）"));
-    frame.addRow(0, QStringLiteral("目标设备："), withDriveHint(m_device, this));
-    frame.addRow(1, QStringLiteral("曲间间隔："), m_pause);
-    frame.addRow(2, QStringLiteral("光盘名称："), m_discName);
+    m_discName->setToolTip(QCoreApplication::translate("Velmora", "播放机上显示的光盘名称（CD-TEXT）"));
+    frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), withDriveHint(m_device, this));
+    frame.addRow(1, QCoreApplication::translate("Velmora", "曲间间隔："), m_pause);
+    frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_discName);
     m_refresher = new DriveListRefresher(this, m_device);
 }
 
@@ -69,8 +70,8 @@ void CDBurnerParamWT::hideEvent(QHideEvent *event)
 }
 
 CDBurnerCenterWT::CDBurnerCenterWT(QWidget *parent)
-    : FileListArea({QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件大小"),
-                    QStringLiteral("刻录结果"), QStringLiteral("操作")},
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
+                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
                    new CDBurnerParamWT(nullptr), parent)
 {
     m_param = static_cast<CDBurnerParamWT *>(settingsColumn());
@@ -171,7 +172,7 @@ void CDBurnerMainWT::startJob()
         if (title.isEmpty())
             title = QStringLiteral("Track %1").arg(i + 1);
         if (title != wanted)
-            m_center->setRowDetail(rows.value(i), QStringLiteral("光盘文字（CD-TEXT）只能使用西文字符，"
+            m_center->setRowDetail(rows.value(i), QCoreApplication::translate("Velmora", "光盘文字（CD-TEXT）只能使用西文字符，"
                                                                  "播放机上此曲目将显示为“%1”").arg(title));
         params << JobParams{{QStringLiteral("oriFilePath"), path}, {QStringLiteral("deviceId"), deviceId},
                             {QStringLiteral("pauseSectors"), QString::number(param->pauseSectors())},
@@ -240,11 +241,11 @@ qint64 excessMinutes(const AudioRoom &room)
 void CDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
 {
     const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
-    QString text = QStringLiteral("总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
+    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
     if (room.needed > room.room)
-        text += QStringLiteral("，超出 %1 分钟").arg(excessMinutes(room));
+        text += QCoreApplication::translate("Velmora", "，超出 %1 分钟").arg(excessMinutes(room));
     if (room.usual)
-        text += QStringLiteral("（按 80 分钟光盘计算）");
+        text += QCoreApplication::translate("Velmora", "（按 80 分钟光盘计算）");
     bar->setMeasure(double(room.needed), double(room.room), text);
 }
 
@@ -253,5 +254,5 @@ QString CDBurnerMainWT::roomProblem(const MediumInfo &medium)
     const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
     if (room.needed <= room.room)
         return QString();
-    return QStringLiteral("光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
+    return QCoreApplication::translate("Velmora", "光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
 }

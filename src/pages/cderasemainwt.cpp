@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
 {
@@ -27,13 +28,13 @@ CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 4);
     auto *driveLabel = new ParamLabel(gridWidget);
-    driveLabel->setText(QStringLiteral("目标设备："));
+    driveLabel->setText(QCoreApplication::translate("Velmora", "目标设备："));
     m_drives = new MyComboBox(gridWidget);
     auto *typeLabel = new ParamLabel(gridWidget);
-    typeLabel->setText(QStringLiteral("擦除类型："));
+    typeLabel->setText(QCoreApplication::translate("Velmora", "擦除类型："));
     m_eraseType = new MyComboBox(gridWidget);
-    m_eraseType->addItem(QStringLiteral("快速擦除可读写磁盘"), QVariant());
-    m_eraseType->addItem(QStringLiteral("擦除可读写磁盘"), QVariant());
+    m_eraseType->addItem(QCoreApplication::translate("Velmora", "快速擦除可读写磁盘"), QVariant());
+    m_eraseType->addItem(QCoreApplication::translate("Velmora", "擦除可读写磁盘"), QVariant());
     grid->addWidget(driveLabel, 0, 0, 1, 1);
     grid->addWidget(withDriveHint(m_drives, gridWidget), 0, 1, 1, 3);
     grid->addWidget(typeLabel, 1, 0, 1, 1);
@@ -50,7 +51,7 @@ CDEraseParamWT::CDEraseParamWT(QWidget *parent) : QWidget(parent)
     frameLayout->addStretch(1);
 
     m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QStringLiteral("开始擦除"), false, this);
+                             QCoreApplication::translate("Velmora", "开始擦除"), false, this);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(100, 100, 100, 100);
@@ -110,11 +111,11 @@ void CDEraseMainWT::erase()
 {
     CDEraseParamWT *param = m_center->paramWidget();
     if (param->driveCombo()->currentIndex() == 0) {
-        (new MyDialog(QStringLiteral("请选择目标设备！"), this))->show();
+        (new MyDialog(QCoreApplication::translate("Velmora", "请选择目标设备！"), this))->show();
         return;
     }
     if (m_busy) {
-        (new MyDialog(QStringLiteral("请等待程序执行完成！"), this))->show();
+        (new MyDialog(QCoreApplication::translate("Velmora", "请等待程序执行完成！"), this))->show();
         return;
     }
     if (jobs::DriveReservation::isReserved(param->driveCombo()->currentText())) {
@@ -135,14 +136,14 @@ void CDEraseMainWT::erase()
 
 QString CDEraseMainWT::eraseQuestion(const MediumInfo &medium)
 {
-    QString question = QStringLiteral("擦除将清除光盘上的全部数据，是否继续？");
+    QString question = QCoreApplication::translate("Velmora", "擦除将清除光盘上的全部数据，是否继续？");
     if (medium.profile == mmc::profile::None)
-        return question + QStringLiteral("\n（未能读取光盘信息）");
-    question += QStringLiteral("\n光盘：") + mmc::profile::name(medium.profile);
+        return question + QCoreApplication::translate("Velmora", "\n（未能读取光盘信息）");
+    question += QCoreApplication::translate("Velmora", "\n光盘：") + mmc::profile::name(medium.profile);
     if (medium.blank)
-        question += QStringLiteral("，空白");
+        question += QCoreApplication::translate("Velmora", "，空白");
     else if (medium.usedSectors >= 0)
-        question += QStringLiteral("，已用 %1 MB").arg((medium.usedSectors * 2048 + 500000) / 1000000);
+        question += QCoreApplication::translate("Velmora", "，已用 %1 MB").arg((medium.usedSectors * 2048 + 500000) / 1000000);
     return question;
 }
 
@@ -167,7 +168,7 @@ void CDEraseMainWT::startErase()
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // A blank the drive has begun cannot be stopped; before that, nothing happened yet.
     m_progress->watchJob(worker, [worker] { return worker->cancel(); }, {},
-                         QStringLiteral("擦除已经开始，无法中途停止，请等待完成。"));
+                         QCoreApplication::translate("Velmora", "擦除已经开始，无法中途停止，请等待完成。"));
     worker->start(QThread::InheritPriority);
     m_progress->exec();
 }

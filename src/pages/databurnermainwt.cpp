@@ -29,10 +29,11 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <QCoreApplication>
 
 DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
 {
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"), QStringLiteral("开始刻录"), false,
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"), QCoreApplication::translate("Velmora", "开始刻录"), false,
                              this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new MyComboBox(this);
@@ -46,14 +47,14 @@ DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
     m_label->setFont(textFont);
     m_label->setFixedHeight(comboBoxSize().height());
     m_label->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
-    m_verify = new QCheckBox(QStringLiteral("刻录后校验"), this);
+    m_verify = new QCheckBox(QCoreApplication::translate("Velmora", "刻录后校验"), this);
     m_verify->setChecked(true);
     m_verify->setFont(textFont);
-    frame.addRow(0, QStringLiteral("目标设备："), withDriveHint(m_device, this));
-    frame.addRow(1, QStringLiteral("文件系统："), m_fileSystem);
-    frame.addRow(2, QStringLiteral("光盘名称："), m_label);
+    frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), withDriveHint(m_device, this));
+    frame.addRow(1, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
+    frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_label);
     frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
-    m_image = new QPushButton(QStringLiteral("刻录映像文件…"), this);
+    m_image = new QPushButton(QCoreApplication::translate("Velmora", "刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
     m_image->setFixedHeight(comboBoxSize().height());
@@ -86,8 +87,8 @@ void DataBurnerParamWT::hideEvent(QHideEvent *event)
 }
 
 DataBurnerCenterWT::DataBurnerCenterWT(QWidget *parent)
-    : FileListArea({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("路径"), QStringLiteral("刻录结果"),
-                    QStringLiteral("操作")},
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "名称"), QCoreApplication::translate("Velmora", "路径"), QCoreApplication::translate("Velmora", "刻录结果"),
+                    QCoreApplication::translate("Velmora", "操作")},
                    new DataBurnerParamWT(nullptr), parent)
 {
     m_param = static_cast<DataBurnerParamWT *>(settingsColumn());
@@ -135,7 +136,7 @@ void DataBurnerMainWT::addFile()
 {
     if (refuseWhileBusy())
         return;
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("打开文件"), dialogFolder());
+    const QStringList files = QFileDialog::getOpenFileNames(this, QCoreApplication::translate("Velmora", "打开文件"), dialogFolder());
     for (const QString &file : files)
         addRow(file);
     if (!files.isEmpty()) {
@@ -233,22 +234,22 @@ void DataBurnerMainWT::updateRoom()
     const bool known = m_medium.blank && m_medium.freeSectors > 0;
     const qint64 room = known ? m_medium.freeSectors * 2048 : kUsual;
     const qint64 needed = neededBytes(m_bytes);
-    QString text = QStringLiteral("共 %1 / %2").arg(bytesText(needed), bytesText(room));
+    QString text = QCoreApplication::translate("Velmora", "共 %1 / %2").arg(bytesText(needed), bytesText(room));
     if (needed > room)
-        text += QStringLiteral("，超出 %1").arg(bytesText(needed - room));
+        text += QCoreApplication::translate("Velmora", "，超出 %1").arg(bytesText(needed - room));
     if (!known)
-        text += QStringLiteral("（按 4.7 GB 光盘计算）");
+        text += QCoreApplication::translate("Velmora", "（按 4.7 GB 光盘计算）");
     m_center->capacityBar()->setMeasure(double(needed), double(room), text);
 }
 
 void DataBurnerMainWT::burn()
 {
     if (m_center->rowCount() == 0) {
-        showMessage(QStringLiteral("请添加要刻录的文件！"));
+        showMessage(QCoreApplication::translate("Velmora", "请添加要刻录的文件！"));
         return;
     }
     if (isCounting()) {
-        showMessage(QStringLiteral("正在统计文件大小，请稍候再试。"));
+        showMessage(QCoreApplication::translate("Velmora", "正在统计文件大小，请稍候再试。"));
         return;
     }
     start(QString(), neededBytes(m_bytes));
@@ -258,8 +259,8 @@ void DataBurnerMainWT::burnImage(const QString &imageFile)
 {
     QString image = imageFile;
     if (image.isEmpty())
-        image = QFileDialog::getOpenFileName(this, QStringLiteral("选择映像文件"), dialogFolder(),
-                                             QStringLiteral("光盘映像 (*.iso)"));
+        image = QFileDialog::getOpenFileName(this, QCoreApplication::translate("Velmora", "选择映像文件"), dialogFolder(),
+                                             QCoreApplication::translate("Velmora", "光盘映像 (*.iso)"));
     if (image.isEmpty())
         return;
     start(image, QFileInfo(image).size());
@@ -271,7 +272,7 @@ void DataBurnerMainWT::start(const QString &imageFile, qint64 bytes)
         return;
     MyComboBox *drives = m_center->paramWidget()->deviceCombo();
     if (drives->currentIndex() == 0) {
-        showMessage(QStringLiteral("请选择目标设备！"));
+        showMessage(QCoreApplication::translate("Velmora", "请选择目标设备！"));
         return;
     }
     const QString id = drives->currentData().toString();
@@ -290,7 +291,7 @@ void DataBurnerMainWT::start(const QString &imageFile, qint64 bytes)
             return;
         }
         if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
-            showMessage(QStringLiteral("光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
+            showMessage(QCoreApplication::translate("Velmora", "光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
             return;
         }
         runJob(imageFile);
@@ -320,7 +321,7 @@ void DataBurnerMainWT::runJob(const QString &imageFile)
     connect(worker, &JobThread::stageChanged, m_progress, &ProgressDialog::setStage);
     connect(worker, &JobThread::failureReason, this, [this](const QString &text) { m_reason = text; });
     connect(worker, &JobThread::resultAt, this, [this](const QString &folder, const QStringList &files) {
-        m_reason = QStringLiteral("光盘映像已保存到 %1：\n%2").arg(folder, files.join(QStringLiteral("、")));
+        m_reason = QCoreApplication::translate("Velmora", "光盘映像已保存到 %1：\n%2").arg(folder, files.join(QCoreApplication::translate("Velmora", "、")));
     });
     const auto finish = [this, imageFile](const QString &text, bool ok) {
         setBusy(false);

@@ -12,11 +12,12 @@
 #include "widgets/mytable.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
+#include <QCoreApplication>
 
 DVDBurnerParamWT::DVDBurnerParamWT(QWidget *parent) : QWidget(parent)
 {
     m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QStringLiteral("开始刻录"), false, this);
+                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_standard = new MyComboBox(this);
     m_standard->addItem(QStringLiteral("NTSC"), 0);
@@ -25,9 +26,9 @@ DVDBurnerParamWT::DVDBurnerParamWT(QWidget *parent) : QWidget(parent)
     m_aspect = new MyComboBox(this);
     m_aspect->addItem(QStringLiteral("4:3"), 3);
     m_aspect->addItem(QStringLiteral("16:9"), 2);
-    frame.addRow(0, QStringLiteral("视频类型："), m_standard);
-    frame.addRow(1, QStringLiteral("目标设备："), withDriveHint(m_device, this));
-    frame.addRow(2, QStringLiteral("宽高比："), m_aspect);
+    frame.addRow(0, QCoreApplication::translate("Velmora", "视频类型："), m_standard);
+    frame.addRow(1, QCoreApplication::translate("Velmora", "目标设备："), withDriveHint(m_device, this));
+    frame.addRow(2, QCoreApplication::translate("Velmora", "宽高比："), m_aspect);
     m_refresher = new DriveListRefresher(this, m_device);
 }
 
@@ -54,8 +55,8 @@ void DVDBurnerParamWT::hideEvent(QHideEvent *event)
 }
 
 DVDBurnerCenterWT::DVDBurnerCenterWT(QWidget *parent)
-    : FileListArea({QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件大小"),
-                    QStringLiteral("刻录结果"), QStringLiteral("操作")},
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
+                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
                    new DVDBurnerParamWT(nullptr), parent)
 {
     m_param = static_cast<DVDBurnerParamWT *>(settingsColumn());
@@ -125,7 +126,7 @@ VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
 QString minutes(qint64 milliseconds)
 {
     const qint64 m = (milliseconds + 59999) / 60000;
-    return m >= 60 ? QStringLiteral("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : QStringLiteral("%1 分钟").arg(m);
+    return m >= 60 ? QCoreApplication::translate("Velmora", "%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : QCoreApplication::translate("Velmora", "%1 分钟").arg(m);
 }
 } // namespace
 
@@ -135,13 +136,13 @@ void DVDBurnerMainWT::showRoom(CapacityBar *bar, const MediumInfo &medium)
     // The bar shows the playing time against what the disc holds at the usual rate; a
     // list past that still fits at a lower rate, down to the floor.
     const qint64 atUsual = qint64(double(room.room) * 0.96 * 8.0 / 1.04 / (jobs::kDvdVideoKbps + 192.0));
-    QString text = QStringLiteral("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
+    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
     if (room.kbps == 0)
-        text += QStringLiteral("，超出约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
+        text += QCoreApplication::translate("Velmora", "，超出约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
     else if (room.kbps < jobs::kDvdVideoKbps)
-        text += QStringLiteral("，将降低码率（%1k）刻录").arg(room.kbps);
+        text += QCoreApplication::translate("Velmora", "，将降低码率（%1k）刻录").arg(room.kbps);
     if (room.usual)
-        text += QStringLiteral("（按 4.7 GB 光盘计算）");
+        text += QCoreApplication::translate("Velmora", "（按 4.7 GB 光盘计算）");
     bar->setMeasure(room.kbps == 0 ? double(room.milliseconds) : qMin<double>(room.milliseconds, atUsual),
                     double(atUsual), text);
 }
@@ -151,5 +152,5 @@ QString DVDBurnerMainWT::roomProblem(const MediumInfo &medium)
     const VideoRoom room = measure(m_center, medium);
     if (room.kbps > 0)
         return QString();
-    return QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
+    return QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(jobs::excessMinutes(room.milliseconds, room.room));
 }

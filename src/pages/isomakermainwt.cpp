@@ -27,16 +27,17 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
 {
     m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QStringLiteral("开始制作ISO"), false, this);
+                             QCoreApplication::translate("Velmora", "开始制作ISO"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_fileSystem = new MyComboBox(this);
     for (const char *name : {"ISO9660", "Joliet", "UDF"})
         m_fileSystem->addItem(QString::fromLatin1(name), QVariant());
-    frame.addRow(0, QStringLiteral("文件系统："), m_fileSystem);
+    frame.addRow(0, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
 
     // Here the stretch comes before the output rows, which sit at the bottom.
     frame.placeRowsAtBottom();
@@ -46,7 +47,7 @@ ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
     strip->setStyleSheet(QStringLiteral("QWidget{border-top:1px solid #E2E2E2;}"));
     auto *stripLayout = new QHBoxLayout(strip);
     auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
-                                    QStringLiteral("输出目录"), strip);
+                                    QCoreApplication::translate("Velmora", "输出目录"), strip);
     caption->setFlat(true);
     caption->setFont(textFont);
     caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
@@ -64,12 +65,12 @@ void ISOMakerParamWT::paintEvent(QPaintEvent *)
 }
 
 ISOMakerCenterWT::ISOMakerCenterWT(QWidget *parent)
-    : FileListArea({QStringLiteral("编号"), QStringLiteral("文件夹名"), QStringLiteral("路径"),
-                    QStringLiteral("状态"), QStringLiteral("操作")},
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件夹名"), QCoreApplication::translate("Velmora", "路径"),
+                    QCoreApplication::translate("Velmora", "状态"), QCoreApplication::translate("Velmora", "操作")},
                    new ISOMakerParamWT(nullptr), parent)
 {
     m_param = static_cast<ISOMakerParamWT *>(settingsColumn());
-    dropZone()->setText(QStringLiteral("点击添加文件夹到此处"));
+    dropZone()->setText(QCoreApplication::translate("Velmora", "点击添加文件夹到此处"));
 }
 
 ISOMakerMainWT::ISOMakerMainWT(QWidget *parent)
@@ -115,12 +116,12 @@ void ISOMakerMainWT::burn()
 {
     // While images are being made the same button stops them.
     if (isBusy() && m_worker) {
-        if (confirm(QStringLiteral("确定要取消正在制作的ISO吗？")))
+        if (confirm(QCoreApplication::translate("Velmora", "确定要取消正在制作的ISO吗？")))
             m_worker->cancel();
         return;
     }
     if (m_center->table()->rowCount() == 0) {
-        showMessage(QStringLiteral("请添加要制作的文件夹！"));
+        showMessage(QCoreApplication::translate("Velmora", "请添加要制作的文件夹！"));
         return;
     }
     if (refuseWhileBusy())
@@ -147,21 +148,21 @@ void ISOMakerMainWT::burn()
     });
     SubmitBtn *submit = m_center->paramWidget()->submitButton();
     m_submitText = submit->text();
-    submit->setText(QStringLiteral("取消制作"));
+    submit->setText(QCoreApplication::translate("Velmora", "取消制作"));
     worker->start(QThread::InheritPriority);
 }
 
 void ISOMakerMainWT::onSetProgress(int i, int)
 {
-    m_center->setRowStatus(i, QStringLiteral("ISO制作中……"));
+    m_center->setRowStatus(i, QCoreApplication::translate("Velmora", "ISO制作中……"));
 }
 
 void ISOMakerMainWT::onDone(int i, const QString &reason)
 {
     // Complete, or complete but for the files listed under the first line.
-    m_center->setRowStatus(i, reason.isEmpty() ? QStringLiteral("ISO制作完成！") : reason.section(QLatin1Char('\n'), 0, 0));
+    m_center->setRowStatus(i, reason.isEmpty() ? QCoreApplication::translate("Velmora", "ISO制作完成！") : reason.section(QLatin1Char('\n'), 0, 0));
     m_center->setRowDetail(i, reason.section(QLatin1Char('\n'), 1));
-    static const QRegularExpression shortened(QStringLiteral("(\\d+) 个文件名已缩短"));
+    static const QRegularExpression shortened(QCoreApplication::translate("Velmora", "(\\d+) 个文件名已缩短"));
     const QRegularExpressionMatch match = shortened.match(reason.section(QLatin1Char('\n'), 0, 0));
     if (match.hasMatch())
         m_renamed += match.captured(1).toInt();
@@ -172,7 +173,7 @@ void ISOMakerMainWT::onDone(int i, const QString &reason)
 
 void ISOMakerMainWT::onFailed(int i, const QString &reason)
 {
-    m_center->setRowStatus(i, reason == QLatin1String("已取消") ? reason : QStringLiteral("ISO制作失败！"));
+    m_center->setRowStatus(i, reason == QLatin1String("已取消") ? reason : QCoreApplication::translate("Velmora", "ISO制作失败！"));
     m_center->setRowDetail(i, reason);
 }
 
@@ -182,7 +183,7 @@ void ISOMakerMainWT::onTotalDone(const QString &)
     m_center->paramWidget()->submitButton()->setText(m_submitText);
     // Names Windows will show shortened are told once, after the last image.
     if (m_renamed > 0)
-        showMessage(QStringLiteral("%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。").arg(m_renamed));
+        showMessage(QCoreApplication::translate("Velmora", "%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。").arg(m_renamed));
     m_renamed = 0;
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 namespace {
 const char *const kTabOn = "QPushButton{padding-bottom:10px;color:#2089F6;border:0px;"
@@ -57,7 +58,7 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(10, 0, 0, 2);
     auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
-                                    QStringLiteral("登录"), header);
+                                    QCoreApplication::translate("Velmora", "登录"), header);
     caption->setFlat(true);
     caption->setFont(textFont);
     caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
@@ -77,8 +78,8 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
 
     auto *tabs = new QWidget(this);
     auto *tabLayout = new QHBoxLayout(tabs);
-    m_wechatTab = new QPushButton(QStringLiteral("微信登录"), tabs);
-    m_phoneTab = new QPushButton(QStringLiteral("手机号登录"), tabs);
+    m_wechatTab = new QPushButton(QCoreApplication::translate("Velmora", "微信登录"), tabs);
+    m_phoneTab = new QPushButton(QCoreApplication::translate("Velmora", "手机号登录"), tabs);
     for (QPushButton *tab : {m_wechatTab, m_phoneTab}) {
         tab->setFont(textFont);
         tab->setCursor(Qt::PointingHandCursor);
@@ -114,10 +115,10 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(0, 15, 0, 10);
     footerLayout->setAlignment(Qt::AlignCenter);
-    auto *scan = new QLabel(QStringLiteral("微信扫一扫"), footer);
+    auto *scan = new QLabel(QCoreApplication::translate("Velmora", "微信扫一扫"), footer);
     scan->setStyleSheet(QStringLiteral("QLabel{border:0px;color:#484848;}"));
     scan->setFont(textFont);
-    auto *refresh = new QPushButton(QStringLiteral("无反应?点此刷新"), footer);
+    auto *refresh = new QPushButton(QCoreApplication::translate("Velmora", "无反应?点此刷新"), footer);
     refresh->setFlat(true);
     refresh->setFont(textFont);
     refresh->setCursor(Qt::PointingHandCursor);
@@ -147,20 +148,20 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
     m_phone = new QLineEdit(m_phonePanel);
     m_phone->setFixedHeight(40);
     m_phone->setStyleSheet(QLatin1String(kEditStyle));
-    m_phone->setPlaceholderText(QStringLiteral("请输入手机号"));
+    m_phone->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入手机号"));
     m_phone->setFont(textFont);
     m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), m_phone));
     m_code = new QLineEdit(m_phonePanel);
     m_code->setFixedHeight(40);
     m_code->setStyleSheet(QLatin1String(kEditStyle));
-    m_code->setPlaceholderText(QStringLiteral("请输入验证码"));
+    m_code->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入验证码"));
     m_code->setFont(textFont);
-    m_send = new QPushButton(QStringLiteral("发送验证码"), m_phonePanel);
+    m_send = new QPushButton(QCoreApplication::translate("Velmora", "发送验证码"), m_phonePanel);
     m_send->setFont(textFont);
     m_send->setCursor(Qt::PointingHandCursor);
     m_send->setStyleSheet(QLatin1String(kSendNormal));
     connect(m_send, &QPushButton::clicked, this, &GongZhongLoginDialog::onSendVerifyCode);
-    m_login = new QPushButton(QStringLiteral("登 录"), m_phonePanel);
+    m_login = new QPushButton(QCoreApplication::translate("Velmora", "登 录"), m_phonePanel);
     m_login->setFixedHeight(50);
     m_login->setFont(textFont);
     m_login->setCursor(Qt::PointingHandCursor);
@@ -171,9 +172,9 @@ GongZhongLoginDialog::GongZhongLoginDialog(QWidget *parent)
     m_message->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
     m_message->setFont(textFont);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(caption2(QStringLiteral("手机号：")), 0, 0);
+    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "手机号：")), 0, 0);
     grid->addWidget(m_phone, 0, 1, 1, 2);
-    grid->addWidget(caption2(QStringLiteral("验证码：")), 1, 0);
+    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "验证码：")), 1, 0);
     grid->addWidget(m_code, 1, 1);
     grid->addWidget(m_send, 1, 2);
     grid->addWidget(m_login, 2, 0, 1, 3);
@@ -210,7 +211,7 @@ void GongZhongLoginDialog::refreshErCode()
         } else {
             // No service answered: an empty square would look like a loading fault.
             m_qrLabel->setPixmap(QPixmap());
-            m_qrLabel->setText(QStringLiteral("服务暂不可用"));
+            m_qrLabel->setText(QCoreApplication::translate("Velmora", "服务暂不可用"));
         }
         m_loadingLabel->hide();
         m_qrLabel->show();
@@ -230,11 +231,11 @@ bool GongZhongLoginDialog::phoneNumberOk()
 {
     const QString phone = m_phone->text();
     if (phone.isEmpty()) {
-        m_message->setText(QStringLiteral("请输入手机号！"));
+        m_message->setText(QCoreApplication::translate("Velmora", "请输入手机号！"));
         return false;
     }
     if (phone.size() != 11) {
-        m_message->setText(QStringLiteral("您输入的手机号格式有误！"));
+        m_message->setText(QCoreApplication::translate("Velmora", "您输入的手机号格式有误！"));
         return false;
     }
     return true;
@@ -244,7 +245,7 @@ void GongZhongLoginDialog::restoreSendButton()
 {
     m_send->setStyleSheet(QLatin1String(kSendNormal));
     m_send->setEnabled(true);
-    m_send->setText(QStringLiteral("发送验证码"));
+    m_send->setText(QCoreApplication::translate("Velmora", "发送验证码"));
     m_countdownTimer->stop();
 }
 
@@ -287,11 +288,11 @@ void GongZhongLoginDialog::onLogin()
         return;
     const QString code = m_code->text();
     if (code.isEmpty()) {
-        m_message->setText(QStringLiteral("请输入验证码！"));
+        m_message->setText(QCoreApplication::translate("Velmora", "请输入验证码！"));
         return;
     }
     if (code.size() != 6) {
-        m_message->setText(QStringLiteral("您输入的验证码有误！"));
+        m_message->setText(QCoreApplication::translate("Velmora", "您输入的验证码有误！"));
         return;
     }
     m_message->clear();

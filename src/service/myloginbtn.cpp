@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDebug>
+#include <QCoreApplication>
 
 MyLoginBtn::MyLoginBtn(QWidget *parent) : QPushButton(parent)
 {
@@ -20,7 +21,7 @@ MyLoginBtn::MyLoginBtn(QWidget *parent) : QPushButton(parent)
 
 void MyLoginBtn::showSignedOut()
 {
-    setText(QStringLiteral("登录"));
+    setText(QCoreApplication::translate("Velmora", "登录"));
     setIcon(QIcon(QStringLiteral(":/icons/icons/login_white.png")));
     setIconSize(QSize(25, 25));
 }

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback)
 {
@@ -66,7 +67,7 @@ void RoundQLabel::setPicture(const QPixmap &picture)
 
 PerInfoFloatDialog::PerInfoFloatDialog(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(new RoundQLabel(this)),
-      m_nick(new QLabel(this)), m_signOut(new QPushButton(QStringLiteral("退出登录"), this))
+      m_nick(new QLabel(this)), m_signOut(new QPushButton(QCoreApplication::translate("Velmora", "退出登录"), this))
 {
     addDialogFrame(this);
     setStyleSheet(QStringLiteral(

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QCoreApplication>
 
 User *currentUser = nullptr;
 
@@ -382,7 +383,7 @@ static QJsonObject verifyBody(const QString &phone)
 static QString verifyResult(const Reply &reply)
 {
     if (!reply.networkOk)
-        return QStringLiteral("网络异常，请检查网络连接！");
+        return QCoreApplication::translate("Velmora", "网络异常，请检查网络连接！");
     if (code(reply) == kSuccessCode)
         return QString();
     return reply.object.value(QStringLiteral("errorDesc")).toString();
@@ -426,7 +427,7 @@ static QJsonObject phoneBody(const QString &phone, const QString &verifyCode)
 static QString phoneResult(const Reply &reply)
 {
     if (!reply.networkOk)
-        return QStringLiteral("网络异常，请检查网络连接！");
+        return QCoreApplication::translate("Velmora", "网络异常，请检查网络连接！");
     loginErrorCode = code(reply);
     if (loginErrorCode != kSuccessCode)
         return reply.object.value(QStringLiteral("errorDesc")).toString();

@@ -10,20 +10,20 @@
 
 namespace instance {
 
-namespace {
 QString channelName()
 {
     return perUserKey(QStringLiteral("velmora-open"));
 }
 
+namespace {
 // One path a line, UTF-8, an empty line at the end; the running copy answers "ok".
 constexpr char kTaken[] = "ok\n";
 } // namespace
 
-bool handOver(const QStringList &paths, int timeoutMs)
+bool handOver(const QStringList &paths, int timeoutMs, const QString &name)
 {
     QLocalSocket socket;
-    socket.connectToServer(channelName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     QByteArray message;
@@ -71,11 +71,11 @@ Channel::Channel(QObject *parent) : QObject(parent), m_server(new QLocalServer(t
     });
 }
 
-bool Channel::listen()
+bool Channel::listen(const QString &name)
 {
     // A copy that crashed leaves its socket file behind; the guard says none runs now.
-    QLocalServer::removeServer(channelName());
-    if (!m_server->listen(channelName())) {
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
         qCWarning(lcUi) << "cannot take files from later starts:" << m_server->errorString();
         return false;
     }

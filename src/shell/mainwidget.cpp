@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 MainWidget::MainWidget(QWidget *parent)
     : QFrame(parent), m_width(mainWindowSize().width()), m_height(mainWindowSize().height()),
@@ -31,7 +32,7 @@ MainWidget::MainWidget(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWidget"));
     resize(426, 305);
-    setWindowTitle(QStringLiteral("Quennet音频格式转换器"));
+    setWindowTitle(QCoreApplication::translate("Velmora", "Quennet音频格式转换器"));
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
@@ -48,10 +49,10 @@ MainWidget::MainWidget(QWidget *parent)
     auto *footer = new QWidget(this);
     footer->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
     const QString labelStyle = QStringLiteral("QLabel{border:0px;color:#484848;}");
-    auto *version = new QLabel(QStringLiteral("当前版本号：") + appVersion, footer);
+    auto *version = new QLabel(QCoreApplication::translate("Velmora", "当前版本号：") + appVersion, footer);
     version->setStyleSheet(labelStyle);
     version->setFont(textFont);
-    auto *slogan = new QLabel(QStringLiteral("用心做好每一款软件！"), footer);
+    auto *slogan = new QLabel(QCoreApplication::translate("Velmora", "用心做好每一款软件！"), footer);
     slogan->setStyleSheet(labelStyle);
     slogan->setFont(textFont);
     auto *footerLayout = new QHBoxLayout(footer);

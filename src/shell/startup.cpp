@@ -15,17 +15,21 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTextCodec>
+#include <QCoreApplication>
 
 void initVelmoraResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(translations);
 }
 
 int runVelmora(int argc, char **argv)
 {
     QApplication app(argc, argv);
     initVelmoraResources();
-    installQtTranslations();
+    const QString language = interfaceLanguage();
+    installQtTranslations(language);
+    installInterfaceTranslation(language);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
 
     // Files and folders named on the command line (or by the file manager's "Open with").
@@ -45,8 +49,8 @@ int runVelmora(int argc, char **argv)
         }
         // Fonts are not set up yet; the family substitution still lets the notice render.
         substituteChineseFont();
-        QMessageBox::information(nullptr, QStringLiteral("温馨提示"),
-                                 QStringLiteral("当前程序正在运行！"), QMessageBox::Ok);
+        QMessageBox::information(nullptr, QCoreApplication::translate("Velmora", "温馨提示"),
+                                 QCoreApplication::translate("Velmora", "当前程序正在运行！"), QMessageBox::Ok);
         guard.release();
         return 0;
     }
@@ -71,7 +75,7 @@ int runVelmora(int argc, char **argv)
     QObject::connect(context, &MyContext::startupFinished, window, [window] {
         window->titleBar()->refreshContent();
         if (loginErrorCode == QLatin1String("0014")) {
-            auto *notice = new MyDialog(QStringLiteral("您的登录已经过期，请您重新登录！"), nullptr);
+            auto *notice = new MyDialog(QCoreApplication::translate("Velmora", "您的登录已经过期，请您重新登录！"), nullptr);
             notice->show();
         }
     });

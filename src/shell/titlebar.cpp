@@ -53,7 +53,7 @@ TitleBar::TitleBar(QWidget *parent)
     m_title->setStyleSheet(QStringLiteral("QLabel{color:white;}"));
 
     m_contact->setFlat(true);
-    m_contact->setText(QStringLiteral("联系客服"));
+    m_contact->setText(QCoreApplication::translate("Velmora", "联系客服"));
     m_contact->setFixedHeight(titleBarTextButtonSize().height());
     m_contact->setIcon(QIcon(QStringLiteral(":/icons/icons/concatus.png")));
     m_contact->setIconSize(QSize(25, 25));
@@ -161,7 +161,7 @@ void TitleBar::onClicked()
         // their work folders removed) before the program ends with the close button's
         // exit code.
         if (jobs::runningJobs() > 0) {
-            if (!MyDialog::ask(QStringLiteral("有任务正在进行，退出将取消这些任务。确定要退出吗？"), window))
+            if (!MyDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), window))
                 return;
             jobs::cancelAllJobs();
             if (!jobs::waitForJobs(10'000))

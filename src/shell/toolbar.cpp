@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <QHBoxLayout>
+#include <QCoreApplication>
 
 static const char *const kNormalStyle =
     "QToolButton{border:0px;padding-top:5;background-color:#EBEFF8;color:#484848;}";
@@ -47,7 +48,7 @@ void ToolBtn::slot_pressed()
 void ToolBtn::setRunningMark(bool on)
 {
     m_marked = on;
-    setToolTip(on ? QStringLiteral("任务进行中，点击查看进度") : QString());
+    setToolTip(on ? QCoreApplication::translate("Velmora", "任务进行中，点击查看进度") : QString());
     update();
 }
 
@@ -81,15 +82,15 @@ void ToolBtn::leaveEvent(QEvent *event)
 ToolBar::ToolBar(QWidget *parent) : QWidget(parent)
 {
     struct Tab { const char *text; const char *icon; };
-    const Tab tabs[] = {{"影视刻录", "video"},
-                        {"音频刻录", "a_chfmt"},
-                        {"数据刻录", "a_exact"},
-                        {"ISO制作", "a_concat"},
-                        {"光盘擦除", "a_speed"}};
+    const Tab tabs[] = {{QT_TRANSLATE_NOOP("Velmora", "影视刻录"), "video"},
+                        {QT_TRANSLATE_NOOP("Velmora", "音频刻录"), "a_chfmt"},
+                        {QT_TRANSLATE_NOOP("Velmora", "数据刻录"), "a_exact"},
+                        {QT_TRANSLATE_NOOP("Velmora", "ISO制作"), "a_concat"},
+                        {QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "a_speed"}};
     for (const Tab &tab : tabs) {
         const QString base = QStringLiteral(":/icons/icons/") + QLatin1String(tab.icon);
         auto *button = new ToolBtn(base + QStringLiteral("_p.png"), base + QStringLiteral(".png"),
-                                   QString::fromUtf8(tab.text), nullptr);
+                                   QCoreApplication::translate("Velmora", tab.text), nullptr);
         connect(button, &ToolBtn::signal_parent, this, &ToolBar::slot_set);
         m_buttons << button;
     }

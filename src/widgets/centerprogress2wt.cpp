@@ -17,11 +17,12 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 CenterProgress2WT::CenterProgress2WT(QTableWidget *table)
     : QWidget(table), m_label(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_openDir(new QPushButton(QStringLiteral("打开文件夹"), this)),
-      m_close(new QPushButton(QStringLiteral("关 闭"), this))
+      m_openDir(new QPushButton(QCoreApplication::translate("Velmora", "打开文件夹"), this)),
+      m_close(new QPushButton(QCoreApplication::translate("Velmora", "关 闭"), this))
 {
     setStyleSheet(QStringLiteral("CenterProgressWT{border-radius:8px;}"));
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 bool dropFileQualifies(const QString &filePath, const QStringList &accepted)
 {
@@ -63,7 +64,7 @@ CenterShowForCenterWT::CenterShowForCenterWT(QWidget *parent)
     pictureLayout->addWidget(picture);
 
     m_text->setObjectName(QStringLiteral("textLabel"));
-    m_text->setText(QStringLiteral("点击添加文件 或 拖拽文件到此处"));
+    m_text->setText(QCoreApplication::translate("Velmora", "点击添加文件 或 拖拽文件到此处"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setFont(QFont(largeTextFont));
     m_text->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 CloseBtn::CloseBtn(const QString &hoverIcon, const QString &normalIcon, QWidget *parent)
     : QPushButton(parent), m_hoverIcon(hoverIcon), m_normalIcon(normalIcon)
@@ -45,7 +46,7 @@ ContactUS::ContactUS(QWidget *parent)
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(10, 0, 0, 2);
     auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
-                                    QStringLiteral("联系客服"), header);
+                                    QCoreApplication::translate("Velmora", "联系客服"), header);
     caption->setFixedHeight(contactHeaderSize().height());
     caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
     caption->setFont(textFont);
@@ -69,7 +70,7 @@ ContactUS::ContactUS(QWidget *parent)
     noticeLayout->setAlignment(Qt::AlignHCenter);
     noticeLayout->setSpacing(0);
     noticeLayout->setContentsMargins(0, 30, 0, 10);
-    auto *notice = new QLabel(QStringLiteral("请您关注公众号联系客服即可"), noticeRow);
+    auto *notice = new QLabel(QCoreApplication::translate("Velmora", "请您关注公众号联系客服即可"), noticeRow);
     notice->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
     notice->setFont(largeTextFont);
     noticeLayout->addWidget(notice);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <QCoreApplication>
 
 DriveListRefresher::DriveListRefresher(QWidget *column, QComboBox *combo, DriveModel *model)
     : QObject(column), m_combo(combo), m_model(model ? model : DriveModel::current()), m_timer(new QTimer(column))
@@ -56,7 +57,7 @@ void DriveListRefresher::fill(const QList<DriveEntry> &drives)
     }
     qCDebug(lcDrive) << "drive list changed:" << drives.size() << "drives";
     m_combo->clear();
-    m_combo->addItem(QStringLiteral("请选择目标设备"), QVariant());
+    m_combo->addItem(QCoreApplication::translate("Velmora", "请选择目标设备"), QVariant());
     for (const DriveEntry &drive : drives)
         m_combo->addItem(drive.label, drive.id);
     if (m_combo->count() > 1)

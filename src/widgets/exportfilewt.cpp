@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QCoreApplication>
 
 static QPushButton *makePathButton(const QString &icon, const QString &tip, QWidget *parent)
 {
@@ -37,7 +38,7 @@ ExportFileWT::ExportFileWT(QWidget *parent) : QWidget(parent)
     m_path->setFont(textFont);
     m_path->setReadOnly(true);
     m_choose = makePathButton(QStringLiteral(":/icons/icons/change_dir.png"),
-                              QStringLiteral("选择目录"), frame);
+                              QCoreApplication::translate("Velmora", "选择目录"), frame);
     connect(m_choose, &QPushButton::clicked, this, &ExportFileWT::onChooseDirClicked);
 
     auto *frameLayout = new QHBoxLayout(frame);
@@ -46,7 +47,7 @@ ExportFileWT::ExportFileWT(QWidget *parent) : QWidget(parent)
     frameLayout->addWidget(m_path);
     frameLayout->addWidget(m_choose);
 
-    m_open = makePathButton(QStringLiteral(":/icons/icons/dir.png"), QStringLiteral("打开目录"),
+    m_open = makePathButton(QStringLiteral(":/icons/icons/dir.png"), QCoreApplication::translate("Velmora", "打开目录"),
                             this);
     connect(m_open, &QPushButton::clicked, this, &ExportFileWT::onOpenDirClicked);
 
@@ -69,7 +70,7 @@ void ExportFileWT::setPath(const QString &path)
 void ExportFileWT::onChooseDirClicked()
 {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("选择目录"),
+        this, QCoreApplication::translate("Velmora", "选择目录"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 namespace {
 // Row facts kept on the number cell, beside the path.
@@ -148,7 +149,7 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     status->setFont(textFont);
     statusLayout->addWidget(status);
     m_table->setCellWidget(row, 3, statusCell);
-    setRowStatus(row, QStringLiteral("未开始"));
+    setRowStatus(row, QCoreApplication::translate("Velmora", "未开始"));
 
     RowButtons buttons;
     auto *actionCell = new QWidget;
@@ -156,12 +157,12 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     actionLayout->addStretch(1);
     if (withOpenDir) {
         buttons.openDir = rowButton(QStringLiteral(":/icons/icons/itemdirdisable.png"),
-                                    QStringLiteral("openDirBtn"), QStringLiteral("打开文件夹"),
+                                    QStringLiteral("openDirBtn"), QCoreApplication::translate("Velmora", "打开文件夹"),
                                     actionCell);
         actionLayout->addWidget(buttons.openDir);
     }
     buttons.del = rowButton(QStringLiteral(":/icons/icons/delitem.png"), QStringLiteral("delBtn"),
-                            QStringLiteral("移除文件"), actionCell);
+                            QCoreApplication::translate("Velmora", "移除文件"), actionCell);
     actionLayout->addWidget(buttons.del);
     actionLayout->addStretch(1);
     actionLayout->setSpacing(8);
@@ -179,13 +180,18 @@ static QLabel *statusLabel(const MyTable *table, int row)
 
 FileListArea::Tone FileListArea::toneOf(const QString &text)
 {
-    if (text.contains(QStringLiteral("但")) || text.contains(QStringLiteral("缩短")))
+    // The words the results are made of, in both languages of the interface.
+    const auto any = [&text](std::initializer_list<const char16_t *> words) {
+        for (const char16_t *w : words)
+            if (text.contains(QString::fromUtf16(w), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    if (any({u"但", u"缩短", u" but ", u"shortened"}))
         return Tone::Warning;
-    if (text.contains(QStringLiteral("失败")) || text.contains(QStringLiteral("无法"))
-        || text.contains(QStringLiteral("不足")) || text.contains(QStringLiteral("超出"))
-        || text.contains(QStringLiteral("错误")))
+    if (any({u"失败", u"无法", u"不足", u"超出", u"错误", u"failed", u"cannot", u"not enough", u"too long", u"error"}))
         return Tone::Failure;
-    if (text.contains(QStringLiteral("成功")) || text.contains(QStringLiteral("完成")))
+    if (any({u"成功", u"完成", u"done", u"succeeded", u"passed"}))
         return Tone::Success;
     return Tone::Neutral;
 }
@@ -241,7 +247,7 @@ void FileListArea::setRowExcluded(int row, const QString &reason)
 {
     if (QTableWidgetItem *item = m_table->item(row, 0))
         item->setData(ExcludedRole, true);
-    setRowStatus(row, QStringLiteral("无法读取此文件"));
+    setRowStatus(row, QCoreApplication::translate("Velmora", "无法读取此文件"));
     setRowDetail(row, reason);
 }
 
@@ -278,7 +284,7 @@ QPushButton *FileListArea::addOpenDirButton(int row)
     if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
         return existing;
     auto *button = rowButton(QStringLiteral(":/icons/icons/itemdirenable.png"), QStringLiteral("openDirBtn"),
-                             QStringLiteral("打开文件夹"), cell);
+                             QCoreApplication::translate("Velmora", "打开文件夹"), cell);
     auto *layout = static_cast<QHBoxLayout *>(cell->layout());
     layout->insertWidget(1, button);
     return button;

@@ -12,13 +12,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QCoreApplication>
 
 ListPanel::ListPanel(QWidget *parent) : QWidget(parent) {}
 
 bool ListPanel::refuseWhileBusy()
 {
     if (m_busy)
-        showMessage(QStringLiteral("请等待程序执行完成！"));
+        showMessage(QCoreApplication::translate("Velmora", "请等待程序执行完成！"));
     return m_busy;
 }
 
@@ -29,7 +30,7 @@ void ListPanel::showMessage(const QString &text)
 
 QString ListPanel::askForFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择目录"), dialogFolder(),
+    const QString folder = QFileDialog::getExistingDirectory(this, QCoreApplication::translate("Velmora", "选择目录"), dialogFolder(),
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         qCDebug(lcUi) << "没有选择任何内容";

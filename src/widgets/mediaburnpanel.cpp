@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent)
     : ListPanel(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
@@ -80,7 +81,7 @@ void MediaBurnPanel::addFile()
 {
     if (refuseWhileBusy())
         return;
-    auto *dialog = new QFileDialog(this, QStringLiteral("打开文件"), dialogFolder());
+    auto *dialog = new QFileDialog(this, QCoreApplication::translate("Velmora", "打开文件"), dialogFolder());
     QString filter;
     for (const QString &format : *m_formats)
         filter += QStringLiteral("*.") + format + QLatin1Char(' ');
@@ -228,11 +229,11 @@ void MediaBurnPanel::dropEvent(QDropEvent *event)
 bool MediaBurnPanel::readyToBurn(MyComboBox *drives)
 {
     if (m_list->table()->rowCount() == 0) {
-        showMessage(QStringLiteral("请添加要刻录的文件！"));
+        showMessage(QCoreApplication::translate("Velmora", "请添加要刻录的文件！"));
         return false;
     }
     if (drives->currentIndex() == 0) {
-        showMessage(QStringLiteral("请选择目标设备！"));
+        showMessage(QCoreApplication::translate("Velmora", "请选择目标设备！"));
         return false;
     }
     if (jobs::DriveReservation::isReserved(drives->currentData().toString())
@@ -266,11 +267,11 @@ void MediaBurnPanel::continueBurn()
             leftOut << QFileInfo(m_list->rowPath(row)).fileName();
     }
     if (leftOut.size() == m_list->rowCount()) {
-        showMessage(QStringLiteral("列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
+        showMessage(QCoreApplication::translate("Velmora", "列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
         return;
     }
     if (!leftOut.isEmpty())
-        showMessage(QStringLiteral("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
+        showMessage(QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
 
     MyComboBox *drives = targetDrives();
     const QString id = drives->currentData().toString();
@@ -367,7 +368,7 @@ void MediaBurnPanel::finishJob(const QString &reason, bool succeeded)
     askMedium();
     m_progress->setMessage(reason);
     if (succeeded && !m_resultFolder.isEmpty())
-        m_reason = QStringLiteral("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(QStringLiteral("、")));
+        m_reason = QCoreApplication::translate("Velmora", "光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(QCoreApplication::translate("Velmora", "、")));
     m_progress->setReason(m_reason);
     m_progress->finish(succeeded);
     m_list->setAllStatus(reason);

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QCoreApplication>
 
 MyDialog::MyDialog(const QString &message, QWidget *parent)
     : QDialog(parent), m_text(new QTextEdit(this)), m_button(new QPushButton(this)),
@@ -24,7 +25,7 @@ MyDialog::MyDialog(const QString &message, QWidget *parent)
     m_text->setReadOnly(true);
     m_text->setText(message);
 
-    m_button->setText(QStringLiteral("确定"));
+    m_button->setText(QCoreApplication::translate("Velmora", "确定"));
     m_button->setFixedSize(dialogButtonSize());
     m_button->setFont(textFont);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -33,7 +34,7 @@ MyDialog::MyDialog(const QString &message, QWidget *parent)
         "QPushButton:hover{background-color:#487FFF;}"));
     connect(m_button, &QPushButton::clicked, this, &QDialog::close);
 
-    setWindowTitle(QStringLiteral("提示"));
+    setWindowTitle(QCoreApplication::translate("Velmora", "提示"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icons/note.png")));
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -59,9 +60,9 @@ MyDialog::MyDialog(const QString &message, QWidget *parent)
 
 bool MyDialog::ask(const QString &question, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), question, QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Velmora", "提示"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QCoreApplication::translate("Velmora", "确定"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("Velmora", "取消"), QMessageBox::RejectRole);
     box.setObjectName(QStringLiteral("questionBox"));
     box.exec();
     return box.clickedButton() == yes;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 namespace {
 std::function<bool(const QUrl &)> g_opener;
@@ -35,23 +36,23 @@ void showAddress(QWidget *parent, const QUrl &url)
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("addressDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("提示"));
+    dialog->setWindowTitle(QCoreApplication::translate("Velmora", "提示"));
     dialog->setStyleSheet(QStringLiteral("QDialog{background-color:white;}"));
     addDialogFrame(dialog);
-    auto *label = new QLabel(folder ? QStringLiteral("没有找到可以打开文件夹的程序，文件在这里：")
-                                    : QStringLiteral("没有找到浏览器，请复制下面的网址在浏览器中打开："),
+    auto *label = new QLabel(folder ? QCoreApplication::translate("Velmora", "没有找到可以打开文件夹的程序，文件在这里：")
+                                    : QCoreApplication::translate("Velmora", "没有找到浏览器，请复制下面的网址在浏览器中打开："),
                              dialog);
     label->setFont(textFont);
     auto *address = new QLineEdit(text, dialog);
     address->setReadOnly(true);
     address->setFont(textFont);
     address->setMinimumWidth(420);
-    auto *copy = new QPushButton(folder ? QStringLiteral("复制路径") : QStringLiteral("复制网址"), dialog);
+    auto *copy = new QPushButton(folder ? QCoreApplication::translate("Velmora", "复制路径") : QCoreApplication::translate("Velmora", "复制网址"), dialog);
     copy->setObjectName(QStringLiteral("copyButton"));
-    auto *close = new QPushButton(QStringLiteral("确定"), dialog);
+    auto *close = new QPushButton(QCoreApplication::translate("Velmora", "确定"), dialog);
     QObject::connect(copy, &QPushButton::clicked, dialog, [text, copy] {
         QApplication::clipboard()->setText(text);
-        copy->setText(QStringLiteral("已复制"));
+        copy->setText(QCoreApplication::translate("Velmora", "已复制"));
     });
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     auto *buttons = new QHBoxLayout;

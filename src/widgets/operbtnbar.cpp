@@ -4,6 +4,7 @@
 #include "widgets/styledpaint.h"
 
 #include <QHBoxLayout>
+#include <QCoreApplication>
 
 OperBtn::OperBtn(const QString &iconPath, const QString &text, QWidget *parent)
     : QPushButton(QIcon(iconPath), text, parent)
@@ -19,11 +20,11 @@ OperBtn::OperBtn(const QString &iconPath, const QString &text, QWidget *parent)
 OperBtnBar::OperBtnBar(QWidget *parent)
     : QWidget(parent),
       m_addFile(new OperBtn(QStringLiteral(":/icons/icons/addfile.png"),
-                            QStringLiteral("添加文件"), this)),
+                            QCoreApplication::translate("Velmora", "添加文件"), this)),
       m_addDir(new OperBtn(QStringLiteral(":/icons/icons/adddir.png"),
-                           QStringLiteral("添加文件夹"), this)),
+                           QCoreApplication::translate("Velmora", "添加文件夹"), this)),
       m_clear(new OperBtn(QStringLiteral(":/icons/icons/clear.png"),
-                          QStringLiteral("清空列表"), this))
+                          QCoreApplication::translate("Velmora", "清空列表"), this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_addFile);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 ParamLabel::ParamLabel(QWidget *parent) : QLabel(parent)
 {
@@ -90,7 +91,7 @@ QWidget *withDriveHint(MyComboBox *combo, QWidget *parent)
     layout->setSpacing(4);
     combo->setParent(box);
     layout->addWidget(combo);
-    auto *hint = new QLabel(QStringLiteral("未检测到刻录机，将生成光盘映像文件"), box);
+    auto *hint = new QLabel(QCoreApplication::translate("Velmora", "未检测到刻录机，将生成光盘映像文件"), box);
     hint->setObjectName(QStringLiteral("driveHint"));
     hint->setFont(textFont);
     hint->setWordWrap(true);
@@ -119,7 +120,7 @@ SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, SubmitBtn *submit)
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(10, 5, 0, 0);
     auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/setting.png")),
-                                    QStringLiteral("设置"), header);
+                                    QCoreApplication::translate("Velmora", "设置"), header);
     caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
     caption->setFont(textFont);
     headerLayout->addWidget(caption);

@@ -13,14 +13,15 @@
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 ProgressDialog::ProgressDialog(QWidget *parent)
     : QDialog(parent), m_message(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_close(new QPushButton(QStringLiteral("关闭"), this)),
-      m_cancel(new QPushButton(QStringLiteral("取消"), this))
+      m_close(new QPushButton(QCoreApplication::translate("Velmora", "关闭"), this)),
+      m_cancel(new QPushButton(QCoreApplication::translate("Velmora", "取消"), this))
 {
     addDialogFrame(this);
-    setWindowTitle(QStringLiteral("刻录进度"));
+    setWindowTitle(QCoreApplication::translate("Velmora", "刻录进度"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
@@ -29,7 +30,7 @@ ProgressDialog::ProgressDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
-    m_message->setText(QStringLiteral("操作进行中..."));
+    m_message->setText(QCoreApplication::translate("Velmora", "操作进行中..."));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMinimumHeight(45);
     m_message->setWordWrap(true);
@@ -68,7 +69,7 @@ ProgressDialog::ProgressDialog(QWidget *parent)
 void ProgressDialog::prepare()
 {
     m_bar->setValue(0);
-    m_message->setText(QStringLiteral("操作进行中..."));
+    m_message->setText(QCoreApplication::translate("Velmora", "操作进行中..."));
     m_message->setStyleSheet(QString());
     m_close->setEnabled(false);
     m_cancel->setVisible(true);
@@ -108,14 +109,14 @@ void ProgressDialog::watchJob(QThread *worker, std::function<bool()> cancel, std
             return;
         // Stopping while data goes to a real disc leaves a disc that will not play.
         if (writingDisc && writingDisc()
-            && !MyDialog::ask(QStringLiteral("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
+            && !MyDialog::ask(QCoreApplication::translate("Velmora", "正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
             return;
         if (!cancel()) {
             (new MyDialog(cannotStop, this))->show();
             return;
         }
         m_cancel->setEnabled(false);
-        m_message->setText(QStringLiteral("正在取消..."));
+        m_message->setText(QCoreApplication::translate("Velmora", "正在取消..."));
     });
 }
 
@@ -154,7 +155,7 @@ void ProgressDialog::finish(bool succeeded)
     if (succeeded)
         m_bar->setValue(300);
     // Green for done, red for failed, grey for stopped by the user.
-    const bool stopped = m_message->text().startsWith(QStringLiteral("已取消"));
+    const bool stopped = m_message->text().startsWith(QCoreApplication::translate("Velmora", "已取消"));
     m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;}")
                                  .arg(succeeded ? QStringLiteral("#14A33C")
                                                 : stopped ? QStringLiteral("#8A8A8A") : QStringLiteral("#E02020")));

@@ -3,6 +3,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <QCoreApplication>
 
 class QThread;
 
@@ -29,7 +30,7 @@ public:
     // says a real disc is being written; saying cannotStop when cancel() refuses), and
     // closing the window knows it.
     void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc,
-                  const QString &cannotStop = QStringLiteral("操作已经开始，无法中途停止，请等待完成。"));
+                  const QString &cannotStop = QCoreApplication::translate("Velmora", "操作已经开始，无法中途停止，请等待完成。"));
     bool isRunning() const;
 
     QLabel *messageLabel() const { return m_message; }

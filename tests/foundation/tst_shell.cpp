@@ -316,16 +316,18 @@ void TestShell::pathsFromOutsideGoToTheirTabs()
 // with nobody listening it is told so.
 void TestShell::secondStartHandsFilesOver()
 {
+    // A channel of the test's own: a Velmora running for this user keeps its own.
+    const QString name = instance::channelName() + QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid());
     bool taken = true;
-    std::thread early([&taken] { taken = instance::handOver({QStringLiteral("/nowhere")}, 300); });
+    std::thread early([&taken, &name] { taken = instance::handOver({QStringLiteral("/nowhere")}, 300, name); });
     early.join();
     QVERIFY(!taken);
 
     instance::Channel channel;
-    QVERIFY(channel.listen());
+    QVERIFY(channel.listen(name));
     QSignalSpy arrived(&channel, &instance::Channel::pathsArrived);
     const QStringList paths{QStringLiteral("/home/u/第一首.mp3"), QStringLiteral("/home/u/a b/clip.mp4")};
-    std::thread second([&taken, &paths] { taken = instance::handOver(paths, 5000); });
+    std::thread second([&taken, &paths, &name] { taken = instance::handOver(paths, 5000, name); });
     QTRY_COMPARE(arrived.count(), 1);
     second.join();
     QVERIFY(taken);

@@ -1,0 +1,122 @@
+#include "app/appstate.h"
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "pages/cdburnermainwt.h"
+#include "pages/cderasemainwt.h"
+#include "pages/databurnermainwt.h"
+#include "pages/dvdburnermainwt.h"
+#include "pages/isomakermainwt.h"
+#include "shell/mainwidget.h"
+#include "shell/startup.h"
+#include "shell/toolbar.h"
+#include "support/drivefixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+// The interface in English: chosen from the system's language or VELMORA_LANG, every
+// text of every page translated (no Chinese left where the program speaks), and none
+// cut off at either window size.
+class TestEnglish : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void languageChosen_data();
+    void languageChosen();
+    void everyPageInEnglish_data();
+    void everyPageInEnglish();
+};
+
+void TestEnglish::initTestCase()
+{
+    initVelmoraResources();
+    fillFormatLists();
+    QVERIFY(installInterfaceTranslation(QStringLiteral("en")));
+}
+
+void TestEnglish::languageChosen_data()
+{
+    QTest::addColumn<QString>("override");
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<QString>("language");
+    const QLocale china(QLocale::Chinese, QLocale::China), us(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Chinese system") << QString() << china << "zh_CN";
+    QTest::newRow("Taiwanese system") << QString() << QLocale(QLocale::Chinese, QLocale::Taiwan) << "zh_CN";
+    QTest::newRow("English system") << QString() << us << "en";
+    QTest::newRow("German system") << QString() << QLocale(QLocale::German, QLocale::Germany) << "en";
+    QTest::newRow("VELMORA_LANG=en on a Chinese system") << "en" << china << "en";
+    QTest::newRow("VELMORA_LANG=zh_CN elsewhere") << "zh_CN" << us << "zh_CN";
+    QTest::newRow("unknown override: the system decides") << "fr" << china << "zh_CN";
+}
+
+void TestEnglish::languageChosen()
+{
+    QFETCH(QString, override);
+    QFETCH(QLocale, system);
+    QTEST(interfaceLanguageFor(override, system), "language");
+}
+
+void TestEnglish::everyPageInEnglish_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("1920x1080") << int(ScreenLayout::NormalLow);
+    QTest::newRow("1600x900") << int(ScreenLayout::Compact);
+}
+
+void TestEnglish::everyPageInEnglish()
+{
+    QFETCH(int, layout);
+    applyLayout(ScreenLayout(layout));
+    DriveFixture drives;
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.toolBar()->button(2)->text(), QStringLiteral("Audio CD"));
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
+    QStringList problems;
+    int checked = 0;
+    for (int tab : {1, 2, 3, 4, 5}) {
+        window.toolBar()->button(tab)->slot_pressed();
+        QCoreApplication::processEvents();
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            QString text;
+            bool wraps = false;
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                text = label->text();
+                wraps = label->wordWrap();
+            } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                text = button->text();
+            } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+                for (int i = 0; i < combo->count(); ++i)
+                    if (combo->itemText(i).contains(chinese))
+                        problems << QStringLiteral("tab %1: combo item \"%2\"").arg(tab).arg(combo->itemText(i));
+                continue;
+            } else {
+                continue;
+            }
+            ++checked;
+            if (text.contains(chinese))
+                problems << QStringLiteral("tab %1: Chinese text \"%2\"").arg(tab).arg(text);
+            // One line of text must fit its widget (buttons with an icon beside it too).
+            if (!wraps && !text.isEmpty() && !text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('\n'))) {
+                int room = w->contentsRect().width();
+                if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->icon().isNull())
+                    room -= button->iconSize().width();
+                const int needed = w->fontMetrics().horizontalAdvance(text);
+                if (needed > room)
+                    problems << QStringLiteral("tab %1: \"%2\" needs %3 px, has %4").arg(tab).arg(text).arg(needed).arg(room);
+            }
+        }
+    }
+    QVERIFY2(checked > 60, qPrintable(QString::number(checked))); // the pages' texts were seen
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestEnglish)
+#include "tst_english.moc"

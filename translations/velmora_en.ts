@@ -1,0 +1,941 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Velmora</name>
+    <message>
+        <source>刻录成功</source>
+        <translation>Burn succeeded</translation>
+    </message>
+    <message>
+        <source>刻录失败</source>
+        <translation>Burn failed</translation>
+    </message>
+    <message>
+        <source>虚拟刻录机（光盘映像）</source>
+        <translation>Virtual recorder</translation>
+    </message>
+    <message>
+        <source>刻录机正在执行其他操作</source>
+        <translation>The recorder is busy with another operation</translation>
+    </message>
+    <message>
+        <source>刻录机正在写入</source>
+        <translation>The recorder is writing</translation>
+    </message>
+    <message>
+        <source>刻录机尚未就绪</source>
+        <translation>The recorder is not ready yet</translation>
+    </message>
+    <message>
+        <source>无法识别光驱中的光盘</source>
+        <translation>The disc in the drive cannot be recognised</translation>
+    </message>
+    <message>
+        <source>写入光盘时出错，光盘可能已损坏</source>
+        <translation>Error while writing the disc; the disc may be damaged</translation>
+    </message>
+    <message>
+        <source>读取光盘时出错，光盘可能已损坏</source>
+        <translation>Error while reading the disc; the disc may be damaged</translation>
+    </message>
+    <message>
+        <source>光盘电源校准区已满或出错，无法继续刻录</source>
+        <translation>The disc's power calibration area is full or faulty; burning cannot go on</translation>
+    </message>
+    <message>
+        <source>刻录机硬件故障</source>
+        <translation>Recorder hardware fault</translation>
+    </message>
+    <message>
+        <source>刻录机不支持此命令</source>
+        <translation>The recorder does not support this command</translation>
+    </message>
+    <message>
+        <source>光盘的这个位置不能写入</source>
+        <translation>This part of the disc cannot be written</translation>
+    </message>
+    <message>
+        <source>超出光盘容量</source>
+        <translation>Beyond the disc's capacity</translation>
+    </message>
+    <message>
+        <source>刻录机拒绝了命令参数</source>
+        <translation>The recorder refused the command's parameters</translation>
+    </message>
+    <message>
+        <source>刻录机不接受此写入方式</source>
+        <translation>The recorder does not accept this way of writing</translation>
+    </message>
+    <message>
+        <source>命令顺序错误</source>
+        <translation>Commands out of sequence</translation>
+    </message>
+    <message>
+        <source>光盘类型不受支持或不可写入</source>
+        <translation>The disc type is not supported or not writable</translation>
+    </message>
+    <message>
+        <source>此轨道不支持该模式</source>
+        <translation>This track does not support that mode</translation>
+    </message>
+    <message>
+        <source>光驱中的光盘已更换</source>
+        <translation>The disc in the drive was changed</translation>
+    </message>
+    <message>
+        <source>刻录机已复位</source>
+        <translation>The recorder was reset</translation>
+    </message>
+    <message>
+        <source>操作成功完成</source>
+        <translation>The operation completed</translation>
+    </message>
+    <message>
+        <source>光驱中没有光盘</source>
+        <translation>No disc in the drive</translation>
+    </message>
+    <message>
+        <source>光盘类型不受支持</source>
+        <translation>Disc type not supported</translation>
+    </message>
+    <message>
+        <source>光盘不是空白盘</source>
+        <translation>The disc is not blank</translation>
+    </message>
+    <message>
+        <source>光盘空间不足</source>
+        <translation>Not enough room on the disc</translation>
+    </message>
+    <message>
+        <source>找不到刻录机</source>
+        <translation>No recorder found</translation>
+    </message>
+    <message>
+        <source>没有使用刻录机的权限，请将当前用户加入 cdrom 组</source>
+        <translation>No permission to use the recorder; add the current user to the cdrom group</translation>
+    </message>
+    <message>
+        <source>刻录机没有响应</source>
+        <translation>The recorder is not responding</translation>
+    </message>
+    <message>
+        <source>无法读取镜像文件</source>
+        <translation>Cannot read the image file</translation>
+    </message>
+    <message>
+        <source>刻录机已断开</source>
+        <translation>The recorder was disconnected</translation>
+    </message>
+    <message>
+        <source>刻录机返回了无法识别的结果</source>
+        <translation>The recorder returned a result it cannot explain</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>缺少必要的程序</source>
+        <translation>A required program is missing</translation>
+    </message>
+    <message>
+        <source>源文件在制作过程中被修改</source>
+        <translation>A source file was changed while it was being used</translation>
+    </message>
+    <message>
+        <source>源文件夹不存在</source>
+        <translation>The source folder does not exist</translation>
+    </message>
+    <message>
+        <source>文件夹数量超过 65535 个</source>
+        <translation>More than 65,535 folders</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Not enough disk space</translation>
+    </message>
+    <message>
+        <source>该刻录机正在使用中</source>
+        <translation>This recorder is in use</translation>
+    </message>
+    <message>
+        <source>无法读取此文件</source>
+        <translation>Cannot read this file</translation>
+    </message>
+    <message>
+        <source>光盘正在被其他程序使用（可能已被系统挂载），请先弹出或卸载光盘、关闭其他刻录程序后再试</source>
+        <translation>The disc is in use by another program (it may have been mounted by the system); eject or unmount it and close other burning programs, then try again</translation>
+    </message>
+    <message>
+        <source>刻录机报告错误 (SCSI %1/%2/%3)</source>
+        <translation>The recorder reported an error (SCSI %1/%2/%3)</translation>
+    </message>
+    <message>
+        <source>擦除失败，错误码: 0x%1 (%2)</source>
+        <translation>Erase failed, error code: 0x%1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法打开设备 %1，错误代码: 0x%2 (%3)</source>
+        <translation>Cannot open the device %1, error code: 0x%2 (%3)</translation>
+    </message>
+    <message>
+        <source>SCSI命令执行失败，状态码: 0x%1 (%2: %3)</source>
+        <translation>SCSI command failed, status: 0x%1 (%2: %3)</translation>
+    </message>
+    <message>
+        <source>刻录失败！</source>
+        <translation>Burn failed!</translation>
+    </message>
+    <message>
+        <source>光盘空间不足，无法刻录全部曲目！</source>
+        <translation>Not enough room on the disc for all the tracks!</translation>
+    </message>
+    <message>
+        <source>正在转码 %1/%2：%3</source>
+        <translation>Converting %1/%2: %3</translation>
+    </message>
+    <message>
+        <source>无法转码此文件</source>
+        <translation>Cannot convert this file</translation>
+    </message>
+    <message>
+        <source>音乐转码失败！</source>
+        <translation>Converting the music failed!</translation>
+    </message>
+    <message>
+        <source>正在写入光盘：第 %1/%2 首</source>
+        <translation>Writing the disc: track %1/%2</translation>
+    </message>
+    <message>
+        <source>正在关闭光盘</source>
+        <translation>Closing the disc</translation>
+    </message>
+    <message>
+        <source>刻录成功！</source>
+        <translation>Burn succeeded!</translation>
+    </message>
+    <message>
+        <source>正在校验：第 %1/%2 首</source>
+        <translation>Verifying: track %1/%2</translation>
+    </message>
+    <message>
+        <source>刻录成功！（校验已取消）</source>
+        <translation>Burn succeeded! (verification cancelled)</translation>
+    </message>
+    <message>
+        <source>校验失败：第 %1 首与写入的不同</source>
+        <translation>Verification failed: track %1 differs from what was written</translation>
+    </message>
+    <message>
+        <source>刻录成功！校验通过</source>
+        <translation>Burn succeeded! Verified</translation>
+    </message>
+    <message>
+        <source>正在整理文件</source>
+        <translation>Arranging the files</translation>
+    </message>
+    <message>
+        <source>正在写入光盘</source>
+        <translation>Writing the disc</translation>
+    </message>
+    <message>
+        <source>刻录失败：%1 在刻录时被修改或无法读取</source>
+        <translation>Burn failed: %1 was changed or became unreadable while it was burnt</translation>
+    </message>
+    <message>
+        <source>（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，刻录用时较长，光盘不受影响）</source>
+        <translation> (but the files were read more slowly than the recorder writes: it paused %1 times and took longer; the disc is fine)</translation>
+    </message>
+    <message>
+        <source>正在校验</source>
+        <translation>Verifying</translation>
+    </message>
+    <message>
+        <source>校验失败：无法读取光盘</source>
+        <translation>Verification failed: cannot read the disc</translation>
+    </message>
+    <message>
+        <source>校验失败：第 %1 扇区起与写入的数据不同</source>
+        <translation>Verification failed: the data differs from what was written from sector %1 on</translation>
+    </message>
+    <message>
+        <source>校验失败：%1 与写入的数据不同</source>
+        <translation>Verification failed: %1 differs from what was written</translation>
+    </message>
+    <message>
+        <source>擦除失败！</source>
+        <translation>Erase failed!</translation>
+    </message>
+    <message>
+        <source>正在擦除整张光盘，可能需要较长时间</source>
+        <translation>Erasing the whole disc; this may take a long time</translation>
+    </message>
+    <message>
+        <source>正在擦除光盘</source>
+        <translation>Erasing the disc</translation>
+    </message>
+    <message>
+        <source>擦除完成</source>
+        <translation>Erase complete</translation>
+    </message>
+    <message>
+        <source>完成，但有 %1 个文件未能读取</source>
+        <translation>Done, but %1 files could not be read</translation>
+    </message>
+    <message>
+        <source>未能读取：</source>
+        <translation>Not read: </translation>
+    </message>
+    <message>
+        <source>完成，%1 个文件名已缩短</source>
+        <translation>Done, %1 file names shortened</translation>
+    </message>
+    <message>
+        <source>%1 个文件名已缩短</source>
+        <translation>%1 file names shortened</translation>
+    </message>
+    <message>
+        <source>在 Windows 中显示为：</source>
+        <translation>Windows shows them as: </translation>
+    </message>
+    <message>
+        <source>……（共 %1 个）</source>
+        <translation>... (%1 in all)</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>该刻录机正在使用中，请等待当前任务完成或换用其他刻录机。</source>
+        <translation>This recorder is in use. Wait for the current task to finish, or choose another recorder.</translation>
+    </message>
+    <message>
+        <source>请插入空白光盘！</source>
+        <translation>Please insert a blank disc!</translation>
+    </message>
+    <message>
+        <source>没有使用刻录机的权限。请在终端运行 sudo usermod -aG cdrom $USER，然后注销并重新登录。</source>
+        <translation>No permission to use the recorder. Run sudo usermod -aG cdrom $USER in a terminal, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>光盘正在被其他程序使用（可能已被系统自动挂载）。请先在文件管理器中弹出或卸载光盘，关闭其他刻录程序后再试。</source>
+        <translation>The disc is in use by another program (it may have been mounted automatically). Eject or unmount it in the file manager and close other burning programs, then try again.</translation>
+    </message>
+    <message>
+        <source>光驱中没有光盘，请放入光盘后再试。</source>
+        <translation>There is no disc in the drive. Insert a disc and try again.</translation>
+    </message>
+    <message>
+        <source>光盘不是空白盘。请换一张空白光盘；可重写光盘可以先在“光盘擦除”中擦除。</source>
+        <translation>The disc is not blank. Use a blank disc; a rewritable disc can be erased first on the "Erase disc" tab.</translation>
+    </message>
+    <message>
+        <source>光盘空间不足。请减少要刻录的内容，或换用容量更大的光盘。</source>
+        <translation>Not enough room on the disc. Burn less, or use a disc that holds more.</translation>
+    </message>
+    <message>
+        <source>这张光盘不能用于此任务（例如只读光盘，或光盘类型不符），请换一张。</source>
+        <translation>This disc cannot be used for this task (a read-only disc, or the wrong kind). Please use another one.</translation>
+    </message>
+    <message>
+        <source>找不到刻录机，请检查刻录机是否已连接。</source>
+        <translation>No recorder found. Check that the recorder is connected.</translation>
+    </message>
+    <message>
+        <source>刻录机没有响应。请稍候，或重新连接刻录机后再试。</source>
+        <translation>The recorder is not responding. Wait a moment, or reconnect the recorder and try again.</translation>
+    </message>
+    <message>
+        <source>有文件在制作过程中被修改，为避免光盘或映像内容不完整已停止。请在文件不再变化时重试。</source>
+        <translation>A file was changed while it was being used; stopped so that the disc or image is not left incomplete. Try again when the files no longer change.</translation>
+    </message>
+    <message>
+        <source>要制作的文件夹已不存在（可能已被移动或删除），请重新添加。</source>
+        <translation>The folder to make an image of no longer exists (moved or deleted?). Please add it again.</translation>
+    </message>
+    <message>
+        <source>文件夹数量超过 65535 个，ISO 映像无法记录。请减少文件夹数量，或分成几个映像制作。</source>
+        <translation>More than 65,535 folders: an ISO image cannot hold them. Use fewer folders, or make several images.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足。请清理磁盘，或换一个空间足够的输出文件夹后再试。</source>
+        <translation>Not enough disk space. Free some space, or choose an output folder with enough room, then try again.</translation>
+    </message>
+    <message>
+        <source>有文件无法读取（文件损坏，或没有可用的视频或音频），请检查后从列表中删除它再试。</source>
+        <translation>A file cannot be read (damaged, or without usable video or audio). Check it, remove it from the list and try again.</translation>
+    </message>
+    <message>
+        <source>缺少必要的程序（ffmpeg、dvdauthor 等），请运行 ./run.sh 安装后再试。</source>
+        <translation>A required program (ffmpeg, dvdauthor, ...) is missing. Run ./run.sh to install it, then try again.</translation>
+    </message>
+    <message>
+        <source>刻录DVD失败！</source>
+        <translation>Burning the DVD failed!</translation>
+    </message>
+    <message>
+        <source>视频转码失败！</source>
+        <translation>Converting the videos failed!</translation>
+    </message>
+    <message>
+        <source>视频总时长过长，超出光盘容量约 %1 分钟</source>
+        <translation>The videos are too long: about %1 minutes more than the disc holds</translation>
+    </message>
+    <message>
+        <source>正在生成 DVD 结构</source>
+        <translation>Building the DVD structure</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>正在生成光盘映像</source>
+        <translation>Making the disc image</translation>
+    </message>
+    <message>
+        <source>刻录成功！（未能校验：%1）</source>
+        <translation>Burn succeeded! (not verified: %1)</translation>
+    </message>
+    <message>
+        <source>校验失败：%1 与写入的不同</source>
+        <translation>Verification failed: %1 differs from what was written</translation>
+    </message>
+    <message>
+        <source>这个文件只有声音，没有视频画面，不能刻录成视频 DVD。</source>
+        <translation>This file has sound but no picture; it cannot go on a video DVD.</translation>
+    </message>
+    <message>
+        <source>这个文件无法读取：文件可能已损坏，或不是视频文件。</source>
+        <translation>This file cannot be read: it may be damaged, or it is not a video file.</translation>
+    </message>
+    <message>
+        <source>这个文件无法读取：文件可能已损坏，或没有声音。</source>
+        <translation>This file cannot be read: it may be damaged, or it has no sound.</translation>
+    </message>
+    <message>
+        <source>开始刻录</source>
+        <translation>Start burning</translation>
+    </message>
+    <message>
+        <source>无间隔</source>
+        <translation>No pause</translation>
+    </message>
+    <message>
+        <source>2秒</source>
+        <translation>2 seconds</translation>
+    </message>
+    <message>
+        <source>“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断</source>
+        <translation>"No pause": no silence between tracks, so live albums and mixes play without a break</translation>
+    </message>
+    <message>
+        <source>播放机上显示的光盘名称（CD-TEXT）</source>
+        <translation>The disc name players show (CD-TEXT)</translation>
+    </message>
+    <message>
+        <source>目标设备：</source>
+        <translation>Recorder:</translation>
+    </message>
+    <message>
+        <source>曲间间隔：</source>
+        <translation>Track gap:</translation>
+    </message>
+    <message>
+        <source>光盘名称：</source>
+        <translation>Disc name:</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>文件大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>刻录结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>光盘文字（CD-TEXT）只能使用西文字符，播放机上此曲目将显示为“%1”</source>
+        <translation>CD-TEXT can only use Western characters; players will show this track as "%1"</translation>
+    </message>
+    <message>
+        <source>总时长 %1 / %2</source>
+        <translation>Total %1 / %2</translation>
+    </message>
+    <message>
+        <source>，超出 %1 分钟</source>
+        <translation>, %1 min too long</translation>
+    </message>
+    <message>
+        <source>（按 80 分钟光盘计算）</source>
+        <translation> (for an 80-minute disc)</translation>
+    </message>
+    <message>
+        <source>光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。</source>
+        <translation>Not enough room on the disc: %1 minutes too long. Remove some tracks and burn again.</translation>
+    </message>
+    <message>
+        <source>擦除类型：</source>
+        <translation>Erase type:</translation>
+    </message>
+    <message>
+        <source>快速擦除可读写磁盘</source>
+        <translation>Quick erase</translation>
+    </message>
+    <message>
+        <source>擦除可读写磁盘</source>
+        <translation>Full erase</translation>
+    </message>
+    <message>
+        <source>开始擦除</source>
+        <translation>Start erasing</translation>
+    </message>
+    <message>
+        <source>请选择目标设备！</source>
+        <translation>Please choose the recorder!</translation>
+    </message>
+    <message>
+        <source>请等待程序执行完成！</source>
+        <translation>Please wait until the task has finished!</translation>
+    </message>
+    <message>
+        <source>擦除将清除光盘上的全部数据，是否继续？</source>
+        <translation>Erasing removes everything on the disc. Go on?</translation>
+    </message>
+    <message>
+        <source>
+（未能读取光盘信息）</source>
+        <translation>
+(the disc could not be read)</translation>
+    </message>
+    <message>
+        <source>
+光盘：</source>
+        <translation>
+Disc: </translation>
+    </message>
+    <message>
+        <source>，空白</source>
+        <translation>, blank</translation>
+    </message>
+    <message>
+        <source>，已用 %1 MB</source>
+        <translation>, %1 MB used</translation>
+    </message>
+    <message>
+        <source>擦除已经开始，无法中途停止，请等待完成。</source>
+        <translation>Erasing has begun and cannot be stopped half-way; please wait until it finishes.</translation>
+    </message>
+    <message>
+        <source>刻录后校验</source>
+        <translation>Verify after burning</translation>
+    </message>
+    <message>
+        <source>文件系统：</source>
+        <translation>File system:</translation>
+    </message>
+    <message>
+        <source>刻录映像文件…</source>
+        <translation>Burn an image file...</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>共 %1 / %2</source>
+        <translation>Total %1 / %2</translation>
+    </message>
+    <message>
+        <source>，超出 %1</source>
+        <translation>, %1 too much</translation>
+    </message>
+    <message>
+        <source>（按 4.7 GB 光盘计算）</source>
+        <translation> (for a 4.7 GB disc)</translation>
+    </message>
+    <message>
+        <source>请添加要刻录的文件！</source>
+        <translation>Please add files to burn!</translation>
+    </message>
+    <message>
+        <source>正在统计文件大小，请稍候再试。</source>
+        <translation>Still adding up the file sizes; please try again in a moment.</translation>
+    </message>
+    <message>
+        <source>选择映像文件</source>
+        <translation>Choose an image file</translation>
+    </message>
+    <message>
+        <source>光盘映像 (*.iso)</source>
+        <translation>Disc images (*.iso)</translation>
+    </message>
+    <message>
+        <source>光盘空间不足：需要 %1，光盘可用 %2。</source>
+        <translation>Not enough room on the disc: %1 needed, %2 free.</translation>
+    </message>
+    <message>
+        <source>光盘映像已保存到 %1：
+%2</source>
+        <translation>Disc images saved to %1:
+%2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>视频类型：</source>
+        <translation>Video standard:</translation>
+    </message>
+    <message>
+        <source>宽高比：</source>
+        <translation>Aspect ratio:</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分钟</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>总时长 %1 / 约 %2</source>
+        <translation>Total %1 / about %2</translation>
+    </message>
+    <message>
+        <source>，超出约 %1 分钟</source>
+        <translation>, about %1 min too long</translation>
+    </message>
+    <message>
+        <source>，将降低码率（%1k）刻录</source>
+        <translation>, burnt at a lower bit rate (%1k)</translation>
+    </message>
+    <message>
+        <source>开始制作ISO</source>
+        <translation>Make ISO</translation>
+    </message>
+    <message>
+        <source>输出目录</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>文件夹名</source>
+        <translation>Folder name</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>点击添加文件夹到此处</source>
+        <translation>Click to add folders here</translation>
+    </message>
+    <message>
+        <source>确定要取消正在制作的ISO吗？</source>
+        <translation>Cancel making the ISO images?</translation>
+    </message>
+    <message>
+        <source>请添加要制作的文件夹！</source>
+        <translation>Please add the folders to make images of!</translation>
+    </message>
+    <message>
+        <source>取消制作</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ISO制作中……</source>
+        <translation>Making ISO images...</translation>
+    </message>
+    <message>
+        <source>ISO制作完成！</source>
+        <translation>ISO image done!</translation>
+    </message>
+    <message>
+        <source>(\d+) 个文件名已缩短</source>
+        <translation>(\d+) file names shortened</translation>
+    </message>
+    <message>
+        <source>ISO制作失败！</source>
+        <translation>Making the ISO image failed!</translation>
+    </message>
+    <message>
+        <source>%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。</source>
+        <translation>%1 file names shortened: Windows shows the shortened names; see the tooltip of each row.</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>微信登录</source>
+        <translation>WeChat</translation>
+    </message>
+    <message>
+        <source>手机号登录</source>
+        <translation>Phone number</translation>
+    </message>
+    <message>
+        <source>微信扫一扫</source>
+        <translation>Scan with WeChat</translation>
+    </message>
+    <message>
+        <source>无反应?点此刷新</source>
+        <translation>Nothing happens? Refresh</translation>
+    </message>
+    <message>
+        <source>请输入手机号</source>
+        <translation>Enter your phone number</translation>
+    </message>
+    <message>
+        <source>请输入验证码</source>
+        <translation>Enter the code</translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>登 录</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>手机号：</source>
+        <translation>Phone:</translation>
+    </message>
+    <message>
+        <source>验证码：</source>
+        <translation>Code:</translation>
+    </message>
+    <message>
+        <source>服务暂不可用</source>
+        <translation>Service unavailable</translation>
+    </message>
+    <message>
+        <source>请输入手机号！</source>
+        <translation>Please enter your phone number!</translation>
+    </message>
+    <message>
+        <source>您输入的手机号格式有误！</source>
+        <translation>The phone number is not valid!</translation>
+    </message>
+    <message>
+        <source>请输入验证码！</source>
+        <translation>Please enter the code!</translation>
+    </message>
+    <message>
+        <source>您输入的验证码有误！</source>
+        <translation>The code is not right!</translation>
+    </message>
+    <message>
+        <source>退出登录</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>网络异常，请检查网络连接！</source>
+        <translation>Network problem; please check the connection!</translation>
+    </message>
+    <message>
+        <source>Quennet音频格式转换器</source>
+        <translation>Velmora disc burner</translation>
+    </message>
+    <message>
+        <source>当前版本号：</source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>用心做好每一款软件！</source>
+        <translation>Made with care, every one of them!</translation>
+    </message>
+    <message>
+        <source>温馨提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>当前程序正在运行！</source>
+        <translation>The program is already running!</translation>
+    </message>
+    <message>
+        <source>您的登录已经过期，请您重新登录！</source>
+        <translation>Your sign-in has expired; please sign in again!</translation>
+    </message>
+    <message>
+        <source>联系客服</source>
+        <translation>Contact us</translation>
+    </message>
+    <message>
+        <source>有任务正在进行，退出将取消这些任务。确定要退出吗？</source>
+        <translation>Tasks are running; quitting cancels them. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>任务进行中，点击查看进度</source>
+        <translation>A task is running; click to see its progress</translation>
+    </message>
+    <message>
+        <source>影视刻录</source>
+        <translation>Video DVD</translation>
+    </message>
+    <message>
+        <source>音频刻录</source>
+        <translation>Audio CD</translation>
+    </message>
+    <message>
+        <source>数据刻录</source>
+        <translation>Data disc</translation>
+    </message>
+    <message>
+        <source>ISO制作</source>
+        <translation>Make ISO</translation>
+    </message>
+    <message>
+        <source>光盘擦除</source>
+        <translation>Erase disc</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>关 闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>点击添加文件 或 拖拽文件到此处</source>
+        <translation>Click to add files, or drop files here</translation>
+    </message>
+    <message>
+        <source>请您关注公众号联系客服即可</source>
+        <translation>Follow our WeChat account to contact us</translation>
+    </message>
+    <message>
+        <source>请选择目标设备</source>
+        <translation>Please choose the recorder</translation>
+    </message>
+    <message>
+        <source>选择目录</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>移除文件</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>列表中的文件都无法读取，没有可以刻录的文件：
+</source>
+        <translation>None of the listed files can be read; there is nothing to burn:
+</translation>
+    </message>
+    <message>
+        <source>以下文件无法读取，不会刻录到光盘：
+</source>
+        <translation>These files cannot be read and will not be burnt:
+</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>没有找到可以打开文件夹的程序，文件在这里：</source>
+        <translation>No program was found to open the folder. The files are here:</translation>
+    </message>
+    <message>
+        <source>没有找到浏览器，请复制下面的网址在浏览器中打开：</source>
+        <translation>No web browser was found. Copy this address into a browser:</translation>
+    </message>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>复制网址</source>
+        <translation>Copy address</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Add files</translation>
+    </message>
+    <message>
+        <source>添加文件夹</source>
+        <translation>Add folder</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>未检测到刻录机，将生成光盘映像文件</source>
+        <translation>No recorder found: disc image files will be made instead</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>刻录进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>操作进行中...</source>
+        <translation>Working...</translation>
+    </message>
+    <message>
+        <source>正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？</source>
+        <translation>The disc is being written; cancelling may leave it unusable. Cancel anyway?</translation>
+    </message>
+    <message>
+        <source>正在取消...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>操作已经开始，无法中途停止，请等待完成。</source>
+        <translation>The operation has begun and cannot be stopped half-way; please wait until it finishes.</translation>
+    </message>
+</context>
+</TS>
