@@ -767,7 +767,7 @@ Disc: </translation>
     </message>
     <message>
         <source>用心做好每一款软件！</source>
-        <translation>Made with care, every one of them!</translation>
+        <translation>Software made with care</translation>
     </message>
     <message>
         <source>温馨提示</source>
