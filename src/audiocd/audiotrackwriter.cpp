@@ -149,19 +149,26 @@ ResultCode AudioTrackWriter::freeSectors(quint32 *sectors)
     return code;
 }
 
-ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
-                                          const std::function<void(qint64 done)> &written)
+// Page 05h for audio in the given write type (1 track at once, 2 session at once), then
+// the track the drive will write next.
+static ResultCode prepareAudioWrite(Recorder &recorder, int writeType, TrackInformation *next)
 {
     WriteParameters params;
-    params.writeType = 1;     // track at once
+    params.writeType = writeType;
     params.trackMode = 0;     // two-channel audio, no pre-emphasis
     params.dataBlockType = 0; // raw 2352-byte sectors
     params.multiSession = 0;
-    ResultCode code = m_recorder->setWriteParameters(params);
+    const ResultCode code = recorder.setWriteParameters(params);
     if (Result::failed(code))
         return code;
+    return recorder.nextWritableTrack(next);
+}
+
+ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
+                                          const std::function<void(qint64 done)> &written)
+{
     TrackInformation next;
-    code = m_recorder->nextWritableTrack(&next);
+    ResultCode code = prepareAudioWrite(*m_recorder, 1, &next);
     if (Result::failed(code))
         return code;
     if (!next.valid || !next.nwaValid)
@@ -224,16 +231,8 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
                                              const QByteArray &cdTextPacks,
                                              const std::function<void(qint64 done)> &written)
 {
-    WriteParameters params;
-    params.writeType = 2;     // session at once
-    params.trackMode = 0;
-    params.dataBlockType = 0; // raw 2352-byte sectors
-    params.multiSession = 0;
-    ResultCode code = m_recorder->setWriteParameters(params);
-    if (Result::failed(code))
-        return code;
     TrackInformation next;
-    code = m_recorder->nextWritableTrack(&next);
+    ResultCode code = prepareAudioWrite(*m_recorder, 2, &next);
     if (Result::failed(code))
         return code;
     if (next.valid && next.freeBlocks && next.freeBlocks < layout.leadOut)

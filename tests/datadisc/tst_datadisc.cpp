@@ -12,51 +12,82 @@ using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
 
 namespace {
-// A drive whose reads come back with one byte changed at a chosen sector, as a scratched
-// or badly burnt disc would give it.
-class Scratched : public ScsiTransport
+// A simulated drive whose answers are changed on their way back, as a real drive's
+// would differ: tamper sees every command and its result.
+using Tamper = std::function<void(const ScsiCommand &, ScsiResult &)>;
+class Tampered : public ScsiTransport
 {
 public:
-    Scratched(std::shared_ptr<SimulatedDrive> drive, quint32 sector) : m_drive(std::move(drive)), m_sector(sector) {}
+    Tampered(std::shared_ptr<SimulatedDrive> drive, Tamper tamper) : m_drive(std::move(drive)), m_tamper(std::move(tamper)) {}
     ScsiResult execute(const ScsiCommand &command, const QByteArray &payload) override
     {
         ScsiResult result = m_drive->execute(command, payload);
-        if (quint8(command.cdb[0]) == 0x28 && result.ok()) {
-            const quint32 lba = qFromBigEndian<quint32>(command.cdb.constData() + 2);
-            const quint16 count = qFromBigEndian<quint16>(command.cdb.constData() + 7);
-            if (m_sector >= lba && m_sector < lba + count)
-            {
-                const int at = int(m_sector - lba) * 2048 + 100;
-                result.data[at] = char(result.data.at(at) ^ 0x5A);
-            }
-        }
+        if (result.ok())
+            m_tamper(command, result);
         return result;
     }
     QString deviceNode() const override { return m_drive->deviceNode(); }
 
 private:
     std::shared_ptr<SimulatedDrive> m_drive;
-    quint32 m_sector;
+    Tamper m_tamper;
 };
+
+// Reads come back with one byte changed at sector, as a scratched or badly burnt disc
+// would give them.
+Tamper scratchedAt(quint32 sector)
+{
+    return [sector](const ScsiCommand &command, ScsiResult &result) {
+        if (quint8(command.cdb[0]) != 0x28)
+            return;
+        const quint32 lba = qFromBigEndian<quint32>(command.cdb.constData() + 2);
+        const quint16 count = qFromBigEndian<quint16>(command.cdb.constData() + 7);
+        if (sector >= lba && sector < lba + count) {
+            const int at = int(sector - lba) * 2048 + 100;
+            result.data[at] = char(result.data.at(at) ^ 0x5A);
+        }
+    };
+}
 
 // The simulated drive writes at once, so its buffer is always empty; keptData makes it
 // say its buffer still holds data, as a drive does while the source is ahead of it.
-class BufferReport : public ScsiTransport
+Tamper bufferReport(bool keptData)
 {
-public:
-    BufferReport(std::shared_ptr<SimulatedDrive> drive, bool keptData) : m_drive(std::move(drive)), m_keptData(keptData) {}
-    ScsiResult execute(const ScsiCommand &command, const QByteArray &payload) override
-    {
-        ScsiResult result = m_drive->execute(command, payload);
-        if (m_keptData && quint8(command.cdb[0]) == 0x5C && result.ok() && result.data.size() >= 12)
+    return [keptData](const ScsiCommand &command, ScsiResult &result) {
+        if (keptData && quint8(command.cdb[0]) == 0x5C && result.data.size() >= 12)
             qToBigEndian<quint32>(1 << 20, result.data.data() + 8); // 1 MB of 4 free
-        return result;
-    }
-    QString deviceNode() const override { return m_drive->deviceNode(); }
+    };
+}
 
-private:
-    std::shared_ptr<SimulatedDrive> m_drive;
-    bool m_keptData;
+// One tampered drive at dev/sr0 of a fake sysfs tree, as the current drive model.
+struct TamperedDriveModel
+{
+    explicit TamperedDriveModel(Tamper tamper)
+    {
+        QDir().mkpath(root.filePath(QStringLiteral("sys/class/block/sr0/device")));
+        QFile type(root.filePath(QStringLiteral("sys/class/block/sr0/device/type")));
+        if (type.open(QIODevice::WriteOnly))
+            type.write("5\n");
+        type.close();
+        QDir().mkpath(root.filePath(QStringLiteral("dev")));
+        node = root.filePath(QStringLiteral("dev/sr0"));
+        drive = std::make_shared<SimulatedDrive>(node, SimulatedDrive::Medium::BlankDvdPlusR);
+        DriveSeams seams;
+        seams.sysfsRoot = root.filePath(QStringLiteral("sys"));
+        seams.devRoot = root.filePath(QStringLiteral("dev"));
+        seams.opener = [d = drive, tamper](const QString &, int *error) -> std::unique_ptr<ScsiTransport> {
+            *error = 0;
+            return std::make_unique<Tampered>(d, tamper);
+        };
+        model = std::make_unique<DriveModel>(seams);
+        DriveModel::setCurrent(model.get());
+        Recorder::setPollInterval(1);
+    }
+    ~TamperedDriveModel() { DriveModel::setCurrent(nullptr); }
+    QTemporaryDir root;
+    QString node;
+    std::shared_ptr<SimulatedDrive> drive;
+    std::unique_ptr<DriveModel> model;
 };
 
 // An image that keeps the drive waiting from its second piece on.
@@ -207,31 +238,14 @@ void TestDataDisc::imageFileBurnt()
 // A disc that reads back differently is reported, never called a success.
 void TestDataDisc::scratchedDiscFailsTheCheck()
 {
-    QTemporaryDir root;
-    QDir().mkpath(root.filePath(QStringLiteral("sys/class/block/sr0/device")));
-    QFile type(root.filePath(QStringLiteral("sys/class/block/sr0/device/type")));
-    QVERIFY(type.open(QIODevice::WriteOnly) && type.write("5\n") == 2);
-    type.close();
-    QDir().mkpath(root.filePath(QStringLiteral("dev")));
-    const QString node = root.filePath(QStringLiteral("dev/sr0"));
-    const auto drive = std::make_shared<SimulatedDrive>(node, Medium::BlankDvdPlusR);
-    DriveSeams seams;
-    seams.sysfsRoot = root.filePath(QStringLiteral("sys"));
-    seams.devRoot = root.filePath(QStringLiteral("dev"));
-    seams.opener = [drive](const QString &, int *error) -> std::unique_ptr<ScsiTransport> {
-        *error = 0;
-        return std::make_unique<Scratched>(drive, 60);
-    };
-    DriveModel model(seams);
-    DriveModel::setCurrent(&model);
-    Recorder::setPollInterval(1);
+    const TamperedDriveModel drives(scratchedAt(60));
+    const QString &node = drives.node;
     file(QStringLiteral("scratch/data.bin"), QByteArray(400 * 1024, 'x'));
     jobs::DataDiscParams params;
     params.device = node;
     params.sources = QStringList{m_dir.filePath(QStringLiteral("scratch"))};
     Log log;
     const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
-    DriveModel::setCurrent(nullptr);
     QVERIFY(!outcome.ok);
     // Sector 60 is inside the only file: the message names it.
     QCOMPARE(outcome.text, QStringLiteral("校验失败：%1 与写入的数据不同").arg(m_dir.filePath(QStringLiteral("scratch/data.bin"))));
@@ -255,7 +269,7 @@ void TestDataDisc::slowSourceNoticed()
     QFETCH(bool, bufferKeptData);
     QFETCH(bool, noticed);
     const auto drive = std::make_shared<SimulatedDrive>(QStringLiteral("/dev/sr9"), Medium::BlankDvdPlusR);
-    Recorder recorder(std::make_unique<BufferReport>(drive, bufferKeptData));
+    Recorder recorder(std::make_unique<Tampered>(drive, bufferReport(bufferKeptData)));
     Recorder::setPollInterval(1);
     Recorder::setStallThreshold(50);
     SlowImage image(QByteArray(4 * 64 * 1024, 'v'), delayMs);
@@ -278,24 +292,8 @@ void TestDataDisc::slowSourceSaidNotFailed_data()
 void TestDataDisc::slowSourceSaidNotFailed()
 {
     QFETCH(bool, bufferKeptData);
-    QTemporaryDir root;
-    QDir().mkpath(root.filePath(QStringLiteral("sys/class/block/sr0/device")));
-    QFile type(root.filePath(QStringLiteral("sys/class/block/sr0/device/type")));
-    QVERIFY(type.open(QIODevice::WriteOnly) && type.write("5\n") == 2);
-    type.close();
-    QDir().mkpath(root.filePath(QStringLiteral("dev")));
-    const QString node = root.filePath(QStringLiteral("dev/sr0"));
-    const auto drive = std::make_shared<SimulatedDrive>(node, Medium::BlankDvdPlusR);
-    DriveSeams seams;
-    seams.sysfsRoot = root.filePath(QStringLiteral("sys"));
-    seams.devRoot = root.filePath(QStringLiteral("dev"));
-    seams.opener = [drive, bufferKeptData](const QString &, int *error) -> std::unique_ptr<ScsiTransport> {
-        *error = 0;
-        return std::make_unique<BufferReport>(drive, bufferKeptData);
-    };
-    DriveModel model(seams);
-    DriveModel::setCurrent(&model);
-    Recorder::setPollInterval(1);
+    const TamperedDriveModel drives(bufferReport(bufferKeptData));
+    const QString &node = drives.node;
     Recorder::setStallThreshold(0);
     file(QStringLiteral("slow/data.bin"), QByteArray(300 * 1024, 's'));
     jobs::DataDiscParams params;
@@ -304,7 +302,6 @@ void TestDataDisc::slowSourceSaidNotFailed()
     Log log;
     const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
     Recorder::setStallThreshold(500);
-    DriveModel::setCurrent(nullptr);
     QVERIFY2(outcome.ok, qPrintable(outcome.text));
     if (bufferKeptData) {
         QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));

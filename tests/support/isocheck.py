@@ -65,15 +65,39 @@ def compare(reader, dirs, files, want_dirs, want_files, problems, extracted_big=
             problems.append(f'{reader}: content of {p} differs')
 
 
+def pycdlib_tree(iso, view):
+    """Folders and files of one of pycdlib's views ('rr_path', 'udf_path', ...) and the
+    number of entries of each folder."""
+    dirs, files, counts = set(), set(), []
+    for here, dnames, fnames in iso.walk(**{view: '/'}):
+        base = '' if here == '/' else here
+        dirs.update(base + '/' + d for d in dnames)
+        files.update(base + '/' + f for f in fnames)
+        counts.append(len(dnames) + len(fnames))
+    return dirs, files, counts
+
+
+def compare_pycdlib(iso, view, label, dirs, files, want_dirs, want_files, problems):
+    if dirs != want_dirs:
+        problems.append(f'{label}: directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
+    if files != set(want_files):
+        problems.append(f'{label}: files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
+    for p in files & set(want_files):
+        if os.path.getsize(want_files[p]) > BIG:
+            continue
+        with tempfile.TemporaryFile() as out:
+            iso.get_file_from_iso_fp(out, **{view: p})
+            out.seek(0)
+            with open(want_files[p], 'rb') as src:
+                if out.read() != src.read():
+                    problems.append(f'{label}: content of {p} differs')
+
+
 def check_pycdlib_rr(iso, want_dirs, want_files, want_links, problems):
     if not iso.has_rock_ridge():
         problems.append('pycdlib: no Rock Ridge')
         return
-    dirs, files = set(), set()
-    for here, dnames, fnames in iso.walk(rr_path='/'):
-        base = '' if here == '/' else here
-        dirs.update(base + '/' + d for d in dnames)
-        files.update(base + '/' + f for f in fnames)
+    dirs, files, _ = pycdlib_tree(iso, 'rr_path')
     for p, text in want_links.items():
         record = iso.get_record(rr_path=p)
         if not record.rock_ridge or not record.rock_ridge.is_symlink():
@@ -82,19 +106,7 @@ def check_pycdlib_rr(iso, want_dirs, want_files, want_links, problems):
             problems.append(f'pycdlib (Rock Ridge): {p} links to {record.rock_ridge.symlink_path()!r}')
         files.discard(p)
         dirs.discard(p)
-    if dirs != want_dirs:
-        problems.append(f'pycdlib (Rock Ridge): directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
-    if files != set(want_files):
-        problems.append(f'pycdlib (Rock Ridge): files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
-    for p in files & set(want_files):
-        if os.path.getsize(want_files[p]) > BIG:
-            continue
-        with tempfile.TemporaryFile() as out:
-            iso.get_file_from_iso_fp(out, rr_path=p)
-            out.seek(0)
-            with open(want_files[p], 'rb') as src:
-                if out.read() != src.read():
-                    problems.append(f'pycdlib (Rock Ridge): content of {p} differs')
+    compare_pycdlib(iso, 'rr_path', 'pycdlib (Rock Ridge)', dirs, files, want_dirs, want_files, problems)
 
 
 def check_pycdlib_udf(iso, want_dirs, want_files, problems):
@@ -105,24 +117,8 @@ def check_pycdlib_udf(iso, want_dirs, want_files, problems):
     if not iso.has_udf():
         problems.append('pycdlib: no UDF')
         return
-    dirs, files = set(), set()
-    for here, dnames, fnames in iso.walk(udf_path='/'):
-        base = '' if here == '/' else here
-        dirs.update(base + '/' + d for d in dnames)
-        files.update(base + '/' + f for f in fnames)
-    if dirs != want_dirs:
-        problems.append(f'pycdlib (UDF): directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
-    if files != set(want_files):
-        problems.append(f'pycdlib (UDF): files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
-    for p in files & set(want_files):
-        if os.path.getsize(want_files[p]) > BIG:
-            continue
-        with tempfile.TemporaryFile() as out:
-            iso.get_file_from_iso_fp(out, udf_path=p)
-            out.seek(0)
-            with open(want_files[p], 'rb') as src:
-                if out.read() != src.read():
-                    problems.append(f'pycdlib (UDF): content of {p} differs')
+    dirs, files, _ = pycdlib_tree(iso, 'udf_path')
+    compare_pycdlib(iso, 'udf_path', 'pycdlib (UDF)', dirs, files, want_dirs, want_files, problems)
 
 
 def check_udfinfo(image, problems):
@@ -141,32 +137,11 @@ def check_pycdlib(image, want_dirs, want_files, rr_dirs, rr_files, rr_links, udf
     check_pycdlib_udf(iso, udf_dirs, udf_files, problems)
     if not iso.has_joliet():
         problems.append('pycdlib: no Joliet tree')
-    dirs, files = set(), set()
-    joliet_counts, iso_counts = {}, {}
-    for here, dnames, fnames in iso.walk(joliet_path='/'):
-        base = '' if here == '/' else here
-        joliet_counts[here] = len(dnames) + len(fnames)
-        for d in dnames:
-            dirs.add(base + '/' + d)
-        for f in fnames:
-            files.add(base + '/' + f)
-    for here, dnames, fnames in iso.walk(iso_path='/'):
-        iso_counts.setdefault(len(iso_counts), len(dnames) + len(fnames))
-    if not rr_links and sorted(joliet_counts.values()) != sorted(iso_counts.values()):
+    dirs, files, joliet_counts = pycdlib_tree(iso, 'joliet_path')
+    _, _, iso_counts = pycdlib_tree(iso, 'iso_path')
+    if not rr_links and sorted(joliet_counts) != sorted(iso_counts):
         problems.append('pycdlib: the ISO 9660 and Joliet trees hold different entries')
-    if dirs != want_dirs:
-        problems.append(f'pycdlib: directories differ: missing {sorted(want_dirs - dirs)[:5]}, extra {sorted(dirs - want_dirs)[:5]}')
-    if files != set(want_files):
-        problems.append(f'pycdlib: files differ: missing {sorted(set(want_files) - files)[:5]}, extra {sorted(files - set(want_files))[:5]}')
-    for p in files & set(want_files):
-        if os.path.getsize(want_files[p]) > BIG:
-            continue
-        with tempfile.TemporaryFile() as out:
-            iso.get_file_from_iso_fp(out, joliet_path=p)
-            out.seek(0)
-            with open(want_files[p], 'rb') as src:
-                if out.read() != src.read():
-                    problems.append(f'pycdlib: content of {p} differs')
+    compare_pycdlib(iso, 'joliet_path', 'pycdlib', dirs, files, want_dirs, want_files, problems)
     iso.close()
 
 

@@ -6,32 +6,28 @@
 #include <QProcess>
 #include <QTemporaryFile>
 
+static QJsonObject jsonOf(const QMap<QString, QString> &map)
+{
+    QJsonObject object;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
 QString verifyIsoImage(const QString &image, const IsoManifest &manifest)
 {
-    QJsonObject files;
-    for (auto it = manifest.files.constBegin(); it != manifest.files.constEnd(); ++it)
-        files.insert(it.key(), it.value());
     QJsonObject root{{QStringLiteral("dirs"), QJsonArray::fromStringList(manifest.dirs)},
-                     {QStringLiteral("files"), files}};
+                     {QStringLiteral("files"), jsonOf(manifest.files)}};
     if (!manifest.rrFiles.isEmpty() || !manifest.rrDirs.isEmpty()) {
-        QJsonObject rrFiles;
-        for (auto it = manifest.rrFiles.constBegin(); it != manifest.rrFiles.constEnd(); ++it)
-            rrFiles.insert(it.key(), it.value());
         root.insert(QStringLiteral("rr_dirs"), QJsonArray::fromStringList(manifest.rrDirs));
-        root.insert(QStringLiteral("rr_files"), rrFiles);
-        QJsonObject links;
-        for (auto it = manifest.rrLinks.constBegin(); it != manifest.rrLinks.constEnd(); ++it)
-            links.insert(it.key(), it.value());
-        root.insert(QStringLiteral("rr_links"), links);
+        root.insert(QStringLiteral("rr_files"), jsonOf(manifest.rrFiles));
+        root.insert(QStringLiteral("rr_links"), jsonOf(manifest.rrLinks));
     }
     if (manifest.udf) {
         root.insert(QStringLiteral("udf"), true);
         if (!manifest.udfFiles.isEmpty() || !manifest.udfDirs.isEmpty()) {
-            QJsonObject udfFiles;
-            for (auto it = manifest.udfFiles.constBegin(); it != manifest.udfFiles.constEnd(); ++it)
-                udfFiles.insert(it.key(), it.value());
             root.insert(QStringLiteral("udf_dirs"), QJsonArray::fromStringList(manifest.udfDirs));
-            root.insert(QStringLiteral("udf_files"), udfFiles);
+            root.insert(QStringLiteral("udf_files"), jsonOf(manifest.udfFiles));
         }
     }
     QTemporaryFile json;

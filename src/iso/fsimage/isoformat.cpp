@@ -145,7 +145,8 @@ QString jolietName(const QString &name)
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
-QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken)
+QString uniqueWithCounter(const QString &wanted, const QSet<QString> &taken,
+                          const std::function<bool(const QString &)> &fits)
 {
     if (!taken.contains(wanted))
         return wanted;
@@ -154,10 +155,18 @@ QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken)
     const QString ext = dot > 0 ? wanted.mid(dot) : QString();
     for (int n = 1;; ++n) {
         const QString counter = QStringLiteral(" (%1)").arg(n);
-        const QString candidate = base.left(qMax(1, kJolietMaxName - ext.size() - counter.size())) + counter + ext;
+        QString stem = base;
+        while (stem.size() > 1 && !fits(stem + counter + ext))
+            stem.chop(1);
+        const QString candidate = stem + counter + ext;
         if (!taken.contains(candidate))
             return candidate;
     }
+}
+
+QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken)
+{
+    return uniqueWithCounter(wanted, taken, [](const QString &name) { return name.size() <= kJolietMaxName; });
 }
 
 QByteArray ucs2(const QString &text)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // ECMA-119 (ISO 9660) and Joliet building blocks: field encoders, name mapping and
 // ordering. Pure functions; the image writer puts them together.
 namespace iso {
@@ -44,6 +46,9 @@ QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet
 constexpr int kJolietMaxName = 103;
 QString jolietName(const QString &name);
 QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken);
+// The counter both use: " (n)" before the extension, the name cut until it fits.
+QString uniqueWithCounter(const QString &wanted, const QSet<QString> &taken,
+                          const std::function<bool(const QString &)> &fits);
 QByteArray ucs2(const QString &text);
 
 // ECMA-119 9.3 order for ISO identifiers (name, then extension, then version

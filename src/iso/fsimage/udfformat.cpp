@@ -346,20 +346,7 @@ QString fileName(const QString &name)
 
 QString uniqueFileName(const QString &wanted, const QSet<QString> &taken)
 {
-    if (!taken.contains(wanted))
-        return wanted;
-    const int dot = wanted.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? wanted.left(dot) : wanted;
-    const QString ext = dot > 0 ? wanted.mid(dot) : QString();
-    for (int n = 1;; ++n) {
-        const QString counter = QStringLiteral(" (%1)").arg(n);
-        QString stem = base;
-        while (stem.size() > 1 && compressedLength(stem + counter + ext) > 255)
-            stem.chop(1);
-        const QString candidate = stem + counter + ext;
-        if (!taken.contains(candidate))
-            return candidate;
-    }
+    return uniqueWithCounter(wanted, taken, [](const QString &name) { return compressedLength(name) <= 255; });
 }
 
 void writeRecognitionSequence(char *p)
