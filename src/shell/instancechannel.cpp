@@ -79,6 +79,7 @@ bool Channel::listen(const QString &name)
         qCWarning(lcUi) << "cannot take files from later starts:" << m_server->errorString();
         return false;
     }
+    qCDebug(lcUi) << "taking files from later starts at" << m_server->fullServerName();
     return true;
 }
 

@@ -38,22 +38,24 @@ done
 # The program as the menu starts it: the Exec line with %F standing for the files.
 exec_line=$(sed -n 's/^Exec=//p' "$root/fs/usr/share/applications/velmora.desktop")
 [ "$exec_line" = "velmora %F" ] || fail "Exec=$exec_line"
-export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" QT_QPA_PLATFORM=offscreen
+# A home, runtime and temporary folder of the test's own (the channel's socket lives in
+# the temporary one), so that nothing of an earlier run is met.
+export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" TMPDIR="$root/tmp" QT_QPA_PLATFORM=offscreen
 export QT_LOGGING_RULES="velmora.ui.debug=true" VELMORA_VIRTUAL_RECORDER=off
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export PATH="$root/fs/usr/bin:$PATH"
 ffmpeg -v error -f lavfi -i "sine=f=440:d=5" -ac 2 "$root/song.flac"
 ffmpeg -v error -f lavfi -i "testsrc=d=2:s=320x240" "$root/clip.mp4"
 velmora "$root/clip.mp4" >"$root/first.log" 2>&1 &
 first=$!
-# Up when its channel for later starts is open (or after 20 s at most).
+# Up when it says its channel for later starts is open (20 s at most).
 for _ in $(seq 40); do
     grep -q "cannot take files" "$root/first.log" && fail "the first start opened no channel"
-    ls "$XDG_RUNTIME_DIR"/velmora-open-* >/dev/null 2>&1 && break
-    ls /tmp/velmora-open-* >/dev/null 2>&1 && break
+    grep -q "taking files from later starts" "$root/first.log" && break
     sleep 0.5
 done
+grep -q "taking files from later starts" "$root/first.log" || { cat "$root/first.log" >&2; fail "the first start did not come up"; }
 kill -0 "$first" 2>/dev/null || { cat "$root/first.log" >&2; fail "the installed program did not stay up"; }
 timeout 20 velmora "$root/song.flac" || fail "a second start with a file did not exit 0"
 for _ in $(seq 20); do
