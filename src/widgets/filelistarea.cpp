@@ -191,7 +191,7 @@ FileListArea::Tone FileListArea::toneOf(const QString &text)
         return Tone::Warning;
     if (any({u"失败", u"无法", u"不足", u"超出", u"错误", u"failed", u"cannot", u"not enough", u"too long", u"error"}))
         return Tone::Failure;
-    if (any({u"成功", u"完成", u"done", u"succeeded", u"passed"}))
+    if (any({u"成功", u"完成", u"done", u"succeeded", u"passed", u"complete"}))
         return Tone::Success;
     return Tone::Neutral;
 }

@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "support/drivefixture.h"
+#include "widgets/filelistarea.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -29,6 +30,8 @@ private slots:
     void languageChosen();
     void everyPageInEnglish_data();
     void everyPageInEnglish();
+    void resultColoursInEnglish_data();
+    void resultColoursInEnglish();
 };
 
 void TestEnglish::initTestCase()
@@ -116,6 +119,48 @@ void TestEnglish::everyPageInEnglish()
     }
     QVERIFY2(checked > 60, qPrintable(QString::number(checked))); // the pages' texts were seen
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// A row's colour follows what its result says, in English as in Chinese: each result
+// text as the jobs write it, translated.
+void TestEnglish::resultColoursInEnglish_data()
+{
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<int>("tone");
+    using Tone = FileListArea::Tone;
+    const auto row = [](const char *name, const QString &text, Tone tone) {
+        QTest::newRow(name) << text << int(tone);
+    };
+    row("burnt and checked", QStringLiteral("刻录成功！校验通过"), Tone::Success);
+    row("burnt, check cancelled", QStringLiteral("刻录成功！（校验已取消）"), Tone::Success);
+    row("burnt, not checked", QStringLiteral("刻录成功！（未能校验：%1）"), Tone::Success);
+    row("erased", QStringLiteral("擦除完成"), Tone::Success);
+    row("image made", QStringLiteral("ISO制作完成！"), Tone::Success);
+    row("some files unread", QStringLiteral("完成，但有 %1 个文件未能读取"), Tone::Warning);
+    row("names shortened", QStringLiteral("完成，%1 个文件名已缩短"), Tone::Warning);
+    row("burn failed", QStringLiteral("刻录失败！"), Tone::Failure);
+    row("check failed", QStringLiteral("校验失败：第 %1 首与写入的不同"), Tone::Failure);
+    row("file unreadable", QStringLiteral("无法读取此文件"), Tone::Failure);
+    row("no room", QStringLiteral("光盘空间不足，无法刻录全部曲目！"), Tone::Failure);
+    row("videos too long", QStringLiteral("视频总时长过长，超出光盘容量约 %1 分钟"), Tone::Failure);
+    row("cancelled", QStringLiteral("已取消"), Tone::Neutral);
+    row("not started", QStringLiteral("未开始"), Tone::Neutral);
+}
+
+void TestEnglish::resultColoursInEnglish()
+{
+    QFETCH(QString, chinese);
+    QFETCH(int, tone);
+    const QString english = QCoreApplication::translate("Velmora", chinese.toUtf8().constData()).arg(3);
+    QVERIFY2(english != chinese.arg(3), qPrintable(english)); // translated
+    QCOMPARE(int(FileListArea::toneOf(chinese.arg(3))), tone);
+    QCOMPARE(int(FileListArea::toneOf(english)), tone);
+    // A note of a slow source after a success still reads as done with a note.
+    if (chinese == QLatin1String("刻录成功！校验通过")) {
+        const QString note = QCoreApplication::translate(
+            "Velmora", "（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，刻录用时较长，光盘不受影响）").arg(2);
+        QCOMPARE(FileListArea::toneOf(english + note), FileListArea::Tone::Warning);
+    }
 }
 
 QTEST_MAIN(TestEnglish)
