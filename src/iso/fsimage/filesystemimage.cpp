@@ -57,12 +57,14 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
         return Result::Unexpected;
     QByteArray encoded = nativeSourcePath;
     struct stat st;
-    if (::stat(encoded.constData(), &st) != 0)
+    if (::lstat(encoded.constData(), &st) != 0)
         return Result::fromErrno(errno);
     // A link to a file is followed now, once: the content is later read from the target
     // itself, opened without following links, so nothing can be swapped in between.
-    struct stat own;
-    if (::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    // (Plain files, nearly all of them, cost one look-up less this way.)
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(encoded.constData(), &st) != 0)
+            return Result::fromErrno(errno);
         char resolved[PATH_MAX];
         if (!::realpath(encoded.constData(), resolved))
             return Result::fromErrno(errno);
@@ -409,8 +411,9 @@ QByteArray tf(const QDateTime &when)
 {
     QByteArray e = header("TF", 5 + 3 * 7);
     e[4] = char(0x0E);
-    for (int k = 0; k < 3; ++k)
-        putRecordDate(e.data() + 5 + 7 * k, when);
+    putRecordDate(e.data() + 5, when); // worked out once: the calendar is not cheap
+    memcpy(e.data() + 12, e.constData() + 5, 7);
+    memcpy(e.data() + 19, e.constData() + 5, 7);
     return e;
 }
 
