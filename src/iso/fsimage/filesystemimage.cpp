@@ -240,6 +240,11 @@ struct Layout
 };
 
 constexpr qint64 kPageAlignFrom = 256 * 1024;
+// Bigger files start on a 64 KiB boundary: the kernel's copy moves data in 64 KiB pieces,
+// and into a destination that is only page-aligned it takes about half as long again
+// (measured on ext4: 0.40 s against 0.26 s for 1 GiB).
+constexpr qint64 kChunkAlignFrom = 4 * 1024 * 1024;
+constexpr quint32 kChunkSectors = 64 * 1024 / kSector;
 
 static quint32 sectorsFor(qint64 bytes)
 {
@@ -1001,8 +1006,11 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     }
     collectData(root, layout->dataOrder);
     for (FileNode *f : layout->dataOrder) {
-        // Big files start on a 4 KiB boundary: the kernel then copies whole pages.
-        if (f->size >= kPageAlignFrom && next % 2)
+        // Big files start on a page (the kernel then copies whole pages), the biggest on
+        // a 64 KiB boundary.
+        if (f->size >= kChunkAlignFrom)
+            next = (next + kChunkSectors - 1) / kChunkSectors * kChunkSectors;
+        else if (f->size >= kPageAlignFrom && next % 2)
             ++next;
         f->lba = next;
         layout->dataStarts.push_back(qint64(next) * kSector);
