@@ -105,9 +105,10 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
         reason = Result::failed(code) ? code : Result::NotEnoughSpace;
         return false;
     }
-    const QByteArray packs = withText ? cdtext::packs(options.text) : QByteArray();
+    const QByteArray wanted = cdtext::packs(options.text);
+    const QByteArray packs = withText ? wanted : QByteArray();
     how.withText = !packs.isEmpty();
-    if (!withText && !cdtext::packs(options.text).isEmpty())
+    if (!withText && !wanted.isEmpty())
         qCWarning(lcAudioCd) << "the recorder writes no CD-TEXT: the disc goes without it";
 
     // Cancel is asked as the stream is read: the drive then stops part-way.

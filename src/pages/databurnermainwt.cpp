@@ -99,21 +99,11 @@ DataBurnerMainWT::DataBurnerMainWT(QWidget *parent)
       m_progress(new ProgressDialog(this))
 {
     setStyleSheet(QStringLiteral("DataBurnerMainWT{background-color:white;}"));
-    setListArea(m_center);
     setAcceptDrops(true);
     m_progress->hide();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_center);
+    layOutWithBar(m_bar, m_center, [this] { countBytes(); });
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &DataBurnerMainWT::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &DataBurnerMainWT::addDir);
-    connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
-        clearTable();
-        countBytes();
-    });
-    connect(m_center->table()->model(), &QAbstractItemModel::rowsRemoved, this, &DataBurnerMainWT::countBytes);
     connect(m_center->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &DataBurnerMainWT::addFile);
     connect(m_center->dropZone(), &CenterShowWT::drapAndDrop, this, &DataBurnerMainWT::onDragAndDrop);
     DataBurnerParamWT *param = m_center->paramWidget();

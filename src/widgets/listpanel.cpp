@@ -3,6 +3,8 @@
 #include "app/logging.h"
 #include "widgets/filelistarea.h"
 #include "widgets/mydialog.h"
+#include "widgets/mytable.h"
+#include "widgets/operbtnbar.h"
 #include "widgets/styledpaint.h"
 
 #include "app/paths.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QCoreApplication>
 
@@ -70,4 +74,19 @@ void ListPanel::paintEvent(QPaintEvent *)
 bool ListPanel::confirm(const QString &question)
 {
     return MyDialog::ask(question, this);
+}
+
+void ListPanel::layOutWithBar(OperBtnBar *bar, FileListArea *list, const std::function<void()> &changed)
+{
+    setListArea(list);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(list);
+    connect(bar->clearButton(), &QPushButton::clicked, this, [this, changed] {
+        clearTable();
+        changed();
+    });
+    connect(list->table()->model(), &QAbstractItemModel::rowsRemoved, this, changed);
 }

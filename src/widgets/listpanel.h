@@ -1,7 +1,10 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
+
 class FileListArea;
+class OperBtnBar;
 
 // A task page with a list: the busy flag that refuses list changes and new jobs while
 // a job runs, and the row removal and clearing every list page offers.
@@ -18,6 +21,11 @@ public slots:
 protected:
     explicit ListPanel(QWidget *parent);
     void setListArea(FileListArea *area) { m_area = area; }
+    // The page as the file pages lay it out: the button bar above the list, filling the
+    // page; the bar's clear button empties the list, and clearing or removing rows calls
+    // changed (the room the list needs is then worked out again). The add buttons are
+    // the page's own to connect.
+    void layOutWithBar(OperBtnBar *bar, FileListArea *list, const std::function<void()> &changed);
     void setBusy(bool busy) { m_busy = busy; }
     // Shows "请等待程序执行完成！" and answers true while a job runs.
     bool refuseWhileBusy();

@@ -41,20 +41,9 @@ MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidg
 void MediaBurnPanel::setUp(FileListArea *list)
 {
     m_list = list;
-    setListArea(list);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_list);
+    layOutWithBar(m_bar, list, [this] { emit listChanged(); });
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaBurnPanel::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaBurnPanel::addDir);
-    connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
-        clearTable();
-        emit listChanged();
-    });
-    // A removed row changes the room the list needs.
-    connect(m_list->table()->model(), &QAbstractItemModel::rowsRemoved, this, &MediaBurnPanel::listChanged);
     connect(this, &MediaBurnPanel::listChanged, this, &MediaBurnPanel::updateRoom);
     // The room on the disc: asked whenever another drive is chosen.
     connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::askMedium);
