@@ -41,6 +41,10 @@ done > "$report" || true
 # layer (commands, recorders, discovery) is reached for.
 grep -rn '#include "drive/' "$src/pages" "$src/widgets" "$src/shell" | grep -v '"drive/drivemodel.h"' \
     | sed "s|^$src/||; s|\$| (above the jobs only drive/drivemodel.h)|" >> "$report" || true
+# Inside the drive layer the model is the top: it opens recorders and holds the virtual
+# recorder, and nothing under it reaches back up to it.
+grep -rln '#include "drive/drivemodel.h"' "$src/drive" | grep -v '/drive/drivemodel\.cpp$' \
+    | sed "s|^$src/||; s|\$|: includes drive/drivemodel.h, the top of drive/|" >> "$report" || true
 if [ -s "$report" ]; then
     cat "$report" >&2
     status=1

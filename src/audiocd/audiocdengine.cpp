@@ -54,12 +54,12 @@ PcmSpan findPcmData(QIODevice &wav)
     return span;
 }
 
-Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why, int pauseSectors)
+Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *why, int pauseSectors)
 {
     ResultCode scratch = Result::Ok;
     ResultCode &reason = why ? *why : scratch;
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     reason = code;
     if (!recorder) {
         qCWarning(lcAudioCd) << "Failed to initialize recorder. Error:" << resultText(code);
@@ -152,7 +152,7 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
     return true;
 }
 
-bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                       const std::function<bool()> &cancelled, ResultCode *why, const WriteProgress &progress,
                       const DiscOptions &options, Written *written)
 {
@@ -164,7 +164,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
     reason = Result::Ok;
     qCDebug(lcAudioCd) << "开始刻录======================";
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     if (!recorder) {
         qCWarning(lcAudioCd).noquote() << QStringLiteral("Failed to initialize recorder. Error: 0x%1").arg(code, 0, 16);
         reason = code;
@@ -539,7 +539,7 @@ private:
 };
 } // namespace
 
-ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
                              int *badTrack, const Written &how, int *offsetFound)
 {
@@ -548,7 +548,7 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceI
     int &offset = offsetFound ? *offsetFound : scratchOffset;
     offset = 0;
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(deviceId, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     if (!recorder)
         return code;
     QVector<Region> regions;

@@ -6,6 +6,7 @@
 #include "audiocd/audiotrackwriter.h"
 #include "drive/mmc/cdtext.h"
 #include "app/resultcode.h"
+#include "drive/drivemodel.h"
 
 #include <functional>
 
@@ -45,7 +46,7 @@ enum class Room { Fits, TooLong, Unusable };
 // Before any decoding: the sources' playing time against the room on the blank CD in
 // the recorder, laid out as the recorder will write them (disc at once with the chosen
 // pause, or track at once). Unusable when the recorder or its medium cannot take audio.
-Room checkRoom(const QStringList &sources, const QString &deviceId, ResultCode *why = nullptr,
+Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *why = nullptr,
                int pauseSectors = audio::kPauseSectors);
 
 // Writes every WAV as one track and closes the disc after the last track that could
@@ -61,7 +62,7 @@ struct WriteProgress
 // Disc at once where the recorder can (the whole disc in one pass: cancelled is asked as
 // the samples are read, and a stop leaves the disc unusable), track at once otherwise,
 // which the log says.
-bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                       const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
                       const WriteProgress &progress = {}, const DiscOptions &options = {},
                       Written *written = nullptr);
@@ -73,7 +74,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const QString &deviceId,
 // compared with the stream that was sent.
 // Drives read audio a constant number of samples early or late: the offset is found
 // once (within ±3000 samples) and every track compared at it; offsetFound gets it.
-[[nodiscard]] ResultCode verifyAudioTracks(const QStringList &wavPaths, const QString &deviceId,
+[[nodiscard]] ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
                              int *badTrack, const Written &how = {}, int *offsetFound = nullptr);
 

@@ -1,21 +1,45 @@
 #include "drive/drivemodel.h"
 
 #include "app/logging.h"
-#include "drive/drivediscovery.h"
+#include "app/paths.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+
+const QString kVirtualRecorderId = QStringLiteral("velmora:virtual-recorder");
+
+QString virtualRecorderFolder()
+{
+    // Always offered: most machines have no recorder, and an image to burn elsewhere or
+    // play directly is what their users want.
+    const QString chosen = qEnvironmentVariable("VELMORA_VIRTUAL_RECORDER");
+    if (chosen == QLatin1String("off"))
+        return QString();
+    if (!chosen.isEmpty())
+        return chosen;
+    QString desktop = desktopPath;
+    if (desktop.isEmpty())
+        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop + QLatin1Char('/') + productFolderName + QStringLiteral("/光盘映像");
+}
+
+QString virtualDriveLabel()
+{
+    return QCoreApplication::translate("Velmora", "虚拟刻录机（光盘映像）");
+}
 
 namespace {
 QMutex g_currentMutex;
@@ -100,7 +124,7 @@ std::shared_ptr<ScsiTransport> DriveModel::virtualRecorder()
     // One virtual drive per model, so what it holds is the same for every page.
     QMutexLocker lock(&m_mutex);
     if (!m_virtual) {
-        m_virtual = std::make_shared<SimulatedDrive>(kVirtualDriveText, SimulatedDrive::Medium::VirtualBlank,
+        m_virtual = std::make_shared<SimulatedDrive>(kVirtualRecorderId, SimulatedDrive::Medium::VirtualBlank,
                                                      folder + QStringLiteral("/.velmora-work"));
         m_virtual->setExportFolder(folder);
     }
@@ -182,7 +206,7 @@ QList<DriveEntry> DriveModel::scan() const
         entries << DriveEntry({node, id, false}, node);
     }
     if (!virtualRecorderFolder().isEmpty())
-        entries << DriveEntry({kVirtualDriveText, kVirtualRecorderId, true}, virtualDriveLabel());
+        entries << DriveEntry({kVirtualRecorderId, kVirtualRecorderId, true}, virtualDriveLabel());
     return entries;
 }
 
@@ -209,20 +233,58 @@ DriveEntry DriveModel::find(const QString &key) const
     if (key.isEmpty())
         return DriveEntry();
     for (const DriveEntry &entry : scan()) {
-        if (entry.node == key || entry.id == key || entry.label == key)
+        if (entry.node == key || entry.id == key)
             return entry;
     }
     return DriveEntry();
 }
 
-MediumInfo DriveModel::askMedium(const QString &idOrNode, VirtualTask task)
+std::unique_ptr<Recorder> DriveModel::openRecorder(const DriveRef &drive, ResultCode *result, RecorderAccess access)
 {
-    if (isVirtualDrive(idOrNode))
+    DriveModel *model = current();
+    if (drive.isVirtual) {
+        if (std::shared_ptr<ScsiTransport> shared = model->virtualRecorder()) {
+            *result = Result::Ok;
+            return std::make_unique<Recorder>(std::make_unique<SharedTransport>(shared));
+        }
+        *result = Result::RecorderNotFound;
+        return nullptr;
+    }
+    const QString node = model->find(drive.id).node;
+    if (node.isEmpty()) {
+        qCWarning(lcDrive) << "no recorder has the id" << drive.id;
+        *result = Result::RecorderNotFound;
+        return nullptr;
+    }
+    const TransportAccess how = access == RecorderAccess::Shared ? TransportAccess::Shared : TransportAccess::Exclusive;
+    // EBUSY may be a desktop's automounter or a media player that lets go in a moment;
+    // a mounted disc stays busy and is reported as such.
+    constexpr int kOpenAttempts = 5;
+    int error = 0;
+    std::unique_ptr<ScsiTransport> transport;
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        transport = model->openTransport(node, &error, how);
+        if (transport || error != EBUSY || how == TransportAccess::Shared)
+            break;
+        if (attempt < kOpenAttempts)
+            QThread::msleep(2 * Recorder::pollInterval());
+    }
+    if (!transport) {
+        *result = Result::fromErrno(error);
+        return nullptr;
+    }
+    *result = Result::Ok;
+    return std::make_unique<Recorder>(std::move(transport));
+}
+
+MediumInfo DriveModel::askMedium(const DriveRef &drive, VirtualTask task)
+{
+    if (drive.isVirtual)
         return virtualMediumFor(task);
     MediumInfo info;
-    std::unique_ptr<Recorder> recorder = Recorder::open(idOrNode, &info.result);
+    std::unique_ptr<Recorder> recorder = openRecorder(drive, &info.result);
     if (!recorder) {
-        qCWarning(lcDrive) << "cannot open" << idOrNode << resultText(info.result);
+        qCWarning(lcDrive) << "cannot open" << drive.node << resultText(info.result);
         return info;
     }
     info.result = recorder->isMediaHeuristicallyBlank(&info.blank);
@@ -246,10 +308,10 @@ void DriveModel::waitForQueries()
         QThread::msleep(10);
 }
 
-void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done,
+void DriveModel::queryMedium(const DriveRef &drive, QObject *context, std::function<void(const MediumInfo &)> done,
                              VirtualTask task)
 {
-    if (isVirtualDrive(idOrNode)) {
+    if (drive.isVirtual) {
         // Nothing to wait for; the answer still comes later, as a drive's would.
         QTimer::singleShot(0, context, [done, task] { done(virtualMediumFor(task)); });
         return;
@@ -257,8 +319,8 @@ void DriveModel::queryMedium(const QString &idOrNode, QObject *context, std::fun
     auto answer = std::make_shared<MediumInfo>();
     const std::shared_ptr<std::atomic<int>> queries = m_queries;
     ++*queries;
-    QThread *ask = QThread::create([idOrNode, answer, queries] {
-        *answer = askMedium(idOrNode);
+    QThread *ask = QThread::create([drive, answer, queries] {
+        *answer = askMedium(drive);
         --*queries;
     });
     QPointer<QObject> guard(context);

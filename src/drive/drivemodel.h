@@ -11,7 +11,21 @@
 #include <functional>
 #include <memory>
 
+class Recorder;
 class SimulatedDrive;
+
+// The virtual recorder: always there, its discs in "光盘映像" in the product folder on the
+// desktop; VELMORA_VIRTUAL_RECORDER names another folder, or "off" removes it.
+extern const QString kVirtualRecorderId;
+// Its folder; empty while it is off.
+QString virtualRecorderFolder();
+// Its name in the drive lists, in the interface's language.
+QString virtualDriveLabel();
+
+// How a recorder is held. Exclusive (O_EXCL) for anything that writes: a mounted disc or
+// another burner then shows as busy. Shared for reading only, so a disc the desktop
+// mounted after the burn can still be read back; never write through it.
+enum class RecorderAccess { Exclusive, Shared };
 
 // How a device node becomes a transport. The default opens the node with SG_IO.
 using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QString &node, int *error,
@@ -121,17 +135,23 @@ public:
     QList<DriveEntry> drives() const;
     // Scans and publishes; drivesChanged() only when the list differs.
     void refresh();
-    // The entry of a node, id or label; an invalid entry (empty node) when none.
-    DriveEntry find(const QString &nodeIdOrLabel) const;
+    // The drive a node or id names now; an invalid entry when none does.
+    DriveEntry find(const QString &nodeOrId) const;
+
+    // Opens the drive's recorder on the current model. A real drive is looked up by its
+    // id, so a recorder plugged in again under another node is still the one chosen; a
+    // drive that stays busy gives DriveBusy. Null with *result set on failure.
+    static std::unique_ptr<Recorder> openRecorder(const DriveRef &drive, ResultCode *result,
+                                                  RecorderAccess access = RecorderAccess::Exclusive);
 
     // Whether the recorder holds a blank disc, asked on a thread of its own (a drive
     // that spins up can take seconds); done runs on context's thread, and not at all
     // when context is gone by then. The virtual recorder answers with the disc it will
     // hold for task.
-    void queryMedium(const QString &idOrNode, QObject *context, std::function<void(const MediumInfo &)> done,
+    void queryMedium(const DriveRef &drive, QObject *context, std::function<void(const MediumInfo &)> done,
                      VirtualTask task = VirtualTask::Data);
     // The same question, blocking; any thread but the interface's.
-    static MediumInfo askMedium(const QString &idOrNode, VirtualTask task = VirtualTask::Data);
+    static MediumInfo askMedium(const DriveRef &drive, VirtualTask task = VirtualTask::Data);
     // Returns once no question of this model is out (the model's destructor waits too).
     void waitForQueries();
 

@@ -3,7 +3,6 @@
 #include "drive/senseresult.h"
 
 #include "app/logging.h"
-#include "drive/drivediscovery.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -24,7 +23,6 @@ std::atomic<int> g_stallMs{500};
 constexpr int kNotReportableMs = 4'000;
 // A drive that keeps raising unit attention has a real problem, not a pending event.
 constexpr int kMaxAttentions = 8;
-constexpr int kOpenAttempts = 5;
 // Waiting for a write while the drive's buffer is full or it recalibrates.
 constexpr int kWriteBusyMs = timeout::Write;
 
@@ -69,63 +67,14 @@ void Recorder::setPollInterval(int ms)
     g_pollMs = ms;
 }
 
+int Recorder::pollInterval()
+{
+    return g_pollMs;
+}
+
 void Recorder::setStallThreshold(int ms)
 {
     g_stallMs = ms;
-}
-
-std::unique_ptr<Recorder> Recorder::open(const QString &idOrNode, ResultCode *result)
-{
-    if (isVirtualDrive(idOrNode)) {
-        if (std::shared_ptr<ScsiTransport> shared = virtualRecorderTransport()) {
-            *result = Result::Ok;
-            return std::make_unique<Recorder>(std::make_unique<SharedTransport>(shared));
-        }
-        *result = Result::RecorderNotFound;
-        return nullptr;
-    }
-    const QString node = deviceNodeForId(idOrNode);
-    if (node.isEmpty()) {
-        qCWarning(lcDrive) << "no recorder has the id" << idOrNode;
-        *result = Result::RecorderNotFound;
-        return nullptr;
-    }
-    // EBUSY may be a desktop's automounter or a media player that lets go in a moment;
-    // a mounted disc stays busy and is reported as such.
-    int error = 0;
-    std::unique_ptr<ScsiTransport> transport;
-    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
-        transport = openTransport(node, &error);
-        if (transport || error != EBUSY)
-            break;
-        if (attempt < kOpenAttempts)
-            QThread::msleep(2 * g_pollMs);
-    }
-    if (!transport) {
-        *result = Result::fromErrno(error);
-        return nullptr;
-    }
-    *result = Result::Ok;
-    return std::make_unique<Recorder>(std::move(transport));
-}
-
-std::unique_ptr<Recorder> Recorder::openForReading(const QString &idOrNode, ResultCode *result)
-{
-    if (isVirtualDrive(idOrNode))
-        return open(idOrNode, result);
-    const QString node = deviceNodeForId(idOrNode);
-    if (node.isEmpty()) {
-        *result = Result::RecorderNotFound;
-        return nullptr;
-    }
-    int error = 0;
-    std::unique_ptr<ScsiTransport> transport = openTransport(node, &error, TransportAccess::Shared);
-    if (!transport) {
-        *result = Result::fromErrno(error);
-        return nullptr;
-    }
-    *result = Result::Ok;
-    return std::make_unique<Recorder>(std::move(transport));
 }
 
 Recorder::Recorder(std::unique_ptr<ScsiTransport> transport) : m_transport(std::move(transport)) {}

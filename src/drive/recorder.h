@@ -23,14 +23,7 @@ public:
     using Progress = std::function<void(int percent)>;
     using DriveProgress = std::function<void(quint16 of65536)>;
 
-    // idOrNode: a recorder id from the drive discovery, a device node, or the virtual
-    // recorder's id. The node is opened exclusively; a drive that stays busy (mounted
-    // disc, another burner) gives DriveBusy. Null with *result set on failure.
-    static std::unique_ptr<Recorder> open(const QString &idOrNode, ResultCode *result);
-    // For reading only: opened without O_EXCL, so a disc the desktop mounted after the
-    // burn can still be read back. Never write through it.
-    static std::unique_ptr<Recorder> openForReading(const QString &idOrNode, ResultCode *result);
-
+    // Recorders are opened by the drive model (DriveModel::openRecorder) from a drive.
     explicit Recorder(std::unique_ptr<ScsiTransport> transport);
     ~Recorder();
 
@@ -132,6 +125,7 @@ public:
 
     // Milliseconds between polls of a busy drive. Tests shorten it.
     static void setPollInterval(int ms);
+    static int pollInterval();
     // How long a wait for the source must be before the drive's buffer is asked whether
     // it ran empty (a drive writing 16x DVD empties its few MB in about 200 ms). Tests
     // shorten it.

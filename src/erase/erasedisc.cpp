@@ -50,7 +50,7 @@ bool overwriteStart(Recorder &recorder, quint16 current, ResultCode &code)
 }
 } // namespace
 
-bool eraseMedium(const QString &driverId, EraseType type,
+bool eraseMedium(const DriveRef &drive, EraseType type,
                  const std::function<void(quint16)> &driveProgress, ResultCode *why)
 {
     ResultCode code = Result::Ok;
@@ -60,10 +60,10 @@ bool eraseMedium(const QString &driverId, EraseType type,
         ResultCode *why;
         ~Reason() { if (why) *why = code; }
     } reason{code, why};
-    std::unique_ptr<Recorder> recorder = Recorder::open(driverId, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     if (!recorder) {
         errorLine(QCoreApplication::translate("Velmora", "无法打开设备 %1，错误代码: 0x%2 (%3)")
-                      .arg(driverId)
+                      .arg(drive.node)
                       .arg(code, 8, 16, QLatin1Char('0'))
                       .arg(resultText(code)));
         return false;

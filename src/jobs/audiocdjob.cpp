@@ -5,7 +5,6 @@
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
 #include "audiocd/audiocdengine.h"
-#include "drive/drivediscovery.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -61,7 +60,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
 
     // Hours of decoding are wasted when the disc then cannot take the tracks: ask first.
     ResultCode why = Result::Ok;
-    const audiocd::Room room = audiocd::checkRoom(m_sources, m_drive.id, &why, m_options.pauseSectors);
+    const audiocd::Room room = audiocd::checkRoom(m_sources, m_drive, &why, m_options.pauseSectors);
     if (room == audiocd::Room::TooLong)
         return end(failed(QCoreApplication::translate("Velmora", "光盘空间不足，无法刻录全部曲目！"), why));
     if (room != audiocd::Room::Fits)
@@ -105,7 +104,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
     if (!toVirtual)
         awake.emplace(QCoreApplication::translate("Velmora", "正在刻录光盘"));
-    const bool written = audiocd::writeAudioTracks(wavs, m_drive.id, cancelCheck(), &why, progress, m_options, &how);
+    const bool written = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
     awake.reset();
     if (!written) {
         // The track the drive failed on is named, in its row and in the result.
@@ -126,7 +125,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     setStage(Stage::Preparing);
     int badTrack = 0;
     int offset = 0;
-    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive.id, cancelCheck(), [&observer, count](int track) {
+    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), [&observer, count](int track) {
         observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
     }, &badTrack, how, &offset);
     if (checked == Result::Cancelled)

@@ -4,7 +4,6 @@
 
 #include "app/logging.h"
 #include "app/sleepinhibitor.h"
-#include "drive/drivediscovery.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "iso/fsimage/filesystemimage.h"
@@ -167,7 +166,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     Checksummed sent(*image, cancelCheck());
 
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(m_params.drive.id, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code);
     if (!recorder)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);

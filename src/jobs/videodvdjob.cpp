@@ -5,7 +5,6 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
-#include "drive/drivediscovery.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "iso/isoreader.h"
@@ -53,12 +52,12 @@ void VideoDvdJob::report(int value)
 //   pad=W:H:(ow-iw)/2:(oh-ih)/2:black,setsar=S,fps=R
 // The recorder for the check after growisofs: the desktop mounts a new DVD-Video at
 // once, and the exclusive open then finds it busy; reading needs no exclusive hold.
-static std::unique_ptr<Recorder> openReader(const QString &device, ResultCode *why)
+static std::unique_ptr<Recorder> openReader(const DriveRef &drive, ResultCode *why)
 {
-    std::unique_ptr<Recorder> reader = Recorder::open(device, why);
+    std::unique_ptr<Recorder> reader = DriveModel::openRecorder(drive, why);
     if (!reader && *why == Result::DriveBusy) {
         qCDebug(lcDvd) << "the new disc is in use (mounted by the desktop): reading it back without holding the drive";
-        reader = Recorder::openForReading(device, why);
+        reader = DriveModel::openRecorder(drive, why, RecorderAccess::Shared);
     }
     return reader;
 }
@@ -474,7 +473,7 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
 
 qint64 VideoDvdJob::discRoomBytes() const
 {
-    const MediumInfo medium = m_params.drive.valid() ? DriveModel::askMedium(m_params.drive.id, VirtualTask::VideoDvd)
+    const MediumInfo medium = m_params.drive.valid() ? DriveModel::askMedium(m_params.drive, VirtualTask::VideoDvd)
                                                      : MediumInfo();
     return capacity::roomFor(medium, capacity::Disc::Dvd).sectors * 2048;
 }
@@ -600,7 +599,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         // it refused may hold another program's open session.
         if (!m_params.drive.isVirtual && m_lastProgress > 0) {
             ResultCode code = Result::Ok;
-            if (std::unique_ptr<Recorder> recorder = Recorder::open(m_params.drive.id, &code))
+            if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code))
                 (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
         }
         return stop(3, QCoreApplication::translate("Velmora", "刻录DVD失败！"),
@@ -629,7 +628,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     if (m_params.drive.isVirtual) {
         DiscReader image(m_virtualImage);
         compareWith(image);
-    } else if (std::unique_ptr<Recorder> reader = openReader(m_params.drive.id, &unread)) {
+    } else if (std::unique_ptr<Recorder> reader = openReader(m_params.drive, &unread)) {
         DiscReader disc(*reader);
         compareWith(disc);
     }

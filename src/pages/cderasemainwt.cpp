@@ -107,7 +107,7 @@ void CDEraseMainWT::erase()
     m_busy = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     // The drive asked about is the one erased, whatever the list shows by then.
-    DriveModel::current()->queryMedium(drive.id, this, [this, drive](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(drive, this, [this, drive](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         m_busy = false;
         if (MyDialog::ask(eraseQuestion(medium), this))

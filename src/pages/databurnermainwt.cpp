@@ -175,13 +175,14 @@ void DataBurnerMainWT::countBytes()
 
 void DataBurnerMainWT::askMedium()
 {
-    const QString id = m_center->paramWidget()->deviceCombo()->selectedDrive().id;
+    const DriveRef drive = m_center->paramWidget()->deviceCombo()->selectedDrive();
+    const QString id = drive.id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
-    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(drive, this, [this, id](const MediumInfo &medium) {
         if (m_center->paramWidget()->deviceCombo()->selectedDrive().id != id)
             return;
         m_medium = medium;
@@ -252,7 +253,7 @@ void DataBurnerMainWT::start(const QString &imageFile, qint64 bytes)
     }
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(drive.id, this, [this, drive, imageFile, bytes](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(drive, this, [this, drive, imageFile, bytes](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
         const QString notBlank = jobs::notBlankText(medium);

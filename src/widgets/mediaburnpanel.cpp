@@ -267,7 +267,7 @@ void MediaBurnPanel::continueBurn()
     // drive is asked off this thread; a spinning-up drive can take seconds.
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    DriveModel::current()->queryMedium(id, this, [this, id, drive](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(drive, this, [this, id, drive](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
         m_medium = medium;
@@ -295,14 +295,15 @@ VirtualTask MediaBurnPanel::virtualTask() const
 
 void MediaBurnPanel::askMedium()
 {
-    const QString id = targetDrives()->selectedDrive().id;
+    const DriveRef drive = targetDrives()->selectedDrive();
+    const QString id = drive.id;
     m_mediumId = id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
-    DriveModel::current()->queryMedium(id, this, [this, id](const MediumInfo &medium) {
+    DriveModel::current()->queryMedium(drive, this, [this, id](const MediumInfo &medium) {
         // An answer for a drive no longer chosen is old news.
         if (id != m_mediumId)
             return;

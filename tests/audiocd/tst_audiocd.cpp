@@ -4,7 +4,7 @@
 #include "jobs/audiocdjob.h"
 #include "jobs/jobrunner.h"
 #include "jobs/jobcontrol.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/mmc/cdtext.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
@@ -51,7 +51,7 @@ private slots:
 
 private:
     struct Outcome { QString done, failed; };
-    Outcome runJob(const QStringList &files, const QString &deviceId);
+    Outcome runJob(const QStringList &files, const DriveRef &drive);
     // Three tracks of a sweep (no two stretches alike) as CD-format WAVs, made once.
     QStringList sweepWavs();
     QStringList m_sweep;
@@ -68,9 +68,9 @@ void TestAudioCd::initTestCase()
     clearDirContents(appTempDir());
 }
 
-TestAudioCd::Outcome TestAudioCd::runJob(const QStringList &files, const QString &deviceId)
+TestAudioCd::Outcome TestAudioCd::runJob(const QStringList &files, const DriveRef &drive)
 {
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, driveAt(deviceId)));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, drive));
     Outcome outcome;
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { (o.ok() ? outcome.done : outcome.failed) = o.text; }, Qt::DirectConnection);
     worker.start();
@@ -172,7 +172,7 @@ void TestAudioCd::fiveFormatsFiveTracks()
         QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         files << path;
     }
-    const Outcome outcome = runJob(files, devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob(files, driveAt(fixture.node(0)));
     QCOMPARE(outcome.failed, QString());
     // Written, then read back track by track and found alike.
     QCOMPARE(outcome.done, QStringLiteral("刻录成功！校验通过"));
@@ -250,7 +250,7 @@ void TestAudioCd::discAtOnce()
     const QStringList titles{QStringLiteral("Intro"), QStringLiteral("Déjà vu"), QStringLiteral("Finale")};
     for (const QString &title : titles)
         options.text.tracks.append({title, QStringLiteral("Orchestre")});
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, driveAt(devicePathForDrive(fixture.node(0))), options));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, driveAt(fixture.node(0)), options));
     QString done, failed;
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { (o.ok() ? done : failed) = o.text; }, Qt::DirectConnection);
     Recorder::setPollInterval(1);
@@ -322,7 +322,7 @@ void TestAudioCd::undecodableThirdFile()
 
     // A failed job removes its folder; this test keeps it to look inside.
     setKeepFailedJobFolders(true);
-    const Outcome outcome = runJob(files, devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob(files, driveAt(fixture.node(0)));
     setKeepFailedJobFolders(false);
     QCOMPARE(outcome.failed, QStringLiteral("音乐转码失败！"));
     QVERIFY(drive->tracks().isEmpty());
@@ -337,7 +337,7 @@ void TestAudioCd::undecodableThirdFile()
     clearDirContents(appTempDir());
 
     // By default nothing of a failed job stays behind.
-    QCOMPARE(runJob(files, devicePathForDrive(fixture.node(0))).failed, QStringLiteral("音乐转码失败！"));
+    QCOMPARE(runJob(files, driveAt(fixture.node(0))).failed, QStringLiteral("音乐转码失败！"));
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 
@@ -362,7 +362,7 @@ void TestAudioCd::unusableMedia()
     const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("tone.wav")), 3.0);
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = runJob({tone, tone}, devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob({tone, tone}, driveAt(fixture.node(0)));
     QCOMPARE(outcome.failed, QStringLiteral("刻录失败！"));
     QVERIFY(clock.elapsed() < 60000);
 }
@@ -383,7 +383,7 @@ void TestAudioCd::tooLongForTheDisc()
         QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
         files << path; // 3 x 27 minutes = 81 minutes
     }
-    const Outcome outcome = runJob(files, devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob(files, driveAt(fixture.node(0)));
     QCOMPARE(outcome.failed, QStringLiteral("光盘空间不足，无法刻录全部曲目！"));
     QVERIFY(drive->tracks().isEmpty());
     QVERIFY(!burnSequence(*drive).contains(QLatin1Char('W')));
@@ -391,7 +391,7 @@ void TestAudioCd::tooLongForTheDisc()
     QDirIterator it(appTempDir(), {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!it.hasNext());
     // The same files without the last one fit.
-    QVERIFY(audiocd::checkRoom(files.mid(0, 2), devicePathForDrive(fixture.node(0))) == audiocd::Room::Fits);
+    QVERIFY(audiocd::checkRoom(files.mid(0, 2), driveAt(fixture.node(0))) == audiocd::Room::Fits);
 }
 
 
@@ -402,16 +402,16 @@ void TestAudioCd::cancelledWhileDecoding()
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::BlankCdR);
-    const QString deviceId = devicePathForDrive(fixture.node(0));
+    const DriveRef drive0 = driveAt(fixture.node(0));
     SlowToolStandIn slowDecoder(QStringLiteral("ffmpeg"), QStringLiteral("velmora-test-slow-decoder"));
     QVERIFY(slowDecoder.installed());
     const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("slow.wav")), 1.0);
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{tone}, driveAt(deviceId)));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{tone}, drive0));
     QString failed;
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { failed = o.ok() ? QString() : o.text; }, Qt::DirectConnection);
     worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(slowDecoder.running(), 10000);
-    QVERIFY(jobs::DriveReservation::isReserved(driveAt(deviceId)));
+    QVERIFY(jobs::DriveReservation::isReserved(drive0));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(worker.cancel());
@@ -420,7 +420,7 @@ void TestAudioCd::cancelledWhileDecoding()
     QCOMPARE(failed, QStringLiteral("已取消"));
     QVERIFY(!slowDecoder.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
-    QVERIFY(!jobs::DriveReservation::isReserved(driveAt(deviceId)));
+    QVERIFY(!jobs::DriveReservation::isReserved(drive0));
     QVERIFY(drive->tracks().isEmpty());
 }
 
@@ -431,12 +431,12 @@ void TestAudioCd::recorderInUseByAnotherJob()
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::BlankCdR);
-    const QString deviceId = devicePathForDrive(fixture.node(0));
+    const DriveRef drive0 = driveAt(fixture.node(0));
     jobs::DriveReservation held(driveAt(fixture.node(0))); // as an erase on the node would hold it
     QVERIFY(held.valid());
-    QVERIFY(!jobs::DriveReservation(driveAt(deviceId)).valid()); // the id names the same drive
+    QVERIFY(!jobs::DriveReservation(drive0).valid()); // the id names the same drive
 
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{m_dir.filePath(QStringLiteral("x.wav"))}, driveAt(deviceId)));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{m_dir.filePath(QStringLiteral("x.wav"))}, drive0));
     QString failed, reason;
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
         failed = o.ok() ? QString() : o.text;
@@ -450,7 +450,7 @@ void TestAudioCd::recorderInUseByAnotherJob()
     QVERIFY(drive->commandLog().isEmpty());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
     held.release();
-    QVERIFY(jobs::DriveReservation(driveAt(deviceId)).valid());
+    QVERIFY(jobs::DriveReservation(drive0).valid());
 }
 
 // The work folder's disk fills up while decoding: the user reads that the disk is full,
@@ -470,7 +470,7 @@ void TestAudioCd::fullDiskSaysSo()
         ~Unmount() { ::umount(path.constData()); }
     } unmount{temp};
 
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{tone}, driveAt(devicePathForDrive(fixture.node(0)))));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(QStringList{tone}, driveAt(fixture.node(0))));
     QString failed, reason;
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
         failed = o.ok() ? QString() : o.text;
@@ -499,7 +499,7 @@ void TestAudioCd::checkFindsTheTrackThatDiffers()
         QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         wavs << wav;
     }
-    const QString device = devicePathForDrive(fixture.node(0));
+    const DriveRef device = driveAt(fixture.node(0));
     QVERIFY(audiocd::writeAudioTracks(wavs, device));
     int bad = -1;
     QCOMPARE(audiocd::verifyAudioTracks(wavs, device, {}, {}, &bad), Result::Ok);
@@ -621,7 +621,7 @@ void TestAudioCd::readBackAtTheDrivesOffset()
     });
     if (!discAtOnce)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write this CD disc at once")));
-    const QString device = devicePathForDrive(fixture.node(0));
+    const DriveRef device = driveAt(fixture.node(0));
     audiocd::Written how;
     QVERIFY(audiocd::writeAudioTracks(wavs, device, {}, nullptr, {}, {}, &how));
     QCOMPARE(how.discAtOnce, discAtOnce);
@@ -645,7 +645,7 @@ void TestAudioCd::offsetSaidInTheResult()
 {
     DriveFixture fixture;
     strictCdR(fixture, [](SimulatedDrive::Quirks &q) { q.readOffsetSamples = -667; });
-    const Outcome outcome = runJob(sweepWavs().mid(0, 2), devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob(sweepWavs().mid(0, 2), driveAt(fixture.node(0)));
     QCOMPARE(outcome.failed, QString());
     QCOMPARE(outcome.done, QStringLiteral("刻录成功！校验通过（刻录机读写偏移 -667 个采样）"));
 }
@@ -681,7 +681,7 @@ void TestAudioCd::cueSheetForms()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refuses every cue sheet form")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused the disc-at-once cue sheet")));
     }
-    const QString device = devicePathForDrive(fixture.node(0));
+    const DriveRef device = driveAt(fixture.node(0));
     const QStringList wavs = sweepWavs().mid(0, 2);
     audiocd::Written how;
     ResultCode why = Result::Ok;
@@ -705,7 +705,7 @@ void TestAudioCd::writeErrorStopsTheBurn()
     drive->setWriteFault(16);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write this CD disc at once")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add track")));
-    const Outcome outcome = runJob(sweepWavs(), devicePathForDrive(fixture.node(0)));
+    const Outcome outcome = runJob(sweepWavs(), driveAt(fixture.node(0)));
     QCOMPARE(outcome.done, QString());
     QCOMPARE(outcome.failed, QStringLiteral("刻录失败：第 2 首写入时出错"));
     const QVector<SimulatedDrive::Track> tracks = drive->tracks();

@@ -3,7 +3,7 @@
 #include "app/paths.h"
 #include "shell/startup.h"
 #include "pages/cdburnermainwt.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
 #include "widgets/capacitybar.h"

@@ -1,4 +1,4 @@
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/recorder.h"
 #include "iso/isobuilder.h"
 #include "jobs/datadiscjob.h"
@@ -414,7 +414,7 @@ void TestDataDisc::virtualRecorderImageChecked()
     IsoManifest want;
     want.files.insert(QStringLiteral("/v.txt"), file(QStringLiteral("virtual-src/v.txt"), "virtually"));
     jobs::DataDiscParams params;
-    params.drive = driveAt(kVirtualDriveText);
+    params.drive = driveAt(kVirtualRecorderId);
     params.sources = QStringList{want.files.first()};
     Log log;
     const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);

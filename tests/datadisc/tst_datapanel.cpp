@@ -1,5 +1,5 @@
 #include "app/metrics.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "iso/isobuilder.h"
 #include "pages/databurnermainwt.h"
 #include "shell/startup.h"

@@ -1,6 +1,6 @@
 #include "app/metrics.h"
 #include "app/paths.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "shell/startup.h"
 #include "support/drivefixture.h"
 #include "support/guisupport.h"
@@ -56,7 +56,7 @@ void TestDriveCombo::fillsKeepsChoiceAndRebuilds()
     QCOMPARE(combo->selectedDrive().node, fixture.node(0));
 
     QVERIFY(combo->selectDrive(DriveModel::current()->find(fixture.node(1))));
-    QCOMPARE(combo->selectedDrive().id, devicePathForDrive(fixture.node(1)));
+    QCOMPARE(combo->selectedDrive().id, driveAt(fixture.node(1)).id);
     fixture.addDisk(QStringLiteral("sdb")); // a USB stick changes nothing
     combo->refreshDrivers();
     QCOMPARE(combo->selectedDrive().node, fixture.node(1)); // the user's choice survives unchanged ticks
@@ -127,17 +127,17 @@ void TestDriveCombo::chosenDriveInEitherLanguage()
     QCOMPARE(combo->count(), 4);
     QCOMPARE(combo->itemText(0), QCoreApplication::translate("Velmora", "请选择目标设备"));
     QCOMPARE(combo->itemText(3), virtualDriveLabel());
-    QCOMPARE(combo->itemText(3) == kVirtualDriveText, language == QLatin1String("zh_CN"));
+    QCOMPARE(combo->itemText(3) == QStringLiteral("虚拟刻录机（光盘映像）"), language == QLatin1String("zh_CN"));
 
     DriveRef expected;
     if (which == QLatin1String("node")) {
-        expected = {fixture.node(1), devicePathForDrive(fixture.node(1)), false};
+        expected = {fixture.node(1), QFileInfo(fixture.root() + QStringLiteral("/sys/class/block/sr1/device")).canonicalFilePath(), false};
         combo->setCurrentIndex(2);
     } else if (which == QLatin1String("no id")) {
         expected = {fixture.node(0), fixture.node(0), false};
         combo->setCurrentIndex(1);
     } else {
-        expected = {kVirtualDriveText, kVirtualRecorderId, true};
+        expected = {kVirtualRecorderId, kVirtualRecorderId, true};
         QVERIFY(combo->selectVirtualRecorder());
     }
     const DriveRef chosen = combo->selectedDrive();
@@ -155,7 +155,7 @@ void TestDriveCombo::mediumAskedWithoutWaiting()
     fixture.simulate(0, SimulatedDrive::Medium::BlankCdR);
     QObject context;
     std::optional<MediumInfo> answer;
-    fixture.model()->queryMedium(fixture.node(0), &context, [&answer, &context](const MediumInfo &info) {
+    fixture.model()->queryMedium(driveAt(fixture.node(0)), &context, [&answer, &context](const MediumInfo &info) {
         QCOMPARE(QThread::currentThread(), context.thread());
         answer = info;
     });
@@ -165,7 +165,7 @@ void TestDriveCombo::mediumAskedWithoutWaiting()
 
     bool called = false;
     auto *gone = new QObject;
-    fixture.model()->queryMedium(fixture.node(0), gone, [&called](const MediumInfo &) { called = true; });
+    fixture.model()->queryMedium(driveAt(fixture.node(0)), gone, [&called](const MediumInfo &) { called = true; });
     delete gone;
     QTest::qWait(300);
     QVERIFY(!called);
@@ -192,13 +192,13 @@ void TestDriveCombo::virtualRecorderAlwaysOffered()
 
     QWidget column;
     auto *combo = new DriveCombo(&column);
-    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), kVirtualDriveText}));
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), virtualDriveLabel()}));
     QVERIFY(combo->selectedDrive().isVirtual);
     QVERIFY(!combo->hint()->isHidden());
 
     fixture.addDrive(0);
     combo->refreshDrivers();
-    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), kVirtualDriveText}));
+    QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), virtualDriveLabel()}));
     QCOMPARE(combo->selectedDrive().node, fixture.node(0)); // the real recorder, never the virtual one
     QVERIFY(combo->hint()->isHidden());
 
@@ -226,7 +226,7 @@ void TestDriveCombo::mediumFacts()
     DriveFixture fixture;
     fixture.addDrive(0);
     const auto drive = fixture.simulate(0, SimulatedDrive::Medium(medium));
-    const MediumInfo info = DriveModel::askMedium(fixture.node(0));
+    const MediumInfo info = DriveModel::askMedium(driveAt(fixture.node(0)));
     QTEST(info.blank, "blank");
     QCOMPARE(info.profile, SimulatedDrive::profileOf(SimulatedDrive::Medium(medium)));
     QFETCH(bool, roomKnown);

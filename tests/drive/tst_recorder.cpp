@@ -1,4 +1,4 @@
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/discreader.h"
 #include "drive/recorder.h"
@@ -15,6 +15,15 @@ Q_DECLARE_METATYPE(Medium)
 
 // Drive discovery over fake sysfs trees, the recorder layer against simulated drives,
 // and writing an image file to a recorder.
+// The drive list's texts as the drive combo shows them.
+static QStringList labels()
+{
+    QStringList texts;
+    for (const DriveEntry &entry : DriveModel::current()->scan())
+        texts << entry.label;
+    return texts;
+}
+
 class TestRecorder : public QObject
 {
     Q_OBJECT
@@ -71,7 +80,7 @@ void TestRecorder::discovery()
     QStringList nodes;
     for (const QString &n : expected)
         nodes << fixture.root() + QStringLiteral("/dev/") + n;
-    QCOMPARE(listOpticalDriveLetters(), nodes);
+    QCOMPARE(labels(), nodes);
 
     QStringList ids;
     for (const DriveEntry &entry : DriveModel::current()->scan())
@@ -80,9 +89,9 @@ void TestRecorder::discovery()
     QCOMPARE(ids.size(), drives.size()); // a drive without readable id is no recorder
     for (const QString &node : nodes) {
         const int number = node.mid(node.lastIndexOf(QLatin1String("sr")) + 2).toInt();
-        const QString id = devicePathForDrive(node);
+        const QString id = driveAt(node).id;
         if (broken.contains(number)) {
-            QVERIFY(id.isEmpty());
+            QCOMPARE(id, node);
         } else {
             QVERIFY2(id.endsWith(QStringLiteral("/%1:0:0:0").arg(number)), qPrintable(id));
             QVERIFY(ids.contains(id));
@@ -95,12 +104,12 @@ void TestRecorder::idsResolveBothWays()
     DriveFixture fixture;
     fixture.addDrive(0);
     fixture.addDrive(1);
-    const QString id1 = devicePathForDrive(fixture.node(1));
-    QCOMPARE(deviceNodeForId(id1), fixture.node(1));
-    QCOMPARE(deviceNodeForId(fixture.node(0)), fixture.node(0));
-    QVERIFY(deviceNodeForId(QStringLiteral("/sys/devices/nothing/9:0:0:0")).isEmpty());
+    const QString id1 = driveAt(fixture.node(1)).id;
+    QCOMPARE(DriveModel::current()->find(id1).node, fixture.node(1));
+    QCOMPARE(DriveModel::current()->find(fixture.node(0)).node, fixture.node(0));
+    QVERIFY(!DriveModel::current()->find(QStringLiteral("/sys/devices/nothing/9:0:0:0")).valid());
     ResultCode code = Result::Ok;
-    QVERIFY(!Recorder::open(QStringLiteral("no-such-recorder"), &code));
+    QVERIFY(!DriveModel::openRecorder(driveAt(QStringLiteral("no-such-recorder")), &code));
     QCOMPARE(code, Result::RecorderNotFound);
 }
 
@@ -135,7 +144,7 @@ void TestRecorder::blankCheck()
         sector[6] = 0x01;
         QVERIFY(drive->execute(mmc::write10(16, 1, 2048), sector).ok());
     }
-    QTEST(isMediaBlank(devicePathForDrive(fixture.node(0))), "blank");
+    QTEST(DriveModel::askMedium(driveAt(fixture.node(0))).blank, "blank");
 }
 
 void TestRecorder::blankCheckFailsCleanly()
@@ -143,20 +152,20 @@ void TestRecorder::blankCheckFailsCleanly()
     DriveFixture fixture;
     fixture.addDrive(0);
     fixture.addDrive(1);
-    const QString id0 = devicePathForDrive(fixture.node(0));
-    const QString id1 = devicePathForDrive(fixture.node(1));
+    const DriveRef id0 = driveAt(fixture.node(0));
+    const DriveRef id1 = driveAt(fixture.node(1));
     auto drive = fixture.simulate(0, Medium::BlankCdR);
 
     // Unplugged between listing and use: the node and its sysfs entry are gone.
     fixture.removeDrive(0);
-    QVERIFY(!isMediaBlank(id0));
+    QVERIFY(!DriveModel::askMedium(id0).blank);
     // Still listed but the drive stopped answering.
     fixture.addDrive(0);
     fixture.simulate(0, Medium::BlankCdR)->setRemoved(true);
-    QVERIFY(!isMediaBlank(id0));
+    QVERIFY(!DriveModel::askMedium(id0).blank);
     // A node that is no SCSI device: the real SG_IO transport refuses it.
-    QVERIFY(!isMediaBlank(id1));
-    QVERIFY(!isMediaBlank(QString()));
+    QVERIFY(!DriveModel::askMedium(id1).blank);
+    QVERIFY(!DriveModel::askMedium(DriveRef()).blank);
 }
 
 void TestRecorder::burnImageToDvdR()
@@ -167,7 +176,7 @@ void TestRecorder::burnImageToDvdR()
     const QString image = makeImage(5 * 1024 * 1024 + 100); // not a whole number of sectors
 
     QList<int> progress;
-    QCOMPARE(writeImageToDrive(image, devicePathForDrive(fixture.node(0)), [&progress](int p) { progress << p; }),
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0)), [&progress](int p) { progress << p; }),
              Result::Ok);
     QVERIFY(progress.count() > 10);
     int last = -1;
@@ -188,7 +197,7 @@ void TestRecorder::burnImageToDvdR()
     QCOMPARE(drive->tracks().size(), 1);
 
     // The same disc again: it is no longer blank.
-    const ResultCode again = writeImageToDrive(image, devicePathForDrive(fixture.node(0)));
+    const ResultCode again = writeImageToDrive(image, driveAt(fixture.node(0)));
     QCOMPARE(resultText(again), QStringLiteral("光盘不是空白盘"));
 }
 
@@ -203,9 +212,9 @@ void TestRecorder::discReadBackFromImageOrDrive()
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
-    QCOMPARE(writeImageToDrive(image, fixture.node(0)), Result::Ok);
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(fixture.node(0), &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
     QVERIFY(recorder);
 
     DiscReader fromImage(image), fromDrive(*recorder);
@@ -228,7 +237,7 @@ void TestRecorder::burnWaitsForBusyDrive()
     auto drive = fixture.simulate(0, Medium::BlankCdR);
     drive->setBusyWrites(3);
     drive->setBusyAfterSync(2);
-    QCOMPARE(writeImageToDrive(makeImage(300 * 1024), fixture.node(0)), Result::Ok);
+    QCOMPARE(writeImageToDrive(makeImage(300 * 1024), driveAt(fixture.node(0))), Result::Ok);
     QCOMPARE(drive->tracks().size(), 1);
     // 150 sectors of image, then the tail padding Linux read-ahead needs.
     QCOMPARE(drive->tracks().at(0).blocks, 150u + mmc::kDataCdTailPadding);
@@ -259,12 +268,12 @@ void TestRecorder::burnFailures()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(800LL * 1024 * 1024));
     file.close();
 
-    QTEST(resultText(writeImageToDrive(big, devicePathForDrive(fixture.node(0)))), "error");
+    QTEST(resultText(writeImageToDrive(big, driveAt(fixture.node(0)))), "error");
 
     // A missing image file and an unknown recorder fail the same way.
-    QCOMPARE(resultText(writeImageToDrive(m_dir.filePath(QStringLiteral("missing.iso")), fixture.node(0))),
+    QCOMPARE(resultText(writeImageToDrive(m_dir.filePath(QStringLiteral("missing.iso")), driveAt(fixture.node(0)))),
              QStringLiteral("无法读取镜像文件"));
-    QCOMPARE(resultText(writeImageToDrive(big, QStringLiteral("no-such-recorder"))), QStringLiteral("找不到刻录机"));
+    QCOMPARE(resultText(writeImageToDrive(big, driveAt(QStringLiteral("no-such-recorder")))), QStringLiteral("找不到刻录机"));
 }
 
 void TestRecorder::virtualRecorder()
@@ -273,13 +282,13 @@ void TestRecorder::virtualRecorder()
     fixture.addDrive(0);
     const QString folder = m_dir.filePath(QStringLiteral("virtual"));
     qputenv("VELMORA_VIRTUAL_RECORDER", folder.toLocal8Bit());
-    const QStringList drives = listOpticalDriveLetters();
+    const QStringList drives = labels();
     QCOMPARE(drives.size(), 2);
-    QCOMPARE(drives.last(), kVirtualDriveText);
-    QVERIFY(drives.last().contains(QStringLiteral("虚拟")));
-    const QString id = devicePathForDrive(drives.last());
-    QCOMPARE(DriveModel::current()->scan().last().id, id);
-    QVERIFY(isMediaBlank(id));
+    QCOMPARE(drives.last(), QStringLiteral("虚拟刻录机（光盘映像）"));
+    const DriveRef id = DriveModel::current()->scan().last();
+    QVERIFY(id.isVirtual);
+    QCOMPARE(id, driveAt(kVirtualRecorderId));
+    QVERIFY(DriveModel::askMedium(id).blank);
 
     const QString image = makeImage(1024 * 1024);
     QCOMPARE(writeImageToDrive(image, id), Result::Ok);
@@ -292,11 +301,11 @@ void TestRecorder::virtualRecorder()
     QCOMPARE(written.left(source.size()), source);
     QCOMPARE(written.mid(source.size()), QByteArray(written.size() - source.size(), '\0'));
     // A fresh blank disc is in the virtual drive for the next job.
-    QVERIFY(isMediaBlank(id));
+    QVERIFY(DriveModel::askMedium(id).blank);
     QCOMPARE(writeImageToDrive(image, id), Result::Ok);
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.iso")}, QDir::Files).size(), 2);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
-    QCOMPARE(listOpticalDriveLetters().size(), 1);
+    QCOMPARE(labels().size(), 1);
 }
 
 void TestRecorder::permissionFailureIsReported()

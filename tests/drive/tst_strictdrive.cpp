@@ -1,6 +1,6 @@
 #include "audiocd/audiocdengine.h"
 #include "audiocd/audiotrackwriter.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/recorder.h"
 #include "erase/erasedisc.h"
@@ -105,7 +105,7 @@ std::shared_ptr<SimulatedDrive> TestStrictDrive::strictDrive(DriveFixture &fixtu
 static std::unique_ptr<Recorder> readyRecorder(DriveFixture &fixture)
 {
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(fixture.node(0), &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
     if (recorder && Result::failed(recorder->waitUntilReady(5000)))
         recorder.reset();
     return recorder;
@@ -186,7 +186,7 @@ void TestStrictDrive::dataDiscOnEveryMedium()
     // Neither whole ECC blocks nor whole sectors: every padding rule is exercised.
     const QString image = makeImage(1024 * 1024 + 4096 * 3 + 100);
 
-    QCOMPARE(writeImageToDrive(image, devicePathForDrive(fixture.node(0))), Result::Ok);
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
 
     QVERIFY(drive->discComplete());
     QTEST(closeFunctions(*drive), "closes");
@@ -232,7 +232,7 @@ void TestStrictDrive::audioCdOnEveryCd()
     const QStringList wavs{makeWav(QStringLiteral("a.wav"), 40, 1000, 'a'),
                            makeWav(QStringLiteral("b.wav"), 400, 0, 'b'),
                            makeWav(QStringLiteral("c.wav"), 350, 2000, 'c')};
-    QVERIFY(audiocd::writeAudioTracks(wavs, devicePathForDrive(fixture.node(0))));
+    QVERIFY(audiocd::writeAudioTracks(wavs, driveAt(fixture.node(0))));
 
     QVERIFY(drive->discComplete());
     checkTrayLockedAroundWrites(*drive);
@@ -276,7 +276,7 @@ void TestStrictDrive::fullCdRefusedBeforeWriting()
         auto drive = strictDrive(fixture, Medium::BlankCdR, trackAtOnce);
         drive->setCapacity(capacity);
         drive->clearCommandLog();
-        const bool ok = audiocd::writeAudioTracks(wavs, devicePathForDrive(fixture.node(0)));
+        const bool ok = audiocd::writeAudioTracks(wavs, driveAt(fixture.node(0)));
         QCOMPARE(ok, capacity == needed);
         QCOMPARE(countOf(*drive, op::Write10) > 0, ok);
         QCOMPARE(drive->discStatus(), ok ? 2 : 0);
@@ -285,7 +285,7 @@ void TestStrictDrive::fullCdRefusedBeforeWriting()
     DriveFixture fixture;
     auto drive = strictDrive(fixture, Medium::BlankCdR);
     drive->setCapacity(600);
-    QCOMPARE(writeImageToDrive(makeImage(500 * 2048), fixture.node(0)), Result::NotEnoughSpace);
+    QCOMPARE(writeImageToDrive(makeImage(500 * 2048), driveAt(fixture.node(0))), Result::NotEnoughSpace);
     QCOMPARE(countOf(*drive, op::Write10), 0);
     QVERIFY(!drive->trayLocked());
 }
@@ -304,8 +304,8 @@ void TestStrictDrive::driveThatWaits()
     QFETCH(QString, event);
     DriveFixture fixture;
     auto drive = strictDrive(fixture, Medium::BlankDvdR);
-    const QString id = devicePathForDrive(fixture.node(0));
-    QVERIFY(isMediaBlank(id)); // the drive's first answers are consumed here
+    const DriveRef id = driveAt(fixture.node(0));
+    QVERIFY(DriveModel::askMedium(id).blank); // the drive's first answers are consumed here
     SimulatedDrive::Quirks quirks = SimulatedDrive::strictQuirks();
     if (event == QLatin1String("change")) {
         drive->loadMedium(Medium::BlankDvdR);
@@ -329,22 +329,22 @@ void TestStrictDrive::mountedDiscIsReported()
     auto drive = strictDrive(fixture, Medium::BlankDvdPlusR);
     fixture.setBusy(0, true);
     drive->clearCommandLog();
-    QCOMPARE(writeImageToDrive(makeImage(64 * 1024), fixture.node(0)), Result::DriveBusy);
+    QCOMPARE(writeImageToDrive(makeImage(64 * 1024), driveAt(fixture.node(0))), Result::DriveBusy);
     QVERIFY(resultText(Result::DriveBusy).contains(QStringLiteral("其他程序")));
     QVERIFY(drive->commandLog().isEmpty());
-    QVERIFY(!eraseMedium(fixture.node(0), EraseType::Quick));
+    QVERIFY(!eraseMedium(driveAt(fixture.node(0)), EraseType::Quick));
     // Reading needs no exclusive hold: a mounted disc is read back (the check after
     // growisofs, which the desktop mounts at once).
     ResultCode code = Result::Ok;
-    QVERIFY(!Recorder::open(fixture.node(0), &code));
+    QVERIFY(!DriveModel::openRecorder(driveAt(fixture.node(0)), &code));
     QCOMPARE(code, Result::DriveBusy);
-    auto reader = Recorder::openForReading(fixture.node(0), &code);
+    auto reader = DriveModel::openRecorder(driveAt(fixture.node(0)), &code, RecorderAccess::Shared);
     QVERIFY(reader);
     quint16 profile = 0;
     QCOMPARE(reader->currentProfile(&profile), Result::Ok);
     QCOMPARE(profile, quint16(profile::DvdPlusR));
     fixture.setBusy(0, false);
-    QCOMPARE(writeImageToDrive(makeImage(64 * 1024), fixture.node(0)), Result::Ok);
+    QCOMPARE(writeImageToDrive(makeImage(64 * 1024), driveAt(fixture.node(0))), Result::Ok);
 }
 
 // Erased quickly, a DVD-RW no longer takes incremental writing; the burn goes
@@ -353,15 +353,15 @@ void TestStrictDrive::quickErasedDvdRwIsWrittenDiscAtOnce()
 {
     DriveFixture fixture;
     auto drive = strictDrive(fixture, Medium::BlankDvdRw);
-    const QString id = devicePathForDrive(fixture.node(0));
+    const DriveRef id = driveAt(fixture.node(0));
     QCOMPARE(writeImageToDrive(makeImage(300 * 1024), id), Result::Ok);
     QVERIFY(drive->discComplete());
 
     QList<int> progress;
-    QVERIFY(eraseMedium(fixture.node(0), EraseType::Quick, [&](quint16 p) { progress << p; }));
+    QVERIFY(eraseMedium(driveAt(fixture.node(0)), EraseType::Quick, [&](quint16 p) { progress << p; }));
     QVERIFY(!progress.isEmpty()); // the quick erase was polled too
     QVERIFY(!drive->trayLocked());
-    QVERIFY(isMediaBlank(id));
+    QVERIFY(DriveModel::askMedium(id).blank);
 
     drive->clearCommandLog();
     const QString image = makeImage(700 * 1024 + 5);
@@ -375,7 +375,7 @@ void TestStrictDrive::quickErasedDvdRwIsWrittenDiscAtOnce()
     QCOMPARE(drive->readSectors(0, (original.size() + 2047) / 2048).left(original.size()), original);
 
     // Fully erased, incremental writing is back.
-    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full));
+    QVERIFY(eraseMedium(driveAt(fixture.node(0)), EraseType::Full));
     drive->clearCommandLog();
     QCOMPARE(writeImageToDrive(image, id), Result::Ok);
     QCOMPARE(countOf(*drive, op::ReserveTrack), 0);
@@ -446,7 +446,7 @@ void TestStrictDrive::interruptedBurnIsClosed()
     } // the writer is gone
     QVERIFY(!drive->discComplete());
     ResultCode code = Result::Ok;
-    auto recorder = Recorder::open(fixture.node(0), &code);
+    auto recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
     QVERIFY(recorder);
     // A recorder that wrote nothing leaves a session somebody else opened alone...
     QVERIFY(!Result::failed(recorder->finishInterruptedWrite()));
@@ -500,7 +500,7 @@ void TestStrictDrive::restrictedOverwriteClosedOnlyWhenGrowing()
         drive->clearCommandLog();
 
         const QString image = makeImage(bytes);
-        const bool started = writeImageToDrive(image, devicePathForDrive(fixture.node(0))) == Result::Ok;
+        const bool started = writeImageToDrive(image, driveAt(fixture.node(0))) == Result::Ok;
         QFile file(image);
         file.open(QIODevice::ReadOnly);
         return started && drive->readSectors(0, int(bytes / 2048)) == file.readAll();
@@ -577,7 +577,7 @@ void TestStrictDrive::underrunProtectionOnlyWhereOffered()
     quirks.noUnderrunProtection = !offered;
     drive->setQuirks(quirks);
     drive->loadMedium(medium);
-    QCOMPARE(writeImageToDrive(makeImage(256 * 1024), devicePathForDrive(fixture.node(0))), Result::Ok);
+    QCOMPARE(writeImageToDrive(makeImage(256 * 1024), driveAt(fixture.node(0))), Result::Ok);
     QVERIFY(drive->discComplete());
 }
 

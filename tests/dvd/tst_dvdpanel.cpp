@@ -2,7 +2,7 @@
 #include "app/metrics.h"
 #include "app/paths.h"
 #include "shell/startup.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "pages/dvdburnermainwt.h"
 #include "support/drivefixture.h"
 #include "jobs/jobcontrol.h"

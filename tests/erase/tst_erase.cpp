@@ -1,7 +1,7 @@
 #include "jobs/erasejob.h"
 #include "jobs/jobrunner.h"
 #include "jobs/jobcontrol.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "erase/erasedisc.h"
 #include "support/drivefixture.h"
 
@@ -53,13 +53,13 @@ void TestErase::rewritableBecomesBlank()
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, medium);
-    const QString id = devicePathForDrive(fixture.node(0));
-    QVERIFY(!isMediaBlank(id));
+    const DriveRef id = driveAt(fixture.node(0));
+    QVERIFY(!DriveModel::askMedium(id).blank);
     drive->clearCommandLog();
 
-    QVERIFY(eraseMedium(fixture.node(0), type));
+    QVERIFY(eraseMedium(driveAt(fixture.node(0)), type));
     QTEST(blankCommandOf(*drive), "blank");
-    QVERIFY(isMediaBlank(id));
+    QVERIFY(DriveModel::askMedium(id).blank);
 }
 
 void TestErase::fullEraseFollowsDriveProgress()
@@ -69,7 +69,7 @@ void TestErase::fullEraseFollowsDriveProgress()
     auto drive = fixture.simulate(0, Medium::FinalizedCdRw);
     drive->setBlankPolls(6);
     QList<int> seen;
-    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full, [&seen](quint16 p) { seen << p; }));
+    QVERIFY(eraseMedium(driveAt(fixture.node(0)), EraseType::Full, [&seen](quint16 p) { seen << p; }));
     QVERIFY(seen.size() >= 3);
     for (int i = 1; i < seen.size(); ++i)
         QVERIFY(seen[i] > seen[i - 1]);
@@ -78,9 +78,9 @@ void TestErase::fullEraseFollowsDriveProgress()
     drive->loadMedium(Medium::FinalizedCdRw);
     drive->setReportsProgress(false);
     seen.clear();
-    QVERIFY(eraseMedium(fixture.node(0), EraseType::Full, [&seen](quint16 p) { seen << p; }));
+    QVERIFY(eraseMedium(driveAt(fixture.node(0)), EraseType::Full, [&seen](quint16 p) { seen << p; }));
     QVERIFY(seen.isEmpty());
-    QVERIFY(isMediaBlank(devicePathForDrive(fixture.node(0))));
+    QVERIFY(DriveModel::askMedium(driveAt(fixture.node(0))).blank);
 }
 
 void TestErase::refusedMedia_data()
@@ -103,9 +103,9 @@ void TestErase::refusedMedia()
     auto drive = fixture.simulate(0, medium);
     drive->setRemoved(removed);
     for (EraseType type : {EraseType::Quick, EraseType::Full})
-        QVERIFY(!eraseMedium(fixture.node(0), type));
+        QVERIFY(!eraseMedium(driveAt(fixture.node(0)), type));
     // A node nobody can open, and a drive id that names nothing.
-    QVERIFY(!eraseMedium(fixture.root() + QStringLiteral("/dev/sr9"), EraseType::Quick));
+    QVERIFY(!eraseMedium(driveAt(fixture.root() + QStringLiteral("/dev/sr9")), EraseType::Quick));
 }
 
 void TestErase::workerReportsOutcome()
@@ -173,7 +173,7 @@ void TestErase::cancelAndDriveInUse()
     QTRY_COMPARE(ended.count(), 1);
     QVERIFY(outcomeOf(ended).ok());
     QVERIFY(!progressAfterEnd); // no progress after the job's last word
-    QVERIFY(isMediaBlank(devicePathForDrive(fixture.node(0))));
+    QVERIFY(DriveModel::askMedium(driveAt(fixture.node(0))).blank);
 }
 
 QTEST_GUILESS_MAIN(TestErase)

@@ -1,6 +1,6 @@
 #include "app/metrics.h"
 #include "shell/startup.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "pages/cderasemainwt.h"
 #include "support/drivefixture.h"
 #include "support/guisupport.h"

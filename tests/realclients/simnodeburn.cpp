@@ -7,7 +7,7 @@
 //     (CD-TEXT: the album and artist, each track titled by its file's base name)
 //   simnode-burn /dev/sr7 erase quick|full
 #include "audiocd/audiocdengine.h"
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/recorder.h"
 #include "erase/erasedisc.h"
 
@@ -46,12 +46,13 @@ int main(int argc, char **argv)
     seams.devRoot = node.left(node.lastIndexOf(QLatin1Char('/')));
     DriveModel model(seams);
     DriveModel::setCurrent(&model);
+    const DriveRef drive = model.find(node);
 
     const QString what = args[1];
     bool ok = false;
     if (what == QLatin1String("data")) {
         ResultCode code = Result::Ok;
-        if (std::unique_ptr<Recorder> recorder = Recorder::open(node, &code)) {
+        if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code)) {
             QFile image(args[2]);
             code = image.open(QIODevice::ReadOnly) ? recorder->writeDataImage(image, {}) : Result::ImageUnreadable;
         }
@@ -70,9 +71,9 @@ int main(int argc, char **argv)
                     options.text.tracks.append({QFileInfo(wav).completeBaseName(), options.text.disc.performer});
             }
         }
-        ok = audiocd::writeAudioTracks(wavs, node, {}, nullptr, {}, options);
+        ok = audiocd::writeAudioTracks(wavs, drive, {}, nullptr, {}, options);
     } else if (what == QLatin1String("erase")) {
-        ok = eraseMedium(node, args[2] == QLatin1String("full") ? EraseType::Full : EraseType::Quick);
+        ok = eraseMedium(drive, args[2] == QLatin1String("full") ? EraseType::Full : EraseType::Quick);
     }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "support/drivefixture.h"
 
-#include "drive/drivediscovery.h"
+#include "drive/drivemodel.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/recorder.h"
 
@@ -126,12 +126,12 @@ QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt)
     return path;
 }
 
-ResultCode writeImageToDrive(const QString &image, const QString &idOrNode, const std::function<void(int)> &percent)
+ResultCode writeImageToDrive(const QString &image, const DriveRef &drive, const std::function<void(int)> &percent)
 {
-    if (isVirtualDrive(idOrNode))
+    if (drive.isVirtual)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = Recorder::open(idOrNode, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     if (!recorder)
         return code;
     QFile file(image);
@@ -145,5 +145,5 @@ DriveRef driveAt(const QString &name)
     const DriveEntry entry = DriveModel::current()->find(name);
     if (entry.valid())
         return entry;
-    return DriveRef{name, name, isVirtualDrive(name)};
+    return DriveRef{name, name, name == kVirtualRecorderId};
 }

@@ -14,14 +14,14 @@
 // so a misplaced or missing sector shows; path returned, empty on failure.
 QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt = 0);
 
-// The drive an id, node or label names as the drive combo would give it; a name no drive
+// The drive an id or node names as the drive combo would give it; a name no drive
 // answers to as a drive of that name (so a job meets what the drive layer makes of it).
 DriveRef driveAt(const QString &name);
 
-// Writes an image file to the drive an id or node names, as the data tab's job does
+// Writes an image file to drive, as the data tab's job does
 // without its read-back (the virtual recorder gets its blank disc first); percent gets
 // the write's progress.
-ResultCode writeImageToDrive(const QString &image, const QString &idOrNode,
+ResultCode writeImageToDrive(const QString &image, const DriveRef &drive,
                              const std::function<void(int percent)> &percent = {});
 
 // A fake /sys and /dev for the drive discovery, and simulated drives behind chosen
