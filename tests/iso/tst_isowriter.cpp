@@ -191,11 +191,19 @@ void TestIsoWriter::streamMatchesFile()
     file(QStringLiteral("stream/sub/b.bin"), QByteArray(5000, 'b'));
     // Big enough to be placed on a 4 KiB boundary: the gap before it must read as zeros.
     file(QStringLiteral("stream/sub/c.bin"), QByteArray(300 * 1024, 'c'));
-    FileSystemImage image;
-    addFolderTree(image.root(), src);
     ResultCode code = Result::Ok;
-    auto result = image.createResultImage(&code);
-    QVERIFY(result);
+    std::unique_ptr<FileSystemImageResult> result;
+    {
+        // The composer is gone before the image is read, as when a disc is burnt on the
+        // fly: the file entries (UDF's too) still come from the tree that was laid out.
+        FileSystemImage image;
+        QCOMPARE(image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet | FileSystemImage::UDF),
+                 Result::Ok);
+        addFolderTree(image.root(), src);
+        result = image.createResultImage(&code);
+        QVERIFY(result);
+        QVERIFY(!image.root()->item(QStringLiteral("sub"))); // a fresh root for whatever comes next
+    }
 
     const QString path = m_dir.filePath(QStringLiteral("stream.iso"));
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -217,6 +225,15 @@ void TestIsoWriter::streamMatchesFile()
     QCOMPARE(stream->read(100), bytes.mid(at, 100));
     QVERIFY(stream->seek(16 * 2048));
     QCOMPARE(stream->read(6), QByteArray("\x01" "CD001"));
+
+    IsoManifest want;
+    want.udf = true;
+    want.dirs = QStringList{QStringLiteral("/sub")};
+    want.files = {{QStringLiteral("/a.txt"), src + QStringLiteral("/a.txt")},
+                  {QStringLiteral("/sub/b.bin"), src + QStringLiteral("/sub/b.bin")},
+                  {QStringLiteral("/sub/c.bin"), src + QStringLiteral("/sub/c.bin")}};
+    const QString problems = verifyIsoImage(path, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestIsoWriter::outputNames_data()

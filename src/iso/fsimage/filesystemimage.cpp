@@ -202,6 +202,10 @@ static bool jolietBytesLess(const QByteArray &a, const QByteArray &b)
 
 struct Layout
 {
+    // The composed tree the nodes below point into (a file's name, mode and link text are
+    // read from it while the image is read): owned here, so it lives as long as any
+    // result or stream made from it, whatever happens to the composer.
+    std::shared_ptr<const FsiDirectoryItem> tree;
     std::vector<std::unique_ptr<DirNode>> dirStore;
     std::vector<std::unique_ptr<FileNode>> fileStore;
     std::vector<DirNode *> isoOrder, jolietOrder; // path table orders
@@ -1079,6 +1083,11 @@ std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(Result
         *result = Result::NotEnoughSpace;
         return nullptr;
     }
+    // The tree goes with its layout; this composer starts again with an empty root, so
+    // nothing added later can move the entries the layout points to.
+    layout->tree = std::move(m_root);
+    m_root = std::make_unique<FsiDirectoryItem>();
+    m_root->m_modified = QDateTime::currentDateTimeUtc();
     *result = Result::Ok;
     return std::unique_ptr<FileSystemImageResult>(new FileSystemImageResult(std::move(layout)));
 }

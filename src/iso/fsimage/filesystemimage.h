@@ -113,6 +113,9 @@ public:
     [[nodiscard]] ResultCode setFileSystemsToCreate(int fileSystems);
     [[nodiscard]] ResultCode setVolumeName(const QString &name);
     FsiDirectoryItem *root() { return m_root.get(); }
+    // Lays the composed tree out as an image. The result (and every stream made from it)
+    // takes the tree along and may outlive this composer; on success root() is a new,
+    // empty folder.
     std::unique_ptr<FileSystemImageResult> createResultImage(ResultCode *result);
 
 private:
