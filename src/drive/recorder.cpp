@@ -669,12 +669,13 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
     quint32 total = (sectors + align - 1) / align * align;
 
     TrayLock tray(*this);
-    int lastPercent = -1;
+    // Said every thousandth of the image, not at every write.
+    qint64 lastSaid = -1;
     const auto report = [&](qint64 done) {
-        const int percent = int(done * 100 / bytes);
-        if (percent != lastPercent && progress) {
-            lastPercent = percent;
-            progress(percent);
+        const qint64 step = done * 1000 / bytes;
+        if (step != lastSaid && progress) {
+            lastSaid = step;
+            progress(qMin(done, bytes), bytes);
         }
     };
 

@@ -20,7 +20,8 @@
 class Recorder
 {
 public:
-    using Progress = std::function<void(int percent)>;
+    // Bytes of the image written so far, of all of them.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
     using DriveProgress = std::function<void(quint16 of65536)>;
 
     // Recorders are opened by the drive model (DriveModel::openRecorder) from a drive.

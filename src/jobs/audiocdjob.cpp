@@ -66,12 +66,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
     if (room != audiocd::Room::Fits)
         return end(failed(burnFailed, why));
 
-    // Decoding is the first fifth of the bar, writing the rest.
+    // Counted in files decoded, then bytes written, then tracks checked.
     const int count = m_sources.size();
     QStringList wavs;
     for (int i = 0; i < m_sources.size(); ++i) {
         observer.stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
-        observer.driveProgress(int(qint64(i) * 65535 / 5 / qMax(1, count)));
+        observer.progress({i, count});
         const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
                             + QStringLiteral(".wav");
         wavs << wav;
@@ -96,10 +96,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
     audiocd::WriteProgress progress;
     progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
         observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
-        if (total > 0)
-            observer.driveProgress(int(65535 / 5 + double(done) / double(total) * (65535 - 65535 / 5 - 1)));
+        observer.progress({done, total});
     };
-    progress.closing = [&observer] { observer.stageText(QCoreApplication::translate("Velmora", "正在关闭光盘")); };
+    progress.closing = [&observer] {
+        observer.stageText(QCoreApplication::translate("Velmora", "正在关闭光盘"));
+        observer.progress({}); // the drive's closing cannot be counted
+    };
     audiocd::Written how;
     std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
     if (!toVirtual)
@@ -126,6 +128,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     int badTrack = 0;
     int offset = 0;
     const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), [&observer, count](int track) {
+        observer.progress({track, count});
         observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
     }, &badTrack, how, &offset);
     if (checked == Result::Cancelled)

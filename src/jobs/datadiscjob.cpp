@@ -171,7 +171,6 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);
     observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘"));
-    const int writeShare = m_params.verify ? 65535 * 2 / 3 : 65535;
     {
         // Awake and with the tray shut from the first write until the disc is closed,
         // a failed one too.
@@ -180,8 +179,10 @@ Outcome DataDiscJob::run(JobObserver &observer)
             awake.emplace(QCoreApplication::translate("Velmora", "正在刻录光盘"));
         Recorder::TrayLock tray(*recorder);
         int formatted = -1;
-        code = recorder->writeDataImage(sent, [&observer, writeShare](int percent) {
-            observer.driveProgress(percent * writeShare / 100);
+        // Bytes: written, then (with the check) compared, over one bar.
+        const qint64 handled = m_params.verify ? 2 * bytes : bytes;
+        code = recorder->writeDataImage(sent, [&observer, handled](qint64 done, qint64) {
+            observer.progress({done, handled});
         }, [&observer, &formatted](quint16 done) {
             // A new BD-RE is formatted first, which can take long: said with the drive's count.
             const int percent = int(done) * 100 / 65536;
@@ -220,9 +221,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     setStage(Stage::Preparing);
     observer.stageText(QCoreApplication::translate("Velmora", "正在校验"));
     const std::vector<quint64> &chunks = sent.chunks();
-    const auto progress = [&observer, writeShare, bytes](qint64 done) {
-        observer.driveProgress(writeShare + int(double(done) / double(bytes) * (65535 - writeShare - 1)));
-    };
+    const auto progress = [&observer, bytes](qint64 done) { observer.progress({bytes + done, 2 * bytes}); };
     qint64 bad = -1;
     // The virtual recorder hands its disc out as a file: that file is what is read. A real
     // disc is read through the recorder that wrote it: the desktop mounts a new disc at

@@ -27,7 +27,7 @@ Outcome EraseJob::run(JobObserver &observer)
     std::optional<SleepInhibitor> awake; // a blank stopped by sleep leaves a disc nobody can use
     if (!m_drive.isVirtual)
         awake.emplace(QCoreApplication::translate("Velmora", "正在擦除光盘"));
-    const bool ok = eraseMedium(m_drive, m_type, [&observer](quint16 progress) { observer.driveProgress(progress); },
+    const bool ok = eraseMedium(m_drive, m_type, [&observer](quint16 progress) { observer.progress({progress, 65536}); },
                                 &why);
     awake.reset();
     if (!ok)

@@ -35,6 +35,18 @@ inline bool succeeded(Status status)
     return status == Status::Succeeded || status == Status::SucceededWithNotes;
 }
 
+// How far the job's current stage is, counted in what that stage handles: bytes written
+// or compared, items (files decoded, tracks checked) done of all, hundredths of a second
+// of video converted, or the drive's own count of a long operation (of 65536). total 0
+// while nothing can be counted: the page then shows work going on without a number.
+struct Progress
+{
+    qint64 done = 0;
+    qint64 total = 0;
+
+    bool known() const { return total > 0; }
+};
+
 // One item of a job (an image of a folder, a file to convert).
 struct ItemResult
 {
@@ -51,11 +63,8 @@ public:
     virtual ~JobObserver() = default;
     virtual void itemStarted(int item) { Q_UNUSED(item) }
     virtual void itemEnded(int item, const ItemResult &result) { Q_UNUSED(item) Q_UNUSED(result) }
-    // The job's progress on its own scale (video DVD: 0..300).
-    virtual void progress(int value) { Q_UNUSED(value) }
-    // A measured share of the whole job, 0..65535 (the drive's own progress of a long
-    // operation, or bytes written); until one comes, the page shows work going on.
-    virtual void driveProgress(int value) { Q_UNUSED(value) }
+    // How far the current stage is (Progress{} when one begins that cannot be counted).
+    virtual void progress(Progress progress) { Q_UNUSED(progress) }
     // What the job is doing now, in words for the progress dialog ("正在转码 2/5：a.mkv").
     virtual void stageText(const QString &text) { Q_UNUSED(text) }
     // Where the result went when it is files (the virtual recorder's images, WAVs + CUE).

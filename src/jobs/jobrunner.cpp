@@ -8,8 +8,7 @@ public:
     explicit Reports(JobRunner *runner) : m_runner(runner) {}
     void itemStarted(int item) override { emit m_runner->itemStarted(item); }
     void itemEnded(int item, const ItemResult &result) override { emit m_runner->itemEnded(item, result); }
-    void progress(int value) override { emit m_runner->progressChanged(Progress{value, 300}); }
-    void driveProgress(int value) override { emit m_runner->progressChanged(Progress{value, 65535}); }
+    void progress(Progress progress) override { emit m_runner->progressChanged(progress); }
     void stageText(const QString &text) override { emit m_runner->stageChanged(text); }
     void resultAt(const QString &folder, const QStringList &files) override { emit m_runner->resultAt(folder, files); }
 

@@ -10,17 +10,6 @@
 
 namespace jobs {
 
-// How far a job is: done of total in the job's own measure (the drive's share of a long
-// operation, bytes, the conversion's share); total 0 while no measure is known, and the
-// page then shows work going on without a number.
-struct Progress
-{
-    qint64 done = 0;
-    qint64 total = 0;
-
-    bool known() const { return total > 0; }
-};
-
 // Runs one job of any task on a thread of its own and turns what it reports into
 // signals, delivered on the thread that made the runner: how far it is, what it is doing,
 // each item's result, where its files went, and last of all its Outcome; nothing follows

@@ -30,16 +30,16 @@
 namespace jobs {
 
 VideoDvdJob::VideoDvdJob(VideoDvdParams params)
-    : m_params(std::move(params)), m_fileCount(m_params.files.size())
+    : m_params(std::move(params))
 {
 }
 
 VideoDvdJob::~VideoDvdJob() = default;
 
-void VideoDvdJob::report(int value)
+void VideoDvdJob::report(Progress progress)
 {
     if (m_observer)
-        m_observer->progress(value);
+        m_observer->progress(progress);
 }
 
 // The picture goes into the DVD frame whole, in its own shape: scaled so that its display
@@ -171,36 +171,43 @@ QString chapterTimes(qint64 durationMs)
     return times.join(QLatin1Char(','));
 }
 
-void VideoDvdJob::setTranscodeState(qint64 durationHundredths, int filesDone)
+void VideoDvdJob::setTranscodeState(qint64 convertedBefore, qint64 total)
 {
-    m_duration = durationHundredths;
-    m_filesDone = filesDone;
+    m_convertedBefore = convertedBefore;
+    m_convertTotal = total;
 }
 
 void VideoDvdJob::parseTranscodeProgress(const QString &text)
 {
     const std::optional<qint64> elapsed = progress::transcodeTime(text);
-    if (!elapsed || m_duration == 0 || m_fileCount == 0)
+    if (!elapsed || m_convertTotal == 0)
         return;
-    const double value = (double(*elapsed) / double(m_duration) + m_filesDone) / m_fileCount * m_transcodeSpan;
-    qCDebug(lcDvd) << ",total is:" << *elapsed << ",total timelen is:" << m_duration << ",progress is:" << value;
-    if (value <= m_transcodeSpan && value > m_lastProgress) {
-        m_lastProgress = value;
-        report(int(value));
+    const qint64 done = m_convertedBefore + *elapsed;
+    if (done <= m_convertTotal && done > m_lastProgress) {
+        m_lastProgress = double(done);
+        report({done, m_convertTotal});
     }
 }
 
 void VideoDvdJob::parseWriteProgress(const QString &text)
 {
 
+    // growisofs counts bytes ("1234/5678 (21.7%)"; the "% done" of the file system
+    // it builds on the way is not the disc's); genisoimage, for the virtual recorder,
+    // only a share.
+    if (!m_params.drive.isVirtual) {
+        const std::optional<progress::Count> bytes = progress::writtenBytes(text);
+        if (!bytes || bytes->done <= m_lastProgress || bytes->done > bytes->total)
+            return;
+        m_lastProgress = double(bytes->done);
+        report({bytes->done, bytes->total});
+        return;
+    }
     const std::optional<double> value = progress::writePercent(text);
-    if (!value || *value <= m_lastProgress)
+    if (!value || *value <= m_lastProgress || *value > 100.0)
         return;
     m_lastProgress = *value;
-    const double overall = m_transcodeSpan + *value;
-    if (overall > m_progressMaximum)
-        return;
-    report(int(overall));
+    report({qint64(*value * 100), 10000});
 }
 
 void VideoDvdJob::dispatch(const QByteArray &bytes)
@@ -254,8 +261,14 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
     // of them idle (its MPEG-2 encoder spreads over few threads).
     if (m_params.files.size() >= 2 && QThread::idealThreadCount() >= 2)
         return transcodeTwoAtATime(jobFolder, outputs);
+    qint64 total = 0;
+    for (qint64 ms : qAsConst(m_durations))
+        total += ms / 10;
     for (int i = 0; i < m_params.files.size(); ++i) {
-        m_duration = m_durations.value(i) / 10;
+        qint64 before = 0;
+        for (int j = 0; j < i; ++j)
+            before += m_durations.value(j) / 10;
+        setTranscodeState(before, total);
         if (m_observer)
             m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3")
                                       .arg(i + 1)
@@ -269,7 +282,6 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
                                           : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         m_lastOutput.clear();
         const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
-        ++m_filesDone;
         if (!ok && !cancelRequested() && m_observer) {
             // The file that could not be converted is named in its own row.
             const QString said = tools::lastMeaningfulLine(m_lastOutput);
@@ -289,7 +301,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
     {
         tools::Tool tool;
         int file = -1;
-        double done = 0.0; // share of this file converted
+        qint64 done = 0;   // hundredths of a second of this file converted
         QByteArray tail;   // its last words, for a failure
     };
     const int count = m_params.files.size();
@@ -298,21 +310,23 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
     Running running[2];
     int next = 0;
     int finished = 0;
+    qint64 total = 0, finishedLength = 0; // hundredths of a second
+    for (qint64 ms : qAsConst(m_durations))
+        total += ms / 10;
     const auto report = [&] {
-        double sum = finished;
+        qint64 sum = finishedLength;
         for (const Running &r : running)
             if (r.file >= 0)
                 sum += r.done;
-        const double value = sum / count * m_transcodeSpan;
-        if (value <= m_transcodeSpan && value > m_lastProgress) {
-            m_lastProgress = value;
-            this->report(int(value));
+        if (total > 0 && sum <= total && sum > m_lastProgress) {
+            m_lastProgress = double(sum);
+            this->report({sum, total});
         }
     };
     const auto start = [&](Running &r) {
         const int i = next++;
         r.file = i;
-        r.done = 0.0;
+        r.done = 0;
         r.tail.clear();
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         const SourceFacts facts = factsOf(m_params.files.at(i));
@@ -343,9 +357,8 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                 r.tail.append(bytes);
                 r.tail = r.tail.right(4096);
                 const std::optional<qint64> elapsed = progress::transcodeTime(QString::fromLatin1(bytes));
-                const qint64 length = m_durations.value(r.file) / 10;
-                if (elapsed && length > 0)
-                    r.done = qMin(1.0, double(*elapsed) / double(length));
+                if (elapsed)
+                    r.done = qMin(*elapsed, m_durations.value(r.file) / 10);
                 report();
             }
             if (cancelRequested()) {
@@ -364,6 +377,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                 return false;
             }
             ++finished;
+            finishedLength += m_durations.value(r.file) / 10;
             r.file = -1;
             report();
             if (next < count && !start(r)) {
@@ -558,6 +572,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return stop(1, QCoreApplication::translate("Velmora", "视频转码失败！"), why());
     m_step = 2;
     observer.stageText(QCoreApplication::translate("Velmora", "正在生成 DVD 结构"));
+    observer.progress({}); // dvdauthor says what it has done, never of how much
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
@@ -577,6 +592,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     }
     m_step = 3;
     m_lastProgress = 0.0;
+    observer.progress({});
     observer.stageText(m_params.drive.isVirtual ? QCoreApplication::translate("Velmora", "正在生成光盘映像") : QCoreApplication::translate("Velmora", "正在写入光盘"));
     if (!m_params.drive.isVirtual)
         setStage(Stage::WritingDisc);

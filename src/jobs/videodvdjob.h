@@ -42,9 +42,10 @@ struct VideoDvdParams
     QString authorInto; // set: convert and author into this folder (VIDEO_TS), write no disc
 };
 
-// One video DVD: every file converted to DVD MPEG-2 (progress 0..200), one DVD-Video
-// folder authored from them, written to the disc (200..300). Fails with the step that
-// failed (1 converting, 2 authoring, 3 writing); succeeds with "刻录成功！".
+// One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second
+// of video converted), one DVD-Video folder authored from them (not counted), written to
+// the disc (bytes, as growisofs counts them). Fails with the step that failed (1
+// converting, 2 authoring, 3 writing); succeeds with "刻录成功！".
 class VideoDvdJob : public Job
 {
 public:
@@ -69,8 +70,9 @@ public:
     void setObserver(JobObserver *observer) { m_observer = observer; }
     void parseTranscodeProgress(const QString &text);
     void parseWriteProgress(const QString &text);
-    // Parser state, set by the stages between tool runs (tests set it directly).
-    void setTranscodeState(qint64 durationHundredths, int filesDone);
+    // Parser state, set by the stages between tool runs (tests set it directly): the
+    // playing time of the files already converted and of all, in hundredths of a second.
+    void setTranscodeState(qint64 convertedBefore, qint64 total);
     void setStep(int step) { m_step = step; }
 
 private:
@@ -83,19 +85,16 @@ private:
     QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok);
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
-    void report(int value);
+    void report(Progress progress);
 
     VideoDvdParams m_params;
     JobObserver *m_observer = nullptr;
     QProcess *m_process = nullptr;
-    qint64 m_duration = 0;
-    int m_filesDone = 0;
-    int m_fileCount;
-    double m_lastProgress = 0.0;
+    qint64 m_convertedBefore = 0; // hundredths of a second
+    qint64 m_convertTotal = 0;
+    double m_lastProgress = 0.0;  // the current step's last count: only forwards
     bool m_writerStalled = false; // growisofs stopped for showing no progress
     bool m_writeFailed = false;   // growisofs said a WRITE failed (its exit code does not)
-    const double m_transcodeSpan = 200.0;
-    const double m_progressMaximum = 300.0;
     std::atomic<int> m_step{1};
     QByteArray m_lastOutput; // the running tool's last words
     QList<qint64> m_durations; // each file's playing time, ms

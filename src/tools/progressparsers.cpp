@@ -25,6 +25,18 @@ std::optional<qint64> transcodeTime(const QString &chunk)
     return ((qint64(field(0)) * 60 + field(3)) * 60 + field(6)) * 100 + field(9);
 }
 
+std::optional<Count> writtenBytes(const QString &chunk)
+{
+    static const QRegularExpression line(QStringLiteral("(\\d+)/(\\d+)\\s*\\(\\s*\\d+\\.?\\d*%\\)"));
+    const QRegularExpressionMatch match = line.match(chunk);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const Count count{match.captured(1).toLongLong(), match.captured(2).toLongLong()};
+    if (count.total <= 0)
+        return std::nullopt;
+    return count;
+}
+
 std::optional<double> writePercent(const QString &chunk)
 {
     static const QRegularExpression percent(QStringLiteral("(\\d+\\.?\\d*)\\s*%"));

@@ -11,6 +11,16 @@ namespace progress {
 // of a second.
 std::optional<qint64> transcodeTime(const QString &chunk);
 
+// So much done of a total.
+struct Count
+{
+    qint64 done = 0;
+    qint64 total = 0;
+};
+// The bytes growisofs has written of all, from its progress line
+// (" 1998848/4590313472 ( 0.0%) @0.0x, remaining ...").
+std::optional<Count> writtenBytes(const QString &chunk);
+
 // The first "<number>%" in a chunk of growisofs (or genisoimage "% done") output.
 std::optional<double> writePercent(const QString &chunk);
 

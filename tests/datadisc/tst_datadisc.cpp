@@ -121,12 +121,13 @@ struct Log : jobs::JobObserver
         for (const QString &f : files)
             results << folder + QLatin1Char('/') + f;
     }
-    int lastProgress = -1;
+    jobs::Progress lastProgress;
     bool backwards = false;
     void stageText(const QString &text) override { stages << text; }
-    void driveProgress(int value) override
+    void progress(jobs::Progress value) override
     {
-        backwards = backwards || value < lastProgress;
+        backwards = backwards || value.done < lastProgress.done || value.done > value.total
+                    || (lastProgress.known() && value.total != lastProgress.total);
         lastProgress = value;
     }
 };
@@ -214,6 +215,8 @@ void TestDataDisc::foldersBurntAndChecked()
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
     QVERIFY(log.stages.contains(QStringLiteral("正在写入光盘")) && log.stages.contains(QStringLiteral("正在校验")));
     QVERIFY(!log.backwards);
+    QVERIFY(log.lastProgress.known());
+    QCOMPARE(log.lastProgress.done, log.lastProgress.total); // written and compared, every byte
     // The disc, as other readers see it.
     QVERIFY(!drive->tracks().isEmpty());
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
@@ -299,10 +302,10 @@ void TestDataDisc::unpluggedMidWrite()
     struct Unplugging : Log
     {
         SimulatedDrive *drive = nullptr;
-        void driveProgress(int value) override
+        void progress(jobs::Progress value) override
         {
-            Log::driveProgress(value);
-            if (value > 0)
+            Log::progress(value);
+            if (value.done > 0)
                 drive->unplug();
         }
     } log;

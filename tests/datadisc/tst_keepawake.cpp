@@ -107,9 +107,9 @@ struct Watch : jobs::JobObserver
 {
     std::function<void()> duringWrite;
     bool asked = false;
-    void driveProgress(int value) override
+    void progress(jobs::Progress value) override
     {
-        if (value > 0 && !asked && duringWrite) {
+        if (value.done > 0 && !asked && duringWrite) {
             asked = true;
             duringWrite();
         }

@@ -27,7 +27,7 @@ public:
     jobs::Outcome run(jobs::JobObserver &observer) override
     {
         observer.stageText(QStringLiteral("working"));
-        observer.driveProgress(32767);
+        observer.progress({32768, 65536});
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < m_ms) {
@@ -125,7 +125,7 @@ void TestJobRunner::progressOnlyWhereMeasured()
     const QStringList before = log.snapshot();
     QTest::qWait(1200); // anything stray would land here
     QCOMPARE(log.snapshot(), before);
-    QCOMPARE(before, (QStringList{"progress 0/0", "stage working", "progress 32767/65535", "ended ok \"done\"", "finished"}));
+    QCOMPARE(before, (QStringList{"progress 0/0", "stage working", "progress 32768/65536", "ended ok \"done\"", "finished"}));
 }
 
 void TestJobRunner::cancelStopsAndAfterTheEndDoesNothing()

@@ -175,16 +175,20 @@ void TestRecorder::burnImageToDvdR()
     auto drive = fixture.simulate(0, Medium::BlankDvdR);
     const QString image = makeImage(5 * 1024 * 1024 + 100); // not a whole number of sectors
 
-    QList<int> progress;
-    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0)), [&progress](int p) { progress << p; }),
+    QList<qint64> progress;
+    const qint64 bytes = QFileInfo(image).size();
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0)), [&progress, bytes](qint64 done, qint64 total) {
+                 QCOMPARE(total, bytes);
+                 progress << done;
+             }),
              Result::Ok);
     QVERIFY(progress.count() > 10);
-    int last = -1;
-    for (int p : qAsConst(progress)) {
+    qint64 last = -1;
+    for (qint64 p : qAsConst(progress)) {
         QVERIFY(p > last);
         last = p;
     }
-    QCOMPARE(last, 100);
+    QCOMPARE(last, bytes);
 
     QFile file(image);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -44,7 +44,7 @@ private slots:
 private:
     struct Outcome
     {
-        QList<int> progress;
+        QList<jobs::Progress> progress; // the known ones
         int failedStep = 0;
         QString text;
     };
@@ -72,7 +72,7 @@ TestDvdJob::Outcome TestDvdJob::runJob(int standard, int aspect, const QStringLi
     Outcome outcome;
     connect(&worker, &jobs::JobRunner::progressChanged, this, [&](jobs::Progress p) {
         if (p.known())
-            outcome.progress << int(p.done * 300 / p.total);
+            outcome.progress << p;
     }, Qt::DirectConnection);
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
         outcome.failedStep = o.ok() ? 0 : o.step;
@@ -89,13 +89,27 @@ QString TestDvdJob::jobFolder() const
     return jobs.size() == 1 ? appTempDir() + QLatin1Char('/') + jobs.first() : QString();
 }
 
-static void checkProgress(const QList<int> &values)
+// Never past its total, never backwards within a step (a step has a total of its own).
+static void checkProgress(const QList<jobs::Progress> &values)
 {
     for (int i = 0; i < values.size(); ++i) {
-        QVERIFY2(values[i] >= 0 && values[i] <= 300, qPrintable(QString::number(values[i])));
-        if (i > 0)
-            QVERIFY2(values[i] >= values[i - 1], "progress went backwards");
+        QVERIFY2(values[i].done >= 0 && values[i].done <= values[i].total,
+                 qPrintable(QStringLiteral("%1/%2").arg(values[i].done).arg(values[i].total)));
+        if (i > 0 && values[i].total == values[i - 1].total)
+            QVERIFY2(values[i].done >= values[i - 1].done, "progress went backwards");
     }
+}
+
+// The conversion counted in hundredths of a second of the clips' playing time, then the
+// disc in the bytes growisofs wrote, to the last one.
+static void checkCounted(const QList<jobs::Progress> &values, qint64 playingHundredths)
+{
+    QVERIFY(std::any_of(values.begin(), values.end(), [playingHundredths](const jobs::Progress &p) {
+        return p.done > 0 && qAbs(p.total - playingHundredths) <= 20;
+    }));
+    QVERIFY(!values.isEmpty());
+    QCOMPARE(values.last().total, qint64(5806080));
+    QCOMPARE(values.last().done, qint64(5806080));
 }
 
 void TestDvdJob::ntscTwoFilesOneTitle()
@@ -114,9 +128,7 @@ void TestDvdJob::ntscTwoFilesOneTitle()
     // The stand-in writes no disc: the check says it could not read one back.
     QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
     checkProgress(outcome.progress);
-    QVERIFY(outcome.progress.contains(300));
-    QVERIFY(std::any_of(outcome.progress.begin(), outcome.progress.end(), [](int p) { return p > 0 && p <= 200; }));
-    QVERIFY(std::any_of(outcome.progress.begin(), outcome.progress.end(), [](int p) { return p > 200 && p < 300; }));
+    checkCounted(outcome.progress, 350); // 2 s and 1.5 s
 
     QFile report(m_dir.filePath(QStringLiteral("report.txt")));
     QVERIFY(report.open(QIODevice::ReadOnly));

@@ -6,8 +6,8 @@
 // Keeps what a job reports on its 0..300 scale.
 struct ProgressLog : jobs::JobObserver
 {
-    QList<int> values;
-    void progress(int value) override { values << value; }
+    QList<qint64> values; // done, total, done, total, ...
+    void progress(jobs::Progress p) override { values << p.done << p.total; }
 };
 
 // The progress readers, fed with output as ffmpeg 5.1, growisofs and genisoimage print it.
@@ -80,14 +80,14 @@ void TestDvdParsers::transcodeProgressOverFiles()
     jobs::VideoDvdJob worker({0, 3, DriveRef{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr0"), false}, {QStringLiteral("a"), QStringLiteral("b")}});
     worker.setObserver(&log);
     const QString at30 = QStringLiteral("frame=1 fps=1 time=00:00:30.00 bitrate=1");
-    worker.setTranscodeState(6000, 0); // first of two 60 s files
+    worker.setTranscodeState(0, 12000); // first of two 60 s files
     worker.parseTranscodeProgress(at30);
-    worker.setTranscodeState(6000, 1);
+    worker.setTranscodeState(6000, 12000);
     worker.parseTranscodeProgress(at30);
-    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.54 bitrate=1")); // 150.9
-    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.24 bitrate=1")); // 150.4: lower
-    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:01:30.00 bitrate=1")); // 250: above 200
-    QCOMPARE(log.values, (QList<int>{50, 150, 150}));
+    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.54 bitrate=1"));
+    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.24 bitrate=1")); // lower
+    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:01:30.00 bitrate=1")); // past the end
+    QCOMPARE(log.values, (QList<qint64>{3000, 12000, 9000, 12000, 9054, 12000}));
 
     ProgressLog none;
     jobs::VideoDvdJob unknown({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
@@ -103,9 +103,13 @@ void TestDvdParsers::writeProgressNeverBackwards()
     jobs::VideoDvdJob worker({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
     worker.setObserver(&log);
     worker.setStep(3);
-    for (const char *line : {"(12.0%)", "(45.3%)", "(40.0%)", "no percent here", "(100.0%)", "(100.5%)"})
+    for (const char *line : {" 12.50% done, estimate finish Sat Dec 12 16:00:00 2026", // its file system, not the disc
+                             "    1048576/5806080 (18.1%) @0.4x, remaining 0:13 RBU  10.0% UBU 100.0%",
+                             "    3538944/5806080 (61.0%) @0.4x, remaining 0:03",
+                             "    2000000/5806080 (34.4%) @0.4x, remaining 0:03", "no count here",
+                             "    5806080/5806080 (100.0%) @0.4x, remaining 0:00", "    5806090/5806080 (100.0%)"})
         worker.parseWriteProgress(QString::fromLatin1(line));
-    QCOMPARE(log.values, (QList<int>{212, 245, 300}));
+    QCOMPARE(log.values, (QList<qint64>{1048576, 5806080, 3538944, 5806080, 5806080, 5806080}));
 }
 
 void TestDvdParsers::arguments_data()

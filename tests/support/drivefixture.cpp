@@ -126,7 +126,7 @@ QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt)
     return path;
 }
 
-ResultCode writeImageToDrive(const QString &image, const DriveRef &drive, const std::function<void(int)> &percent)
+ResultCode writeImageToDrive(const QString &image, const DriveRef &drive, const Recorder::Progress &progress)
 {
     if (drive.isVirtual)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
@@ -137,7 +137,7 @@ ResultCode writeImageToDrive(const QString &image, const DriveRef &drive, const 
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly))
         return Result::ImageUnreadable;
-    return recorder->writeDataImage(file, percent ? percent : [](int) {});
+    return recorder->writeDataImage(file, progress);
 }
 
 DriveRef driveAt(const QString &name)

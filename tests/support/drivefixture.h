@@ -1,5 +1,6 @@
 #pragma once
 #include "drive/drivemodel.h"
+#include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
 
 #include <QMap>
@@ -19,10 +20,10 @@ QString makeNumberedImage(const QString &path, qint64 bytes, quint32 salt = 0);
 DriveRef driveAt(const QString &name);
 
 // Writes an image file to drive, as the data tab's job does
-// without its read-back (the virtual recorder gets its blank disc first); percent gets
-// the write's progress.
+// without its read-back (the virtual recorder gets its blank disc first); progress gets
+// the bytes written of all.
 ResultCode writeImageToDrive(const QString &image, const DriveRef &drive,
-                             const std::function<void(int percent)> &percent = {});
+                             const Recorder::Progress &progress = {});
 
 // A fake /sys and /dev for the drive discovery, and simulated drives behind chosen
 // nodes, as the current drive model; the real machine's model is current again when
