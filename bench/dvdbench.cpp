@@ -57,7 +57,8 @@ int main(int argc, char **argv)
     const QString output = args.takeFirst();
 
     jobs::JobObserver quiet;
-    jobs::VideoDvdJob job({pal ? 1 : 0, wide ? 2 : 3, DriveRef(), args, output});
+    jobs::VideoDvdJob job({pal ? jobs::TvStandard::Pal : jobs::TvStandard::Ntsc,
+                          wide ? jobs::FrameAspect::Wide : jobs::FrameAspect::Standard, DriveRef(), args, output});
     QElapsedTimer clock;
     clock.start();
     const jobs::Outcome outcome = job.run(quiet);

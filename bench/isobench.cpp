@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     IsoReport report;
-    const bool ok = buildIsoImage(source, output, {}, &report, {}, fileSystem);
+    const bool ok = buildIsoImage(source, output, {}, &report, {}, DiscFileSystem(fileSystem));
     const QStringList &skipped = report.skipped;
     const double seconds = clock.nsecsElapsed() / 1e9;
     printf("%s %.3f s\n", ok ? "ok" : "failed", seconds);

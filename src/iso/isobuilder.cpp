@@ -180,14 +180,14 @@ void removeAbandonedParts(const QString &folder)
     }
 }
 
-int fileSystemsFor(int choice)
+int fileSystemsFor(DiscFileSystem choice)
 {
     const int always = FileSystemImage::ISO9660 | FileSystemImage::Joliet;
-    return choice == 2 ? always | FileSystemImage::UDF : always;
+    return choice == DiscFileSystem::Udf ? always | FileSystemImage::UDF : always;
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   IsoReport *report, const QStringList &leaveOut, int fileSystem)
+                   IsoReport *report, const QStringList &leaveOut, DiscFileSystem fileSystem)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;

@@ -24,16 +24,19 @@ struct IsoReport
     QString imagePath;           // where buildIsoItem put (or meant to put) the image
 };
 
-// The file systems of an image for the pages' choice (0 "ISO9660", 1 "Joliet", 2 "UDF"):
-// ISO 9660 with Rock Ridge and Joliet always (Linux and Windows readers), and a UDF
-// bridge over the same data for "UDF". FileSystemImage flags.
-int fileSystemsFor(int choice);
+// The pages' file-system choice ("ISO9660", "Joliet", "UDF").
+enum class DiscFileSystem { Iso9660, Joliet, Udf };
+
+// The file systems of an image for that choice: ISO 9660 with Rock Ridge and Joliet
+// always (Linux and Windows readers), and a UDF bridge over the same data for "UDF".
+// FileSystemImage flags.
+int fileSystemsFor(DiscFileSystem choice);
 
 // One image of dirPath's content at isoPath, with the file systems of the page's choice.
 // True when the whole image was written; on failure no partial file is left behind.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
-                   const QStringList &leaveOut = {}, int fileSystem = 0);
+                   const QStringList &leaveOut = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660);
 
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);
@@ -45,12 +48,12 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringLis
                    const QStringList &leaveOut = {});
 
 // One image of the ISO job: a folder, where its image goes, and the file-system choice
-// of the page (0 "ISO9660", 1 "Joliet", 2 "UDF").
+// of the page.
 struct IsoItem
 {
     QString dirPath;
     QString exportDirPath;
-    int fileSystem = 0;
+    DiscFileSystem fileSystem = DiscFileSystem::Iso9660;
     QStringList leaveOut; // files never put in (images this job made, when the output
                           // folder lies inside the source)
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "drive/drivemodel.h"
+#include "iso/isobuilder.h"
 #include "jobs/job.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ struct DataDiscParams
     QStringList sources;  // folders (each becomes a folder on the disc) and files
     QString imageFile;    // instead of sources: an existing image, burnt as it is
     QString volumeLabel;  // at most 16 characters
-    int fileSystem = 1;   // the page's choice: 0 "ISO9660", 1 "Joliet", 2 "UDF" (a bridge)
+    DiscFileSystem fileSystem = DiscFileSystem::Joliet;
     bool verify = true;   // read the disc back and compare with what was written
 };
 

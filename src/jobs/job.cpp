@@ -18,11 +18,11 @@ bool Job::cancel()
     return true;
 }
 
-Outcome Job::failed(const QString &text, ResultCode code, int step) const
+Outcome Job::failed(const QString &text, ResultCode code) const
 {
     if (m_cancel.requested())
-        return Outcome::failure(QCoreApplication::translate("Velmora", "已取消"), Result::Cancelled, step);
-    return Outcome::failure(text, code, step);
+        return Outcome::failure(QCoreApplication::translate("Velmora", "已取消"), Result::Cancelled);
+    return Outcome::failure(text, code);
 }
 
 } // namespace jobs

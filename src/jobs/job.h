@@ -79,21 +79,20 @@ struct Outcome
     Status status = Status::Failed;
     QString text;
     ResultCode code = Result::Ok;
-    int step = 0; // the stage that failed, where a task counts stages
 
     // Succeeded, with notes or without.
     bool ok() const { return succeeded(status); }
     QString reason() const;
-    static Outcome success(const QString &text) { return Outcome{Status::Succeeded, text, Result::Ok, 0}; }
+    static Outcome success(const QString &text) { return Outcome{Status::Succeeded, text, Result::Ok}; }
     // Done, with something the user should know said beside it in text (a drive that had
     // to wait for its data).
     static Outcome successWithNotes(const QString &text)
     {
-        return Outcome{Status::SucceededWithNotes, text, Result::Ok, 0};
+        return Outcome{Status::SucceededWithNotes, text, Result::Ok};
     }
-    static Outcome failure(const QString &text, ResultCode code = Result::Ok, int step = 0)
+    static Outcome failure(const QString &text, ResultCode code = Result::Ok)
     {
-        return Outcome{code == Result::Cancelled ? Status::Cancelled : Status::Failed, text, code, step};
+        return Outcome{code == Result::Cancelled ? Status::Cancelled : Status::Failed, text, code};
     }
 };
 
@@ -122,7 +121,7 @@ protected:
         return [this] { return m_cancel.requested(); };
     }
     // A failure's row text, or "已取消" when the user asked for it.
-    Outcome failed(const QString &text, ResultCode code = Result::Ok, int step = 0) const;
+    Outcome failed(const QString &text, ResultCode code = Result::Ok) const;
 
 private:
     CancelFlag m_cancel;

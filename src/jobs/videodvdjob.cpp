@@ -111,7 +111,7 @@ QStringList VideoDvdJob::buildNtscArguments(const QString &input, const QString 
                                             const QString &fileName, const SourceFacts &facts) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
-    if (m_params.aspectCode == 2)
+    if (m_params.aspect == FrameAspect::Wide)
         return transcodeArguments(input, output, "ntsc-dvd", shapeKeepingFilters(720, 480, "16/9", "40/33", "30000/1001"),
                                   "16:9", "smpte170m", "smpte170m", "smpte170m", facts);
     return transcodeArguments(input, output, "ntsc-dvd", shapeKeepingFilters(720, 480, "4/3", "10/11", "30000/1001"),
@@ -122,7 +122,7 @@ QStringList VideoDvdJob::buildPalArguments(const QString &input, const QString &
                                            const QString &fileName, const SourceFacts &facts) const
 {
     const QString output = jobFolder + QLatin1Char('/') + fileName;
-    if (m_params.aspectCode == 2)
+    if (m_params.aspect == FrameAspect::Wide)
         return transcodeArguments(input, output, "pal-dvd", shapeKeepingFilters(720, 576, "16/9", "16/11", "25"),
                                   "16:9", "bt470bg", "bt470bg", "gamma28", facts);
     return transcodeArguments(input, output, "pal-dvd", shapeKeepingFilters(720, 576, "4/3", "12/11", "25"),
@@ -214,9 +214,9 @@ void VideoDvdJob::dispatch(const QByteArray &bytes)
 {
     const int zero = bytes.indexOf('\0');
     const QString text = QString::fromLatin1(zero >= 0 ? bytes.left(zero) : bytes);
-    if (m_step == 1)
+    if (m_step == VideoStep::Converting)
         parseTranscodeProgress(text);
-    else if (m_step == 3)
+    else if (m_step == VideoStep::Writing)
         parseWriteProgress(text);
 }
 
@@ -277,7 +277,7 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         *outputs << jobFolder + QLatin1Char('/') + name;
         const SourceFacts facts = factsOf(m_params.files.at(i));
-        const QStringList arguments = m_params.standard == 0
+        const QStringList arguments = m_params.standard == TvStandard::Ntsc
                                           ? buildNtscArguments(m_params.files.at(i), jobFolder, name, facts)
                                           : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         m_lastOutput.clear();
@@ -330,7 +330,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
         r.tail.clear();
         const QString name = QStringLiteral("dvd_%1.mpg").arg(i);
         const SourceFacts facts = factsOf(m_params.files.at(i));
-        const QStringList arguments = m_params.standard == 0
+        const QStringList arguments = m_params.standard == TvStandard::Ntsc
                                           ? buildNtscArguments(m_params.files.at(i), jobFolder, name, facts)
                                           : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         qCDebug(lcDvd) << "converting" << m_params.files.at(i) << "beside another";
@@ -395,8 +395,8 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    const QString format = m_params.standard == 0 ? QStringLiteral("ntsc") : QStringLiteral("pal");
-    const QString aspect = m_params.aspectCode == 2 ? QStringLiteral("16:9") : QStringLiteral("4:3");
+    const QString format = m_params.standard == TvStandard::Ntsc ? QStringLiteral("ntsc") : QStringLiteral("pal");
+    const QString aspect = m_params.aspect == FrameAspect::Wide ? QStringLiteral("16:9") : QStringLiteral("4:3");
     const auto avPair = [&](QDomElement parent) {
         QDomElement video = doc.createElement(QStringLiteral("video"));
         video.setAttribute(QStringLiteral("format"), format);
@@ -528,23 +528,23 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     });
 
     // A job that stops, cancelled or failed, leaves nothing behind.
-    const auto stop = [&](int step, const QString &text, ResultCode code = Result::Ok) {
+    const auto stop = [&](const QString &text, ResultCode code = Result::Ok) {
         if (cancelRequested() || !keepFailedJobFolders()) {
             lease.reset();
             QDir(jobFolder).removeRecursively();
         }
-        return failed(text, code, step);
+        return failed(text, code);
     };
     // The recorder is this job's from the first conversion to the last written block.
     const bool toDisc = m_params.authorInto.isEmpty();
     if (toDisc && !m_params.drive.valid())
-        return stop(1, QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::RecorderNotFound);
+        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::RecorderNotFound);
     DriveReservation drive(toDisc ? m_params.drive : DriveRef());
     if (toDisc && !drive.valid())
-        return stop(1, QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::DriveInUse);
+        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::DriveInUse);
     for (const char *tool : {"ffmpeg", "dvdauthor"}) {
         if (tools::programPath(QLatin1String(tool)).isEmpty())
-            return stop(1, QCoreApplication::translate("Velmora", "视频转码失败！"), Result::ToolMissing);
+            return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::ToolMissing);
     }
     // Before any conversion: the list's playing time against the disc's room sets the
     // bit rate, lower than usual where that makes it fit, never under the floor.
@@ -559,38 +559,38 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const qint64 room = discRoomBytes();
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
-        return stop(1, QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
+        return stop(QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
                     Result::NotEnoughSpace);
     }
-    m_step = 1;
+    m_step = VideoStep::Converting;
     QStringList outputs;
     // A full disk is the usual reason a conversion stops part-way; the user is told.
     const auto why = [&jobFolder](const QString &folder = QString()) {
         return nearlyFull(folder.isEmpty() ? jobFolder : folder) ? Result::DiskFull : Result::Ok;
     };
     if (!transcode(jobFolder, &outputs))
-        return stop(1, QCoreApplication::translate("Velmora", "视频转码失败！"), why());
-    m_step = 2;
+        return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), why());
+    m_step = VideoStep::Authoring;
     observer.stageText(QCoreApplication::translate("Velmora", "正在生成 DVD 结构"));
     observer.progress({}); // dvdauthor says what it has done, never of how much
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
-        return stop(2, QCoreApplication::translate("Velmora", "视频转码失败！"), why());
+        return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), why());
     // The authored folder is what goes on the disc: it must fit before writing starts.
     if (folderBytes(dvdFolder) > room)
-        return stop(2, QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::NotEnoughSpace);
+        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::NotEnoughSpace);
     if (!toDisc) {
         // Only the folder was wanted (the benchmark): it moves out of the work folder.
         QDir().mkpath(m_params.authorInto);
         const QString target = m_params.authorInto + QStringLiteral("/VIDEO_TS");
         QDir(target).removeRecursively();
         if (!QDir().rename(dvdFolder + QStringLiteral("/VIDEO_TS"), target))
-            return stop(2, QCoreApplication::translate("Velmora", "视频转码失败！"), Result::fromErrno(EXDEV));
+            return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::fromErrno(EXDEV));
         clearTemporaryFolders(lease);
         return Outcome::success(QCoreApplication::translate("Velmora", "完成"));
     }
-    m_step = 3;
+    m_step = VideoStep::Writing;
     m_lastProgress = 0.0;
     observer.progress({});
     observer.stageText(m_params.drive.isVirtual ? QCoreApplication::translate("Velmora", "正在生成光盘映像") : QCoreApplication::translate("Velmora", "正在写入光盘"));
@@ -618,7 +618,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code))
                 (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
         }
-        return stop(3, QCoreApplication::translate("Velmora", "刻录DVD失败！"),
+        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"),
                     m_params.drive.isVirtual ? why(virtualRecorderFolder())
                     : m_writerStalled                ? Result::ToolStalled
                                                      : Result::Ok);
@@ -655,7 +655,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         // Written, but the drive could not be asked afterwards: said, not called a failure.
         return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（未能校验：%1）").arg(resultText(unread)));
     if (!differs.isEmpty())
-        return Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：%1 与写入的不同").arg(differs), unread, 3);
+        return Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：%1 与写入的不同").arg(differs), unread);
     return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
 }
 

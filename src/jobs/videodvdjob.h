@@ -33,10 +33,14 @@ struct SourceFacts
     int videoKbps = kDvdVideoKbps;
 };
 
+enum class TvStandard { Ntsc, Pal };
+enum class VideoStep { Converting, Authoring, Writing };
+enum class FrameAspect { Standard, Wide }; // 4:3, 16:9
+
 struct VideoDvdParams
 {
-    int standard = 0;   // 0 NTSC, 1 PAL
-    int aspectCode = 1; // 1 4:3, 2 16:9
+    TvStandard standard = TvStandard::Ntsc;
+    FrameAspect aspect = FrameAspect::Standard;
     DriveRef drive;     // a recorder, or the virtual recorder
     QStringList files;
     QString authorInto; // set: convert and author into this folder (VIDEO_TS), write no disc
@@ -44,8 +48,8 @@ struct VideoDvdParams
 
 // One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second
 // of video converted), one DVD-Video folder authored from them (not counted), written to
-// the disc (bytes, as growisofs counts them). Fails with the step that failed (1
-// converting, 2 authoring, 3 writing); succeeds with "刻录成功！".
+// the disc (bytes, as growisofs counts them). Succeeds with "刻录成功！"; where it failed
+// is its step() when it ends.
 class VideoDvdJob : public Job
 {
 public:
@@ -54,8 +58,8 @@ public:
 
     Outcome run(JobObserver &observer) override;
 
-    // 1 converting, 2 authoring, 3 writing the disc; read from any thread.
-    int step() const { return m_step; }
+    // Where the job is (or stopped); read from any thread.
+    VideoStep step() const { return m_step; }
 
     QStringList buildNtscArguments(const QString &input, const QString &jobFolder, const QString &fileName,
                                    const SourceFacts &facts = SourceFacts()) const;
@@ -73,7 +77,7 @@ public:
     // Parser state, set by the stages between tool runs (tests set it directly): the
     // playing time of the files already converted and of all, in hundredths of a second.
     void setTranscodeState(qint64 convertedBefore, qint64 total);
-    void setStep(int step) { m_step = step; }
+    void setStep(VideoStep step) { m_step = step; }
 
 private:
     bool transcode(const QString &jobFolder, QStringList *outputs);
@@ -95,7 +99,7 @@ private:
     double m_lastProgress = 0.0;  // the current step's last count: only forwards
     bool m_writerStalled = false; // growisofs stopped for showing no progress
     bool m_writeFailed = false;   // growisofs said a WRITE failed (its exit code does not)
-    std::atomic<int> m_step{1};
+    std::atomic<VideoStep> m_step{VideoStep::Converting};
     QByteArray m_lastOutput; // the running tool's last words
     QList<qint64> m_durations; // each file's playing time, ms
     int m_videoKbps = kDvdVideoKbps;

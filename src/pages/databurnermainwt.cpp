@@ -37,9 +37,9 @@ DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
     SettingsColumnFrame frame(this, m_submit);
     m_device = new DriveCombo(this);
     m_fileSystem = new MyComboBox(this);
-    m_fileSystem->addItem(QStringLiteral("ISO9660"), 0);
-    m_fileSystem->addItem(QStringLiteral("Joliet"), 1);
-    m_fileSystem->addItem(QStringLiteral("UDF"), 2);
+    m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
+    m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
+    m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
     m_fileSystem->setCurrentIndex(1);
     m_label = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), this);
     m_label->setMaxLength(16); // what the volume descriptors hold
@@ -281,7 +281,7 @@ void DataBurnerMainWT::runJob(const DriveEntry &drive, const QString &imageFile)
     if (params.volumeLabel.isEmpty())
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     params.verify = param->verifyBox()->isChecked();
-    params.fileSystem = param->fileSystemCombo()->currentData().toInt();
+    params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
     const bool realRecorder = !drive.isVirtual;
 
     m_progress->prepare();

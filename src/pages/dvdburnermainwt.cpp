@@ -19,12 +19,12 @@ DVDBurnerParamWT::DVDBurnerParamWT(QWidget *parent) : QWidget(parent)
                              QCoreApplication::translate("Velmora", "开始刻录"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_standard = new MyComboBox(this);
-    m_standard->addItem(QStringLiteral("NTSC"), 0);
-    m_standard->addItem(QStringLiteral("PAL"), 1);
+    m_standard->addItem(QStringLiteral("NTSC"), int(jobs::TvStandard::Ntsc));
+    m_standard->addItem(QStringLiteral("PAL"), int(jobs::TvStandard::Pal));
     m_device = new DriveCombo(this);
     m_aspect = new MyComboBox(this);
-    m_aspect->addItem(QStringLiteral("4:3"), 3);
-    m_aspect->addItem(QStringLiteral("16:9"), 2);
+    m_aspect->addItem(QStringLiteral("4:3"), int(jobs::FrameAspect::Standard));
+    m_aspect->addItem(QStringLiteral("16:9"), int(jobs::FrameAspect::Wide));
     frame.addRow(0, QCoreApplication::translate("Velmora", "视频类型："), m_standard);
     frame.addRow(1, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
     frame.addRow(2, QCoreApplication::translate("Velmora", "宽高比："), m_aspect);
@@ -60,11 +60,9 @@ void DVDBurnerMainWT::startJob(const DriveEntry &drive)
 {
     DVDBurnerParamWT *param = m_center->paramWidget();
     beginJob();
-    const int standard = param->standardCombo()->currentData().toInt();
-    const int aspect = param->aspectCombo()->currentData().toInt();
     jobs::VideoDvdParams params;
-    params.standard = standard;
-    params.aspectCode = aspect;
+    params.standard = jobs::TvStandard(param->standardCombo()->currentData().toInt());
+    params.aspect = jobs::FrameAspect(param->aspectCombo()->currentData().toInt());
     params.drive = drive;
     params.files = jobFiles();
     startRunner(new jobs::JobRunner(std::make_unique<jobs::VideoDvdJob>(params)), drive);

@@ -36,8 +36,9 @@ ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
                              QCoreApplication::translate("Velmora", "开始制作ISO"), false, this);
     SettingsColumnFrame frame(this, m_submit);
     m_fileSystem = new MyComboBox(this);
-    for (const char *name : {"ISO9660", "Joliet", "UDF"})
-        m_fileSystem->addItem(QString::fromLatin1(name), QVariant());
+    m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
+    m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
+    m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
     frame.addRow(0, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
 
     // Here the stretch comes before the output rows, which sit at the bottom.
@@ -128,7 +129,7 @@ void ISOMakerMainWT::burn()
     }
     if (refuseWhileBusy())
         return;
-    const int fileSystem = m_center->paramWidget()->fileSystemCombo()->currentIndex();
+    const auto fileSystem = DiscFileSystem(m_center->paramWidget()->fileSystemCombo()->currentData().toInt());
     const QString exportDir = m_center->paramWidget()->exportWidget()->text();
     QList<IsoItem> items;
     for (const QString &path : m_center->paths())

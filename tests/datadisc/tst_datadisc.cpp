@@ -177,7 +177,7 @@ QString TestDataDisc::file(const QString &rel, const QByteArray &content)
 void TestDataDisc::foldersBurntAndChecked_data()
 {
     QTest::addColumn<Medium>("medium");
-    QTest::addColumn<int>("fileSystem"); // the page's choice; 2 (UDF) adds the bridge
+    QTest::addColumn<int>("fileSystem"); // DiscFileSystem; 2 (UDF) adds the bridge
     QTest::newRow("CD-R") << Medium::BlankCdR << 1;
     QTest::newRow("DVD+R") << Medium::BlankDvdPlusR << 0;
     QTest::newRow("new DVD+RW, UDF") << Medium::NewDvdPlusRw << 2;
@@ -206,7 +206,7 @@ void TestDataDisc::foldersBurntAndChecked()
     params.drive = driveAt(fixture.node(0));
     params.sources = QStringList{m_dir.filePath(QStringLiteral("src/photos")), m_dir.filePath(QStringLiteral("loose/notes.txt"))};
     params.volumeLabel = QStringLiteral("20261212");
-    params.fileSystem = fileSystem;
+    params.fileSystem = DiscFileSystem(fileSystem);
     want.udf = fileSystem == 2;
     jobs::DataDiscJob job(params);
     Log log;

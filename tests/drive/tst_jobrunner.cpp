@@ -75,7 +75,7 @@ static QList<IsoItem> folders(const QStringList &paths)
 {
     QList<IsoItem> items;
     for (const QString &p : paths)
-        items << IsoItem{p, QString(), 0, {}};
+        items << IsoItem{p, QString(), DiscFileSystem::Iso9660, {}};
     return items;
 }
 

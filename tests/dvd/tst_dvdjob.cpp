@@ -13,11 +13,11 @@
 // Whole video DVD jobs with the real ffmpeg and dvdauthor; growisofs is a stand-in kept
 // with the tests, found where the program looks for its bundled tools.
 // The job the video page starts, for the drive at /dev/sr0.
-static std::unique_ptr<jobs::VideoDvdJob> videoJob(int standard, int aspect, const QStringList &files)
+static std::unique_ptr<jobs::VideoDvdJob> videoJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files)
 {
     jobs::VideoDvdParams params;
     params.standard = standard;
-    params.aspectCode = aspect;
+    params.aspect = aspect;
     params.drive = driveAt(QStringLiteral("/dev/sr0"));
     params.files = files;
     return std::make_unique<jobs::VideoDvdJob>(params);
@@ -45,10 +45,10 @@ private:
     struct Outcome
     {
         QList<jobs::Progress> progress; // the known ones
-        int failedStep = 0;
+        std::optional<jobs::VideoStep> failedStep; // none when it succeeded
         QString text;
     };
-    Outcome runJob(int standard, int aspect, const QStringList &files, int growisofsExit);
+    Outcome runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit);
     QString jobFolder() const;
     QTemporaryDir m_dir;
 };
@@ -64,7 +64,7 @@ void TestDvdJob::initTestCase()
     clearDirContents(appTempDir());
 }
 
-TestDvdJob::Outcome TestDvdJob::runJob(int standard, int aspect, const QStringList &files, int growisofsExit)
+TestDvdJob::Outcome TestDvdJob::runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit)
 {
     qputenv("FAKE_GROWISOFS_EXIT", QByteArray::number(growisofsExit));
     qputenv("FAKE_GROWISOFS_REPORT", m_dir.filePath(QStringLiteral("report.txt")).toLocal8Bit());
@@ -75,7 +75,8 @@ TestDvdJob::Outcome TestDvdJob::runJob(int standard, int aspect, const QStringLi
             outcome.progress << p;
     }, Qt::DirectConnection);
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
-        outcome.failedStep = o.ok() ? 0 : o.step;
+        if (!o.ok())
+            outcome.failedStep = worker.job<jobs::VideoDvdJob>()->step();
         outcome.text = o.text;
     }, Qt::DirectConnection);
     worker.start();
@@ -121,10 +122,10 @@ void TestDvdJob::ntscTwoFilesOneTitle()
     QVERIFY(!a.isEmpty() && !b.isEmpty());
     const QString copy = m_dir.filePath(QStringLiteral("written"));
     qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
-    const Outcome outcome = runJob(0, 3, {a, b}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {a, b}, 0);
     qunsetenv("FAKE_GROWISOFS_COPY");
 
-    QCOMPARE(outcome.failedStep, 0);
+    QVERIFY(!outcome.failedStep);
     // The stand-in writes no disc: the check says it could not read one back.
     QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
     checkProgress(outcome.progress);
@@ -168,7 +169,7 @@ void TestDvdJob::shapeSoundAndChapters()
     QVERIFY(!portrait.isEmpty() && !silent.isEmpty());
     const QString copy = m_dir.filePath(QStringLiteral("shaped"));
     qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
-    const Outcome outcome = runJob(0, 3, {portrait, silent}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {portrait, silent}, 0);
     qunsetenv("FAKE_GROWISOFS_COPY");
     // The stand-in writes no disc: the check says it could not read one back.
     QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
@@ -212,7 +213,7 @@ void TestDvdJob::discComparedFileByFile()
                                          QStringLiteral("25"), 1.0, true);
     const QString copy = m_dir.filePath(QStringLiteral("compared"));
     qputenv("FAKE_GROWISOFS_COPY", copy.toLocal8Bit());
-    QVERIFY(runJob(0, 3, {clip}, 0).text.startsWith(QStringLiteral("刻录成功！")));
+    QVERIFY(runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {clip}, 0).text.startsWith(QStringLiteral("刻录成功！")));
     qunsetenv("FAKE_GROWISOFS_COPY");
     // The disc as growisofs makes it: genisoimage's DVD-Video image of the folder.
     const QString image = m_dir.filePath(QStringLiteral("compared.iso"));
@@ -247,9 +248,9 @@ void TestDvdJob::palWideFailedWriteKeepsJobFolder()
     QVERIFY(!clip.isEmpty());
     // A failed job removes its folder; this test keeps it to look inside.
     setKeepFailedJobFolders(true);
-    const Outcome outcome = runJob(1, 2, {clip}, 1);
+    const Outcome outcome = runJob(jobs::TvStandard::Pal, jobs::FrameAspect::Wide, {clip}, 1);
     setKeepFailedJobFolders(false);
-    QCOMPARE(outcome.failedStep, 3);
+    QVERIFY(outcome.failedStep == jobs::VideoStep::Writing);
     QCOMPARE(outcome.text, QStringLiteral("刻录DVD失败！"));
     checkProgress(outcome.progress);
 
@@ -285,9 +286,9 @@ void TestDvdJob::writeErrorDespiteExitZero()
     qputenv("FAKE_GROWISOFS_SAYS", ":-[ WRITE@LBA=40h failed with SK=3h/WRITE ERROR]: Input/output error\n"
                                    ":-( write failed: Input/output error");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("growisofs:.*write failed")));
-    const Outcome outcome = runJob(1, 1, {clip}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Pal, jobs::FrameAspect::Standard, {clip}, 0);
     qunsetenv("FAKE_GROWISOFS_SAYS");
-    QCOMPARE(outcome.failedStep, 3);
+    QVERIFY(outcome.failedStep == jobs::VideoStep::Writing);
     QCOMPARE(outcome.text, QStringLiteral("刻录DVD失败！"));
     clearDirContents(appTempDir());
 }
@@ -297,7 +298,7 @@ void TestDvdJob::awkwardSourcePath()
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("a&b 文件夹/我的 视频 & 片段.mp4")),
                                          QStringLiteral("320x240"), QStringLiteral("25"), 1.0, true);
     QVERIFY(!clip.isEmpty());
-    const Outcome outcome = runJob(0, 2, {clip}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Wide, {clip}, 0);
     // The stand-in writes no disc: the check says it could not read one back.
     QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！（未能校验")), qPrintable(outcome.text));
 }
@@ -312,9 +313,9 @@ void TestDvdJob::corruptInputStopsAtOnce()
     const QString good = media::makeClip(m_dir.filePath(QStringLiteral("good.mp4")), QStringLiteral("320x240"),
                                          QStringLiteral("25"), 1.0, true);
     setKeepFailedJobFolders(true);
-    const Outcome outcome = runJob(0, 3, {junk.fileName(), good}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {junk.fileName(), good}, 0);
     setKeepFailedJobFolders(false);
-    QCOMPARE(outcome.failedStep, 1);
+    QVERIFY(outcome.failedStep == jobs::VideoStep::Converting);
     QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
     // Nothing after the failed file was converted.
     const QString job = jobFolder();
@@ -323,7 +324,7 @@ void TestDvdJob::corruptInputStopsAtOnce()
     clearDirContents(appTempDir());
 
     // By default a failed job leaves no work folder behind.
-    QCOMPARE(runJob(0, 3, {junk.fileName(), good}, 0).failedStep, 1);
+    QVERIFY(runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {junk.fileName(), good}, 0).failedStep == jobs::VideoStep::Converting);
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
 }
 
@@ -335,15 +336,15 @@ void TestDvdJob::missingFfmpeg()
     qputenv("PATH", empty.toLocal8Bit());
     QString reason;
     {
-        jobs::JobRunner worker(videoJob(0, 3, {m_dir.filePath(QStringLiteral("a.mp4"))}));
+        jobs::JobRunner worker(videoJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {m_dir.filePath(QStringLiteral("a.mp4"))}));
         connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { reason = o.reason(); },
                 Qt::DirectConnection);
         worker.start();
         worker.wait();
     }
-    const Outcome outcome = runJob(0, 3, {m_dir.filePath(QStringLiteral("a.mp4"))}, 0);
+    const Outcome outcome = runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {m_dir.filePath(QStringLiteral("a.mp4"))}, 0);
     qputenv("PATH", path);
-    QCOMPARE(outcome.failedStep, 1);
+    QVERIFY(outcome.failedStep == jobs::VideoStep::Converting);
     QCOMPARE(outcome.text, QStringLiteral("视频转码失败！"));
     // The user learns what is missing and how to get it.
     QCOMPARE(reason, resultAdvice(Result::ToolMissing));
@@ -369,17 +370,16 @@ void TestDvdJob::cancelledWhileConverting()
     QVERIFY(slowConverter.installed());
     clearDirContents(appTempDir());
 
-    jobs::JobRunner worker(videoJob(0, 3, files));
-    int step = 0;
+    jobs::JobRunner worker(videoJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, files));
     QString text;
-    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { step = o.step; text = o.text; },
+    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { text = o.text; },
             Qt::DirectConnection);
     worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(slowConverter.running(), 10000);
     QVERIFY(jobs::DriveReservation::isReserved(driveAt(QStringLiteral("/dev/sr0"))));
     worker.cancel();
     QVERIFY(worker.wait(10000));
-    QCOMPARE(step, 1);
+    QVERIFY(worker.job<jobs::VideoDvdJob>()->step() == jobs::VideoStep::Converting);
     QCOMPARE(text, QStringLiteral("已取消"));
     QVERIFY(!slowConverter.running());
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
@@ -393,7 +393,7 @@ void TestDvdJob::projectFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, 'x')); // a longer leftover must not survive
     old.close();
-    const jobs::VideoDvdJob job({0, 3, QStringLiteral("/dev/sr0"), {}});
+    const jobs::VideoDvdJob job{jobs::VideoDvdParams()};
     job.writeAuthoringProject(project, {QStringLiteral("/job/a&b/dvd_0.mpg"), QStringLiteral("/job/视频/dvd_1.mpg")});
     QFile file(project);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -77,7 +77,7 @@ void TestDvdParsers::writePercent()
 void TestDvdParsers::transcodeProgressOverFiles()
 {
     ProgressLog log;
-    jobs::VideoDvdJob worker({0, 3, DriveRef{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr0"), false}, {QStringLiteral("a"), QStringLiteral("b")}});
+    jobs::VideoDvdJob worker({jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, DriveRef{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr0"), false}, {QStringLiteral("a"), QStringLiteral("b")}});
     worker.setObserver(&log);
     const QString at30 = QStringLiteral("frame=1 fps=1 time=00:00:30.00 bitrate=1");
     worker.setTranscodeState(0, 12000); // first of two 60 s files
@@ -90,7 +90,7 @@ void TestDvdParsers::transcodeProgressOverFiles()
     QCOMPARE(log.values, (QList<qint64>{3000, 12000, 9000, 12000, 9054, 12000}));
 
     ProgressLog none;
-    jobs::VideoDvdJob unknown({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
+    jobs::VideoDvdJob unknown({jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
     unknown.setObserver(&none);
     unknown.setTranscodeState(0, 0); // duration the probe could not read
     unknown.parseTranscodeProgress(at30);
@@ -100,9 +100,9 @@ void TestDvdParsers::transcodeProgressOverFiles()
 void TestDvdParsers::writeProgressNeverBackwards()
 {
     ProgressLog log;
-    jobs::VideoDvdJob worker({0, 3, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
+    jobs::VideoDvdJob worker({jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
     worker.setObserver(&log);
-    worker.setStep(3);
+    worker.setStep(jobs::VideoStep::Writing);
     for (const char *line : {" 12.50% done, estimate finish Sat Dec 12 16:00:00 2026", // its file system, not the disc
                              "    1048576/5806080 (18.1%) @0.4x, remaining 0:13 RBU  10.0% UBU 100.0%",
                              "    3538944/5806080 (61.0%) @0.4x, remaining 0:03",
@@ -115,12 +115,12 @@ void TestDvdParsers::writeProgressNeverBackwards()
 void TestDvdParsers::arguments_data()
 {
     QTest::addColumn<int>("standard");
-    QTest::addColumn<int>("aspect");
+    QTest::addColumn<bool>("wide"); // 16:9
     QTest::addColumn<QStringList>("varying"); // target, frame, rate, sar, aspect, space, primaries, trc
-    QTest::newRow("NTSC 4:3") << 0 << 3 << QStringList{"ntsc-dvd", "720:480:4/3", "30000/1001", "10/11", "4:3", "smpte170m", "smpte170m", "smpte170m"};
-    QTest::newRow("NTSC 16:9") << 0 << 2 << QStringList{"ntsc-dvd", "720:480:16/9", "30000/1001", "40/33", "16:9", "smpte170m", "smpte170m", "smpte170m"};
-    QTest::newRow("PAL 4:3") << 1 << 3 << QStringList{"pal-dvd", "720:576:4/3", "25", "12/11", "4:3", "bt470bg", "bt470bg", "gamma28"};
-    QTest::newRow("PAL 16:9") << 1 << 2 << QStringList{"pal-dvd", "720:576:16/9", "25", "16/11", "16:9", "bt470bg", "bt470bg", "gamma28"};
+    QTest::newRow("NTSC 4:3") << 0 << false << QStringList{"ntsc-dvd", "720:480:4/3", "30000/1001", "10/11", "4:3", "smpte170m", "smpte170m", "smpte170m"};
+    QTest::newRow("NTSC 16:9") << 0 << true << QStringList{"ntsc-dvd", "720:480:16/9", "30000/1001", "40/33", "16:9", "smpte170m", "smpte170m", "smpte170m"};
+    QTest::newRow("PAL 4:3") << 1 << false << QStringList{"pal-dvd", "720:576:4/3", "25", "12/11", "4:3", "bt470bg", "bt470bg", "gamma28"};
+    QTest::newRow("PAL 16:9") << 1 << true << QStringList{"pal-dvd", "720:576:16/9", "25", "16/11", "16:9", "bt470bg", "bt470bg", "gamma28"};
 }
 
 // The conversion's arguments: the standard's own values, a filter chain that keeps the
@@ -128,9 +128,9 @@ void TestDvdParsers::arguments_data()
 void TestDvdParsers::arguments()
 {
     QFETCH(int, standard);
-    QFETCH(int, aspect);
+    QFETCH(bool, wide);
     QFETCH(QStringList, varying);
-    const jobs::VideoDvdJob worker({standard, aspect, QStringLiteral("/dev/sr0"), {}});
+    const jobs::VideoDvdJob worker({jobs::TvStandard(standard), wide ? jobs::FrameAspect::Wide : jobs::FrameAspect::Standard, QStringLiteral("/dev/sr0"), {}});
     const QString in = QStringLiteral("/videos/我的 视频&1.mp4");
     const auto build = [&](const jobs::SourceFacts &facts) {
         return standard == 0 ? worker.buildNtscArguments(in, QStringLiteral("/job"), QStringLiteral("dvd_2.mpg"), facts)

@@ -33,7 +33,7 @@ void TestIsoLarge::fileOverFourGiB()
     small.close();
 
     const QString image = dir.filePath(QStringLiteral("large.iso"));
-    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, 2));
+    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, DiscFileSystem::Udf));
     IsoManifest want;
     want.udf = true;
     want.files.insert(QStringLiteral("/大文件.bin"), big.fileName());

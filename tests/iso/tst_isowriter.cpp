@@ -145,7 +145,7 @@ void TestIsoWriter::awkwardTree()
 
     const QString image = m_dir.filePath(QFileInfo(src).fileName() + QStringLiteral(".iso"));
     IsoReport report;
-    QVERIFY(buildIsoImage(src, image, {}, &report, {}, udf ? 2 : 1));
+    QVERIFY(buildIsoImage(src, image, {}, &report, {}, udf ? DiscFileSystem::Udf : DiscFileSystem::Joliet));
     const QString problems = verifyIsoImage(image, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     // Every name shown differently is reported, with what it became.
@@ -474,7 +474,7 @@ void TestIsoWriter::ownImagesLeftOut()
             lines << QStringLiteral("%1 %2 %3").arg(r.status == jobs::Status::Succeeded ? "done" : "other").arg(i).arg(r.text);
         }
     } log;
-    jobs::IsoJob job({IsoItem{first, out, 0, {}}, IsoItem{second, out, 0, {}}});
+    jobs::IsoJob job({IsoItem{first, out, DiscFileSystem::Iso9660, {}}, IsoItem{second, out, DiscFileSystem::Iso9660, {}}});
     QVERIFY(job.run(log).ok());
     QCOMPARE(log.lines, (QStringList{QStringLiteral("done 0 "), QStringLiteral("done 1 ")}));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
@@ -508,7 +508,7 @@ void TestIsoWriter::linksInsideTheTreeStayLinks()
     QVERIFY(::symlink("docs", QFile::encodeName(src + QStringLiteral("/docs-link")).constData()) == 0);
     QVERIFY(::symlink("../elsewhere/x.txt", QFile::encodeName(src + QStringLiteral("/outside.txt")).constData()) == 0);
     const QString image = m_dir.filePath(name + QStringLiteral(".iso"));
-    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, udf ? 2 : 1));
+    QVERIFY(buildIsoImage(src, image, {}, nullptr, {}, udf ? DiscFileSystem::Udf : DiscFileSystem::Joliet));
 
     const QString linux = m_dir.filePath(name + QStringLiteral("-xorriso"));
     QProcess xorriso;
@@ -625,7 +625,7 @@ void TestIsoWriter::sourceShrinkingFailsImage()
 void TestIsoWriter::missingOutputFolder()
 {
     file(QStringLiteral("job/a.txt"), "a");
-    const IsoItem item{m_dir.filePath(QStringLiteral("job")), m_dir.filePath(QStringLiteral("gone")), 2, {}};
+    const IsoItem item{m_dir.filePath(QStringLiteral("job")), m_dir.filePath(QStringLiteral("gone")), DiscFileSystem::Udf, {}};
     QVERIFY(!buildIsoItem(item));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
     // The default output folder is made again when it is missing.
