@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
+#include "drive/discreader.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "tools/toolrunner.h"
@@ -352,9 +353,9 @@ QByteArray sentAt(const Region &region, qint64 from, qint64 length, qint64 *lo, 
 class AudioCheck
 {
 public:
-    AudioCheck(Recorder &recorder, QVector<Region> regions, std::function<bool()> cancelled,
+    AudioCheck(DiscReader &disc, QVector<Region> regions, std::function<bool()> cancelled,
                std::function<void(int)> progress)
-        : m_recorder(recorder), m_regions(std::move(regions)), m_cancelled(std::move(cancelled)),
+        : m_disc(disc), m_regions(std::move(regions)), m_cancelled(std::move(cancelled)),
           m_progress(std::move(progress)) {}
 
     // Drives read (and write) audio a constant number of samples early or late, often
@@ -411,10 +412,8 @@ private:
 
     bool readBack(quint32 lba, quint16 count, QByteArray *data, ResultCode *code)
     {
-        ScsiResult r;
-        *code = m_recorder.runWaiting(mmc::readCdAudio(lba, count), {}, &r);
-        *data = r.data;
-        return !Result::failed(*code) && r.data.size() == count * audio::kSectorBytes;
+        *data = m_disc.readAudioSectors(lba, count, code);
+        return !Result::failed(*code) && data->size() == count * audio::kSectorBytes;
     }
 
     // Windows of sound across the disc, each searched for the offsets where the read-
@@ -532,7 +531,7 @@ private:
         return Result::Ok;
     }
 
-    Recorder &m_recorder;
+    DiscReader &m_disc;
     QVector<Region> m_regions;
     std::function<bool()> m_cancelled;
     std::function<void(int)> m_progress;
@@ -611,7 +610,8 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
             regions.append(region);
         }
     }
-    AudioCheck check(*recorder, regions, cancelled, progress);
+    DiscReader disc(*recorder);
+    AudioCheck check(disc, regions, cancelled, progress);
     return check.run(badTrack, &offset);
 }
 

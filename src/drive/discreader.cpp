@@ -41,6 +41,18 @@ QByteArray DiscReader::readSectors(quint32 lba, int count, ResultCode *why)
     return r.data.left(int(wanted));
 }
 
+QByteArray DiscReader::readAudioSectors(quint32 lba, int count, ResultCode *why)
+{
+    *why = m_recorder ? Result::Ok : Result::MediumNotSupported;
+    if (!m_recorder || count <= 0)
+        return QByteArray();
+    ScsiResult r;
+    *why = m_recorder->runWaiting(mmc::readCdAudio(lba, quint16(count)), {}, &r);
+    if (Result::failed(*why))
+        return QByteArray();
+    return r.data.left(count * kAudioSectorBytes);
+}
+
 QByteArray DiscReader::readBytes(qint64 offset, qint64 length, ResultCode *why)
 {
     const quint32 first = quint32(offset / 2048);

@@ -7,10 +7,11 @@
 
 class Recorder;
 
-// Reads a written data disc back in 2048-byte sectors for the check after a burn: through
-// the recorder that wrote it (READ(10), waiting out the drive's busy states), or from the
-// file the virtual recorder handed its disc out as. The one read-back path of the data and
-// video checks.
+// Reads a written disc back for the check after a burn: data in 2048-byte sectors through
+// the recorder that wrote it (READ(10), waiting out the drive's busy states) or from the
+// file the virtual recorder handed its disc out as, and CD audio in 2352-byte sectors
+// (READ CD) through the recorder. The one read-back path of the data, video and audio
+// checks.
 class DiscReader
 {
 public:
@@ -25,6 +26,11 @@ public:
     QByteArray readSectors(quint32 lba, int count, ResultCode *why);
     // length bytes from offset (whole sectors read, the part asked for given).
     QByteArray readBytes(qint64 offset, qint64 length, ResultCode *why);
+    // count audio sectors (2352 bytes each, as the drive delivers them) from lba: what the
+    // drive gave, which a disc that differs can make shorter; empty, with why set, when
+    // the drive refused. An image file holds a data disc: it has no audio sectors.
+    QByteArray readAudioSectors(quint32 lba, int count, ResultCode *why);
+    static constexpr int kAudioSectorBytes = 2352;
 
 private:
     Recorder *m_recorder = nullptr;
