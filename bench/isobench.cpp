@@ -41,12 +41,15 @@ int main(int argc, char **argv)
     clock.start();
     IsoReport report;
     const bool ok = buildIsoImage(source, output, {}, &report, {}, DiscFileSystem(fileSystem));
-    const QStringList &skipped = report.skipped;
     const double seconds = clock.nsecsElapsed() / 1e9;
     printf("%s %.3f s\n", ok ? "ok" : "failed", seconds);
-    for (const QString &path : qAsConst(skipped))
-        fprintf(stderr, "isobench: not readable, left out: %s\n", QFile::encodeName(path).constData());
+    for (const LeftOut &entry : qAsConst(report.leftOut))
+        fprintf(stderr, "isobench: left out (%d): %s\n", int(entry.why), QFile::encodeName(entry.path).constData());
     if (!ok)
         return 1;
-    return skipped.isEmpty() ? 0 : 3;
+    // Hidden entries and links are left out by choice; an unreadable file is a failure.
+    for (const LeftOut &entry : qAsConst(report.leftOut))
+        if (entry.why == LeftOutReason::Unreadable)
+            return 3;
+    return 0;
 }

@@ -272,10 +272,6 @@
         <translation>Done, but %1 files could not be read</translation>
     </message>
     <message>
-        <source>未能读取：</source>
-        <translation>Not read: </translation>
-    </message>
-    <message>
         <source>完成，%1 个文件名已缩短</source>
         <translation>Done, %1 file names shortened</translation>
     </message>
@@ -952,6 +948,84 @@ Disc: </translation>
     <message>
         <source>正在格式化光盘（%1%）</source>
         <translation>Formatting the disc (%1%)</translation>
+    </message>
+    <message>
+        <source>光盘上已有同名项目</source>
+        <translation>An item of that name is already on the disc</translation>
+    </message>
+    <message>
+        <source>光盘上已有同名项目，改名为 %1</source>
+        <translation>an item of that name was already there, so it was renamed to %1</translation>
+    </message>
+    <message>
+        <source>有 %1 个文件未刻录</source>
+        <translation>%1 file(s) were not burnt</translation>
+    </message>
+    <message>
+        <source>未刻录：</source>
+        <translation>Not burnt:</translation>
+    </message>
+    <message>
+        <source>刻录成功！但%1</source>
+        <translation>Burnt successfully, but %1</translation>
+    </message>
+    <message>
+        <source>刻录成功！但有 %1 个文件未刻录</source>
+        <translation>Burnt successfully, but %1 file(s) were not burnt</translation>
+    </message>
+    <message>
+        <source>完成，%1 个项目未放入映像</source>
+        <translation>Done; %1 item(s) left out of the image</translation>
+    </message>
+    <message>
+        <source>%1 个项目未放入映像</source>
+        <translation>%1 item(s) left out of the image</translation>
+    </message>
+    <message>
+        <source>未放入映像：</source>
+        <translation>Left out of the image:</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>隐藏文件</source>
+        <translation>hidden</translation>
+    </message>
+    <message>
+        <source>特殊文件（管道、套接字或设备），没有可刻录的内容</source>
+        <translation>a pipe, socket or device: nothing to burn</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>a link to a file that does not exist</translation>
+    </message>
+    <message>
+        <source>指向其他位置文件夹的链接</source>
+        <translation>a link to a folder elsewhere</translation>
+    </message>
+    <message>
+        <source>同一文件夹中已有同名项目</source>
+        <translation>the folder already has an item of that name</translation>
+    </message>
+    <message>
+        <source>已不存在</source>
+        <translation>no longer exists</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>包含隐藏文件</source>
+        <translation>Include hidden files</translation>
+    </message>
+    <message>
+        <source>未刻录的文件：
+%1</source>
+        <translation>Not burnt:
+%1</translation>
     </message>
 </context>
 </TS>

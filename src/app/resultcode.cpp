@@ -88,6 +88,7 @@ static const OwnText kOwnTexts[] = {
     {Result::SourceUnreadable, QT_TRANSLATE_NOOP("Velmora", "无法读取此文件"),
      QT_TRANSLATE_NOOP("Velmora", "有文件无法读取（文件损坏，或没有可用的视频或音频），请检查后从列表中删除它再试。")},
     {Result::CueSheetRefused, QT_TRANSLATE_NOOP("Velmora", "刻录机不接受整盘一次写入"), ""},
+    {Result::NameTaken, QT_TRANSLATE_NOOP("Velmora", "光盘上已有同名项目"), ""},
     {Result::ToolStalled, QT_TRANSLATE_NOOP("Velmora", "刻录程序长时间没有进展，已停止"),
      QT_TRANSLATE_NOOP("Velmora", "刻录程序长时间没有进展，已停止。刻录机可能出了问题：请取出光盘，重新连接刻录机后再试。")},
     {Result::DriveBusy,

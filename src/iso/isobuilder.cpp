@@ -51,13 +51,20 @@ using FileIds = QSet<QPair<quint64, quint64>>; // device and inode
 
 struct Walk
 {
-    QStringList *skipped;
+    QList<LeftOut> *leftOut;
+    bool includeHidden;
     FileIds leaveOut;
     QByteArray root; // the tree's real path: links that stay inside it are kept as links
 };
 
-// A link whose own text is relative and whose target lies inside the tree: kept as a
-// link (Linux readers see the link, the target's data is in the image once).
+static void note(const Walk &walk, const QByteArray &path, LeftOutReason why)
+{
+    if (walk.leftOut)
+        walk.leftOut->append({QFile::decodeName(path), why});
+}
+
+// A link whose target lies inside the tree being imaged is kept as a link (Linux
+// readers see the link, the target's data is in the image once).
 static bool keptAsLink(FsiDirectoryItem *item, const QString &name, const QByteArray &native,
                        const QByteArray &path, int dirFd, const Walk &walk)
 {
@@ -76,82 +83,85 @@ static bool keptAsLink(FsiDirectoryItem *item, const QString &name, const QByteA
 
 static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, const Walk &walk)
 {
-    QStringList *skipped = walk.skipped;
-    const FileIds &leaveOut = walk.leaveOut;
     // Read with readdir: the entry types come with the names, so a tree of tens of
     // thousands of files costs no stat per entry beyond the one that sizes a file.
     DIR *dir = opendir(folder.constData());
     if (!dir) {
         qCWarning(lcIso) << "cannot read the folder" << QFile::decodeName(folder) << strerror(errno);
-        if (skipped)
-            *skipped << QFile::decodeName(folder);
+        note(walk, folder, LeftOutReason::Unreadable);
         return;
     }
     const int dirFd = dirfd(dir);
     while (const dirent *entry = readdir(dir)) {
-        // Hidden entries (and "." and "..") are left out.
-        if (entry->d_name[0] == '.')
+        const QByteArray native = QByteArray(entry->d_name);
+        if (native == "." || native == "..")
             continue;
+        const QByteArray path = folder + '/' + native;
+        if (native.startsWith('.') && !walk.includeHidden) {
+            note(walk, path, LeftOutReason::Hidden);
+            continue;
+        }
         unsigned char type = entry->d_type;
         bool link = type == DT_LNK;
         if (type == DT_UNKNOWN) {
             struct stat st;
-            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                note(walk, path, LeftOutReason::Unreadable);
                 continue;
+            }
             link = S_ISLNK(st.st_mode);
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : link ? DT_LNK : DT_UNKNOWN;
         }
         if (link) {
             struct stat target;
-            if (fstatat(dirFd, entry->d_name, &target, 0) != 0)
-                continue; // a link to nothing
+            if (fstatat(dirFd, entry->d_name, &target, 0) != 0) {
+                note(walk, path, LeftOutReason::DanglingLink);
+                continue;
+            }
             type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        const QByteArray native = QByteArray(entry->d_name);
         const QString name = QString::fromUtf8(native); // invalid bytes: U+FFFD
-        const QByteArray path = folder + '/' + native;
         if (link && keptAsLink(item, name, native, path, dirFd, walk))
             continue;
         if (type == DT_DIR) {
             if (link) {
                 // A link to a folder can lead back up the tree; it is not entered.
-                qCDebug(lcIso) << "not following folder link" << QFile::decodeName(path);
+                note(walk, path, LeftOutReason::FolderLink);
                 continue;
             }
             const ResultCode code = item->addDirectory(name, native);
             if (Result::failed(code)) {
                 qCWarning(lcIso) << "creating the directory" << name << "failed:" << resultText(code);
-                if (skipped)
-                    *skipped << QFile::decodeName(path);
+                note(walk, path, code == Result::NameTaken ? LeftOutReason::NameTaken : LeftOutReason::Unreadable);
                 continue;
             }
             if (FsiDirectoryItem *sub = item->item(name))
                 addNativeTree(sub, path, walk);
         } else if (type == DT_REG) {
-            if (!leaveOut.isEmpty()) {
+            if (!walk.leaveOut.isEmpty()) {
                 struct stat st;
                 if (fstatat(dirFd, entry->d_name, &st, 0) == 0
-                    && leaveOut.contains(qMakePair(quint64(st.st_dev), quint64(st.st_ino))))
+                    && walk.leaveOut.contains(qMakePair(quint64(st.st_dev), quint64(st.st_ino))))
                     continue; // an image this job made, in a folder it is imaging
             }
             const ResultCode code = item->addFileNative(name, path);
-            // A file that cannot be read is left out, and the user is told which.
             if (Result::failed(code)) {
                 qCWarning(lcIso) << "adding" << QFile::decodeName(path) << "failed:" << resultText(code);
-                if (skipped)
-                    *skipped << QFile::decodeName(path);
+                note(walk, path, code == Result::NameTaken ? LeftOutReason::NameTaken : LeftOutReason::Unreadable);
             }
+        } else {
+            // Pipes, sockets and devices have no data to put on a disc.
+            note(walk, path, LeftOutReason::SpecialFile);
         }
-        // Pipes, sockets and devices are no files to put on a disc.
     }
     closedir(dir);
 }
 
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped,
-                   const QStringList &leaveOut)
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QList<LeftOut> *leftOut,
+                   const TreeOptions &options)
 {
-    Walk walk{skipped, {}, {}};
-    for (const QString &file : leaveOut) {
+    Walk walk{leftOut, options.includeHidden, {}, {}};
+    for (const QString &file : options.leaveOut) {
         struct stat st;
         if (::stat(QFile::encodeName(file).constData(), &st) == 0)
             walk.leaveOut.insert(qMakePair(quint64(st.st_dev), quint64(st.st_ino)));
@@ -187,7 +197,7 @@ int fileSystemsFor(DiscFileSystem choice)
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   IsoReport *report, const QStringList &leaveOut, DiscFileSystem fileSystem)
+                   IsoReport *report, const TreeOptions &options, DiscFileSystem fileSystem)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;
@@ -198,7 +208,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     if (Result::failed(image.setFileSystemsToCreate(fileSystemsFor(fileSystem)))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;
-    addFolderTree(image.root(), dirPath, &out.skipped, leaveOut);
+    addFolderTree(image.root(), dirPath, &out.leftOut, options);
 
     ResultCode code = Result::Ok;
     std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
@@ -258,7 +268,7 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
         return false;
     }
     const QString isoPath = makeIsoPath(dirPath, exportDirPath);
-    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.leaveOut, item.fileSystem);
+    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem);
     if (report)
         report->imagePath = isoPath;
     return built;

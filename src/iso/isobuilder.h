@@ -13,15 +13,39 @@ class FsiDirectoryItem;
 // A folder that is a file-system root is named after its volume label, or "root".
 QString makeIsoPath(const QString &dirPath, const QString &exportDirPath);
 
+// Why an entry of a source is not in the image: every one is named to the user.
+enum class LeftOutReason {
+    Unreadable,   // a file or folder that cannot be read (or a name too long to reach)
+    Hidden,       // a hidden entry, when hidden entries are not wanted
+    SpecialFile,  // a pipe, socket or device: no data to put on a disc
+    DanglingLink, // a link to nothing
+    FolderLink,   // a link to a folder outside the tree, which could lead back up it
+    NameTaken,    // another entry of the folder already has the name as the image shows it
+    Vanished,     // a source that no longer exists
+};
+
+struct LeftOut
+{
+    QString path;
+    LeftOutReason why = LeftOutReason::Unreadable;
+};
+
 // What building an image has to tell besides success.
 struct IsoReport
 {
     ResultCode why = Result::Ok; // the reason of a failure
-    QStringList skipped;         // files and folders that could not be read, left out
+    QList<LeftOut> leftOut;      // what is not in the image, and why
     QString failedFile;          // the source that failed the image (changed, vanished)
     QStringList renamed;         // names Windows readers see changed ("path → shown")
     int renamedCount = 0;        // all of them (the list stops at a couple of hundred)
     QString imagePath;           // where buildIsoItem put (or meant to put) the image
+};
+
+// How a source folder is walked.
+struct TreeOptions
+{
+    bool includeHidden = false; // hidden entries (".git", ".bashrc") go in too
+    QStringList leaveOut;       // files never put in (images this job made)
 };
 
 // The pages' file-system choice ("ISO9660", "Joliet", "UDF").
@@ -36,16 +60,16 @@ int fileSystemsFor(DiscFileSystem choice);
 // True when the whole image was written; on failure no partial file is left behind.
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
-                   const QStringList &leaveOut = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660);
+                   const TreeOptions &options = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660);
 
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);
 
-// Adds folderPath's entries under item, recursively. Hidden entries and links to folders
-// are left out; links to files are followed. Files and folders that cannot be read are
-// left out too, and listed in skipped when given.
-void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QStringList *skipped = nullptr,
-                   const QStringList &leaveOut = {});
+// Adds folderPath's entries under item, recursively. Links inside the tree stay links,
+// links to files are followed, links to folders outside it are not entered. Whatever is
+// not added (see LeftOutReason) is listed in leftOut when given.
+void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QList<LeftOut> *leftOut = nullptr,
+                   const TreeOptions &options = {});
 
 // One image of the ISO job: a folder, where its image goes, and the file-system choice
 // of the page.
@@ -54,8 +78,7 @@ struct IsoItem
     QString dirPath;
     QString exportDirPath;
     DiscFileSystem fileSystem = DiscFileSystem::Iso9660;
-    QStringList leaveOut; // files never put in (images this job made, when the output
-                          // folder lies inside the source)
+    TreeOptions tree; // with the images this job made, when the output folder lies inside the source
 };
 
 // Makes the output folder if need be, names the image and builds it.

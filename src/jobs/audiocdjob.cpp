@@ -139,10 +139,11 @@ Outcome AudioCdJob::run(JobObserver &observer)
     if (badTrack > 0 || Result::failed(checked))
         return end(Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
     // The recorder's sample offset, where it has one, is what the check allowed for.
-    if (offset != 0)
-        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
-                                        .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset))));
-    return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过")));
+    Outcome checkedOk = Outcome::success(offset == 0 ? QCoreApplication::translate("Velmora", "刻录成功！校验通过")
+                                                     : QCoreApplication::translate("Velmora", "刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
+                                                           .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
+    checkedOk.offsetSamples = offset;
+    return end(checkedOk);
 }
 
 } // namespace jobs

@@ -8,6 +8,7 @@
 #include "drive/recorder.h"
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
+#include "jobs/leftout.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,6 +20,37 @@
 #include <QCoreApplication>
 
 namespace jobs {
+
+void DataDiscJob::addSource(FileSystemImage &layout, int index)
+{
+    const QString source = m_params.sources.at(index);
+    SourceResult &result = m_sources[index];
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        result.leftOut << LeftOut{source, info.isSymLink() ? LeftOutReason::DanglingLink : LeftOutReason::Vanished};
+        return;
+    }
+    // Two sources of one name (two folders called "photos") both go on the disc: the
+    // later one under a free name, which its row tells.
+    QString name = info.fileName();
+    for (int n = 2; layout.root()->nameTaken(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(info.fileName()).arg(n);
+    if (name != info.fileName())
+        result.renamedTo = name;
+    if (info.isDir()) {
+        if (Result::failed(layout.root()->addDirectory(name, QFile::encodeName(name)))) {
+            result.leftOut << LeftOut{source, LeftOutReason::Unreadable};
+            return;
+        }
+        TreeOptions options;
+        options.includeHidden = m_params.includeHidden;
+        addFolderTree(layout.root()->item(name), source, &result.leftOut, options);
+    } else if (!info.isFile()) {
+        result.leftOut << LeftOut{source, LeftOutReason::SpecialFile};
+    } else if (Result::failed(layout.root()->addFileNative(name, QFile::encodeName(source)))) {
+        result.leftOut << LeftOut{source, LeftOutReason::Unreadable};
+    }
+}
 
 namespace {
 constexpr qint64 kChunkBytes = 64 * 1024; // compared one at a time: a difference is found where it is
@@ -128,6 +160,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     const bool toVirtual = m_params.drive.isVirtual;
     if (toVirtual)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
+    m_sources = QVector<SourceResult>(m_params.sources.size());
 
     // What goes on the disc: an image file as it is, or the sources' image made as the
     // drive takes it (its data read from the sources on demand).
@@ -145,17 +178,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (Result::failed(layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem)))
             || Result::failed(layout.setVolumeName(m_params.volumeLabel.left(16))))
             return failed(burnFailed, Result::Unexpected);
-        QStringList skipped;
-        for (const QString &source : m_params.sources) {
-            const QFileInfo info(source);
-            if (info.isDir()) {
-                if (Result::failed(layout.root()->addDirectory(info.fileName(), QFile::encodeName(info.fileName()))))
-                    continue;
-                addFolderTree(layout.root()->item(info.fileName()), source, &skipped);
-            } else if (Result::failed(layout.root()->addFileNative(info.fileName(), QFile::encodeName(source)))) {
-                skipped << source;
-            }
-        }
+        for (int i = 0; i < m_params.sources.size(); ++i)
+            addSource(layout, i);
         ResultCode code = Result::Ok;
         made = layout.createResultImage(&code);
         if (!made)
@@ -210,9 +234,35 @@ Outcome DataDiscJob::run(JobObserver &observer)
                                        : QString();
     if (toVirtual && !exported.isEmpty())
         observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
-    // Done; a source that could not keep up is noted beside it.
-    const auto succeeded = [&slower](const QString &text) {
-        return slower.isEmpty() ? Outcome::success(text) : Outcome::successWithNotes(text + slower);
+    // Done. Sources with entries that are not on the disc, or that went on under another
+    // name, say so in their own rows, and the result says how many are missing; a source
+    // that could not keep up is noted beside it.
+    const auto succeeded = [&](const QString &text) {
+        QList<LeftOut> missing;
+        for (int i = 0; i < m_sources.size(); ++i) {
+            const SourceResult &source = m_sources.at(i);
+            if (source.leftOut.isEmpty() && source.renamedTo.isEmpty())
+                continue;
+            QStringList words, detail;
+            if (!source.renamedTo.isEmpty())
+                words << QCoreApplication::translate("Velmora", "光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
+            if (!source.leftOut.isEmpty()) {
+                words << QCoreApplication::translate("Velmora", "有 %1 个文件未刻录").arg(source.leftOut.size());
+                detail << QCoreApplication::translate("Velmora", "未刻录：") << leftOutLines(source.leftOut);
+            }
+            observer.itemEnded(i, ItemResult{Status::SucceededWithNotes,
+                                             QCoreApplication::translate("Velmora", "刻录成功！但%1")
+                                                 .arg(words.join(QCoreApplication::translate("Velmora", "；"))),
+                                             detail.join(QLatin1Char('\n')), 0});
+            missing += source.leftOut;
+        }
+        // Never "校验通过" over a disc that lacks what the user gave.
+        const QString said = missing.isEmpty() ? text
+                                               : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(missing.size());
+        Outcome outcome = slower.isEmpty() && missing.isEmpty() ? Outcome::success(said) : Outcome::successWithNotes(said + slower);
+        outcome.leftOut = missing;
+        outcome.underrunPauses = starved;
+        return outcome;
     };
     if (!m_params.verify)
         return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"));

@@ -4,6 +4,9 @@
 #include "jobs/job.h"
 
 #include <QStringList>
+#include <QVector>
+
+class FileSystemImage;
 
 namespace jobs {
 
@@ -14,6 +17,7 @@ struct DataDiscParams
     QString imageFile;    // instead of sources: an existing image, burnt as it is
     QString volumeLabel;  // at most 16 characters
     DiscFileSystem fileSystem = DiscFileSystem::Joliet;
+    bool includeHidden = true; // a backup wants ".git", ".config" and the like too
     bool verify = true;   // read the disc back and compare with what was written
 };
 
@@ -28,7 +32,17 @@ public:
     Outcome run(JobObserver &observer) override;
 
 private:
+    // What became of one source: the entries of it not on the disc, the name it went on
+    // under when its own was taken.
+    struct SourceResult
+    {
+        QList<LeftOut> leftOut;
+        QString renamedTo;
+    };
+    void addSource(FileSystemImage &layout, int index);
+
     DataDiscParams m_params;
+    QVector<SourceResult> m_sources;
 };
 
 } // namespace jobs

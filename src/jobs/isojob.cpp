@@ -1,5 +1,9 @@
 #include "jobs/isojob.h"
+
+#include "jobs/leftout.h"
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace jobs {
 
@@ -16,7 +20,7 @@ Outcome IsoJob::run(JobObserver &observer)
         observer.itemStarted(i);
         IsoReport report;
         IsoItem item = m_items.at(i);
-        item.leaveOut += made;
+        item.tree.leaveOut += made;
         if (buildItem(item, &report)) {
             made << report.imagePath;
             observer.itemEnded(i, doneResult(report));
@@ -35,14 +39,23 @@ Outcome IsoJob::run(JobObserver &observer)
 
 ItemResult IsoJob::doneResult(const IsoReport &report)
 {
-    // Made, but without what could not be read, or with names Windows shows changed:
-    // the first line says so, the lines after it say which.
+    // Made, but without some entries (what could not be read; hidden entries, special
+    // files and links it leaves out), or with names Windows shows changed: the first
+    // line says so, the lines after it say which.
     QStringList first;
     QStringList details;
-    if (!report.skipped.isEmpty()) {
-        first << QCoreApplication::translate("Velmora", "完成，但有 %1 个文件未能读取").arg(report.skipped.size());
-        details << QCoreApplication::translate("Velmora", "未能读取：") << report.skipped;
+    const int unreadable = int(std::count_if(report.leftOut.begin(), report.leftOut.end(), [](const LeftOut &entry) {
+        return entry.why == LeftOutReason::Unreadable;
+    }));
+    if (unreadable > 0)
+        first << QCoreApplication::translate("Velmora", "完成，但有 %1 个文件未能读取").arg(unreadable);
+    if (report.leftOut.size() > unreadable) {
+        const int others = report.leftOut.size() - unreadable;
+        first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个项目未放入映像") : QCoreApplication::translate("Velmora", "%1 个项目未放入映像"))
+                     .arg(others);
     }
+    if (!report.leftOut.isEmpty())
+        details << QCoreApplication::translate("Velmora", "未放入映像：") << leftOutLines(report.leftOut);
     if (report.renamedCount > 0) {
         first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个文件名已缩短") : QCoreApplication::translate("Velmora", "%1 个文件名已缩短"))
                      .arg(report.renamedCount);

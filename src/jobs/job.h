@@ -1,5 +1,6 @@
 #pragma once
 #include "app/resultcode.h"
+#include "iso/isobuilder.h"
 #include "jobs/jobcontrol.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // One job of any task, run start to end on one worker thread. Each task has its own
 // class with its own typed parameters; pages start them through jobs::JobRunner, which
@@ -79,20 +81,31 @@ struct Outcome
     Status status = Status::Failed;
     QString text;
     ResultCode code = Result::Ok;
+    // What the job has to tell besides its words.
+    QList<LeftOut> leftOut;           // sources' entries that are not on the disc
+    int underrunPauses = 0;           // times the drive waited for data (the disc is fine)
+    std::optional<int> offsetSamples; // the recorder's audio offset the check allowed for
 
     // Succeeded, with notes or without.
     bool ok() const { return succeeded(status); }
     QString reason() const;
-    static Outcome success(const QString &text) { return Outcome{Status::Succeeded, text, Result::Ok}; }
+    static Outcome success(const QString &text) { return ended(Status::Succeeded, text, Result::Ok); }
     // Done, with something the user should know said beside it in text (a drive that had
     // to wait for its data).
-    static Outcome successWithNotes(const QString &text)
-    {
-        return Outcome{Status::SucceededWithNotes, text, Result::Ok};
-    }
+    static Outcome successWithNotes(const QString &text) { return ended(Status::SucceededWithNotes, text, Result::Ok); }
     static Outcome failure(const QString &text, ResultCode code = Result::Ok)
     {
-        return Outcome{code == Result::Cancelled ? Status::Cancelled : Status::Failed, text, code};
+        return ended(code == Result::Cancelled ? Status::Cancelled : Status::Failed, text, code);
+    }
+
+private:
+    static Outcome ended(Status status, const QString &text, ResultCode code)
+    {
+        Outcome outcome;
+        outcome.status = status;
+        outcome.text = text;
+        outcome.code = code;
+        return outcome;
     }
 };
 

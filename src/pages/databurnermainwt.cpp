@@ -6,6 +6,7 @@
 #include "jobs/datadiscjob.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
+#include "jobs/leftout.h"
 #include "widgets/capacitybar.h"
 #include "widgets/centershowwt.h"
 #include "widgets/drivecombo.h"
@@ -49,10 +50,15 @@ DataBurnerParamWT::DataBurnerParamWT(QWidget *parent) : QWidget(parent)
     m_verify = new QCheckBox(QCoreApplication::translate("Velmora", "刻录后校验"), this);
     m_verify->setChecked(true);
     m_verify->setFont(textFont);
+    // A backup wants its ".git" and ".config" folders too.
+    m_hidden = new QCheckBox(QCoreApplication::translate("Velmora", "包含隐藏文件"), this);
+    m_hidden->setChecked(true);
+    m_hidden->setFont(textFont);
     frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
     frame.addRow(1, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
     frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_label);
     frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
+    frame.grid()->addWidget(m_hidden, 4, 1, 1, 3);
     m_image = new QPushButton(QCoreApplication::translate("Velmora", "刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
@@ -281,6 +287,7 @@ void DataBurnerMainWT::runJob(const DriveEntry &drive, const QString &imageFile)
     if (params.volumeLabel.isEmpty())
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     params.verify = param->verifyBox()->isChecked();
+    params.includeHidden = param->hiddenBox()->isChecked();
     params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
     const bool realRecorder = !drive.isVirtual;
 
@@ -300,9 +307,21 @@ void DataBurnerMainWT::runJob(const DriveEntry &drive, const QString &imageFile)
             m_center->setAllStatus(outcome.text, FileListArea::toneFor(outcome.status));
         askMedium();
     };
+    // A source with entries that are not on the disc (or that went on under another
+    // name) has a result of its own.
+    m_center->clearOwnResults();
+    connect(worker, &jobs::JobRunner::itemEnded, this, [this, imageFile](int row, const jobs::ItemResult &result) {
+        if (imageFile.isEmpty())
+            m_center->setRowOwnResult(row, result.text, result.detail, FileListArea::toneFor(result.status));
+    });
     connect(worker, &jobs::JobRunner::ended, this, [this, finish](const jobs::Outcome &outcome) {
         if (!outcome.ok() && !outcome.reason().isEmpty())
             m_reason = outcome.reason();
+        if (!outcome.leftOut.isEmpty()) {
+            const QString missing = QCoreApplication::translate("Velmora", "未刻录的文件：\n%1")
+                                        .arg(jobs::leftOutLines(outcome.leftOut, 10).join(QLatin1Char('\n')));
+            m_reason = m_reason.isEmpty() ? missing : m_reason + QStringLiteral("\n\n") + missing;
+        }
         finish(outcome);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -27,6 +27,7 @@ public:
     MyComboBox *fileSystemCombo() const { return m_fileSystem; }
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
+    QCheckBox *hiddenBox() const { return m_hidden; }
     SubmitBtn *submitButton() const { return m_submit; }
     QPushButton *imageButton() const { return m_image; }
 
@@ -38,6 +39,7 @@ private:
     MyComboBox *m_fileSystem;
     QLineEdit *m_label;
     QCheckBox *m_verify;
+    QCheckBox *m_hidden;
     SubmitBtn *m_submit;
     QPushButton *m_image;
 };

@@ -15,6 +15,7 @@
 #include "widgets/paramwidgets.h"
 #include "widgets/styledpaint.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -40,6 +41,10 @@ ISOMakerParamWT::ISOMakerParamWT(QWidget *parent) : QWidget(parent)
     m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
     m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
     frame.addRow(0, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
+    // Left out unless asked for; what is left out is named in each row's result.
+    m_hidden = new QCheckBox(QCoreApplication::translate("Velmora", "包含隐藏文件"), this);
+    m_hidden->setFont(textFont);
+    frame.grid()->addWidget(m_hidden, 1, 1, 1, 3);
 
     // Here the stretch comes before the output rows, which sit at the bottom.
     frame.placeRowsAtBottom();
@@ -132,8 +137,10 @@ void ISOMakerMainWT::burn()
     const auto fileSystem = DiscFileSystem(m_center->paramWidget()->fileSystemCombo()->currentData().toInt());
     const QString exportDir = m_center->paramWidget()->exportWidget()->text();
     QList<IsoItem> items;
+    TreeOptions tree;
+    tree.includeHidden = m_center->paramWidget()->hiddenBox()->isChecked();
     for (const QString &path : m_center->paths())
-        items << IsoItem{path, exportDir, fileSystem, {}};
+        items << IsoItem{path, exportDir, fileSystem, tree};
     setBusy(true);
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::IsoJob>(items));
     connect(worker, &jobs::JobRunner::itemStarted, this, &ISOMakerMainWT::onItemStarted);

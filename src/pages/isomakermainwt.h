@@ -12,6 +12,7 @@
 class ExportFileWT;
 class MyComboBox;
 class OperBtnBar;
+class QCheckBox;
 class SubmitBtn;
 
 // The settings column of the ISO page: file system, output folder, start button.
@@ -22,6 +23,7 @@ public:
     explicit ISOMakerParamWT(QWidget *parent);
 
     MyComboBox *fileSystemCombo() const { return m_fileSystem; }
+    QCheckBox *hiddenBox() const { return m_hidden; }
     ExportFileWT *exportWidget() const { return m_export; }
     SubmitBtn *submitButton() const { return m_submit; }
 
@@ -30,6 +32,7 @@ protected:
 
 private:
     MyComboBox *m_fileSystem;
+    QCheckBox *m_hidden;
     ExportFileWT *m_export;
     SubmitBtn *m_submit;
 };

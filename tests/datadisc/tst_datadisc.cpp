@@ -6,6 +6,8 @@
 #include "support/isoverify.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
 #include <QtEndian>
 
 using Medium = SimulatedDrive::Medium;
@@ -116,6 +118,8 @@ struct Log : jobs::JobObserver
 {
     QStringList stages;
     QStringList results;
+    QMap<int, jobs::ItemResult> items;
+    void itemEnded(int item, const jobs::ItemResult &result) override { items.insert(item, result); }
     void resultAt(const QString &folder, const QStringList &files) override
     {
         for (const QString &f : files)
@@ -142,6 +146,7 @@ private slots:
     void initTestCase();
     void foldersBurntAndChecked_data();
     void foldersBurntAndChecked();
+    void everySourceOnTheDiscOrNamed();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -219,6 +224,42 @@ void TestDataDisc::foldersBurntAndChecked()
     QCOMPARE(log.lastProgress.done, log.lastProgress.total); // written and compared, every byte
     // The disc, as other readers see it.
     QVERIFY(!drive->tracks().isEmpty());
+    const QString problems = verifyIsoImage(drive->tracks().first().file, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Two folders of one name, hidden entries, a pipe, a source that is gone: all on the
+// disc (the second folder renamed) or named, row by row, never "校验通过" over the rest.
+void TestDataDisc::everySourceOnTheDiscOrNamed()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdR);
+    IsoManifest want;
+    want.dirs << QStringLiteral("/photos") << QStringLiteral("/photos/.thumbs") << QStringLiteral("/photos (2)");
+    want.files.insert(QStringLiteral("/photos/x.jpg"), file(QStringLiteral("a/photos/x.jpg"), "x"));
+    want.files.insert(QStringLiteral("/photos/.thumbs/x.jpg"), file(QStringLiteral("a/photos/.thumbs/x.jpg"), "small x"));
+    want.files.insert(QStringLiteral("/photos (2)/y.jpg"), file(QStringLiteral("b/photos/y.jpg"), "y"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("a/photos/pipe"))).constData(), 0644), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{m_dir.filePath(QStringLiteral("a/photos")), m_dir.filePath(QStringLiteral("b/photos")),
+                                 m_dir.filePath(QStringLiteral("gone.txt")), m_dir.filePath(QStringLiteral("fifo"))};
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    QCOMPARE(outcome.status, jobs::Status::SucceededWithNotes);
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！但有 3 个文件未刻录"));
+    QCOMPARE(outcome.leftOut.size(), 3);
+    QCOMPARE(log.items.keys(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(log.items[0].text, QStringLiteral("刻录成功！但有 1 个文件未刻录"));
+    QVERIFY2(log.items[0].detail.contains(QStringLiteral("pipe（特殊文件")), qPrintable(log.items[0].detail));
+    QCOMPARE(log.items[1].text, QStringLiteral("刻录成功！但光盘上已有同名项目，改名为 photos (2)"));
+    QVERIFY2(log.items[2].detail.contains(QStringLiteral("gone.txt（已不存在）")), qPrintable(log.items[2].detail));
+    QVERIFY2(log.items[3].detail.contains(QStringLiteral("fifo（特殊文件")), qPrintable(log.items[3].detail));
+    for (const jobs::ItemResult &row : qAsConst(log.items))
+        QCOMPARE(row.status, jobs::Status::SucceededWithNotes);
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }

@@ -2,7 +2,6 @@
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
 #include "jobs/isojob.h"
-#include "jobs/isojob.h"
 #include "jobs/jobcontrol.h"
 #include "support/isoverify.h"
 #include "support/testsupport.h"
@@ -12,7 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ private slots:
     void cancelledImageLeavesNothing();
     void killedWriterLeavesNoImage();
     void unreadableSourcesAreListed();
+    void everyEntryInOrNamed_data();
+    void everyEntryInOrNamed();
     void tooManyFoldersRefusedBeforeWriting();
     void namesThatAreNotUtf8AreKept();
     void ownImagesLeftOut();
@@ -371,7 +374,10 @@ void TestIsoWriter::unreadableSourcesAreListed()
             _exit(2);
         IsoReport report;
         const bool ok = buildIsoImage(tree, out + QStringLiteral("/guarded.iso"), {}, &report);
-        const QStringList &skipped = report.skipped;
+        QStringList skipped;
+        for (const LeftOut &entry : qAsConst(report.leftOut))
+            if (entry.why == LeftOutReason::Unreadable)
+                skipped << entry.path;
         QFile f(list);
         if (!f.open(QIODevice::WriteOnly))
             _exit(4);
@@ -394,6 +400,72 @@ void TestIsoWriter::unreadableSourcesAreListed()
     manifest.files.insert(QStringLiteral("/open.txt"), tree + QStringLiteral("/open.txt"));
     const QString problems = verifyIsoImage(out + QStringLiteral("/guarded.iso"), manifest);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestIsoWriter::everyEntryInOrNamed_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::newRow("hidden entries left out") << false;
+    QTest::newRow("hidden entries included") << true;
+}
+
+// Each entry of a tree is in the image or named with its reason: hidden entries (as
+// asked), a pipe, a socket, a link to nothing, a link to a folder elsewhere.
+void TestIsoWriter::everyEntryInOrNamed()
+{
+    QFETCH(bool, includeHidden);
+    const QString name = includeHidden ? QStringLiteral("kinds-hidden") : QStringLiteral("kinds");
+    const QString src = m_dir.filePath(name);
+    file(name + QStringLiteral("/plain.txt"), "plain");
+    file(name + QStringLiteral("/.bashrc"), "shell");
+    file(name + QStringLiteral("/.config/app.ini"), "settings");
+    file(QStringLiteral("elsewhere/x.txt"), "x");
+    const QByteArray base = QFile::encodeName(src);
+    QCOMPARE(::mkfifo(QByteArray(base + "/pipe").constData(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(sock >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = QByteArray(base + "/socket");
+    QVERIFY(size_t(sockPath.size()) < sizeof address.sun_path);
+    qstrcpy(address.sun_path, sockPath.constData());
+    QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::symlink("gone.txt", QByteArray(base + "/dangling").constData()), 0);
+    QCOMPARE(::symlink(QFile::encodeName(m_dir.filePath(QStringLiteral("elsewhere"))).constData(),
+                       QByteArray(base + "/elsewhere").constData()), 0);
+
+    const QString image = m_dir.filePath(name + QStringLiteral(".iso"));
+    IsoReport report;
+    TreeOptions options;
+    options.includeHidden = includeHidden;
+    QVERIFY(buildIsoImage(src, image, {}, &report, options));
+    ::close(sock);
+    QMap<QString, int> named;
+    for (const LeftOut &entry : qAsConst(report.leftOut))
+        named.insert(entry.path.mid(src.size() + 1), int(entry.why));
+    QMap<QString, int> expected{{QStringLiteral("pipe"), int(LeftOutReason::SpecialFile)},
+                                {QStringLiteral("socket"), int(LeftOutReason::SpecialFile)},
+                                {QStringLiteral("dangling"), int(LeftOutReason::DanglingLink)},
+                                {QStringLiteral("elsewhere"), int(LeftOutReason::FolderLink)}};
+    IsoManifest manifest;
+    manifest.files.insert(QStringLiteral("/plain.txt"), src + QStringLiteral("/plain.txt"));
+    if (includeHidden) {
+        manifest.dirs << QStringLiteral("/.config");
+        manifest.files.insert(QStringLiteral("/.bashrc"), src + QStringLiteral("/.bashrc"));
+        manifest.files.insert(QStringLiteral("/.config/app.ini"), src + QStringLiteral("/.config/app.ini"));
+    } else {
+        expected.insert(QStringLiteral(".bashrc"), int(LeftOutReason::Hidden));
+        expected.insert(QStringLiteral(".config"), int(LeftOutReason::Hidden));
+    }
+    QCOMPARE(named, expected);
+    const QString problems = verifyIsoImage(image, manifest);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+    // The row says so, and lists them with their reasons.
+    const jobs::ItemResult row = jobs::IsoJob::doneResult(report);
+    QCOMPARE(row.status, jobs::Status::SucceededWithNotes);
+    QCOMPARE(row.text, QStringLiteral("完成，%1 个项目未放入映像").arg(expected.size()));
+    QVERIFY2(row.detail.contains(QStringLiteral("pipe（特殊文件")), qPrintable(row.detail));
 }
 
 // 65,536 folders (the root among them) cannot be numbered in the path tables: the
@@ -435,7 +507,7 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
     const QString image = m_dir.filePath(QStringLiteral("legacy.iso"));
     IsoReport report;
     QVERIFY(buildIsoImage(QFile::decodeName(tree), image, {}, &report));
-    QVERIFY2(report.skipped.isEmpty(), qPrintable(report.skipped.join(QLatin1Char(' '))));
+    QVERIFY2(report.leftOut.isEmpty(), qPrintable(report.leftOut.value(0).path));
 
     // Another reader extracts everything: three files, each content once.
     const QString out = m_dir.filePath(QStringLiteral("legacy-out"));

@@ -30,8 +30,10 @@ bool FsiDirectoryItem::nameTaken(const QString &name) const
 
 ResultCode FsiDirectoryItem::addDirectory(const QString &name, const QByteArray &nativeName)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Unexpected;
+    if (nameTaken(name))
+        return Result::NameTaken;
     auto dir = std::make_unique<FsiDirectoryItem>();
     dir->m_name = name;
     if (!nativeName.isEmpty() && nativeName != name.toUtf8())
@@ -53,8 +55,10 @@ ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourceP
 
 ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray &nativeSourcePath)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Unexpected;
+    if (nameTaken(name))
+        return Result::NameTaken;
     QByteArray encoded = nativeSourcePath;
     struct stat st;
     if (::lstat(encoded.constData(), &st) != 0)
@@ -93,8 +97,10 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
 
 ResultCode FsiDirectoryItem::addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || nameTaken(name) || target.isEmpty())
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || target.isEmpty())
         return Result::Unexpected;
+    if (nameTaken(name))
+        return Result::NameTaken;
     // One SL entry holds the whole text, or the link is not kept as a link.
     int entryLength = 5;
     for (const QByteArray &part : target.split('/'))

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] ResultCode addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target);
 
     QString name() const { return m_name; }
+    // Whether a folder or file here already has the name.
+    bool nameTaken(const QString &name) const;
 
     struct File
     {
@@ -51,7 +53,6 @@ public:
 private:
     friend class FileSystemImage;
     friend struct iso::Layout;
-    bool nameTaken(const QString &name) const;
 
     QString m_name;
     QByteArray m_nativeName; // only where it differs from m_name
