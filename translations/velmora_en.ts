@@ -958,20 +958,12 @@ Disc: </translation>
         <translation>an item of that name was already there, so it was renamed to %1</translation>
     </message>
     <message>
-        <source>有 %1 个文件未刻录</source>
-        <translation>%1 file(s) were not burnt</translation>
-    </message>
-    <message>
         <source>未刻录：</source>
         <translation>Not burnt:</translation>
     </message>
     <message>
-        <source>刻录成功！但%1</source>
-        <translation>Burnt successfully, but %1</translation>
-    </message>
-    <message>
         <source>刻录成功！但有 %1 个文件未刻录</source>
-        <translation>Burnt successfully, but %1 file(s) were not burnt</translation>
+        <translation>Burnt, %1 file(s) left out</translation>
     </message>
     <message>
         <source>完成，%1 个项目未放入映像</source>
@@ -1026,6 +1018,10 @@ Disc: </translation>
 %1</source>
         <translation>Not burnt:
 %1</translation>
+    </message>
+    <message>
+        <source>刻录成功！已改名为 %1</source>
+        <translation>Burnt as %1</translation>
     </message>
 </context>
 </TS>

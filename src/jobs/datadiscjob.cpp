@@ -243,17 +243,15 @@ Outcome DataDiscJob::run(JobObserver &observer)
             const SourceResult &source = m_sources.at(i);
             if (source.leftOut.isEmpty() && source.renamedTo.isEmpty())
                 continue;
-            QStringList words, detail;
+            QStringList detail;
             if (!source.renamedTo.isEmpty())
-                words << QCoreApplication::translate("Velmora", "光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
-            if (!source.leftOut.isEmpty()) {
-                words << QCoreApplication::translate("Velmora", "有 %1 个文件未刻录").arg(source.leftOut.size());
+                detail << QCoreApplication::translate("Velmora", "光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
+            if (!source.leftOut.isEmpty())
                 detail << QCoreApplication::translate("Velmora", "未刻录：") << leftOutLines(source.leftOut);
-            }
-            observer.itemEnded(i, ItemResult{Status::SucceededWithNotes,
-                                             QCoreApplication::translate("Velmora", "刻录成功！但%1")
-                                                 .arg(words.join(QCoreApplication::translate("Velmora", "；"))),
-                                             detail.join(QLatin1Char('\n')), 0});
+            const QString text = source.leftOut.isEmpty()
+                                     ? QCoreApplication::translate("Velmora", "刻录成功！已改名为 %1").arg(source.renamedTo)
+                                     : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(source.leftOut.size());
+            observer.itemEnded(i, ItemResult{Status::SucceededWithNotes, text, detail.join(QLatin1Char('\n')), 0});
             missing += source.leftOut;
         }
         // Never "校验通过" over a disc that lacks what the user gave.

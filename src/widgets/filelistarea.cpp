@@ -200,8 +200,13 @@ void FileListArea::setRowStatus(int row, const QString &text, Tone tone)
         return;
     label->setText(text);
     label->setProperty("tone", int(tone));
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(toneColour(tone)));
+}
+
+QString FileListArea::toneColour(Tone tone)
+{
     static const char *const colours[] = {"#8A8A8A", "#14A33C", "#D48806", "#E02020"};
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(QLatin1String(colours[int(tone)])));
+    return QLatin1String(colours[int(tone)]);
 }
 
 FileListArea::Tone FileListArea::rowTone(int row) const

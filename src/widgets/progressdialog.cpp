@@ -3,6 +3,7 @@
 #include "app/metrics.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
+#include "widgets/filelistarea.h"
 #include "widgets/mydialog.h"
 #include "widgets/styledpaint.h"
 
@@ -78,6 +79,7 @@ void ProgressDialog::prepare()
     m_bar->setValue(0);
     m_message->setText(QCoreApplication::translate("Velmora", "操作进行中..."));
     m_message->setStyleSheet(QString());
+    fitMessage();
     m_close->setEnabled(false);
     m_cancel->setVisible(true);
     m_cancel->setEnabled(true);
@@ -87,12 +89,24 @@ void ProgressDialog::setReason(const QString &reason)
 {
     if (!reason.isEmpty() && reason != m_message->text())
         m_message->setText(m_message->text() + QLatin1Char('\n') + reason);
+    fitMessage();
 }
 
 void ProgressDialog::setMessage(const QString &text)
 {
     m_message->setText(text);
     m_message->setStyleSheet(QString());
+    fitMessage();
+}
+
+void ProgressDialog::fitMessage()
+{
+    // A result with a list under it (files left out, where images went) is shown whole:
+    // the dialog grows to it, up to three times its usual height.
+    const QSize usual = progressDialogSize();
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(usual.width())
+                                                     : layout()->totalSizeHint().height();
+    setFixedSize(usual.width(), qBound(usual.height(), wanted, 3 * usual.height()));
 }
 
 void ProgressDialog::setStage(const QString &text)
@@ -181,11 +195,9 @@ void ProgressDialog::finish(jobs::Status status)
     m_bar->setRange(0, kBarSteps);
     if (succeeded)
         m_bar->setValue(kBarSteps);
-    // Green for done, red for failed, grey for stopped by the user.
-    const bool stopped = status == jobs::Status::Cancelled;
-    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;}")
-                                 .arg(succeeded ? QStringLiteral("#14A33C")
-                                                : stopped ? QStringLiteral("#8A8A8A") : QStringLiteral("#E02020")));
+    // Coloured as the rows are: green done, amber done with something to know, red
+    // failed, grey stopped by the user.
+    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(FileListArea::toneColour(FileListArea::toneFor(status))));
     // A job sent to the background comes back with its result.
     if (m_inBackground)
         show();

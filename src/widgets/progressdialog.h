@@ -64,6 +64,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void fitMessage();
     QLabel *m_message;
     QProgressBar *m_bar;
     QPushButton *m_close;

@@ -255,7 +255,8 @@ void TestDataDisc::everySourceOnTheDiscOrNamed()
     QCOMPARE(log.items.keys(), (QList<int>{0, 1, 2, 3}));
     QCOMPARE(log.items[0].text, QStringLiteral("刻录成功！但有 1 个文件未刻录"));
     QVERIFY2(log.items[0].detail.contains(QStringLiteral("pipe（特殊文件")), qPrintable(log.items[0].detail));
-    QCOMPARE(log.items[1].text, QStringLiteral("刻录成功！但光盘上已有同名项目，改名为 photos (2)"));
+    QCOMPARE(log.items[1].text, QStringLiteral("刻录成功！已改名为 photos (2)"));
+    QCOMPARE(log.items[1].detail, QStringLiteral("光盘上已有同名项目，改名为 photos (2)"));
     QVERIFY2(log.items[2].detail.contains(QStringLiteral("gone.txt（已不存在）")), qPrintable(log.items[2].detail));
     QVERIFY2(log.items[3].detail.contains(QStringLiteral("fifo（特殊文件")), qPrintable(log.items[3].detail));
     for (const jobs::ItemResult &row : qAsConst(log.items))
