@@ -100,6 +100,7 @@ DataBurnerMainWT::DataBurnerMainWT(QWidget *parent)
     connect(m_center->dropZone(), &CenterShowWT::drapAndDrop, this, &DataBurnerMainWT::onDragAndDrop);
     DataBurnerParamWT *param = m_center->paramWidget();
     connect(param->submitButton(), &QPushButton::clicked, this, &DataBurnerMainWT::burn);
+    connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });
     connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
     connect(param->deviceCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataBurnerMainWT::askMedium);
     m_center->capacityBar()->show();
@@ -153,24 +154,27 @@ void DataBurnerMainWT::countBytes()
 {
     const QStringList paths = m_center->paths();
     ++m_counting;
+    // Hidden entries count when they go on the disc.
+    const QDir::Filters filters = m_center->paramWidget()->hiddenBox()->isChecked() ? QDir::Files | QDir::Hidden : QDir::Files;
     // A folder of a hundred thousand files takes a while to count: beside the window.
     auto total = std::make_shared<qint64>(0);
-    QThread *count = QThread::create([paths, total] {
+    QThread *count = QThread::create([paths, total, filters] {
         for (const QString &path : paths) {
             const QFileInfo info(path);
             if (!info.isDir()) {
                 *total += info.size();
                 continue;
             }
-            QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(path, filters, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 it.next();
                 *total += it.fileInfo().size();
             }
         }
     });
-    connect(count, &QThread::finished, this, [this, count, total] {
-        count->deleteLater();
+    // The thread deletes itself, also when the page went first.
+    connect(count, &QThread::finished, count, &QObject::deleteLater);
+    connect(count, &QThread::finished, this, [this, total] {
         if (--m_counting == 0) {
             m_bytes = *total;
             updateRoom();

@@ -143,20 +143,25 @@ void MediaBurnPanel::probeNewRows()
     ++m_probing;
     // libmediainfo reads each file's headers: quick for a few, long for a hundred, so it
     // never runs on this thread. Answers come back one by one.
+    // The prober never touches the panel: the panel may be destroyed on its own thread
+    // meanwhile. Answers go to the application, which hands them on while the panel is
+    // there; a panel that goes stops the prober at the next file.
     QPointer<MediaBurnPanel> guard(this);
-    QThread *probe = QThread::create([paths, guard] {
+    const std::shared_ptr<std::atomic<bool>> gone = m_gone;
+    QThread *probe = QThread::create([paths, guard, gone] {
         for (const QString &path : paths) {
-            const MediaFacts facts = probeMedia(path);
-            if (!guard)
+            if (*gone)
                 return;
-            QMetaObject::invokeMethod(guard.data(), [guard, path, facts] {
+            const MediaFacts facts = probeMedia(path);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, path, facts] {
                 if (guard)
                     guard->applyProbe(path, facts);
             }, Qt::QueuedConnection);
         }
     });
-    connect(probe, &QThread::finished, this, [this, probe] {
-        probe->deleteLater();
+    // The thread deletes itself, also when the panel went first.
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    connect(probe, &QThread::finished, this, [this] {
         if (--m_probing == 0 && m_burnWhenProbed) {
             m_burnWhenProbed = false;
             QApplication::restoreOverrideCursor();

@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QThread;
 #include "drive/drivemodel.h"
@@ -29,6 +31,7 @@ class MediaBurnPanel : public ListPanel
 {
     Q_OBJECT
 public:
+    ~MediaBurnPanel() override { *m_gone = true; }
     OperBtnBar *operationBar() const { return m_bar; }
     FileListArea *listArea() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
@@ -107,6 +110,8 @@ private:
     QString m_reason;
     MediaNeed m_need;
     int m_probing = 0;
+    // Set when the panel goes, for the probers still running.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     bool m_burnWhenProbed = false;
     QList<int> m_jobRows; // the row of each file of the running job
     QString m_resultFolder;

@@ -96,6 +96,8 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     slow.becomingReadyMs = 3000;
     drive->setQuirks(slow);
     drive->loadMedium(SimulatedDrive::Medium::PressedCdRom);
+    QElapsedTimer sinceLoaded; // the drive is ready 3 s after this, however slow the rest
+    sinceLoaded.start();
     DVDBurnerMainWT panel(nullptr);
     panel.show();
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("slow.mp4")), QStringLiteral("160x120"),
@@ -113,8 +115,9 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     panel.burn();
     QVERIFY(clock.elapsed() < 500); // the click returns at once
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 15000);
-    QVERIFY(clock.elapsed() >= 2500);
-    QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+    QVERIFY(sinceLoaded.elapsed() >= 2500);
+    // The window kept answering while the drive was waited for: at least half the ticks.
+    QVERIFY2(ticks >= clock.elapsed() / 100, qPrintable(QStringLiteral("%1 in %2 ms").arg(ticks).arg(clock.elapsed())));
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
 }
 

@@ -120,7 +120,7 @@ void TestIsoWriter::awkwardTree()
     add(QStringLiteral("empty.dat"), QStringLiteral("/empty.dat"), QByteArray());
     QByteArray random(300000, '\0');
     for (int i = 0; i < random.size(); ++i)
-        random[i] = char((i * 7919) >> 3);
+        random[i] = char((qint64(i) * 7919) >> 3);
     add(QStringLiteral("data/random.bin"), QStringLiteral("/data/random.bin"), random);
     QString deep;
     for (int level = 1; level <= 12; ++level)

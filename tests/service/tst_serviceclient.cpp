@@ -55,14 +55,14 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    FakeService *m_service = nullptr;
+    std::unique_ptr<FakeService> m_service;
     QNetworkAccessManager m_manager;
 };
 
 void TestServiceClient::initTestCase()
 {
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
-    m_service = new FakeService;
+    m_service = std::make_unique<FakeService>();
     qputenv("VELMORA_USER_HOST", m_service->baseUrl().toLatin1());
     qputenv("VELMORA_PLATFORM_HOST", m_service->baseUrl().toLatin1());
     service::setNetworkAccessManager(&m_manager);

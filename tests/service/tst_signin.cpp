@@ -41,7 +41,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    FakeService *m_service = nullptr;
+    std::unique_ptr<FakeService> m_service;
     QNetworkAccessManager m_manager;
 };
 
@@ -50,7 +50,7 @@ void TestSignIn::initTestCase()
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
     initVelmoraResources();
     applyLayout(ScreenLayout::NormalLow);
-    m_service = new FakeService;
+    m_service = std::make_unique<FakeService>();
     qputenv("VELMORA_USER_HOST", m_service->baseUrl().toLatin1());
     service::setNetworkAccessManager(&m_manager);
 }
