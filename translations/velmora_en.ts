@@ -1023,5 +1023,9 @@ Disc: </translation>
         <source>刻录成功！已改名为 %1</source>
         <translation>Burnt as %1</translation>
     </message>
+    <message>
+        <source>当前程序正在运行！一次最多可交给它 %1 个文件或文件夹，请分批打开。</source>
+        <translation>Velmora is already running. It takes at most %1 files or folders at a time; please open them in smaller batches.</translation>
+    </message>
 </context>
 </TS>

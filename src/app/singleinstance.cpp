@@ -1,41 +1,81 @@
 #include "app/singleinstance.h"
 
-#include <QSystemSemaphore>
+#include "app/logging.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-QString perUserKey(const QString &key)
+bool isPrivateFolder(const QString &path)
 {
-    return key + QLatin1Char('-') + QString::number(::getuid());
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-void clearStaleSharedMemory(const QString &memoryKey)
+QString privateRuntimeDir()
 {
-    QSharedMemory probe(memoryKey);
-    if (probe.attach())
-        probe.detach();
+    // The runtime folder the session made for this user, if it is what it should be;
+    // else the temp folder, where anyone may have made the name first.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = !runtime.isEmpty() && isPrivateFolder(runtime) ? runtime : QDir::tempPath();
+    const QString dir = base == runtime ? runtime + QStringLiteral("/velmora")
+                                        : base + QStringLiteral("/velmora-%1").arg(::getuid());
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) {
+        qCWarning(lcUi) << "cannot make the private folder" << dir << strerror(errno);
+        return QString();
+    }
+    if (!isPrivateFolder(dir)) {
+        qCWarning(lcUi) << "refusing" << dir << ": a link, someone else's, or open to others";
+        return QString();
+    }
+    return dir;
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &semaphoreKey, const QString &memoryKey)
-    : m_semaphore(semaphoreKey, 1, QSystemSemaphore::Open), m_memory(memoryKey)
+QString instanceLockPath()
 {
+    const QString dir = privateRuntimeDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/instance.lock");
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &lockPath) : m_path(lockPath) {}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    release();
 }
 
 bool SingleInstanceGuard::tryAcquire()
 {
-    m_semaphoreHeld = m_semaphore.acquire();
-    clearStaleSharedMemory(m_memory.key());
-    if (m_memory.create(1, QSharedMemory::ReadWrite)) {
-        release();
+    if (m_fd >= 0)
+        return true;
+    if (m_path.isEmpty()) {
+        qCWarning(lcUi) << "no private folder: starting without the one-copy guard";
         return true;
     }
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        qCWarning(lcUi) << "cannot open the lock" << m_path << strerror(errno) << ": starting without the one-copy guard";
+        return true;
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    ::close(m_fd);
+    m_fd = -1;
     return false;
 }
 
 void SingleInstanceGuard::release()
 {
-    if (m_semaphoreHeld) {
-        m_semaphore.release();
-        m_semaphoreHeld = false;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }

@@ -40,18 +40,19 @@ int runVelmora(int argc, char **argv)
             paths << info.absoluteFilePath();
     }
 
-    SingleInstanceGuard guard(perUserKey(QStringLiteral("GDIZbk")), perUserKey(QStringLiteral("QuennetAudioConverter")));
+    SingleInstanceGuard guard(instanceLockPath());
     if (!guard.tryAcquire()) {
         // A copy runs: files go to it, and this start has done its part.
-        if (!paths.isEmpty() && instance::handOver(paths)) {
-            guard.release();
+        const instance::HandOver handed = paths.isEmpty() ? instance::HandOver::NoCopy : instance::handOver(paths);
+        if (handed == instance::HandOver::Taken)
             return 0;
-        }
         // Fonts are not set up yet; the family substitution still lets the notice render.
         substituteChineseFont();
-        QMessageBox::information(nullptr, QCoreApplication::translate("Velmora", "温馨提示"),
-                                 QCoreApplication::translate("Velmora", "当前程序正在运行！"), QMessageBox::Ok);
-        guard.release();
+        const QString notice = handed == instance::HandOver::TooMany
+                                   ? QCoreApplication::translate("Velmora", "当前程序正在运行！一次最多可交给它 %1 个文件或文件夹，请分批打开。")
+                                         .arg(instance::kMaxPaths)
+                                   : QCoreApplication::translate("Velmora", "当前程序正在运行！");
+        QMessageBox::information(nullptr, QCoreApplication::translate("Velmora", "温馨提示"), notice, QMessageBox::Ok);
         return 0;
     }
 

@@ -22,7 +22,14 @@
 
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
+#include <QLocalSocket>
 #include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
@@ -47,6 +54,7 @@ private slots:
     void hiddenProgressMarksItsTab();
     void pathsFromOutsideGoToTheirTabs();
     void secondStartHandsFilesOver();
+    void channelHoldsAgainstAbuse();
 };
 
 void TestShell::initTestCase()
@@ -317,26 +325,106 @@ void TestShell::pathsFromOutsideGoToTheirTabs()
     QVERIFY(window.dataPanel()->centerWidget()->dropZone()->isHidden());
 }
 
-// A second start with files hands them to the running copy over the user's channel;
-// with nobody listening it is told so.
+// A second start with files hands them to the running copy over the user's channel,
+// each name whole (spaces, Chinese, a newline inside one); with nobody listening it is
+// told so, and a selection too large is refused before anything is sent.
 void TestShell::secondStartHandsFilesOver()
 {
-    // A channel of the test's own: a Velmora running for this user keeps its own.
-    const QString name = instance::channelName() + QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid());
-    bool taken = true;
-    std::thread early([&taken, &name] { taken = instance::handOver({QStringLiteral("/nowhere")}, 300, name); });
-    early.join();
-    QVERIFY(!taken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("open.socket"));
+    QCOMPARE(instance::handOver({QStringLiteral("/nowhere")}, 300, path), instance::HandOver::NoCopy);
 
     instance::Channel channel;
-    QVERIFY(channel.listen(name));
+    QVERIFY(channel.listen(path));
     QSignalSpy arrived(&channel, &instance::Channel::pathsArrived);
-    const QStringList paths{QStringLiteral("/home/u/第一首.mp3"), QStringLiteral("/home/u/a b/clip.mp4")};
-    std::thread second([&taken, &paths, &name] { taken = instance::handOver(paths, 5000, name); });
+    const QStringList paths{QStringLiteral("/home/u/第一首.mp3"), QStringLiteral("/home/u/a b/clip.mp4"),
+                            QStringLiteral("/home/u/two\nlines.txt")};
+    instance::HandOver taken = instance::HandOver::NoCopy;
+    std::thread second([&taken, &paths, &path] { taken = instance::handOver(paths, 5000, path); });
     QTRY_COMPARE(arrived.count(), 1);
     second.join();
-    QVERIFY(taken);
+    QCOMPARE(taken, instance::HandOver::Taken);
     QCOMPARE(arrived.first().first().toStringList(), paths);
+
+    QStringList many;
+    for (int i = 0; i <= instance::kMaxPaths; ++i)
+        many << QStringLiteral("/f%1").arg(i);
+    QCOMPARE(instance::handOver(many, 300, path), instance::HandOver::TooMany);
+    QCOMPARE(arrived.count(), 1);
+}
+
+// What the channel refuses without hanging: connections that never finish (a burst of
+// them is bounded and they are dropped when idle), a message that is not ours, another
+// user; and it listens again when its socket file is removed.
+void TestShell::channelHoldsAgainstAbuse()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("open.socket"));
+    instance::Channel channel;
+    channel.setIdleTimeout(300);
+    QVERIFY(channel.listen(path));
+    QSignalSpy arrived(&channel, &instance::Channel::pathsArrived);
+
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 3 * instance::Channel::kMaxConnections; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(path);
+        QVERIFY(silent.back()->waitForConnected(1000));
+    }
+    QLocalSocket garbage;
+    garbage.connectToServer(path);
+    QVERIFY(garbage.waitForConnected(1000));
+    garbage.write(QByteArray(64, 'x'));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<QLocalSocket> &s) {
+        return s->state() == QLocalSocket::UnconnectedState;
+    }) && garbage.state() == QLocalSocket::UnconnectedState, 5000);
+    QCOMPARE(arrived.count(), 0);
+
+    if (getuid() == 0) {
+        // Someone else who reaches the socket (here through a socket file opened to all)
+        // is not heard.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+        QByteArray message("VELMORA1");
+        QDataStream out(&message, QIODevice::Append);
+        out << quint32(1) << quint32(11);
+        out.writeRawData("/etc/shadow", 11);
+        const QByteArray socketPath = QFile::encodeName(path);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            // Our own client would not talk to another user's copy; this one tries, with
+            // plain system calls (the forked child of a threaded program may not use Qt).
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                _exit(0);
+            (void)!::write(fd, message.constData(), size_t(message.size()));
+            char answer[4] = {};
+            timeval limit{5, 0}; // a server that neither answers nor closes fails the test
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            const ssize_t got = ::read(fd, answer, 3); // the server closes: 0 bytes
+            _exit(got == 3 && qstrcmp(answer, "ok\n") == 0 ? 1 : 0);
+        }
+        // The server answers on this thread's event loop while the child waits.
+        int status = 0;
+        bool reaped = false;
+        QTRY_VERIFY_WITH_TIMEOUT(reaped || (reaped = waitpid(child, &status, WNOHANG) == child), 10000);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(arrived.count(), 0);
+    }
+
+    QVERIFY(QFile::remove(path));
+    channel.keepListening();
+    instance::HandOver taken = instance::HandOver::NoCopy;
+    std::thread again([&taken, &path] { taken = instance::handOver({QStringLiteral("/home/u/a.mp3")}, 5000, path); });
+    QTRY_COMPARE(arrived.count(), 1);
+    again.join();
+    QCOMPARE(taken, instance::HandOver::Taken);
 }
 
 QTEST_MAIN(TestShell)

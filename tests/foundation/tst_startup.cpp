@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,8 @@ private slots:
     void unsafeTempFoldersAreNotUsed();
     void housekeepingEmptiesCodecOnly();
     void secondGuardIsRefused();
-    void staleSegmentFromCrashedRunIsCleared();
+    void privateFolderRefused_data();
+    void privateFolderRefused();
     void otherUsersCopyDoesNotBlock();
 
 private:
@@ -153,62 +156,118 @@ void TestStartup::housekeepingEmptiesCodecOnly()
 }
 
 
+// One copy holds the lock; a second is refused; a copy that dies (a crash, a kill) leaves
+// nothing behind that refuses the next one.
 void TestStartup::secondGuardIsRefused()
 {
-    const QString key = QStringLiteral("velmora-test-%1").arg(getpid());
-    SingleInstanceGuard first(key + QStringLiteral("s"), key);
+    const QString lock = m_dir.filePath(QStringLiteral("instance.lock"));
+    SingleInstanceGuard first(lock);
     QVERIFY(first.tryAcquire());
-    SingleInstanceGuard second(key + QStringLiteral("s"), key);
+    SingleInstanceGuard second(lock);
     QVERIFY(!second.tryAcquire());
-    second.release();
-}
+    first.release();
 
-void TestStartup::staleSegmentFromCrashedRunIsCleared()
-{
-    const QString key = QStringLiteral("velmora-stale-%1").arg(getpid());
     const pid_t child = fork();
     if (child == 0) {
-        QSharedMemory memory(key);
-        // _exit skips the destructor: the segment stays behind as after a crash.
-        _exit(memory.create(1) ? 0 : 1);
+        SingleInstanceGuard crashing(lock);
+        if (!crashing.tryAcquire())
+            _exit(1);
+        ::raise(SIGKILL);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    QSharedMemory probe(key);
-    QVERIFY2(!probe.create(1), "the crashed run's segment should still exist");
-    QCOMPARE(probe.error(), QSharedMemory::AlreadyExists);
-
-    SingleInstanceGuard guard(key + QStringLiteral("s"), key);
-    QVERIFY(guard.tryAcquire());
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(second.tryAcquire());
 }
 
-// A copy running for one user does not keep another user from starting: the keys are
-// the user's own.
+void TestStartup::privateFolderRefused_data()
+{
+    QTest::addColumn<QString>("planted"); // what another user left where our folder goes
+    QTest::newRow("ours") << QString();
+    QTest::newRow("open to others") << QStringLiteral("0777 folder");
+    QTest::newRow("a link to our own folder") << QStringLiteral("link");
+    QTest::newRow("a file") << QStringLiteral("file");
+    QTest::newRow("another user's folder") << QStringLiteral("foreign folder");
+}
+
+// The private folder is ours or not used at all: whatever someone planted at its name
+// is refused, and nothing of ours goes there.
+void TestStartup::privateFolderRefused()
+{
+    QFETCH(QString, planted);
+    if (planted == QLatin1String("foreign folder") && getuid() != 0)
+        QSKIP("needs root to make another user's folder");
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray folder = QFile::encodeName(runtime.filePath(QStringLiteral("velmora")));
+    if (planted == QLatin1String("0777 folder")) {
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(runtime.filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::setPermissions(runtime.filePath(QStringLiteral("real")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(::symlink("real", folder.constData()), 0);
+    } else if (planted == QLatin1String("file")) {
+        QFile file(QFile::decodeName(folder));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (planted == QLatin1String("foreign folder")) {
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    }
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString dir = privateRuntimeDir();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    if (planted.isEmpty()) {
+        QCOMPARE(dir, QFile::decodeName(folder));
+        QVERIFY(isPrivateFolder(dir));
+    } else {
+        QVERIFY2(dir.isEmpty(), qPrintable(dir));
+    }
+}
+
+// A copy running for one user does not keep another user from starting: each has a
+// private folder, and a lock, of their own.
 void TestStartup::otherUsersCopyDoesNotBlock()
 {
     if (getuid() != 0)
         QSKIP("needs root to start a second user's copy");
-    const QString base = QStringLiteral("velmora-users-%1").arg(getpid());
-    SingleInstanceGuard mine(perUserKey(base + QStringLiteral("s")), perUserKey(base));
+    // A temp folder of the test's own, open to both users as /tmp is, so a Velmora the
+    // machine runs meanwhile is not this test's business.
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/velmora-users-XXXXXX"));
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QByteArray savedTmp = qgetenv("TMPDIR"), savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    struct Restore {
+        QByteArray tmp, runtime;
+        ~Restore()
+        {
+            qputenv("TMPDIR", tmp);
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        }
+    } restore{savedTmp, savedRuntime};
+    const QString ours = instanceLockPath();
+    QVERIFY(!ours.isEmpty());
+    SingleInstanceGuard mine(ours);
     QVERIFY(mine.tryAcquire());
-    QVERIFY(perUserKey(base) != base);
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(2);
-        SingleInstanceGuard theirs(perUserKey(base + QStringLiteral("s")), perUserKey(base));
-        _exit(theirs.tryAcquire() ? 0 : 1);
+        const QString theirs = instanceLockPath();
+        if (theirs.isEmpty() || theirs == ours)
+            _exit(3);
+        SingleInstanceGuard guard(theirs);
+        _exit(guard.tryAcquire() ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     // The same user's second copy is still refused.
-    SingleInstanceGuard again(perUserKey(base + QStringLiteral("s")), perUserKey(base));
+    SingleInstanceGuard again(ours);
     QVERIFY(!again.tryAcquire());
-    again.release();
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
