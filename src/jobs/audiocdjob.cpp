@@ -45,7 +45,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     std::optional<JobFolderLease> lease;
     lease.emplace(jobFolder);
     // Created and deleted on this thread, with the job.
-    const auto process = std::make_unique<QProcess>();
+    const auto process = std::make_unique<tools::ToolProcess>();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
     // A job that ends without a disc, cancelled or failed, takes its converted WAVs with it.
     const auto end = [&](const Outcome &outcome, bool clearTemporary = true) {

@@ -228,7 +228,7 @@ static QList<bool> audioStreamDefaults(const QString &path)
     const QString ffprobe = tools::programPath(QStringLiteral("ffprobe"));
     if (ffprobe.isEmpty())
         return {false};
-    QProcess probe;
+    tools::ToolProcess probe;
     probe.setStandardInputFile(QProcess::nullDevice());
     probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                           QStringLiteral("a"), QStringLiteral("-show_entries"),
@@ -510,10 +510,10 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     std::optional<JobFolderLease> lease;
     lease.emplace(jobFolder);
     // The process belongs to this thread and to this run; it goes before run() returns.
-    const auto process = std::make_unique<QProcess>();
+    const auto process = std::make_unique<tools::ToolProcess>();
     m_process = process.get();
     struct ProcessEnd {
-        QProcess *&process;
+        tools::ToolProcess *&process;
         ~ProcessEnd() { process = nullptr; }
     } processEnd{m_process};
     QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_process,

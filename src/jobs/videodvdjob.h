@@ -3,12 +3,15 @@
 #include "drive/drivemodel.h"
 #include "jobs/job.h"
 
+namespace tools {
+class ToolProcess;
+}
+
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 
-class QProcess;
 
 namespace jobs {
 
@@ -93,7 +96,7 @@ private:
 
     VideoDvdParams m_params;
     JobObserver *m_observer = nullptr;
-    QProcess *m_process = nullptr;
+    tools::ToolProcess *m_process = nullptr;
     qint64 m_convertedBefore = 0; // hundredths of a second
     qint64 m_convertTotal = 0;
     double m_lastProgress = 0.0;  // the current step's last count: only forwards

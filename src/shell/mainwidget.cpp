@@ -1,9 +1,12 @@
 #include "shell/mainwidget.h"
 
 #include "app/formats.h"
+#include "app/logging.h"
 #include "app/metrics.h"
 #include "app/appstate.h"
+#include "jobs/jobcontrol.h"
 #include "shell/mycontext.h"
+#include "widgets/mydialog.h"
 #include "pages/cdburnermainwt.h"
 #include "pages/dvdburnermainwt.h"
 #include "pages/cderasemainwt.h"
@@ -14,6 +17,7 @@
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
 #include <QUrl>
@@ -190,4 +194,24 @@ void MainWidget::mouseReleaseEvent(QMouseEvent *)
 void MainWidget::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);
+}
+
+bool MainWidget::mayQuit()
+{
+    if (jobs::runningJobs() == 0)
+        return true;
+    if (!MyDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
+        return false;
+    jobs::cancelAllJobs();
+    if (!jobs::waitForJobs(10'000))
+        qCWarning(lcUi) << "jobs still running at exit:" << jobs::runningJobs();
+    return true;
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    if (mayQuit())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -39,7 +39,14 @@ public slots:
     // the window brought to the front.
     void openPaths(const QStringList &paths);
 
+    // Running jobs are asked about ("quit anyway?"), then stopped and waited for (their
+    // tools ended, their work folders removed). False when the user keeps them.
+    bool mayQuit();
+
 protected:
+    // Every way of closing the window (the title bar's button, the window manager) goes
+    // through mayQuit().
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -9,6 +9,7 @@
 #include "widgets/mydialog.h"
 
 #include "shell/instancechannel.h"
+#include "shell/quitsignals.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -67,6 +68,7 @@ int runVelmora(int argc, char **argv)
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     window->show();
 
+    shell::quitOnSignals(window);
     auto *channel = new instance::Channel(window);
     QObject::connect(channel, &instance::Channel::pathsArrived, window, &MainWidget::openPaths);
     channel->listen();

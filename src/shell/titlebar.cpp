@@ -157,18 +157,10 @@ void TitleBar::onClicked()
     if (button == m_minimize) {
         window->showMinimized();
     } else if (button == m_close) {
-        // Running jobs are asked about, then stopped and waited for (their tools ended,
-        // their work folders removed) before the program ends with the close button's
-        // exit code.
-        if (jobs::runningJobs() > 0) {
-            if (!MyDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), window))
-                return;
-            jobs::cancelAllJobs();
-            if (!jobs::waitForJobs(10'000))
-                qCWarning(lcService) << "jobs still running at exit:" << jobs::runningJobs();
-        }
-        window->close();
-        QCoreApplication::exit(1);
+        // The window asks about running jobs as it closes; the program then ends with the
+        // close button's exit code.
+        if (window->close())
+            QCoreApplication::exit(1);
     }
 }
 

@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -49,6 +53,16 @@ static QString located(const QString &name, const QStringList &arguments, const 
     return program;
 }
 
+void ToolProcess::setupChildProcess()
+{
+    // In the child, between fork and exec. The parent may already be gone by now: then
+    // the signal would never come, so the child ends at once.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+}
+
 void stop(QProcess *process)
 {
     if (process->state() == QProcess::NotRunning)
@@ -71,7 +85,7 @@ bool Tool::start(const QString &name, const QStringList &arguments, const char *
     const QString program = located(name, arguments, logPrefix);
     if (program.isEmpty())
         return false;
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ToolProcess>();
     m_process->setWorkingDirectory(toolWorkingDir());
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -111,7 +125,7 @@ void Tool::stop()
         tools::stop(m_process.get());
 }
 
-bool run(QProcess *process, const QString &name, const QStringList &arguments, const char *logPrefix,
+bool run(ToolProcess *process, const QString &name, const QStringList &arguments, const char *logPrefix,
          const std::function<bool()> &cancelled, const std::function<double()> &progressMark, bool *stalled)
 {
     if (stalled)

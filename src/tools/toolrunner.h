@@ -1,14 +1,24 @@
 #pragma once
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class QProcess;
-
 // How every external tool (ffmpeg, dvdauthor, growisofs, genisoimage) is found and run.
 namespace tools {
+
+// The process every tool runs in: it gets SIGTERM when the thread that started it ends,
+// so no converter or burner outlives a program that crashed or was killed.
+class ToolProcess : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override;
+};
 
 // "decoder/STD/<name>" in the application folder when present, else <name> on PATH;
 // empty when neither exists.
@@ -26,7 +36,7 @@ QString programPath(const QString &name);
 // the tool prints): a tool whose mark stays the same for the stall time (10 minutes) is
 // stopped and fails with *stalled set. A burner can loop on a drive that never finishes
 // ("the LUN appears to be stuck") and print all the while; only progress counts.
-bool run(QProcess *process, const QString &name, const QStringList &arguments,
+bool run(ToolProcess *process, const QString &name, const QStringList &arguments,
          const char *logPrefix, const std::function<bool()> &cancelled = {},
          const std::function<double()> &progressMark = {}, bool *stalled = nullptr);
 
@@ -54,7 +64,7 @@ public:
     void stop();
 
 private:
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<ToolProcess> m_process;
 };
 
 // The last line a tool wrote that says something (ffmpeg's reason for giving up), from

@@ -14,11 +14,44 @@ private slots:
     void overlongRunIsKilled();
     void stalledToolIsStopped();
     void bundledToolWins();
+    void toolEndsWithItsStarter();
 };
+
+// A process's state letter from /proc ('Z' for one that ended and awaits its parent);
+// 0 when there is no such process.
+static char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// No tool outlives what started it: when the starting thread ends (as when the program
+// crashes or is killed), the tool is sent SIGTERM.
+void TestToolRunner::toolEndsWithItsStarter()
+{
+    tools::ToolProcess *orphan = nullptr;
+    qint64 pid = 0;
+    QThread *starter = QThread::create([&orphan, &pid] {
+        orphan = new tools::ToolProcess;
+        orphan->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        if (orphan->waitForStarted(5000))
+            pid = orphan->processId();
+    });
+    starter->start();
+    QVERIFY(starter->wait(10000));
+    delete starter;
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'Z' || processState(pid) == 0, 5000);
+    delete orphan;
+}
 
 void TestToolRunner::exitCodeDecides()
 {
-    QProcess process;
+    tools::ToolProcess process;
     QVERIFY(tools::run(&process, QStringLiteral("true"), {}, "test:"));
     QVERIFY(!tools::run(&process, QStringLiteral("false"), {}, "test:"));
     QVERIFY(tools::run(&process, QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")}, "test:"));
@@ -28,7 +61,7 @@ void TestToolRunner::exitCodeDecides()
 void TestToolRunner::missingToolFailsAfterSuccess()
 {
     // The same process object ran a successful tool before: its exit code must not count.
-    QProcess process;
+    tools::ToolProcess process;
     QVERIFY(tools::run(&process, QStringLiteral("true"), {}, "test:"));
     QVERIFY(!tools::run(&process, QStringLiteral("no-such-tool-velmora"), {}, "test:"));
 }
@@ -36,7 +69,7 @@ void TestToolRunner::missingToolFailsAfterSuccess()
 void TestToolRunner::standardInputIsClosed()
 {
     // cat would wait for input forever if the channel were left open.
-    QProcess process;
+    tools::ToolProcess process;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(tools::run(&process, QStringLiteral("cat"), {}, "test:"));
@@ -46,7 +79,7 @@ void TestToolRunner::standardInputIsClosed()
 void TestToolRunner::overlongRunIsKilled()
 {
     tools::setFinishTimeout(500);
-    QProcess process;
+    tools::ToolProcess process;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!tools::run(&process, QStringLiteral("sleep"), {QStringLiteral("30")}, "test:"));
@@ -62,7 +95,7 @@ void TestToolRunner::stalledToolIsStopped()
     // Three seconds of patience; the tool makes progress every 0.1 s for longer.
     tools::setStallTimeout(3000);
     struct Restore { ~Restore() { tools::setStallTimeout(600000); } } restore;
-    QProcess process;
+    tools::ToolProcess process;
     double progress = 0.0;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         progress += process.readAllStandardOutput().count("% done");
@@ -95,7 +128,7 @@ void TestToolRunner::bundledToolWins()
     file.close();
     file.setPermissions(file.permissions() | QFile::ExeOwner);
     QCOMPARE(tools::programPath(QStringLiteral("velmora-probe-tool")), script);
-    QProcess process;
+    tools::ToolProcess process;
     QVERIFY(!tools::run(&process, QStringLiteral("velmora-probe-tool"), {}, "test:"));
     QCOMPARE(process.exitCode(), 7);
     // It runs in the application folder.

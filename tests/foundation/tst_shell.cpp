@@ -15,11 +15,13 @@
 #include "jobs/jobcontrol.h"
 #include "service/myloginbtn.h"
 #include "shell/instancechannel.h"
+#include "shell/quitsignals.h"
 #include "app/formats.h"
 #include "support/drivefixture.h"
 #include "widgets/filelistarea.h"
 #include "widgets/centershowwt.h"
 
+#include <csignal>
 #include <thread>
 
 #include <sys/socket.h>
@@ -49,6 +51,7 @@ private slots:
     void dragStrip();
     void dragMovesWindow();
     void contactDialogShowsQrCode();
+    void closeAsksWhileJobsRun_data();
     void closeAsksWhileJobsRun();
     void qtDialogsSpeakChinese();
     void hiddenProgressMarksItsTab();
@@ -213,11 +216,29 @@ void TestShell::contactDialogShowsQrCode()
 
 // Closing with a job running asks first; "取消" keeps everything running, "确定" stops
 // the job and waits for it before the window goes.
+void TestShell::closeAsksWhileJobsRun_data()
+{
+    QTest::addColumn<int>("signo"); // 0: closed from the window
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("title bar's close button") << 0 << true;
+    QTest::newRow("window manager's close") << 0 << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+}
+
 void TestShell::closeAsksWhileJobsRun()
 {
+    QFETCH(int, signo);
+    QFETCH(bool, byButton);
+    // The row before asked the program to end: until an event loop of the application's
+    // own has run once, every question would close at once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    shell::quitOnSignals(&window);
     std::atomic<bool> stop{false};
     std::atomic<int> cancels{0};
     QThread *job = QThread::create([&stop] {
@@ -226,6 +247,15 @@ void TestShell::closeAsksWhileJobsRun()
     });
     jobs::trackRunning(job, [&] { ++cancels; stop = true; });
     job->start();
+    if (signo != 0) {
+        // A signal asks nobody: the job is stopped and waited for.
+        ::raise(signo);
+        QTRY_VERIFY(job->isFinished());
+        QCOMPARE(cancels.load(), 1);
+        QCOMPARE(jobs::runningJobs(), 0);
+        delete job;
+        return;
+    }
     const auto answer = [](const QString &button) {
         QTimer::singleShot(200, [button] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -236,14 +266,20 @@ void TestShell::closeAsksWhileJobsRun()
                     b->click();
         });
     };
+    const auto close = [&] {
+        if (byButton)
+            QTest::mouseClick(window.titleBar()->closeButton(), Qt::LeftButton);
+        else
+            window.close();
+    };
     answer(QStringLiteral("取消"));
-    QTest::mouseClick(window.titleBar()->closeButton(), Qt::LeftButton);
+    close();
     QVERIFY(window.isVisible());
     QCOMPARE(cancels.load(), 0);
     QCOMPARE(jobs::runningJobs(), 1);
 
     answer(QStringLiteral("确定"));
-    QTest::mouseClick(window.titleBar()->closeButton(), Qt::LeftButton);
+    close();
     QCOMPARE(cancels.load(), 1);
     QVERIFY(job->isFinished());
     QCOMPARE(jobs::runningJobs(), 0);
