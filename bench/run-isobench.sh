@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times isobench against a plain copy of the same bytes (cat), genisoimage and xorriso
-# -as mkisofs on two data sets, for each file-system choice in FS (default both):
+# -as mkisofs on three data sets (the last: 100,000 names that share their first 30
+# characters, which every name shortener has to number), for each file-system choice in FS (default both):
 #   iso9660  ISO 9660 + Joliet + Rock Ridge; the peers with -J -R
 #   udf      the same and the UDF bridge; genisoimage with -J -R -udf (xorriso writes no
 #            UDF: it stays at -J -R, for scale)
@@ -24,6 +25,14 @@ make_data() {
     mkdir -p "$big"
     head -c 512M /dev/urandom > "$big/one.bin"
     head -c 512M /dev/urandom > "$big/two.bin"
+  fi
+  if [ ! -d "$work/similar" ]; then
+    mkdir -p "$work/similar"
+    python3 -c "
+import sys
+for i in range(100000):
+    open(f'{sys.argv[1]}/file_with_a_longish_name_{i:06}.txt', 'w').close()
+" "$work/similar"
   fi
   if [ ! -d "$small" ]; then
     mkdir -p "$small"
@@ -82,5 +91,6 @@ make_data
 for fs in ${FS:-iso9660 udf}; do
   report "two files of 512 MiB" "$work/big" "$fs"
   report "20,000 files of 1-8 KiB in 200 folders" "$work/small" "$fs"
+  report "100,000 empty files with names alike in one folder" "$work/similar" "$fs"
 done
 echo "(data kept in $work)"

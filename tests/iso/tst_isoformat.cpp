@@ -55,16 +55,37 @@ void TestIsoFormat::isoNames()
     QTEST(isFile ? isoFileIdentifier(name) : isoDirIdentifier(name), "id");
 }
 
+// A folder's names so far, as the layout keeps them.
+template <class Name>
+static TakenNames<Name> takenOf(std::initializer_list<Name> names)
+{
+    TakenNames<Name> taken;
+    for (const Name &name : names)
+        taken.insert(name);
+    return taken;
+}
+
 void TestIsoFormat::isoNamesUnique()
 {
-    QSet<QByteArray> taken{"CASE.TXT;1"};
+    TakenNames<QByteArray> taken = takenOf<QByteArray>({"CASE.TXT;1"});
     QCOMPARE(uniqueIsoIdentifier("CASE.TXT;1", true, taken), QByteArray("CASE_1.TXT;1"));
     taken.insert("CASE_1.TXT;1");
     QCOMPARE(uniqueIsoIdentifier("CASE.TXT;1", true, taken), QByteArray("CASE_2.TXT;1"));
     const QByteArray full = QByteArray(26, 'A') + ".MPEG;1";
-    const QByteArray next = uniqueIsoIdentifier(full, true, {full});
-    QCOMPARE(next, QByteArray(24, 'A') + "_1.MPEG;1");
-    QCOMPARE(uniqueIsoIdentifier(QByteArray(31, 'D'), false, {QByteArray(31, 'D')}), QByteArray(29, 'D') + "_1");
+    TakenNames<QByteArray> one = takenOf<QByteArray>({full});
+    QCOMPARE(uniqueIsoIdentifier(full, true, one), QByteArray(24, 'A') + "_1.MPEG;1");
+    TakenNames<QByteArray> dir = takenOf<QByteArray>({QByteArray(31, 'D')});
+    QCOMPARE(uniqueIsoIdentifier(QByteArray(31, 'D'), false, dir), QByteArray(29, 'D') + "_1");
+
+    // Many names that clash alike: each gets the next counter, and one taken meanwhile
+    // by another name is passed over.
+    TakenNames<QByteArray> many = takenOf<QByteArray>({"LONG.TXT;1", "LONG_3.TXT;1"});
+    QByteArrayList given;
+    for (int i = 0; i < 4; ++i) {
+        given << uniqueIsoIdentifier("LONG.TXT;1", true, many);
+        many.insert(given.last());
+    }
+    QCOMPARE(given, (QByteArrayList{"LONG_1.TXT;1", "LONG_2.TXT;1", "LONG_4.TXT;1", "LONG_5.TXT;1"}));
 }
 
 void TestIsoFormat::jolietNames_data()
@@ -89,9 +110,12 @@ void TestIsoFormat::jolietNames()
 void TestIsoFormat::jolietNamesUnique()
 {
     const QString cut = QString(98, 'x') + ".flac";
-    QCOMPARE(uniqueJolietName(cut, {cut}), QString(94, 'x') + " (1).flac");
-    QCOMPARE(uniqueJolietName(cut, {cut, QString(94, 'x') + " (1).flac"}), QString(94, 'x') + " (2).flac");
-    QVERIFY(uniqueJolietName(cut, {cut}).size() <= 103);
+    TakenNames<QString> one = takenOf<QString>({cut});
+    QCOMPARE(uniqueJolietName(cut, one), QString(94, 'x') + " (1).flac");
+    TakenNames<QString> two = takenOf<QString>({cut, QString(94, 'x') + " (1).flac"});
+    QCOMPARE(uniqueJolietName(cut, two), QString(94, 'x') + " (2).flac");
+    TakenNames<QString> again = takenOf<QString>({cut});
+    QVERIFY(uniqueJolietName(cut, again).size() <= 103);
 }
 
 void TestIsoFormat::ordering()
@@ -160,7 +184,7 @@ void TestIsoFormat::udfNames()
     QVERIFY(udf::compressed(shown).size() <= 255);
     if (!compressed.isEmpty())
         QCOMPARE(udf::compressed(shown), compressed);
-    QSet<QString> taken{shown};
+    TakenNames<QString> taken = takenOf<QString>({shown});
     const QString second = udf::uniqueFileName(shown, taken);
     QVERIFY(second != shown);
     QVERIFY(udf::compressed(second).size() <= 255);

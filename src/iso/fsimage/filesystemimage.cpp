@@ -302,8 +302,8 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
     std::sort(dirs.begin(), dirs.end(), [](auto a, auto b) { return a->m_name < b->m_name; });
     std::sort(files.begin(), files.end(), [](auto a, auto b) { return a->name < b->name; });
 
-    QSet<QByteArray> isoTaken;
-    QSet<QString> jolietTaken;
+    TakenNames<QByteArray> isoTaken;
+    TakenNames<QString> jolietTaken;
     for (const FsiDirectoryItem *d : dirs) {
         const QString joliet = uniqueJolietName(jolietName(d->m_name), jolietTaken);
         jolietTaken.insert(joliet);
@@ -801,7 +801,7 @@ static std::vector<QByteArray> udfNames(const DirNode *d, Layout *noteTo)
 {
     std::vector<QByteArray> names;
     names.reserve(d->isoSorted.size());
-    QSet<QString> taken;
+    TakenNames<QString> taken;
     for (const Entry &e : d->isoSorted) {
         if (e.file && e.file->udfIndex == kNotInUdf)
             continue;

@@ -98,7 +98,7 @@ QByteArray isoDirIdentifier(const QString &name)
     return id.isEmpty() ? QByteArray("_") : id;
 }
 
-QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet<QByteArray> &taken)
+QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, TakenNames<QByteArray> &taken)
 {
     if (!taken.contains(wanted))
         return wanted;
@@ -109,11 +109,15 @@ QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet
         tail = wanted.mid(dot); // ".EXT;1"
     }
     const int limit = isFile ? 30 - (tail.size() - 3) : 31;
-    for (int n = 1;; ++n) {
+    // The counters tried before for this name were taken then and still are.
+    int &next = taken.nextCounter[wanted];
+    for (int n = qMax(1, next);; ++n) {
         const QByteArray counter = '_' + QByteArray::number(n);
         const QByteArray candidate = base.left(qMax(0, limit - counter.size())) + counter + tail;
-        if (!taken.contains(candidate))
+        if (!taken.contains(candidate)) {
+            next = n + 1;
             return candidate;
+        }
     }
 }
 
@@ -145,7 +149,7 @@ QString jolietName(const QString &name)
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
-QString uniqueWithCounter(const QString &wanted, const QSet<QString> &taken,
+QString uniqueWithCounter(const QString &wanted, TakenNames<QString> &taken,
                           const std::function<bool(const QString &)> &fits)
 {
     if (!taken.contains(wanted))
@@ -153,18 +157,21 @@ QString uniqueWithCounter(const QString &wanted, const QSet<QString> &taken,
     const int dot = wanted.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? wanted.left(dot) : wanted;
     const QString ext = dot > 0 ? wanted.mid(dot) : QString();
-    for (int n = 1;; ++n) {
+    int &next = taken.nextCounter[wanted];
+    for (int n = qMax(1, next);; ++n) {
         const QString counter = QStringLiteral(" (%1)").arg(n);
         QString stem = base;
         while (stem.size() > 1 && !fits(stem + counter + ext))
             stem.chop(1);
         const QString candidate = stem + counter + ext;
-        if (!taken.contains(candidate))
+        if (!taken.contains(candidate)) {
+            next = n + 1;
             return candidate;
+        }
     }
 }
 
-QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken)
+QString uniqueJolietName(const QString &wanted, TakenNames<QString> &taken)
 {
     return uniqueWithCounter(wanted, taken, [](const QString &name) { return name.size() <= kJolietMaxName; });
 }

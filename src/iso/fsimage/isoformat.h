@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -36,8 +37,20 @@ void putUcs2Padded(char *p, int length, const QString &text);
 // extension together at most 30 characters; directories: at most 31 characters.
 QByteArray isoFileIdentifier(const QString &name);
 QByteArray isoDirIdentifier(const QString &name);
+// The names one folder already has, and for each wanted name that clashed the next counter
+// to try: a folder of many names that clash alike (a hundred thousand that share their
+// first 30 characters) finds each free name at once instead of counting up from 1 again.
+template <class Name>
+struct TakenNames
+{
+    QSet<Name> names;
+    QHash<Name, int> nextCounter;
+    bool contains(const Name &name) const { return names.contains(name); }
+    void insert(const Name &name) { names.insert(name); }
+};
+
 // Makes an identifier unique among taken by adding a counter before the extension.
-QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet<QByteArray> &taken);
+QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, TakenNames<QByteArray> &taken);
 
 // Joliet names: at most 103 UCS-2 units (the standard says 64, but Windows and every
 // common reader take 103, as genisoimage's long-Joliet option writes them); the
@@ -45,9 +58,9 @@ QByteArray uniqueIsoIdentifier(const QByteArray &wanted, bool isFile, const QSet
 // become "_".
 constexpr int kJolietMaxName = 103;
 QString jolietName(const QString &name);
-QString uniqueJolietName(const QString &wanted, const QSet<QString> &taken);
+QString uniqueJolietName(const QString &wanted, TakenNames<QString> &taken);
 // The counter both use: " (n)" before the extension, the name cut until it fits.
-QString uniqueWithCounter(const QString &wanted, const QSet<QString> &taken,
+QString uniqueWithCounter(const QString &wanted, TakenNames<QString> &taken,
                           const std::function<bool(const QString &)> &fits);
 QByteArray ucs2(const QString &text);
 

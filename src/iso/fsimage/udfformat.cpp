@@ -344,7 +344,7 @@ QString fileName(const QString &name)
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
-QString uniqueFileName(const QString &wanted, const QSet<QString> &taken)
+QString uniqueFileName(const QString &wanted, TakenNames<QString> &taken)
 {
     return uniqueWithCounter(wanted, taken, [](const QString &name) { return compressedLength(name) <= 255; });
 }

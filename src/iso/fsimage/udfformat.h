@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
+
+#include "iso/fsimage/isoformat.h"
 #include <QString>
 
 // UDF 2.01 (over ECMA-167 3rd edition) building blocks for a read-only bridge image:
@@ -39,7 +41,7 @@ void putDstring(char *p, int fieldLength, const QString &text);
 // keeping the extension, when it is longer; characters outside UCS-2 become "_". And the
 // same made unique among the names a folder already has.
 QString fileName(const QString &name);
-QString uniqueFileName(const QString &wanted, const QSet<QString> &taken);
+QString uniqueFileName(const QString &wanted, TakenNames<QString> &taken);
 
 // The facts the volume's descriptors need.
 struct Volume
