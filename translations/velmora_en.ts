@@ -1027,5 +1027,9 @@ Disc: </translation>
         <source>当前程序正在运行！一次最多可交给它 %1 个文件或文件夹，请分批打开。</source>
         <translation>Velmora is already running. It takes at most %1 files or folders at a time; please open them in smaller batches.</translation>
     </message>
+    <message>
+        <source>音乐CD最多只能有 %1 首曲目，请删掉 %2 首后再刻录</source>
+        <translation>An audio CD holds at most %1 tracks; remove %2 and burn again</translation>
+    </message>
 </context>
 </TS>

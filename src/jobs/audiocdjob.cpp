@@ -32,6 +32,12 @@ QString playerText(const QString &text, const QString &fallback)
 Outcome AudioCdJob::run(JobObserver &observer)
 {
     const QString burnFailed = QCoreApplication::translate("Velmora", "刻录失败！");
+    // A CD holds tracks 1 to 99: a longer list is said before anything is decoded.
+    if (m_sources.size() > kMaxCdTracks)
+        return Outcome::failure(QCoreApplication::translate("Velmora", "音乐CD最多只能有 %1 首曲目，请删掉 %2 首后再刻录")
+                                    .arg(kMaxCdTracks)
+                                    .arg(m_sources.size() - kMaxCdTracks),
+                                Result::NotEnoughSpace);
     // The recorder first: a job that cannot have it makes nothing at all.
     if (!m_drive.valid())
         return failed(burnFailed, Result::RecorderNotFound);

@@ -18,6 +18,9 @@ QString playerText(const QString &text, const QString &fallback);
 // the job unless it succeeded (then the temporary folders are cleared as usual).
 // Disc at once with the chosen pause and CD-TEXT where the recorder can, track at once
 // otherwise (options: the pause, and texts that are representable).
+// The most tracks a CD can number.
+constexpr int kMaxCdTracks = 99;
+
 class AudioCdJob : public Job
 {
 public:

@@ -38,6 +38,7 @@ private slots:
     void unusableMedia_data();
     void unusableMedia();
     void tooLongForTheDisc();
+    void hundredTracksRefusedFirst();
     void cancelledWhileDecoding();
     void recorderInUseByAnotherJob();
     void checkFindsTheTrackThatDiffers();
@@ -397,6 +398,21 @@ void TestAudioCd::tooLongForTheDisc()
 
 // A slow decoder stands in for ffmpeg; stopping the job ends it at once, removes the
 // job's folder and gives the drive back.
+// A hundred files are refused before anything is decoded or the drive is asked.
+void TestAudioCd::hundredTracksRefusedFirst()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    QStringList files;
+    for (int i = 0; i < 100; ++i)
+        files << m_dir.filePath(QStringLiteral("never-decoded-%1.flac").arg(i));
+    drive->clearCommandLog();
+    const Outcome outcome = runJob(files, driveAt(fixture.node(0)));
+    QCOMPARE(outcome.failed, QStringLiteral("音乐CD最多只能有 99 首曲目，请删掉 1 首后再刻录"));
+    QVERIFY(drive->commandLog().isEmpty());
+}
+
 void TestAudioCd::cancelledWhileDecoding()
 {
     DriveFixture fixture;

@@ -19,6 +19,7 @@ private slots:
     void refusals();
     void profilesAndDiscStatus_data();
     void profilesAndDiscStatus();
+    void hundredthTrackRefused();
     void keepsWrittenTracks();
     void immediateBlankReportsProgress();
     void removedDriveFailsInTransport();
@@ -137,6 +138,29 @@ void TestSimDrive::profilesAndDiscStatus()
     QTEST(info.erasable, "erasable");
     const Inquiry inq = decodeInquiry(drive.execute(inquiry()).data);
     QCOMPARE(int(inq.peripheralType), 5);
+}
+
+// A CD numbers its tracks 1 to 99: the write that would open a hundredth is refused.
+void TestSimDrive::hundredthTrackRefused()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::BlankCdR);
+    WriteParameters audio;
+    audio.trackMode = 0;
+    audio.dataBlockType = 0;
+    const QByteArray list = patchWriteParametersList(drive.execute(modeSense10(0x05, 64)).data, audio);
+    QVERIFY(drive.execute(modeSelect10(list.size()), list).ok());
+    const QByteArray samples(2352, 'a');
+    for (int track = 1; track <= 100; ++track) {
+        const TrackInformation next = decodeTrackInformation(drive.execute(readTrackInformation(0xFF)).data);
+        const ScsiResult written = drive.execute(write10(next.nextWritable, 1, 2352), samples);
+        if (track == 100) {
+            QCOMPARE(int(written.sense.asc), 0x72);
+            break;
+        }
+        QVERIFY2(written.ok(), qPrintable(QString::number(track)));
+        QVERIFY(drive.execute(closeTrackSession(1, quint16(track))).ok());
+    }
+    QCOMPARE(drive.tracks().size(), 99);
 }
 
 void TestSimDrive::keepsWrittenTracks()

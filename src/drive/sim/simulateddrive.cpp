@@ -1170,6 +1170,9 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
     if (quint64(lba) + blocks > (dao ? m_reserved : m_info.capacity))
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
     Track *track = openTrack();
+    // A CD numbers its tracks 1 to 99; the hundredth has no place in its table of contents.
+    if (!track && profile::isCd(m_info.profile) && m_tracks.size() >= 99)
+        return check(SenseKey::IllegalRequest, 0x72, 0x05);
     if (!track) {
         Track t;
         t.number = m_tracks.size() + 1;
