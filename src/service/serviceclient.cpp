@@ -405,10 +405,18 @@ static void storeSignIn(const QJsonObject &data)
     appSettings()->setValue(QStringLiteral("userSystemId"), data.value(QStringLiteral("userSystemId")).toString());
     appSettings()->setValue(QStringLiteral("tokenId"), data.value(QStringLiteral("tokenId")).toString());
     appSettings()->sync();
+    protectSavedSignIn();
+}
+
+void protectSavedSignIn()
+{
     // The token signs the user in: for the user's eyes only.
+    if (appSettings()->value(QStringLiteral("tokenId")).toString().isEmpty())
+        return;
     const QFileInfo file(appSettings()->fileName());
-    QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        qCWarning(lcService) << "cannot close the saved sign-in to other users:" << file.filePath();
 }
 
 static QString phoneUrl() { return userHost() + QStringLiteral("/user/user/phonelogin.html"); }

@@ -52,6 +52,8 @@ QString phoneSignIn(const QString &phone, const QString &code);
 QString fetchQrCode(const QString &preLoginToken);
 bool pollQrSignIn(const QString &preLoginToken);
 void signOut();
+// A sign-in saved by an older version may be readable by others: closed at start.
+void protectSavedSignIn();
 
 void appHandshake(QObject *context, std::function<void()> done);
 void postStartupLog(QObject *context, std::function<void()> done);

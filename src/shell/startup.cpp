@@ -10,6 +10,7 @@
 
 #include "shell/instancechannel.h"
 #include "shell/quitsignals.h"
+#include "service/serviceclient.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ int runVelmora(int argc, char **argv)
         return 0;
     }
 
+    service::protectSavedSignIn();
     auto *context = new MyContext(); // lives until the process ends
     context->init();
 

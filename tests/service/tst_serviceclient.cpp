@@ -253,6 +253,16 @@ void TestServiceClient::repliesAndSecretsKeptInBounds()
                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFile::permissions(appSettings()->fileName()) & others, QFileDevice::Permissions());
     QCOMPARE(QFile::permissions(QFileInfo(appSettings()->fileName()).path()) & others, QFileDevice::Permissions());
+
+    // A sign-in an older version saved open to others is closed at the next start.
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(appSettings()->fileName(), open));
+    QVERIFY(QFile::setPermissions(QFileInfo(appSettings()->fileName()).path(), open | QFileDevice::ExeOwner
+                                                                                    | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    service::protectSavedSignIn();
+    QCOMPARE(QFile::permissions(appSettings()->fileName()) & others, QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(QFileInfo(appSettings()->fileName()).path()) & others, QFileDevice::Permissions());
 }
 
 void TestServiceClient::phoneSignInRefused()
