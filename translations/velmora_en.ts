@@ -1031,5 +1031,13 @@ Disc: </translation>
         <source>音乐CD最多只能有 %1 首曲目，请删掉 %2 首后再刻录</source>
         <translation>An audio CD holds at most %1 tracks; remove %2 and burn again</translation>
     </message>
+    <message>
+        <source>（校验已取消）</source>
+        <translation> (verification cancelled)</translation>
+    </message>
+    <message>
+        <source>（未能校验：%1）</source>
+        <translation> (not verified: %1)</translation>
+    </message>
 </context>
 </TS>

@@ -25,9 +25,9 @@ QString privateRuntimeDir()
     // The runtime folder the session made for this user, if it is what it should be;
     // else the temp folder, where anyone may have made the name first.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && isPrivateFolder(runtime) ? runtime : QDir::tempPath();
-    const QString dir = base == runtime ? runtime + QStringLiteral("/velmora")
-                                        : base + QStringLiteral("/velmora-%1").arg(::getuid());
+    const bool ownRuntime = !runtime.isEmpty() && isPrivateFolder(runtime);
+    const QString dir = ownRuntime ? runtime + QStringLiteral("/velmora")
+                                   : QDir::tempPath() + QStringLiteral("/velmora-%1").arg(::getuid());
     if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) {
         qCWarning(lcUi) << "cannot make the private folder" << dir << strerror(errno);
         return QString();

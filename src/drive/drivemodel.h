@@ -36,7 +36,7 @@ using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QStri
 // read, or the virtual recorder's id); never a label, whose words follow the language.
 struct DriveRef
 {
-    QString node;  // /dev/srN, or the virtual recorder's name inside the program
+    QString node;  // /dev/srN, or for the virtual recorder its id
     QString id;
     bool isVirtual = false;
 

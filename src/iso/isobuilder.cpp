@@ -63,7 +63,7 @@ static void note(const Walk &walk, const QByteArray &path, LeftOutReason why)
         walk.leftOut->append({QFile::decodeName(path), why});
 }
 
-// A link whose target lies inside the tree being imaged is kept as a link (Linux
+// A relative link whose target lies inside the tree being imaged is kept as a link (Linux
 // readers see the link, the target's data is in the image once).
 static bool keptAsLink(FsiDirectoryItem *item, const QString &name, const QByteArray &native,
                        const QByteArray &path, int dirFd, const Walk &walk)

@@ -65,7 +65,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath,
 // Removes image parts that writers killed part-way left in folder.
 void removeAbandonedParts(const QString &folder);
 
-// Adds folderPath's entries under item, recursively. Links inside the tree stay links,
+// Adds folderPath's entries under item, recursively. Relative links inside the tree stay links,
 // links to files are followed, links to folders outside it are not entered. Whatever is
 // not added (see LeftOutReason) is listed in leftOut when given.
 void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QList<LeftOut> *leftOut = nullptr,

@@ -133,7 +133,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
     setStage(Stage::Preparing);
     int badTrack = 0;
     int offset = 0;
-    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), [&observer, count](int track) {
+    // The check may go over the tracks again at another offset: said only forwards.
+    int shown = -1;
+    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), [&observer, count, &shown](int track) {
+        if (track <= shown)
+            return;
+        shown = track;
         observer.progress({track, count});
         observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
     }, &badTrack, how, &offset);

@@ -12,15 +12,16 @@ namespace jobs {
 bool showsOnPlayers(const QString &text);
 QString playerText(const QString &text, const QString &fallback);
 
-// Decodes every file to a CD-format WAV in its own work folder, then writes them as
-// tracks of one audio CD, in order. Ends "刻录成功！", "音乐转码失败！",
-// "光盘空间不足，无法刻录全部曲目！", "刻录失败！" or "已取消"; the WAVs go with
-// the job unless it succeeded (then the temporary folders are cleared as usual).
-// Disc at once with the chosen pause and CD-TEXT where the recorder can, track at once
-// otherwise (options: the pause, and texts that are representable).
 // The most tracks a CD can number.
 constexpr int kMaxCdTracks = 99;
 
+// Decodes every file to a CD-format WAV in its own work folder, then writes them as
+// tracks of one audio CD, in order. Ends "刻录成功！", "音乐转码失败！",
+// "光盘空间不足，无法刻录全部曲目！", "刻录失败！", "已取消", or, for more than kMaxCdTracks files, a
+// failure that says how many to remove before anything is decoded; the WAVs go with
+// the job unless it succeeded (then the temporary folders are cleared as usual).
+// Disc at once with the chosen pause and CD-TEXT where the recorder can, track at once
+// otherwise (options: the pause, and texts that are representable).
 class AudioCdJob : public Job
 {
 public:

@@ -32,10 +32,14 @@ void DataDiscJob::addSource(FileSystemImage &layout, int index)
     }
     // Two sources of one name (two folders called "photos") both go on the disc: the
     // later one under a free name, which its row tells.
-    QString name = info.fileName();
+    // A file keeps its extension ("report (2).pdf"), so it still opens with its program.
+    const QString own = info.fileName();
+    const int dot = info.isDir() ? -1 : own.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? own.left(dot) : own, extension = dot > 0 ? own.mid(dot) : QString();
+    QString name = own;
     for (int n = 2; layout.root()->nameTaken(name); ++n)
-        name = QStringLiteral("%1 (%2)").arg(info.fileName()).arg(n);
-    if (name != info.fileName())
+        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+    if (name != own)
         result.renamedTo = name;
     if (info.isDir()) {
         if (Result::failed(layout.root()->addDirectory(name, QFile::encodeName(name)))) {
@@ -235,28 +239,38 @@ Outcome DataDiscJob::run(JobObserver &observer)
     if (toVirtual && !exported.isEmpty())
         observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
     // Done. Sources with entries that are not on the disc, or that went on under another
-    // name, say so in their own rows, and the result says how many are missing; a source
-    // that could not keep up is noted beside it.
-    const auto succeeded = [&](const QString &text) {
+    // name, say so in their own rows, and the result says how many are missing (hidden
+    // entries the user left out are named in the row, not counted); what the check could
+    // not do and a source that could not keep up are noted beside it.
+    const auto succeeded = [&](const QString &text, const QString &checkNote = QString()) {
         QList<LeftOut> missing;
         for (int i = 0; i < m_sources.size(); ++i) {
             const SourceResult &source = m_sources.at(i);
             if (source.leftOut.isEmpty() && source.renamedTo.isEmpty())
                 continue;
+            const QList<LeftOut> mine = missingOf(source.leftOut);
             QStringList detail;
             if (!source.renamedTo.isEmpty())
                 detail << QCoreApplication::translate("Velmora", "光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
             if (!source.leftOut.isEmpty())
                 detail << QCoreApplication::translate("Velmora", "未刻录：") << leftOutLines(source.leftOut);
-            const QString text = source.leftOut.isEmpty()
-                                     ? QCoreApplication::translate("Velmora", "刻录成功！已改名为 %1").arg(source.renamedTo)
-                                     : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(source.leftOut.size());
-            observer.itemEnded(i, ItemResult{Status::SucceededWithNotes, text, detail.join(QLatin1Char('\n')), 0});
-            missing += source.leftOut;
+            ItemResult row{Status::Succeeded, QString(), detail.join(QLatin1Char('\n')), 0};
+            if (!mine.isEmpty()) {
+                row.status = Status::SucceededWithNotes;
+                row.text = QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(mine.size());
+            } else if (!source.renamedTo.isEmpty()) {
+                row.status = Status::SucceededWithNotes;
+                row.text = QCoreApplication::translate("Velmora", "刻录成功！已改名为 %1").arg(source.renamedTo);
+            } else {
+                row.text = text + checkNote;
+            }
+            observer.itemEnded(i, row);
+            missing += mine;
         }
         // Never "校验通过" over a disc that lacks what the user gave.
-        const QString said = missing.isEmpty() ? text
-                                               : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(missing.size());
+        const QString said = missing.isEmpty() ? text + checkNote
+                                               : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(missing.size())
+                                                     + checkNote;
         Outcome outcome = slower.isEmpty() && missing.isEmpty() ? Outcome::success(said) : Outcome::successWithNotes(said + slower);
         outcome.leftOut = missing;
         outcome.underrunPauses = starved;
@@ -279,13 +293,14 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return disc.readBytes(offset, length, why);
     }, bytes, chunks, cancelCheck(), progress, &bad);
     if (code == Result::Cancelled)
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）"));
+        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"), QCoreApplication::translate("Velmora", "（校验已取消）"));
     if (bad < 0 && !Result::failed(code))
         return succeeded(QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
     // The check could not run (the drive went away or refused to read): the burn itself
     // went through.
     if (bad < 0)
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！（未能校验：%1）").arg(resultText(code)));
+        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"),
+                         QCoreApplication::translate("Velmora", "（未能校验：%1）").arg(resultText(code)));
     // Say where: the file that holds the first bytes that differ, or its sector.
     const QString where = made ? made->sourceAt(bad) : QString();
     qCWarning(lcJobs) << "the disc differs from what was written at byte" << bad << where;

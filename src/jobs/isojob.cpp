@@ -49,8 +49,10 @@ ItemResult IsoJob::doneResult(const IsoReport &report)
     }));
     if (unreadable > 0)
         first << QCoreApplication::translate("Velmora", "完成，但有 %1 个文件未能读取").arg(unreadable);
-    if (report.leftOut.size() > unreadable) {
-        const int others = report.leftOut.size() - unreadable;
+    // Hidden entries the user left out are named below, but make no note.
+    const int missing = missingOf(report.leftOut).size();
+    if (missing > unreadable) {
+        const int others = missing - unreadable;
         first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个项目未放入映像") : QCoreApplication::translate("Velmora", "%1 个项目未放入映像"))
                      .arg(others);
     }
@@ -64,7 +66,7 @@ ItemResult IsoJob::doneResult(const IsoReport &report)
             details << QCoreApplication::translate("Velmora", "……（共 %1 个）").arg(report.renamedCount);
     }
     if (first.isEmpty())
-        return ItemResult{Status::Succeeded, {}, {}, 0};
+        return ItemResult{Status::Succeeded, {}, details.join(QLatin1Char('\n')), 0};
     return ItemResult{Status::SucceededWithNotes, first.join(QCoreApplication::translate("Velmora", "；")),
                       details.join(QLatin1Char('\n')), report.renamedCount};
 }

@@ -1,5 +1,7 @@
 #include "jobs/jobcontrol.h"
 
+#include "app/logging.h"
+
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,6 +105,15 @@ void cancelAllJobs()
     }
     for (const std::function<void()> &cancel : cancels)
         cancel();
+}
+
+bool stopAllJobs(int ms)
+{
+    cancelAllJobs();
+    if (waitForJobs(ms))
+        return true;
+    qCWarning(lcJobs) << "jobs still running at exit:" << runningJobs();
+    return false;
 }
 
 bool waitForJobs(int ms)

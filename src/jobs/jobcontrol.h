@@ -59,6 +59,9 @@ QString driveInUseText();
 void trackRunning(QThread *worker, std::function<void()> cancel);
 int runningJobs();
 void cancelAllJobs();
+// Cancels every running job and waits up to ms for them to end (their tools stopped,
+// their folders removed); false, with a log line, when some still run.
+bool stopAllJobs(int ms);
 // Waits (processing events) until no tracked job runs or ms pass; true when none runs.
 bool waitForJobs(int ms);
 

@@ -18,6 +18,15 @@ QString leftOutReasonText(LeftOutReason why)
     return QString();
 }
 
+QList<LeftOut> missingOf(const QList<LeftOut> &leftOut)
+{
+    QList<LeftOut> missing;
+    for (const LeftOut &entry : leftOut)
+        if (!leftOutByChoice(entry))
+            missing << entry;
+    return missing;
+}
+
 QStringList leftOutLines(const QList<LeftOut> &leftOut, int limit)
 {
     QStringList lines;

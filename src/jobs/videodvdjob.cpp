@@ -171,18 +171,29 @@ QString chapterTimes(qint64 durationMs)
     return times.join(QLatin1Char(','));
 }
 
-void VideoDvdJob::setTranscodeState(qint64 convertedBefore, qint64 total)
+void VideoDvdJob::setTranscodeState(qint64 convertedBefore, qint64 total, qint64 fileLength)
 {
     m_convertedBefore = convertedBefore;
     m_convertTotal = total;
+    m_fileLength = fileLength;
+}
+
+qint64 VideoDvdJob::playingHundredths() const
+{
+    qint64 total = 0;
+    for (qint64 ms : m_durations)
+        total += ms / 10;
+    return total;
 }
 
 void VideoDvdJob::parseTranscodeProgress(const QString &text)
 {
     const std::optional<qint64> elapsed = progress::transcodeTime(text);
-    if (!elapsed || m_convertTotal == 0)
+    // A file of unknown length cannot be counted; ffmpeg's time past the probed length
+    // (its last frames) is not the next file's share.
+    if (!elapsed || m_convertTotal == 0 || m_fileLength == 0)
         return;
-    const qint64 done = m_convertedBefore + *elapsed;
+    const qint64 done = m_convertedBefore + qMin(*elapsed, m_fileLength);
     if (done <= m_convertTotal && done > m_lastProgress) {
         m_lastProgress = double(done);
         report({done, m_convertTotal});
@@ -261,14 +272,12 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
     // of them idle (its MPEG-2 encoder spreads over few threads).
     if (m_params.files.size() >= 2 && QThread::idealThreadCount() >= 2)
         return transcodeTwoAtATime(jobFolder, outputs);
-    qint64 total = 0;
-    for (qint64 ms : qAsConst(m_durations))
-        total += ms / 10;
+    const qint64 total = playingHundredths();
+    qint64 before = 0;
     for (int i = 0; i < m_params.files.size(); ++i) {
-        qint64 before = 0;
-        for (int j = 0; j < i; ++j)
-            before += m_durations.value(j) / 10;
-        setTranscodeState(before, total);
+        const qint64 length = m_durations.value(i) / 10;
+        setTranscodeState(before, total, length);
+        before += length;
         if (m_observer)
             m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3")
                                       .arg(i + 1)
@@ -310,9 +319,8 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
     Running running[2];
     int next = 0;
     int finished = 0;
-    qint64 total = 0, finishedLength = 0; // hundredths of a second
-    for (qint64 ms : qAsConst(m_durations))
-        total += ms / 10;
+    const qint64 total = playingHundredths();
+    qint64 finishedLength = 0; // hundredths of a second
     const auto report = [&] {
         qint64 sum = finishedLength;
         for (const Running &r : running)

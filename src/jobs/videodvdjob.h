@@ -78,8 +78,9 @@ public:
     void parseTranscodeProgress(const QString &text);
     void parseWriteProgress(const QString &text);
     // Parser state, set by the stages between tool runs (tests set it directly): the
-    // playing time of the files already converted and of all, in hundredths of a second.
-    void setTranscodeState(qint64 convertedBefore, qint64 total);
+    // playing time of the files already converted, of all, and of the one converting,
+    // in hundredths of a second.
+    void setTranscodeState(qint64 convertedBefore, qint64 total, qint64 fileLength);
     void setStep(VideoStep step) { m_step = step; }
 
 private:
@@ -89,6 +90,7 @@ private:
     // The room on the disc the job writes to (the usual 4.7 GB when none is known).
     qint64 discRoomBytes() const;
     static qint64 folderBytes(const QString &folder);
+    qint64 playingHundredths() const;
     QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok);
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
@@ -99,6 +101,7 @@ private:
     tools::ToolProcess *m_process = nullptr;
     qint64 m_convertedBefore = 0; // hundredths of a second
     qint64 m_convertTotal = 0;
+    qint64 m_fileLength = 0;
     double m_lastProgress = 0.0;  // the current step's last count: only forwards
     bool m_writerStalled = false; // growisofs stopped for showing no progress
     bool m_writeFailed = false;   // growisofs said a WRITE failed (its exit code does not)

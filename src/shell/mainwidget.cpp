@@ -202,9 +202,7 @@ bool MainWidget::mayQuit()
         return true;
     if (!MyDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
         return false;
-    jobs::cancelAllJobs();
-    if (!jobs::waitForJobs(10'000))
-        qCWarning(lcUi) << "jobs still running at exit:" << jobs::runningJobs();
+    (void)jobs::stopAllJobs(10'000);
     return true;
 }
 

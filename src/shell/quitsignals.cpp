@@ -29,9 +29,10 @@ void onSignal(int signo)
 int endForSignal(int signo)
 {
     qCWarning(lcUi) << "signal" << signo << ": stopping the running jobs and quitting";
-    jobs::cancelAllJobs();
-    if (!jobs::waitForJobs(10'000))
-        qCWarning(lcUi) << "jobs still running at exit:" << jobs::runningJobs();
+    // A second signal while the jobs are being waited for ends the program at once.
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(s, SIG_DFL);
+    (void)jobs::stopAllJobs(10'000);
     const int code = 128 + signo;
     QCoreApplication::exit(code);
     return code;
@@ -44,7 +45,7 @@ void quitOnSignals(QObject *parent)
         return;
     }
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
-    // A second signal while the jobs are being waited for changes nothing.
+    // Signals already in the pipe once the first is taken change nothing.
     auto ending = std::make_shared<bool>(false);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [ending] {
         unsigned char byte = 0;

@@ -10,7 +10,9 @@
 namespace tools {
 
 // The process every tool runs in: it gets SIGTERM when the thread that started it ends,
-// so no converter or burner outlives a program that crashed or was killed.
+// so no converter or burner outlives a program that crashed or was killed. That is the
+// starting thread, not the process: start tools on the thread that waits for them (a
+// job's), never on a short-lived helper thread.
 class ToolProcess : public QProcess
 {
 public:

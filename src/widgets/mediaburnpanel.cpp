@@ -38,6 +38,9 @@ MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidg
 {
     m_progress->hide();
     setAcceptDrops(true);
+    // The window may outlive the event loop: probers stop with the application too.
+    const std::shared_ptr<std::atomic<bool>> gone = m_gone;
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [gone] { *gone = true; });
 }
 
 void MediaBurnPanel::setUp(FileListArea *list)

@@ -240,19 +240,23 @@ void TestDataDisc::everySourceOnTheDiscOrNamed()
     want.files.insert(QStringLiteral("/photos/x.jpg"), file(QStringLiteral("a/photos/x.jpg"), "x"));
     want.files.insert(QStringLiteral("/photos/.thumbs/x.jpg"), file(QStringLiteral("a/photos/.thumbs/x.jpg"), "small x"));
     want.files.insert(QStringLiteral("/photos (2)/y.jpg"), file(QStringLiteral("b/photos/y.jpg"), "y"));
+    want.files.insert(QStringLiteral("/notes.txt"), file(QStringLiteral("c/notes.txt"), "c"));
+    want.files.insert(QStringLiteral("/notes (2).txt"), file(QStringLiteral("d/notes.txt"), "d"));
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("a/photos/pipe"))).constData(), 0644), 0);
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
 
     jobs::DataDiscParams params;
     params.drive = driveAt(fixture.node(0));
     params.sources = QStringList{m_dir.filePath(QStringLiteral("a/photos")), m_dir.filePath(QStringLiteral("b/photos")),
-                                 m_dir.filePath(QStringLiteral("gone.txt")), m_dir.filePath(QStringLiteral("fifo"))};
+                                 m_dir.filePath(QStringLiteral("gone.txt")), m_dir.filePath(QStringLiteral("fifo")),
+                                 m_dir.filePath(QStringLiteral("c/notes.txt")), m_dir.filePath(QStringLiteral("d/notes.txt"))};
     Log log;
     const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
     QCOMPARE(outcome.status, jobs::Status::SucceededWithNotes);
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！但有 3 个文件未刻录"));
     QCOMPARE(outcome.leftOut.size(), 3);
-    QCOMPARE(log.items.keys(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(log.items.keys(), (QList<int>{0, 1, 2, 3, 5}));
+    QCOMPARE(log.items[5].text, QStringLiteral("刻录成功！已改名为 notes (2).txt")); // still a .txt
     QCOMPARE(log.items[0].text, QStringLiteral("刻录成功！但有 1 个文件未刻录"));
     QVERIFY2(log.items[0].detail.contains(QStringLiteral("pipe（特殊文件")), qPrintable(log.items[0].detail));
     QCOMPARE(log.items[1].text, QStringLiteral("刻录成功！已改名为 photos (2)"));

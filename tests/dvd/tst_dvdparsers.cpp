@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-// Keeps what a job reports on its 0..300 scale.
+// Keeps what a job reports: each count as done, then total.
 struct ProgressLog : jobs::JobObserver
 {
     QList<qint64> values; // done, total, done, total, ...
@@ -80,19 +80,19 @@ void TestDvdParsers::transcodeProgressOverFiles()
     jobs::VideoDvdJob worker({jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, DriveRef{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr0"), false}, {QStringLiteral("a"), QStringLiteral("b")}});
     worker.setObserver(&log);
     const QString at30 = QStringLiteral("frame=1 fps=1 time=00:00:30.00 bitrate=1");
-    worker.setTranscodeState(0, 12000); // first of two 60 s files
+    worker.setTranscodeState(0, 12000, 6000); // first of two 60 s files
     worker.parseTranscodeProgress(at30);
-    worker.setTranscodeState(6000, 12000);
+    worker.setTranscodeState(6000, 12000, 6000);
     worker.parseTranscodeProgress(at30);
     worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.54 bitrate=1"));
     worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:00:30.24 bitrate=1")); // lower
-    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:01:30.00 bitrate=1")); // past the end
-    QCOMPARE(log.values, (QList<qint64>{3000, 12000, 9000, 12000, 9054, 12000}));
+    worker.parseTranscodeProgress(QStringLiteral("frame=1 fps=1 time=00:01:30.00 bitrate=1")); // past its end: its end
+    QCOMPARE(log.values, (QList<qint64>{3000, 12000, 9000, 12000, 9054, 12000, 12000, 12000}));
 
     ProgressLog none;
     jobs::VideoDvdJob unknown({jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, QStringLiteral("/dev/sr0"), {QStringLiteral("a")}});
     unknown.setObserver(&none);
-    unknown.setTranscodeState(0, 0); // duration the probe could not read
+    unknown.setTranscodeState(0, 0, 0); // duration the probe could not read
     unknown.parseTranscodeProgress(at30);
     QVERIFY(none.values.isEmpty());
 }

@@ -461,11 +461,13 @@ void TestIsoWriter::everyEntryInOrNamed()
     const QString problems = verifyIsoImage(image, manifest);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 
-    // The row says so, and lists them with their reasons.
+    // The row says so, and lists them with their reasons; hidden entries left out as the
+    // user chose are listed, not counted.
     const jobs::ItemResult row = jobs::IsoJob::doneResult(report);
     QCOMPARE(row.status, jobs::Status::SucceededWithNotes);
-    QCOMPARE(row.text, QStringLiteral("完成，%1 个项目未放入映像").arg(expected.size()));
+    QCOMPARE(row.text, QStringLiteral("完成，4 个项目未放入映像"));
     QVERIFY2(row.detail.contains(QStringLiteral("pipe（特殊文件")), qPrintable(row.detail));
+    QCOMPARE(row.detail.contains(QStringLiteral(".bashrc（隐藏文件）")), !includeHidden);
 }
 
 // 65,536 folders (the root among them) cannot be numbered in the path tables: the

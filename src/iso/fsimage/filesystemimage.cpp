@@ -81,9 +81,11 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
         return Result::fromErrno(errno);
     File file;
     file.name = name;
-    // The link's own name, not its target's: that is the name in the folder.
+    // The link's own name, not its target's: that is the name in the folder. Its bytes
+    // are kept where they are not valid text; a name the caller chose instead (a source
+    // renamed because its own was taken) is the name everywhere.
     const QByteArray ownName = nativeSourcePath.mid(nativeSourcePath.lastIndexOf('/') + 1);
-    if (ownName != name.toUtf8())
+    if (ownName != name.toUtf8() && QString::fromUtf8(ownName) == name)
         file.nativeName = ownName;
     file.executable = st.st_mode & 0111;
     file.source = encoded;
