@@ -967,11 +967,11 @@ Disc: </translation>
     </message>
     <message>
         <source>完成，%1 个项目未放入映像</source>
-        <translation>Done; %1 item(s) left out of the image</translation>
+        <translation>Done, %1 left out</translation>
     </message>
     <message>
         <source>%1 个项目未放入映像</source>
-        <translation>%1 item(s) left out of the image</translation>
+        <translation>%1 left out</translation>
     </message>
     <message>
         <source>未放入映像：</source>
