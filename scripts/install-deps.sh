@@ -22,6 +22,8 @@ test_pkgs=(
   xvfb xauth
   # independent readers every test image is checked with
   python3 python3-pycdlib p7zip-full libarchive-tools xorriso
+  # a FUSE mount that fails or hangs half-way through a file (support/faultyfs.py)
+  fuse3 python3-fusepy
   # burning programs and readers written by others, run on the simulated drive
   cdrskin wodim icedax cdparanoia libcdio-utils cdrdao dvd+rw-tools
   # DVD-Video readers for the authored discs

@@ -232,10 +232,6 @@
         <translation>Writing the disc</translation>
     </message>
     <message>
-        <source>刻录失败：%1 在刻录时被修改或无法读取</source>
-        <translation>Burn failed: %1 was changed or became unreadable while it was burnt</translation>
-    </message>
-    <message>
         <source>（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，刻录用时较长，光盘不受影响）</source>
         <translation> (but the files were read more slowly than the recorder writes: it paused %1 times and took longer; the disc is fine)</translation>
     </message>
@@ -1038,6 +1034,22 @@ Disc: </translation>
     <message>
         <source>（未能校验：%1）</source>
         <translation> (not verified: %1)</translation>
+    </message>
+    <message>
+        <source>无法读取源文件</source>
+        <translation>Cannot read a source file</translation>
+    </message>
+    <message>
+        <source>有文件读到一半无法再读取（它所在的磁盘、U 盘或网络位置可能已断开），为避免光盘或映像内容不完整已停止。请检查后重试。</source>
+        <translation>A file could no longer be read part-way through (the disk, USB drive or network location it is on may have gone away). Stopped so that the disc or image is not left incomplete. Check it and try again.</translation>
+    </message>
+    <message>
+        <source>刻录失败：无法读取 %1</source>
+        <translation>Burn failed: cannot read %1</translation>
+    </message>
+    <message>
+        <source>刻录失败：%1 在刻录时被修改</source>
+        <translation>Burn failed: %1 was changed while it was being burnt</translation>
     </message>
 </context>
 </TS>

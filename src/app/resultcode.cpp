@@ -87,6 +87,9 @@ static const OwnText kOwnTexts[] = {
      QT_TRANSLATE_NOOP("Velmora", "该刻录机正在使用中，请等待当前任务完成或换用其他刻录机。")},
     {Result::SourceUnreadable, QT_TRANSLATE_NOOP("Velmora", "无法读取此文件"),
      QT_TRANSLATE_NOOP("Velmora", "有文件无法读取（文件损坏，或没有可用的视频或音频），请检查后从列表中删除它再试。")},
+    {Result::SourceReadFailed, QT_TRANSLATE_NOOP("Velmora", "无法读取源文件"),
+     QT_TRANSLATE_NOOP("Velmora", "有文件读到一半无法再读取（它所在的磁盘、U 盘或网络位置可能已断开），"
+                                  "为避免光盘或映像内容不完整已停止。请检查后重试。")},
     {Result::CueSheetRefused, QT_TRANSLATE_NOOP("Velmora", "刻录机不接受整盘一次写入"), ""},
     {Result::NameTaken, QT_TRANSLATE_NOOP("Velmora", "光盘上已有同名项目"), ""},
     {Result::ToolStalled, QT_TRANSLATE_NOOP("Velmora", "刻录程序长时间没有进展，已停止"),

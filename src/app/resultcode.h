@@ -33,6 +33,7 @@ constexpr ResultCode SourceUnreadable = 0xC0AA0013;   // a file to burn has no s
 constexpr ResultCode CueSheetRefused = 0xC0AA0014;    // the recorder takes no disc-at-once cue sheet of ours
 constexpr ResultCode ToolStalled = 0xC0AA0015;        // a tool showed no progress for minutes and was stopped
 constexpr ResultCode NameTaken = 0xC0AA0016;          // the folder of the image already has that name
+constexpr ResultCode SourceReadFailed = 0xC0AA0017;   // a source file could not be read (failed mount, disk error)
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 // The drive's sense key 3: the medium could not be read (or written) there.

@@ -222,11 +222,15 @@ Outcome DataDiscJob::run(JobObserver &observer)
             (void)recorder->finishInterruptedWrite(); // as far as the drive still answers
     }
     if (Result::failed(code)) {
-        // A source that changed or vanished while it was burnt is named.
+        // A source that changed, vanished or could not be read while it was burnt is named.
         const QString failedSource = made ? made->failedSource() : QString();
-        if (!cancelRequested() && !failedSource.isEmpty())
-            return Outcome::failure(QCoreApplication::translate("Velmora", "刻录失败：%1 在刻录时被修改或无法读取").arg(failedSource),
-                                    Result::SourceChanged);
+        if (!cancelRequested() && !failedSource.isEmpty()) {
+            const ResultCode why = made->failedSourceReason();
+            return Outcome::failure(why == Result::SourceReadFailed
+                                        ? QCoreApplication::translate("Velmora", "刻录失败：无法读取 %1").arg(failedSource)
+                                        : QCoreApplication::translate("Velmora", "刻录失败：%1 在刻录时被修改").arg(failedSource),
+                                    why);
+        }
         return failed(burnFailed, code);
     }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();

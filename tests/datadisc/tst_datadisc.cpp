@@ -4,9 +4,11 @@
 #include "jobs/datadiscjob.h"
 #include "support/drivefixture.h"
 #include "support/isoverify.h"
+#include "support/testsupport.h"
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QtEndian>
 
@@ -147,6 +149,8 @@ private slots:
     void foldersBurntAndChecked_data();
     void foldersBurntAndChecked();
     void everySourceOnTheDiscOrNamed();
+    void sourceFailingMidBurnIsNamed_data();
+    void sourceFailingMidBurnIsNamed();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -267,6 +271,56 @@ void TestDataDisc::everySourceOnTheDiscOrNamed()
         QCOMPARE(row.status, jobs::Status::SucceededWithNotes);
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// A file written while it is burnt (same size, same second), or whose mount fails
+// half-way, fails the burn naming it, and says which of the two it was.
+void TestDataDisc::sourceFailingMidBurnIsNamed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("written while burnt") << QStringLiteral("written") << QStringLiteral("刻录失败：%1 在刻录时被修改");
+    QTest::newRow("mount failed") << QStringLiteral("mount") << QStringLiteral("刻录失败：无法读取 %1");
+}
+
+void TestDataDisc::sourceFailingMidBurnIsNamed()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::BlankDvdPlusR);
+    std::unique_ptr<FaultyMount> mount;
+    QString source;
+    if (fault == QLatin1String("mount")) {
+        mount = std::make_unique<FaultyMount>(QStringList{QStringLiteral("broken.bin")});
+        if (!mount->mounted())
+            QSKIP("FUSE cannot be mounted here");
+        source = mount->path(QStringLiteral("broken.bin"));
+    } else {
+        source = file(QStringLiteral("written/film.bin"), QByteArray(4 << 20, 'w'));
+    }
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{source};
+    struct Writer : Log
+    {
+        QByteArray native;
+        void progress(jobs::Progress value) override
+        {
+            Log::progress(value);
+            struct stat st;
+            if (native.isEmpty() || value.done == 0 || ::stat(native.constData(), &st) != 0)
+                return;
+            const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+            ::utimensat(AT_FDCWD, native.constData(), times, 0);
+        }
+    } log;
+    if (fault == QLatin1String("written"))
+        log.native = QFile::encodeName(source);
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    QCOMPARE(outcome.status, jobs::Status::Failed);
+    QCOMPARE(outcome.text, expected.arg(source));
 }
 
 void TestDataDisc::imageFileBurnt()

@@ -45,6 +45,7 @@ private slots:
     void linksInsideTheTreeStayLinks();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
+    void failedMountSaysUnreadable();
 
 private:
     QString file(const QString &relative, const QByteArray &content);
@@ -621,8 +622,10 @@ void TestIsoWriter::changedSourceFailsImage_data()
     QTest::addColumn<quint32>("expected");
     QTest::newRow("grew") << "grow" << quint32(Result::SourceChanged);
     QTest::newRow("rewritten, same size") << "touch" << quint32(Result::SourceChanged);
-    QTest::newRow("swapped for a FIFO") << "fifo" << quint32(Result::ImageUnreadable);
-    QTest::newRow("swapped for a link") << "link" << quint32(Result::ImageUnreadable);
+    QTest::newRow("swapped for a FIFO") << "fifo" << quint32(Result::SourceChanged);
+    QTest::newRow("swapped for a link") << "link" << quint32(Result::SourceChanged);
+    // Same size, same second: only the file's own times say it was written meanwhile.
+    QTest::newRow("written while it was copied") << "during" << quint32(Result::SourceChanged);
 }
 
 // A source that is not what it was when it was added fails the image at once, never
@@ -648,7 +651,22 @@ void TestIsoWriter::changedSourceFailsImage()
         QVERIFY(unchanged.seek(0));
         QVERIFY(unchanged.readAll().contains("through a link"));
     }
-    if (change == QLatin1String("grow")) {
+    // Written without changing its size or the second of its time, as a program saving
+    // in place does.
+    const QByteArray native = QFile::encodeName(source);
+    const auto writeInPlace = [&native]() {
+        struct stat st;
+        if (::stat(native.constData(), &st) != 0)
+            return;
+        const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+        ::utimensat(AT_FDCWD, native.constData(), times, 0);
+    };
+    if (change == QLatin1String("during")) {
+        result->setCancelCheck([&writeInPlace]() {
+            writeInPlace();
+            return false;
+        });
+    } else if (change == QLatin1String("grow")) {
         QFile f(source);
         QVERIFY(f.open(QIODevice::Append));
         f.write("more");
@@ -674,12 +692,46 @@ void TestIsoWriter::changedSourceFailsImage()
     QVERIFY(clock.elapsed() < 5000);
     // The user is told which file it was.
     QCOMPARE(result->failedSource(), source);
+    QCOMPARE(result->failedSourceReason(), ResultCode(expected));
     // Read as a stream (a disc burnt while the image is made), the same: a failed read
     // that names the file.
     const std::unique_ptr<QIODevice> stream = result->imageStream();
     QByteArray sink(int(stream->size()), '\0');
-    QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
+    qint64 first = 0;
+    if (change == QLatin1String("during")) {
+        // Up to the middle of the file, then written, then the rest.
+        while (first < stream->size() && result->sourceAt(first) != source)
+            first += 2048;
+        first += 100 * 1024;
+        QCOMPARE(stream->read(sink.data(), first), first);
+        writeInPlace();
+    }
+    QVERIFY(stream->read(sink.data() + first, sink.size() - first) < sink.size() - first);
     QCOMPARE(stream->errorString(), QStringLiteral("cannot read %1").arg(source));
+    QCOMPARE(result->failedSourceReason(), ResultCode(expected));
+}
+
+// A source whose mount fails half-way through it (a USB disk pulled out, a share gone)
+// fails the image as unreadable, naming the file, never as "changed".
+void TestIsoWriter::failedMountSaysUnreadable()
+{
+    FaultyMount mount({QStringLiteral("good.bin"), QStringLiteral("broken.bin")});
+    if (!mount.mounted())
+        QSKIP("FUSE cannot be mounted here");
+    FileSystemImage image;
+    addFolderTree(image.root(), mount.folder());
+    ResultCode code = Result::Ok;
+    std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
+    QVERIFY(result);
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    QCOMPARE(result->writeTo(out.handle()), Result::SourceReadFailed);
+    QCOMPARE(result->failedSource(), mount.path(QStringLiteral("broken.bin")));
+    const std::unique_ptr<QIODevice> stream = result->imageStream();
+    QByteArray sink(int(stream->size()), '\0');
+    QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
+    QCOMPARE(result->failedSourceReason(), Result::SourceReadFailed);
+    QCOMPARE(result->failedSource(), mount.path(QStringLiteral("broken.bin")));
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()

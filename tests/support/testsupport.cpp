@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <stdlib.h>
 
 void isolateUserFolders(const QString &root)
 {
@@ -43,4 +46,52 @@ bool SlowToolStandIn::running() const
     QProcess pgrep;
     pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), m_marker});
     return pgrep.waitForFinished(10000) && pgrep.exitCode() == 0;
+}
+
+FaultyMount::FaultyMount(const QStringList &files)
+{
+    char name[] = "/tmp/velmora-faulty-XXXXXX";
+    if (!mkdtemp(name))
+        return;
+    m_folder = QString::fromLocal8Bit(name);
+    m_fs = std::make_unique<QProcess>();
+    m_fs->setProcessChannelMode(QProcess::SeparateChannels);
+    // Debian's interpreter: fusepy comes from python3-fusepy.
+    m_fs->start(QStringLiteral("/usr/bin/python3"),
+                QStringList{QStringLiteral(VELMORA_TESTS_DIR "/support/faultyfs.py"), m_folder} + files);
+    if (!m_fs->waitForStarted(5000))
+        return;
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("ready") && clock.elapsed() < 10000 && m_fs->state() == QProcess::Running) {
+        m_fs->waitForReadyRead(200);
+        said += m_fs->readAllStandardOutput();
+    }
+    m_mounted = said.contains("ready");
+    if (!m_mounted)
+        qWarning("FUSE not available here: %s", m_fs->readAllStandardError().constData());
+}
+
+FaultyMount::~FaultyMount()
+{
+    if (m_fs) {
+        // Killing the file system answers every request it left hanging.
+        m_fs->kill();
+        m_fs->waitForFinished(5000);
+    }
+    if (!m_folder.isEmpty()) {
+        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), m_folder});
+        QDir().rmdir(m_folder);
+    }
+}
+
+QString FaultyMount::folder() const
+{
+    return m_folder;
+}
+
+QString FaultyMount::path(const QString &name) const
+{
+    return m_folder + QLatin1Char('/') + name;
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 // Points HOME and the XDG folders at a private folder, so tests never touch the
 // developer's desktop, settings or data. Call before QCoreApplication exists.
@@ -21,4 +25,25 @@ private:
     QString m_path;
     QString m_marker;
     bool m_installed = false;
+};
+
+// A FUSE file system (support/faultyfs.py) mounted on a new folder, whose files fail as a
+// broken mount does: "good.bin" reads, "broken.bin" fails with EIO past its first 64 KiB,
+// "hangs.bin" blocks there until the file system goes. Gone with the object: its
+// process is killed, which ends every hung read, and the folder is unmounted.
+class FaultyMount
+{
+public:
+    // Only the files named, when some are.
+    explicit FaultyMount(const QStringList &files = {});
+    ~FaultyMount();
+    // False where FUSE cannot be mounted here (no /dev/fuse, no fusepy): skip then.
+    bool mounted() const { return m_mounted; }
+    QString path(const QString &name) const;
+    QString folder() const;
+
+private:
+    QString m_folder;
+    std::unique_ptr<QProcess> m_fs;
+    bool m_mounted = false;
 };

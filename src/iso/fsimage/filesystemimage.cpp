@@ -1141,13 +1141,15 @@ qint64 FileSystemImageResult::size() const
 namespace {
 
 // Reads all of count bytes at offset, or fails (a source that shrank since it was
-// added would otherwise leave zeros where its data belongs).
+// added would otherwise leave zeros where its data belongs: errno ESTALE then).
 bool readFully(int fd, char *buffer, qint64 count, qint64 offset)
 {
     while (count > 0) {
         const ssize_t got = pread(fd, buffer, size_t(count), offset);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got == 0)
+            errno = ESTALE;
         if (got <= 0)
             return false;
         buffer += got;
@@ -1175,13 +1177,14 @@ bool writeFully(int fd, const char *buffer, qint64 count, qint64 offset)
 // The file of an image entry, opened as it was when it was added: without following a
 // link, without blocking on a FIFO swapped in, and only when it is still a regular file
 // of the same size and modification time (a file that grew would otherwise be cut to its
-// old size without a word). -1 with errno set otherwise (ESTALE: it changed).
-int openSource(const iso::FileNode &f)
+// old size without a word). -1 with errno set otherwise (ESTALE: it changed). *opened is
+// what it was when opened, for unchangedSince().
+int openSource(const iso::FileNode &f, struct stat *opened)
 {
     const int fd = ::open(f.source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    struct stat st;
+    struct stat &st = *opened;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != f.size
         || st.st_mtim.tv_sec != f.modified.toSecsSinceEpoch()) {
         const bool regular = S_ISREG(st.st_mode);
@@ -1192,12 +1195,41 @@ int openSource(const iso::FileNode &f)
     return fd;
 }
 
+// A file written while its data was copied can keep its size: its times say so. The
+// copy is only sound when the file looks afterwards as it did when it was opened.
+bool unchangedSince(int fd, const struct stat &opened)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    return now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec && now.st_ctim.tv_sec == opened.st_ctim.tv_sec
+           && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
+}
+
+// Why a source failed an image, from the error of opening or reading it: changed (grew,
+// shrank, was rewritten, replaced or removed) or not readable (a mount that failed, a
+// disk error, no permission).
+ResultCode sourceFailure(int error)
+{
+    switch (error) {
+    case ESTALE:  // ours: changed since it was added or opened
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:   // a link planted where the file was
+    case EINVAL:  // no longer a regular file
+        return Result::SourceChanged;
+    default:
+        return Result::SourceReadFailed;
+    }
+}
+
 } // namespace
 
 ResultCode FileSystemImageResult::writeTo(int out) const
 {
     const iso::Layout &layout = *m_layout;
-    m_failedSource->clear();
+    *m_failure = {};
     const off_t base = lseek(out, 0, SEEK_CUR);
     if (base < 0)
         return Result::fromErrno(errno);
@@ -1239,18 +1271,18 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             return Result::Cancelled;
         const iso::FileNode *f = layout.dataOrder[i];
         const qint64 at = layout.dataStarts[i];
-        const int src = openSource(*f);
+        struct stat opened;
+        const int src = openSource(*f, &opened);
         if (src < 0) {
             const int error = errno;
-            *m_failedSource = QFile::decodeName(f->source);
-            if (error == ESTALE) {
-                qCWarning(lcIso) << "image source changed since it was added:" << f->source;
-                return Result::SourceChanged;
-            }
-            qCWarning(lcIso) << "image source vanished:" << f->source << strerror(error);
-            return Result::ImageUnreadable;
+            m_failure->source = QFile::decodeName(f->source);
+            m_failure->why = sourceFailure(error);
+            qCWarning(lcIso) << "image source changed or unreadable since it was added:" << f->source
+                             << strerror(error);
+            return m_failure->why;
         }
         bool ok = true;
+        bool readFailed = true; // which side failed, when one did
         bool cancelled = false;
         if (f->size < kSmall) {
             if (!batch.isEmpty() && batchStart + batch.size() != at) {
@@ -1262,9 +1294,12 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             const int offset = batch.size();
             batch.resize(offset + int(f->size));
             ok = readFully(src, batch.data() + offset, f->size, 0);
-            if (ok && batch.size() >= kBatch)
+            if (ok && batch.size() >= kBatch) {
+                readFailed = false;
                 ok = flush();
+            }
         } else {
+            readFailed = false;
             ok = flush();
             loff_t inOff = 0;
             loff_t outOff = base + at;
@@ -1283,13 +1318,18 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                     continue;
                 }
                 if (moved == 0) { // the source ended early
+                    errno = ESTALE;
                     ok = false;
+                    readFailed = true;
                     break;
                 }
                 if (errno == EINTR)
                     continue;
                 if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
                     && errno != EBADF) {
+                    // The kernel copy does not say which side failed; a full output is
+                    // the output's, anything else is taken as the source's.
+                    readFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
                     ok = false;
                     break;
                 }
@@ -1301,24 +1341,31 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                         break;
                     }
                     const qint64 n = qMin<qint64>(left, qint64(copyBuffer.size()));
-                    ok = readFully(src, copyBuffer.data(), n, inOff)
-                         && writeFully(out, copyBuffer.data(), n, outOff);
+                    readFailed = !readFully(src, copyBuffer.data(), n, inOff);
+                    ok = !readFailed && writeFully(out, copyBuffer.data(), n, outOff);
                     inOff += n;
                     outOff += n;
                     left -= n;
                 }
             }
         }
-        const int error = errno;
+        int error = errno;
+        // Written while it was copied: what went into the image is no longer the file.
+        if (ok && !cancelled && !unchangedSince(src, opened)) {
+            ok = false;
+            readFailed = true;
+            error = ESTALE;
+        }
         ::close(src);
         if (cancelled)
             return Result::Cancelled;
         if (!ok) {
             qCWarning(lcIso) << "copying" << f->source << "into the image failed:" << strerror(error);
-            if (error != ENOSPC && error != EDQUOT)
-                *m_failedSource = QFile::decodeName(f->source);
-            return error == ENOSPC || error == EDQUOT || error == EIO ? Result::fromErrno(error)
-                                                                      : Result::ImageUnreadable;
+            if (!readFailed)
+                return Result::fromErrno(error);
+            m_failure->source = QFile::decodeName(f->source);
+            m_failure->why = sourceFailure(error);
+            return m_failure->why;
         }
     }
     if (!flush())
@@ -1335,8 +1382,8 @@ ResultCode FileSystemImageResult::writeTo(int out) const
 class ImageStream : public QIODevice
 {
 public:
-    ImageStream(std::shared_ptr<const iso::Layout> layout, std::shared_ptr<QString> failedSource)
-        : m_layout(std::move(layout)), m_failedSource(std::move(failedSource))
+    ImageStream(std::shared_ptr<const iso::Layout> layout, std::shared_ptr<SourceFailure> failure)
+        : m_layout(std::move(layout)), m_failure(std::move(failure))
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
@@ -1383,9 +1430,18 @@ protected:
                 const qint64 inFile = pos - start;
                 if (inFile < f->size) {
                     chunk = qMin(maxSize - done, f->size - inFile);
-                    if (!openFor(index) || !readFully(m_fd, data + done, chunk, inFile)) {
-                        *m_failedSource = QFile::decodeName(f->source);
-                        setErrorString(QStringLiteral("cannot read %1").arg(*m_failedSource));
+                    // The file's last bytes are sent only when it still is as it was
+                    // opened: a file written while it was read is not burnt half old,
+                    // half new.
+                    bool ok = openFor(index) && readFully(m_fd, data + done, chunk, inFile);
+                    if (ok && inFile + chunk == f->size && !unchangedSince(m_fd, m_opened)) {
+                        ok = false;
+                        errno = ESTALE;
+                    }
+                    if (!ok) {
+                        m_failure->source = QFile::decodeName(f->source);
+                        m_failure->why = sourceFailure(errno);
+                        setErrorString(QStringLiteral("cannot read %1").arg(m_failure->source));
                         return done > 0 ? done : -1;
                     }
                 } else {
@@ -1407,18 +1463,19 @@ private:
             return true;
         if (m_fd >= 0)
             ::close(m_fd);
-        m_fd = openSource(*m_layout->dataOrder[index]);
+        m_fd = openSource(*m_layout->dataOrder[index], &m_opened);
         m_fdIndex = index;
         return m_fd >= 0;
     }
 
     std::shared_ptr<const iso::Layout> m_layout;
-    std::shared_ptr<QString> m_failedSource;
+    std::shared_ptr<SourceFailure> m_failure;
     int m_fd = -1;
+    struct stat m_opened {};
     size_t m_fdIndex = size_t(-1);
 };
 
 std::unique_ptr<QIODevice> FileSystemImageResult::imageStream() const
 {
-    return std::make_unique<ImageStream>(m_layout, m_failedSource);
+    return std::make_unique<ImageStream>(m_layout, m_failure);
 }

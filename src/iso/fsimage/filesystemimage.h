@@ -64,6 +64,13 @@ private:
 
 class ImageStream;
 
+// The source file that failed an image, and why.
+struct SourceFailure
+{
+    QString source;
+    ResultCode why = Result::Ok;
+};
+
 // The produced image: laid out once, then read as a stream or written to a file.
 class FileSystemImageResult
 {
@@ -79,8 +86,11 @@ public:
     // Asked between files while writing; true stops the write with Result::Cancelled.
     void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // After a failed writeTo, or a failed read of one of its streams: the source file
-    // that failed it (changed or vanished since it was added, or unreadable), when one did.
-    QString failedSource() const { return *m_failedSource; }
+    // that failed it, when one did, and why: Result::SourceChanged (changed or gone since
+    // it was added, or while it was read) or Result::SourceReadFailed (it could not be
+    // read: a failed mount, a disk error).
+    QString failedSource() const { return m_failure->source; }
+    ResultCode failedSourceReason() const { return m_failure->why; }
     // Names Windows readers see shortened or changed ("path → shown"; the first couple
     // of hundred), and how many there are in all.
     QStringList renamedNames() const;
@@ -96,7 +106,7 @@ private:
     std::shared_ptr<const iso::Layout> m_layout;
     std::function<bool()> m_cancelled;
     // Shared with the streams, which may be read after the result is gone.
-    std::shared_ptr<QString> m_failedSource = std::make_shared<QString>();
+    std::shared_ptr<SourceFailure> m_failure = std::make_shared<SourceFailure>();
 };
 
 // ISO 9660 + Joliet image composer.
