@@ -1051,5 +1051,21 @@ Disc: </translation>
         <source>刻录失败：%1 在刻录时被修改</source>
         <translation>Burn failed: %1 was changed while it was being burnt</translation>
     </message>
+    <message>
+        <source>无法写入文件夹</source>
+        <translation>Cannot write to the folder</translation>
+    </message>
+    <message>
+        <source>无法在这个文件夹中写入文件（没有写入权限，或是只读的位置）。请换一个文件夹后再试。</source>
+        <translation>Files cannot be written in this folder (no permission to write, or a read-only place). Choose another folder and try again.</translation>
+    </message>
+    <message>
+        <source>刻录失败：%1 所在的磁盘空间不足</source>
+        <translation>Burn failed: the disk holding %1 is full</translation>
+    </message>
+    <message>
+        <source>刻录失败：无法写入文件夹 %1</source>
+        <translation>Burn failed: cannot write to the folder %1</translation>
+    </message>
 </context>
 </TS>

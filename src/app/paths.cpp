@@ -7,11 +7,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -93,30 +96,88 @@ QString appTempDirFor(const QString &appDir)
     return QDir::toNativeSeparators(perUserTempDir());
 }
 
-QString makeJobTempDir()
+QString makeJobTempDir(std::optional<JobFolderLease> *lease)
 {
-    return makeJobTempDirIn(appTempDir());
+    return makeJobTempDirIn(appTempDir(), lease);
 }
 
-QString makeJobTempDirIn(const QString &tempDir)
+namespace {
+
+// A folder held open: the descriptor every step below goes through, so the folder cannot
+// be swapped for a link between a check and a use.
+struct FolderFd
 {
-    QDir dir(tempDir);
+    int fd = -1;
+    explicit FolderFd(int dirFd, const char *name = nullptr)
+        : fd(name ? ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                  : dirFd)
+    {
+    }
+    ~FolderFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderFd(const FolderFd &) = delete;
+    FolderFd &operator=(const FolderFd &) = delete;
+};
+
+int openFolderNoLink(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Ours and closed to everyone else: what we may work in and clear.
+bool ownedPrivately(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// Holds the temp folder's lock while job folders are made or cleared in it, across every
+// copy of the program the user runs.
+struct ParentLock
+{
+    int fd;
+    explicit ParentLock(int dirFd) : fd(dirFd) { ::flock(fd, LOCK_EX); }
+    ~ParentLock() { ::flock(fd, LOCK_UN); }
+};
+
+} // namespace
+
+QString makeJobTempDirIn(const QString &tempDir, std::optional<JobFolderLease> *lease)
+{
+    const FolderFd parent(openFolderNoLink(tempDir));
+    if (parent.fd < 0 || !ownedPrivately(parent.fd)) {
+        qCWarning(lcJobs) << "not making a job folder in" << tempDir << "(a link, someone else's, or writable by others)";
+        return QString();
+    }
+    const ParentLock locked(parent.fd);
     const QString stamp = QStringLiteral("temp_")
                           + QDateTime::currentDateTime().toString(QStringLiteral("ddhhmmsszzz"));
-
-    // mkdir (not mkpath) is the claim: it fails when another job made the folder first,
-    // even in the same millisecond, so two jobs never share one folder.
+    // mkdir is the claim: it fails when another job made the folder first, even in the
+    // same millisecond, so two jobs never share one folder. The folder is made here, by
+    // us, for us alone; a name planted first is passed over.
     QString name = stamp;
     for (int n = 2; n < 10000; ++n) {
-        if (!dir.exists(name) && dir.mkdir(name))
+        if (::mkdirat(parent.fd, QFile::encodeName(name).constData(), 0700) == 0)
             break;
-        if (!dir.exists(name)) { // creation failed for another reason than a clash
-            qCDebug(lcJobs) << "路径创建失败！";
-            break;
+        if (errno != EEXIST) {
+            qCWarning(lcJobs) << "cannot make a job folder in" << tempDir << strerror(errno);
+            return QString();
         }
         name = stamp + QLatin1Char('_') + QString::number(n);
     }
     const QString path = tempDir + QLatin1Char('/') + name;
+    const FolderFd made(parent.fd, QFile::encodeName(name).constData());
+    if (made.fd < 0 || !ownedPrivately(made.fd)) {
+        qCWarning(lcJobs) << "the new job folder is not ours:" << path;
+        return QString();
+    }
+    // Leased before the temp folder's lock is let go: no clearing can come between.
+    if (lease)
+        lease->emplace(path);
     qCDebug(lcJobs) << "curFilePath is:" << path;
     return path;
 }
@@ -126,53 +187,124 @@ QString userTempDir()
     return perUserTempDir();
 }
 
-namespace {
-QMutex g_leaseMutex;
-QSet<QString> g_leased;
-
-QString leaseKey(const QString &folder)
+// A lease is a shared lock on the job folder itself: clearing takes an exclusive one
+// before it empties a folder, so a folder any copy of the program works in is passed
+// over, whichever copy clears.
+JobFolderLease::JobFolderLease(const QString &folder) : m_fd(openFolderNoLink(folder))
 {
-    return QFileInfo(folder).absoluteFilePath();
-}
-} // namespace
-
-JobFolderLease::JobFolderLease(const QString &folder) : m_folder(leaseKey(folder))
-{
-    QMutexLocker lock(&g_leaseMutex);
-    g_leased.insert(m_folder);
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_SH);
 }
 
 JobFolderLease::~JobFolderLease()
 {
-    QMutexLocker lock(&g_leaseMutex);
-    g_leased.remove(m_folder);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool jobFolderInUse(const QString &folder)
 {
-    QMutexLocker lock(&g_leaseMutex);
-    return g_leased.contains(leaseKey(folder));
+    const FolderFd fd(openFolderNoLink(folder));
+    if (fd.fd < 0)
+        return false;
+    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd.fd, LOCK_UN);
+    return false;
 }
+
+namespace {
+
+// Removes everything inside the folder open at fd, without following links, through
+// descriptors only. depth bounds how deep it goes (and how many descriptors it holds).
+void removeInside(int fd, int depth)
+{
+    const int listFd = ::dup(fd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    QList<QByteArray> folders;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folders << name;
+        else
+            ::unlinkat(fd, name.constData(), 0); // a link goes, never what it points at
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : qAsConst(folders)) {
+        if (depth > 0) {
+            const FolderFd sub(fd, name.constData());
+            if (sub.fd >= 0)
+                removeInside(sub.fd, depth - 1);
+        }
+        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+    }
+}
+
+constexpr int kMaxClearDepth = 256;
+
+} // namespace
 
 void clearDirContents(const QString &path)
 {
     qCDebug(lcJobs) << "clear temp ==================";
-    // Never through a link, never in a folder that is not the user's own.
-    if (!safeDir(path)) {
+    // Never through a link, never in a folder that is not the user's own: checked on the
+    // descriptor everything below goes through.
+    const FolderFd folder(openFolderNoLink(path));
+    if (folder.fd < 0 || !ownedPrivately(folder.fd)) {
         qCWarning(lcJobs) << "not clearing" << path << "(a link, someone else's, or writable by others)";
         return;
     }
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &entry : entries) {
-        // Another page's job may be working in here right now.
-        if (jobFolderInUse(entry.absoluteFilePath()))
-            continue;
-        if (entry.isSymLink() || !entry.isDir())
-            QFile::remove(entry.absoluteFilePath()); // a link goes, never what it points at
-        else if (entry.ownerId() == ::geteuid())
-            QDir(entry.absoluteFilePath()).removeRecursively();
+    const ParentLock locked(folder.fd);
+    const int listFd = ::dup(folder.fd);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
     }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : qAsConst(names)) {
+        struct stat st;
+        if (::fstatat(folder.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlinkat(folder.fd, name.constData(), 0);
+            continue;
+        }
+        if (st.st_uid != ::geteuid())
+            continue;
+        const FolderFd sub(folder.fd, name.constData());
+        // A job of any copy of the program may be working in here right now.
+        if (sub.fd < 0 || ::flock(sub.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        removeInside(sub.fd, kMaxClearDepth);
+        ::unlinkat(folder.fd, name.constData(), AT_REMOVEDIR);
+    }
+}
+
+void removeJobFolder(const QString &path)
+{
+    const FolderFd folder(openFolderNoLink(path));
+    if (folder.fd < 0 || !ownedPrivately(folder.fd))
+        return;
+    removeInside(folder.fd, kMaxClearDepth);
+    ::rmdir(QFile::encodeName(path).constData());
 }
 
 static std::atomic<bool> g_keepFailed{false};

@@ -23,12 +23,16 @@ QString toolWorkingDir();
 // The same choice for a given application folder.
 QString appTempDirFor(const QString &appDir);
 
+class JobFolderLease;
+
 // A new, empty work folder for one burn job: "temp_" + local time "ddhhmmsszzz"
-// inside appTempDir(). A name that already exists is never handed out twice:
-// a "_2", "_3", ... suffix is added until the folder is new.
-QString makeJobTempDir();
+// inside appTempDir(), made by us for us alone (0700). A name that already exists is
+// never handed out twice: a "_2", "_3", ... suffix is added until the folder is new.
+// With lease, the folder is leased to the caller before any clearing can see it. An
+// empty string when no folder could be made there.
+QString makeJobTempDir(std::optional<JobFolderLease> *lease = nullptr);
 // The same inside a given temp folder.
-QString makeJobTempDirIn(const QString &tempDir);
+QString makeJobTempDirIn(const QString &tempDir, std::optional<JobFolderLease> *lease = nullptr);
 
 // True when the file system holding folder has (next to) no room left: a tool that
 // failed while writing there most likely failed for that, and the user is told so.
@@ -38,10 +42,14 @@ bool nearlyFull(const QString &folder);
 QString userTempDir();
 
 // Empties path: every file and folder inside it, hidden ones included, without following
-// links. The folder itself stays, and so do job folders still in use by a running job.
+// links. The folder itself stays, and so do job folders still in use by a running job of
+// any copy of the program.
 void clearDirContents(const QString &path);
+// Removes a job's own folder and everything in it, without following links.
+void removeJobFolder(const QString &path);
 
-// A running job's folder, kept safe from clearDirContents for the lease's lifetime.
+// A running job's folder, kept safe from clearDirContents for the lease's lifetime, in
+// this process and in every other copy of the program (a lock on the folder).
 class JobFolderLease
 {
 public:
@@ -51,7 +59,7 @@ public:
     JobFolderLease &operator=(const JobFolderLease &) = delete;
 
 private:
-    QString m_folder;
+    int m_fd = -1;
 };
 bool jobFolderInUse(const QString &folder);
 

@@ -21,6 +21,24 @@ ResultCode fromErrno(int error)
     return 0x80070000u | quint32(error & 0xFFFF);
 }
 
+ResultCode fromOutputErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR: // a link or a file where the folder should be
+    case ELOOP:
+    case ENOENT:
+        return FolderNotWritable;
+    default:
+        return fromErrno(error);
+    }
+}
+
 
 } // namespace Result
 
@@ -90,6 +108,8 @@ static const OwnText kOwnTexts[] = {
     {Result::SourceReadFailed, QT_TRANSLATE_NOOP("Velmora", "无法读取源文件"),
      QT_TRANSLATE_NOOP("Velmora", "有文件读到一半无法再读取（它所在的磁盘、U 盘或网络位置可能已断开），"
                                   "为避免光盘或映像内容不完整已停止。请检查后重试。")},
+    {Result::FolderNotWritable, QT_TRANSLATE_NOOP("Velmora", "无法写入文件夹"),
+     QT_TRANSLATE_NOOP("Velmora", "无法在这个文件夹中写入文件（没有写入权限，或是只读的位置）。请换一个文件夹后再试。")},
     {Result::CueSheetRefused, QT_TRANSLATE_NOOP("Velmora", "刻录机不接受整盘一次写入"), ""},
     {Result::NameTaken, QT_TRANSLATE_NOOP("Velmora", "光盘上已有同名项目"), ""},
     {Result::ToolStalled, QT_TRANSLATE_NOOP("Velmora", "刻录程序长时间没有进展，已停止"),

@@ -34,11 +34,15 @@ constexpr ResultCode CueSheetRefused = 0xC0AA0014;    // the recorder takes no d
 constexpr ResultCode ToolStalled = 0xC0AA0015;        // a tool showed no progress for minutes and was stopped
 constexpr ResultCode NameTaken = 0xC0AA0016;          // the folder of the image already has that name
 constexpr ResultCode SourceReadFailed = 0xC0AA0017;   // a source file could not be read (failed mount, disk error)
+constexpr ResultCode FolderNotWritable = 0xC0AA0018;  // no file can be made in the chosen output folder
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 // The drive's sense key 3: the medium could not be read (or written) there.
 inline bool isMediumError(ResultCode code) { return (code & 0xFF0F0000u) == 0xC1030000u; }
 [[nodiscard]] ResultCode fromErrno(int error);
+// Why a file could not be made or written in a folder the user chose: DiskFull,
+// FolderNotWritable (no permission, a read-only place, not a folder), else fromErrno.
+[[nodiscard]] ResultCode fromOutputErrno(int error);
 } // namespace Result
 
 // What a result code means, from one table: the short words a log line or a detail uses

@@ -615,4 +615,72 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     return check.run(badTrack, &offset);
 }
 
+ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedWavs,
+                                const std::function<bool()> &cancelled,
+                                const std::function<void(int track)> &progress, int *badTrack, const Written &how)
+{
+    *badTrack = 0;
+    const int count = how.discAtOnce ? how.layout.tracks.size() : wavPaths.size();
+    if (exportedWavs.size() != count) {
+        *badTrack = qMin(exportedWavs.size(), count) + 1;
+        return Result::Ok;
+    }
+    // What was sent, as one stream (disc at once) or track by track, with the padding.
+    QVector<PcmSpan> sourceSpans;
+    QVector<DiscStream::Source> sources;
+    for (const QString &path : wavPaths) {
+        QFile wav(path);
+        const PcmSpan span = wav.open(QIODevice::ReadOnly) ? findPcmData(wav) : PcmSpan();
+        sourceSpans.append(span);
+        sources.append({path, span.offset});
+    }
+    DiscStream disc(how.layout, sources);
+    disc.open(QIODevice::ReadOnly);
+    constexpr qint64 kPiece = 1 << 20;
+    qint64 discAt = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes
+                    + (how.discAtOnce && !how.layout.tracks.isEmpty() ? qint64(how.layout.tracks.first().start) * audio::kSectorBytes : 0);
+    for (int i = 0; i < count; ++i) {
+        if (cancelled && cancelled())
+            return Result::Cancelled;
+        if (progress)
+            progress(i);
+        QFile exported(exportedWavs.at(i));
+        const PcmSpan got = exported.open(QIODevice::ReadOnly) ? findPcmData(exported) : PcmSpan();
+        if (!got.valid || got.bytes % audio::kSectorBytes != 0) {
+            *badTrack = i + 1;
+            return Result::Ok;
+        }
+        QFile source(wavPaths.value(i));
+        const PcmSpan sent = sourceSpans.value(i);
+        if (!how.discAtOnce && (!sent.valid || !source.open(QIODevice::ReadOnly) || !source.seek(sent.offset)
+                                || got.bytes != qint64(audio::trackSectors(sent.bytes)) * audio::kSectorBytes)) {
+            *badTrack = i + 1;
+            return Result::Ok;
+        }
+        exported.seek(got.offset);
+        for (qint64 done = 0; done < got.bytes;) {
+            if (cancelled && cancelled())
+                return Result::Cancelled;
+            const qint64 n = qMin(kPiece, got.bytes - done);
+            const QByteArray read = exported.read(n);
+            QByteArray expected;
+            if (how.discAtOnce) {
+                disc.seek(discAt + done);
+                expected = disc.read(n);
+            } else {
+                // The track's samples, then the silence that filled its last sector.
+                expected = done < sent.bytes ? source.read(qMin(n, sent.bytes - done)) : QByteArray();
+                expected.append(QByteArray(int(n - expected.size()), '\0'));
+            }
+            if (read.size() != n || read != expected) {
+                *badTrack = i + 1;
+                return Result::Ok;
+            }
+            done += n;
+        }
+        discAt += got.bytes;
+    }
+    return Result::Ok;
+}
+
 } // namespace audiocd

@@ -78,4 +78,13 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
                              int *badTrack, const Written &how = {}, int *offsetFound = nullptr);
 
+// The virtual recorder's disc, handed out as one WAV per track (exportedWavs, in order),
+// read back and compared with what was sent, as a disc is: disc at once, the WAVs one
+// after another are the disc from track 1 to the lead-out; track at once, each WAV is its
+// track's samples and the silence that padded them. badTrack as above.
+[[nodiscard]] ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedWavs,
+                                              const std::function<bool()> &cancelled,
+                                              const std::function<void(int track)> &progress, int *badTrack,
+                                              const Written &how);
+
 } // namespace audiocd

@@ -159,10 +159,24 @@ void DriveModel::prepareVirtualRecorder(VirtualTask task)
     m_virtual->loadMedium(virtualMedium(task));
 }
 
+void DriveModel::emptyVirtualRecorder()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_virtual)
+        m_virtual->loadMedium(SimulatedDrive::Medium::VirtualBlank);
+}
+
 QStringList DriveModel::virtualRecorderExports()
 {
     QMutexLocker lock(&m_mutex);
     return m_virtual ? m_virtual->exportedFiles() : QStringList();
+}
+
+ResultCode DriveModel::virtualRecorderStoreError()
+{
+    QMutexLocker lock(&m_mutex);
+    const int error = m_virtual ? m_virtual->storeError() : 0;
+    return error == 0 ? Result::Ok : Result::fromOutputErrno(error);
 }
 
 MediumInfo DriveModel::virtualMediumFor(VirtualTask task)

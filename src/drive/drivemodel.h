@@ -126,10 +126,17 @@ public:
     // VELMORA_VIRTUAL_MEDIUM, "cd-r", "dvd+rw", ..., for trying other media); only by a
     // job that holds the virtual recorder.
     void prepareVirtualRecorder(VirtualTask task);
+    // After a job on the virtual recorder, whatever its end: the disc it wrote is taken
+    // out, so no half-written work track is left in its folder.
+    void emptyVirtualRecorder();
     // What the virtual recorder holds for the task, without touching it.
     static MediumInfo virtualMediumFor(VirtualTask task);
     // Every file the virtual recorder has written out so far, oldest first.
     QStringList virtualRecorderExports();
+    // Why the virtual recorder's last write failed, when its folder was the cause (the
+    // disk full: Result::DiskFull; not writable: Result::FolderNotWritable); Result::Ok
+    // when nothing of its own failed since the task began.
+    ResultCode virtualRecorderStoreError();
 
     // The list last published by refresh().
     QList<DriveEntry> drives() const;

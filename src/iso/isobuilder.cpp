@@ -1,6 +1,7 @@
 #include "iso/isobuilder.h"
 
 #include "app/logging.h"
+#include "app/newfile.h"
 #include "app/paths.h"
 #include "iso/fsimage/filesystemimage.h"
 
@@ -175,21 +176,6 @@ void addFolderTree(FsiDirectoryItem *item, const QString &folderPath, QList<Left
 
 // Hidden ".<name>.<pid>.part" files of image writers that no longer run (killed or
 // crashed) are removed; a running writer's part is left alone.
-void removeAbandonedParts(const QString &folder)
-{
-    static const QRegularExpression part(QStringLiteral("^\\..+\\.(\\d+)\\.part$"));
-    const QStringList names = QDir(folder).entryList({QStringLiteral(".*.part")},
-                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch m = part.match(name);
-        if (!m.hasMatch())
-            continue;
-        const pid_t pid = pid_t(m.captured(1).toLongLong());
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-            QFile::remove(folder + QLatin1Char('/') + name);
-    }
-}
-
 int fileSystemsFor(DiscFileSystem choice)
 {
     const int always = FileSystemImage::ISO9660 | FileSystemImage::Joliet;
@@ -220,36 +206,31 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     out.renamed = result->renamedNames();
     out.renamedCount = result->renamedCount();
     // The image grows under a hidden name beside its final one and takes that name only
-    // when complete: a cancel, a crash or a kill never leaves a cut image under it.
-    const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(isoPath));
+    // when complete: a cancel, a crash or a kill never leaves a cut image under it, and
+    // a file that appeared under the name meanwhile is kept (the image takes the next).
     const QFileInfo target(isoPath);
-    removeAbandonedParts(target.absolutePath());
-    const QByteArray part = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                              + QStringLiteral(".%1.part").arg(::getpid()));
-    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        reason = Result::fromErrno(errno);
-        qCWarning(lcIso) << "cannot create" << isoPath << strerror(errno);
+    const QString folder = target.absolutePath();
+    removeAbandonedParts(folder);
+    NewFile file;
+    if (!file.create(folder, target.fileName())) {
+        reason = Result::fromOutputErrno(file.error());
+        out.failedFile = folder;
         return false;
     }
     result->setCancelCheck(cancelled);
-    code = result->writeTo(fd);
-    const bool written = !Result::failed(code);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        reason = Result::failed(code) ? code : Result::fromErrno(written ? errno : writeError);
-        out.failedFile = result->failedSource();
+    code = result->writeTo(file.fd());
+    if (Result::failed(code)) {
+        reason = code;
+        out.failedFile = code == Result::SourceChanged || code == Result::SourceReadFailed ? result->failedSource() : folder;
         qCWarning(lcIso) << "writing" << isoPath << "failed:" << resultText(reason);
-        ::unlink(part.constData());
+        file.discard();
         return false;
     }
-    // RENAME_NOREPLACE: a file that appeared under the final name meanwhile is kept.
-    if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0) {
-        const int error = errno; // the log line must not report another call's error
-        reason = Result::fromErrno(error);
-        qCWarning(lcIso) << "cannot name the image" << isoPath << strerror(error);
-        ::unlink(part.constData());
+    out.imagePath = file.commit();
+    if (out.imagePath.isEmpty()) {
+        reason = Result::fromOutputErrno(file.error());
+        out.failedFile = folder;
+        qCWarning(lcIso) << "cannot finish the image" << isoPath << strerror(file.error());
         return false;
     }
     return true;
@@ -268,8 +249,5 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
         return false;
     }
     const QString isoPath = makeIsoPath(dirPath, exportDirPath);
-    const bool built = buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem);
-    if (report)
-        report->imagePath = isoPath;
-    return built;
+    return buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem);
 }

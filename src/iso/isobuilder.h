@@ -38,7 +38,7 @@ struct IsoReport
     QString failedFile;          // the source that failed the image (changed, vanished)
     QStringList renamed;         // names Windows readers see changed ("path → shown")
     int renamedCount = 0;        // all of them (the list stops at a couple of hundred)
-    QString imagePath;           // where buildIsoItem put (or meant to put) the image
+    QString imagePath;           // where the image was put, once it is whole
 };
 
 // How a source folder is walked.
@@ -61,9 +61,6 @@ int fileSystemsFor(DiscFileSystem choice);
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
                    const TreeOptions &options = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660);
-
-// Removes image parts that writers killed part-way left in folder.
-void removeAbandonedParts(const QString &folder);
 
 // Adds folderPath's entries under item, recursively. Relative links inside the tree stay links,
 // links to files are followed, links to folders outside it are not entered. Whatever is

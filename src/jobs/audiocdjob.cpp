@@ -46,10 +46,21 @@ Outcome AudioCdJob::run(JobObserver &observer)
         return failed(burnFailed, Result::DriveInUse);
     if (m_drive.isVirtual)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::AudioCd);
+    struct Eject {
+        bool toVirtual;
+        ~Eject()
+        {
+            if (toVirtual)
+                DriveModel::current()->emptyVirtualRecorder();
+        }
+    } eject{m_drive.isVirtual};
 
-    const QString jobFolder = makeJobTempDir();
     std::optional<JobFolderLease> lease;
-    lease.emplace(jobFolder);
+    const QString jobFolder = makeJobTempDir(&lease);
+    // No work folder of our own can be made (the program's and the user's folders not
+    // writable, or not ours alone): nothing is started.
+    if (jobFolder.isEmpty())
+        return failed(burnFailed, Result::FolderNotWritable);
     // Created and deleted on this thread, with the job.
     const auto process = std::make_unique<tools::ToolProcess>();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
@@ -57,7 +68,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const auto end = [&](const Outcome &outcome, bool clearTemporary = true) {
         if (cancelRequested() || (!outcome.ok() && !keepFailedJobFolders())) {
             lease.reset();
-            QDir(jobFolder).removeRecursively();
+            removeJobFolder(jobFolder);
         }
         if (clearTemporary)
             clearTemporaryFolders(lease);
@@ -115,6 +126,9 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const bool written = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
     awake.reset();
     if (!written) {
+        // The virtual recorder's folder full or not writable: said with the folder.
+        if (toVirtual && DriveModel::current()->virtualRecorderStoreError() != Result::Ok)
+            return end(failedOnVirtual(burnFailed, why));
         // The track the drive failed on is named, in its row and in the result.
         if (how.failedTrack >= 0 && !cancelRequested()) {
             observer.itemEnded(how.failedTrack, ItemResult{Status::Failed, QCoreApplication::translate("Velmora", "写入此曲目时出错"), {}, 0});
@@ -122,26 +136,35 @@ Outcome AudioCdJob::run(JobObserver &observer)
         }
         return end(failed(burnFailed, why));
     }
-    if (toVirtual) {
-        QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
-        for (QString &file : made)
-            file = QFileInfo(file).fileName();
-        observer.resultAt(virtualRecorderFolder(), made);
-        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！")));
-    }
-    // The disc read back track by track and compared with what was sent.
+    // The disc read back track by track and compared with what was sent: the virtual
+    // recorder's disc from the WAVs it handed out.
     setStage(Stage::Preparing);
     int badTrack = 0;
     int offset = 0;
     // The check may go over the tracks again at another offset: said only forwards.
     int shown = -1;
-    const ResultCode checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), [&observer, count, &shown](int track) {
+    const auto checking = [&observer, count, &shown](int track) {
         if (track <= shown)
             return;
         shown = track;
         observer.progress({track, count});
         observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
-    }, &badTrack, how, &offset);
+    };
+    ResultCode checked = Result::Ok;
+    if (toVirtual) {
+        const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
+        QStringList names;
+        QStringList exportedWavs;
+        for (const QString &file : made) {
+            names << QFileInfo(file).fileName();
+            if (file.endsWith(QLatin1String(".wav")))
+                exportedWavs << file;
+        }
+        observer.resultAt(virtualRecorderFolder(), names);
+        checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), checking, &badTrack, how);
+    } else {
+        checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), checking, &badTrack, how, &offset);
+    }
     if (checked == Result::Cancelled)
         return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）")));
     // A disc that could not be read at all is not a bad disc: the burn went through.

@@ -164,6 +164,14 @@ Outcome DataDiscJob::run(JobObserver &observer)
     const bool toVirtual = m_params.drive.isVirtual;
     if (toVirtual)
         DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
+    struct Eject {
+        bool toVirtual;
+        ~Eject()
+        {
+            if (toVirtual)
+                DriveModel::current()->emptyVirtualRecorder();
+        }
+    } eject{toVirtual};
     m_sources = QVector<SourceResult>(m_params.sources.size());
 
     // What goes on the disc: an image file as it is, or the sources' image made as the
@@ -231,7 +239,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
                                         : QCoreApplication::translate("Velmora", "刻录失败：%1 在刻录时被修改").arg(failedSource),
                                     why);
         }
-        return failed(burnFailed, code);
+        return toVirtual ? failedOnVirtual(burnFailed, code) : failed(burnFailed, code);
     }
     const QStringList exported = toVirtual ? DriveModel::current()->virtualRecorderExports() : QStringList();
     // Sources slower than the drive cost time, not the disc: said beside the success

@@ -135,6 +135,9 @@ protected:
     }
     // A failure's row text, or "已取消" when the user asked for it.
     Outcome failed(const QString &text, ResultCode code = Result::Ok) const;
+    // A write to the virtual recorder that failed for its folder (full, not writable)
+    // says so and names the folder; otherwise failed(text, code).
+    Outcome failedOnVirtual(const QString &text, ResultCode code) const;
 
 private:
     CancelFlag m_cancel;

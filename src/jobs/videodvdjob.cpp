@@ -3,6 +3,7 @@
 #include "drive/discreader.h"
 
 #include "app/logging.h"
+#include "app/newfile.h"
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
 #include "drive/mmc/mmc.h"
@@ -463,23 +464,33 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
 {
     if (m_params.drive.isVirtual) {
         // growisofs cannot write to a regular file: the image recorder gets the same
-        // DVD-Video file system as an ISO image in its folder.
+        // DVD-Video file system as an ISO image in its folder, made under a hidden name
+        // of ours and named only when genisoimage finished it.
         const QString folder = virtualRecorderFolder();
         QDir().mkpath(folder);
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        QString image = folder + QStringLiteral("/dvdvideo-%1.iso").arg(stamp);
-        for (int n = 2; QFileInfo::exists(image); ++n)
-            image = folder + QStringLiteral("/dvdvideo-%1-%2.iso").arg(stamp).arg(n);
+        NewFile image;
+        if (!image.create(folder, QStringLiteral("dvdvideo-%1.iso").arg(stamp))) {
+            m_writerFailure = Result::fromOutputErrno(image.error());
+            return false;
+        }
         const bool ok = tools::run(m_process, QStringLiteral("genisoimage"),
                                    {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-video"),
-                                    QStringLiteral("-o"), image, dvdFolder},
+                                    QStringLiteral("-o"), image.temporaryPath(), dvdFolder},
                                    "ffmpeg param:", cancelCheck());
-        if (!ok)
-            QFile::remove(image);
-        else if (m_observer)
-            m_observer->resultAt(folder, {QFileInfo(image).fileName()});
-        m_virtualImage = image;
-        return ok;
+        if (!ok) {
+            image.discard();
+            m_writerFailure = nearlyFull(folder) ? Result::DiskFull : Result::Ok;
+            return false;
+        }
+        m_virtualImage = image.commit();
+        if (m_virtualImage.isEmpty()) {
+            m_writerFailure = Result::fromOutputErrno(image.error());
+            return false;
+        }
+        if (m_observer)
+            m_observer->resultAt(folder, {QFileInfo(m_virtualImage).fileName()});
+        return true;
     }
     // notray: growisofs otherwise opens and shuts the tray at the end to make the kernel
     // read the new disc, and a tray that stays open (a laptop's, a slot-in drive's)
@@ -514,9 +525,12 @@ qint64 VideoDvdJob::folderBytes(const QString &folder)
 Outcome VideoDvdJob::run(JobObserver &observer)
 {
     m_observer = &observer;
-    const QString jobFolder = makeJobTempDir();
     std::optional<JobFolderLease> lease;
-    lease.emplace(jobFolder);
+    const QString jobFolder = makeJobTempDir(&lease);
+    // No work folder of our own can be made (the program's and the user's folders not
+    // writable, or not ours alone): nothing is started.
+    if (jobFolder.isEmpty())
+        return failed(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::FolderNotWritable);
     // The process belongs to this thread and to this run; it goes before run() returns.
     const auto process = std::make_unique<tools::ToolProcess>();
     m_process = process.get();
@@ -539,7 +553,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const auto stop = [&](const QString &text, ResultCode code = Result::Ok) {
         if (cancelRequested() || !keepFailedJobFolders()) {
             lease.reset();
-            QDir(jobFolder).removeRecursively();
+            removeJobFolder(jobFolder);
         }
         return failed(text, code);
     };
@@ -626,10 +640,16 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code))
                 (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
         }
+        if (m_params.drive.isVirtual && m_writerFailure == Result::DiskFull)
+            return stop(QCoreApplication::translate("Velmora", "刻录失败：%1 所在的磁盘空间不足").arg(virtualRecorderFolder()),
+                        Result::DiskFull);
+        if (m_params.drive.isVirtual && m_writerFailure == Result::FolderNotWritable)
+            return stop(QCoreApplication::translate("Velmora", "刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
+                        Result::FolderNotWritable);
         return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"),
-                    m_params.drive.isVirtual ? why(virtualRecorderFolder())
-                    : m_writerStalled                ? Result::ToolStalled
-                                                     : Result::Ok);
+                    m_params.drive.isVirtual ? m_writerFailure
+                    : m_writerStalled        ? Result::ToolStalled
+                                             : Result::Ok);
     }
     awake.reset();
     QObject::disconnect(m_process, nullptr, nullptr, nullptr);

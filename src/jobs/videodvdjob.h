@@ -110,6 +110,7 @@ private:
     QList<qint64> m_durations; // each file's playing time, ms
     int m_videoKbps = kDvdVideoKbps;
     QString m_virtualImage; // the image the virtual recorder made
+    ResultCode m_writerFailure = Result::Ok; // why the virtual recorder's image was not made
 };
 
 } // namespace jobs

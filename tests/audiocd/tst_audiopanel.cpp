@@ -112,7 +112,8 @@ void TestAudioPanel::burnToVirtualRecorder()
     }, 120000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
-    const QString burnt = QCoreApplication::translate("Velmora", "刻录成功！");
+    // Read back from the WAVs it handed out, as a disc is.
+    const QString burnt = QCoreApplication::translate("Velmora", "刻录成功！校验通过");
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), burnt);
     QCOMPARE(takeMessages(), QStringList{QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + QStringLiteral("broken.mp3")});
     QCOMPARE(panel.listArea()->rowStatus(0), burnt);

@@ -158,6 +158,8 @@ private slots:
     void noDriveIsNotADriveInUse();
     void scratchedDiscFailsTheCheck();
     void virtualRecorderImageChecked();
+    void virtualRecorderFolderFaults_data();
+    void virtualRecorderFolderFaults();
     void slowSourceNoticed_data();
     void slowSourceNoticed();
     void slowSourceSaidNotFailed_data();
@@ -528,6 +530,60 @@ void TestDataDisc::virtualRecorderImageChecked()
     QCOMPARE(log.results, QStringList{folder + QLatin1Char('/') + images.first()}); // said where it went
     const QString problems = verifyIsoImage(folder + QLatin1Char('/') + images.first(), want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The virtual recorder's folder cannot take the disc: the job fails saying why and where,
+// and leaves neither an image under a final name, nor a part, nor its work track.
+void TestDataDisc::virtualRecorderFolderFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a file where the folder is") << QStringLiteral("file") << QStringLiteral("刻录失败：无法写入文件夹 %1");
+    QTest::newRow("read-only") << QStringLiteral("readonly") << QStringLiteral("刻录失败：无法写入文件夹 %1");
+    QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("刻录失败：%1 所在的磁盘空间不足");
+}
+
+void TestDataDisc::virtualRecorderFolderFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    DriveFixture fixture;
+    const QString folder = m_dir.filePath(QStringLiteral("faulty-virtual-") + fault);
+    // A small file system of its own (needs the right to mount, as root has), read-only
+    // or too small for the disc.
+    struct Mount {
+        QString at;
+        ~Mount()
+        {
+            if (!at.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), at});
+        }
+    } mount;
+    if (fault == QLatin1String("file")) {
+        file(QStringLiteral("faulty-virtual-file"), "not a folder");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        const QString options = fault == QLatin1String("readonly") ? QStringLiteral("ro,size=4m") : QStringLiteral("size=1m");
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         options, QStringLiteral("tmpfs"), folder}) != 0)
+            QSKIP("no right to mount a file system here");
+        mount.at = folder;
+    }
+    qputenv("VELMORA_VIRTUAL_RECORDER", folder.toLocal8Bit());
+    jobs::DataDiscParams params;
+    params.drive = driveAt(kVirtualRecorderId);
+    params.sources = QStringList{file(QStringLiteral("faulty-src-") + fault + QStringLiteral("/big.bin"), QByteArray(3 << 20, 'b'))};
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+    QCOMPARE(outcome.status, jobs::Status::Failed);
+    QCOMPARE(outcome.text, expected.arg(folder));
+    if (fault != QLatin1String("file")) {
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        const QStringList work = QDir(folder + QStringLiteral("/.velmora-work")).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(work.isEmpty(), qPrintable(work.join(QLatin1Char(' '))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataDisc)

@@ -163,7 +163,8 @@ void TestEnglish::resultWordsAndAdviceInEnglish()
                             Result::ImageUnreadable, Result::DriveGone, Result::Unexpected, Result::Cancelled,
                             Result::ToolMissing, Result::SourceChanged, Result::SourceMissing, Result::TooManyFolders,
                             Result::DiskFull, Result::DriveInUse, Result::SourceUnreadable, Result::CueSheetRefused,
-                            Result::ToolStalled, Result::DriveBusy, ResultCode(0xC1030C00u)}) {
+                            Result::ToolStalled, Result::DriveBusy, Result::SourceReadFailed, Result::FolderNotWritable,
+                            ResultCode(0xC1030C00u)}) {
         for (const QString &text : {resultText(code), resultAdvice(code)}) {
             QVERIFY2(!text.isEmpty() && !text.contains(chinese), qPrintable(QString::number(code, 16) + QLatin1Char(' ') + text));
         }

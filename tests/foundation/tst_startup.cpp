@@ -1,5 +1,7 @@
 #include "app/initthread.h"
+#include "app/newfile.h"
 #include "app/paths.h"
+#include "app/resultcode.h"
 #include "app/singleinstance.h"
 
 #include "support/testsupport.h"
@@ -28,6 +30,9 @@ private slots:
     void privateFolderRefused_data();
     void privateFolderRefused();
     void otherUsersCopyDoesNotBlock();
+    void newFileNeverFollowsPlantedNames_data();
+    void newFileNeverFollowsPlantedNames();
+    void leaseHoldsAcrossProcesses();
 
 private:
     QTemporaryDir m_dir;
@@ -268,6 +273,103 @@ void TestStartup::otherUsersCopyDoesNotBlock()
     // The same user's second copy is still refused.
     SingleInstanceGuard again(ours);
     QVERIFY(!again.tryAcquire());
+}
+
+// What another local user (or a program gone wrong) plants where we are about to write
+// is never written through, never replaced: the file gets the next free name, or the job
+// is told the folder cannot be written.
+void TestStartup::newFileNeverFollowsPlantedNames_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("expected"); // the name the file gets; "" when refused
+    QTest::newRow("nothing") << "" << "disc.iso";
+    QTest::newRow("a file under the final name") << "final-file" << "disc (2).iso";
+    QTest::newRow("a link under the final name") << "final-link" << "disc (2).iso";
+    QTest::newRow("a link under the temporary name") << "temporary-link" << "disc.iso";
+    QTest::newRow("the folder a link the user made") << "folder-link" << "disc.iso";
+    QTest::newRow("a file where the folder is") << "folder-file" << "";
+}
+
+void TestStartup::newFileNeverFollowsPlantedNames()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QString precious = root.filePath(QStringLiteral("precious.txt"));
+    QFile keep(precious);
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("keep me");
+    keep.close();
+    QString folder = root.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    if (planted == QLatin1String("final-file")) {
+        QFile taken(folder + QStringLiteral("/disc.iso"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+    } else if (planted == QLatin1String("final-link")) {
+        QVERIFY(QFile::link(precious, folder + QStringLiteral("/disc.iso")));
+    } else if (planted == QLatin1String("temporary-link")) {
+        QVERIFY(QFile::link(precious, folder + QStringLiteral("/.disc.iso.%1.part").arg(::getpid())));
+    } else if (planted == QLatin1String("folder-link")) {
+        QVERIFY(QFile::link(folder, root.filePath(QStringLiteral("linked"))));
+        folder = root.filePath(QStringLiteral("linked"));
+    } else if (planted == QLatin1String("folder-file")) {
+        folder = precious;
+    }
+    NewFile file;
+    if (expected.isEmpty()) {
+        QVERIFY(!file.create(folder, QStringLiteral("disc.iso")));
+        QCOMPARE(Result::fromOutputErrno(file.error()), Result::FolderNotWritable);
+        return;
+    }
+    QVERIFY(file.create(folder, QStringLiteral("disc.iso")));
+    QVERIFY(file.write(QByteArray("image")));
+    QCOMPARE(file.commit(), folder + QLatin1Char('/') + expected);
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("keep me"));
+    // Nothing of ours is left under a temporary name but what was planted.
+    const QStringList parts = QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(parts.size(), planted == QLatin1String("temporary-link") ? 1 : 0);
+}
+
+// A job folder leased by another copy of the program is not emptied by this one; once
+// that copy lets it go, it is.
+void TestStartup::leaseHoldsAcrossProcesses()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("leases"))));
+    const QString temp = appTempDirFor(m_dir.filePath(QStringLiteral("leases")));
+    const QString job = makeJobTempDirIn(temp);
+    QVERIFY(!job.isEmpty());
+    QFile work(job + QStringLiteral("/track.wav"));
+    QVERIFY(work.open(QIODevice::WriteOnly));
+    work.close();
+    int toChild[2];
+    int fromChild[2];
+    QCOMPARE(::pipe(toChild), 0);
+    QCOMPARE(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other copy: leases the folder, says so, and waits to be told to go.
+        {
+            JobFolderLease lease(job);
+            char c = 'l';
+            (void)::write(fromChild[1], &c, 1);
+            (void)::read(toChild[0], &c, 1);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    QCOMPARE(::read(fromChild[0], &c, 1), ssize_t(1));
+    QVERIFY(jobFolderInUse(job));
+    clearDirContents(temp);
+    QVERIFY(QFileInfo::exists(job + QStringLiteral("/track.wav")));
+    (void)::write(toChild[1], &c, 1);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(!jobFolderInUse(job));
+    clearDirContents(temp);
+    QVERIFY(!QFileInfo::exists(job));
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,6 +1,7 @@
 #include "drive/sim/simulateddrive.h"
 
 #include "app/discsizes.h"
+#include "app/newfile.h"
 
 #include "drive/mmc/cdtext.h"
 #include "drive/sim/simpages.h"
@@ -17,6 +18,10 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 
 #include <algorithm>
 #include <cerrno>
@@ -363,6 +368,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     clearTracks();
     m_medium = medium;
     m_mounted = false;
+    m_storeError = 0;
     m_info = infoFor(medium);
     m_discStatus = 0;
     m_sessions = 0;
@@ -399,7 +405,7 @@ void SimulatedDrive::loadMedium(Medium medium)
         // refuse to be written or read until FORMAT UNIT.
         addClosedTrack(QStringLiteral("/disc.bin"));
         if (medium == Medium::DvdPlusRwWithIso)
-            writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
+            (void)writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
         m_tracks[0].blocks = m_info.capacity;
         m_discStatus = m_info.formatted ? 2 : 0;
         m_sessions = m_info.formatted ? 1 : 0;
@@ -451,7 +457,7 @@ void SimulatedDrive::addClosedTrack(const QString &fileName)
 void SimulatedDrive::preloadIso(quint32 sectors)
 {
     addClosedTrack(QStringLiteral("/track01.bin"));
-    writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
+    (void)writeBlocks(m_tracks[0], 16, isoVolumeDescriptor());
     m_tracks[0].blocks = sectors;
 }
 
@@ -485,6 +491,7 @@ quint16 SimulatedDrive::profile() const { QMutexLocker l(&m_mutex); return m_inf
 int SimulatedDrive::discStatus() const { QMutexLocker l(&m_mutex); return m_discStatus; }
 QVector<SimulatedDrive::Track> SimulatedDrive::tracks() const { QMutexLocker l(&m_mutex); return m_tracks; }
 QStringList SimulatedDrive::exportedFiles() const { QMutexLocker l(&m_mutex); return m_exported; }
+int SimulatedDrive::storeError() const { QMutexLocker l(&m_mutex); return m_storeError; }
 QVector<QByteArray> SimulatedDrive::commandLog() const { QMutexLocker l(&m_mutex); return m_log; }
 void SimulatedDrive::clearCommandLog() { QMutexLocker l(&m_mutex); m_log.clear(); }
 
@@ -545,12 +552,55 @@ bool SimulatedDrive::fixedPacketMedium() const
            || m_info.profile == profile::DvdRDlSeq;
 }
 
-void SimulatedDrive::writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data)
+bool SimulatedDrive::writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data)
 {
-    QFile file(track.file);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(offsetBlocks) * track.blockSize)
-        || file.write(data) != data.size())
-        qWarning() << "simulated drive: cannot store" << track.file;
+    const int fd = ::open(QFile::encodeName(track.file).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = fd >= 0;
+    qint64 at = qint64(offsetBlocks) * track.blockSize;
+    const char *from = data.constData();
+    qint64 left = data.size();
+    while (ok && left > 0) {
+        const ssize_t put = ::pwrite(fd, from, size_t(left), at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            ok = false;
+            break;
+        }
+        from += put;
+        left -= put;
+        at += put;
+    }
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        m_storeError = errno;
+    } else if (!ok) {
+        m_storeError = error;
+    }
+    if (!ok)
+        qWarning() << "simulated drive: cannot store" << track.file << strerror(m_storeError);
+    return ok;
+}
+
+bool SimulatedDrive::createTrackFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::close(fd) != 0) {
+        m_storeError = errno;
+        qWarning() << "simulated drive: cannot create" << path << strerror(m_storeError);
+        return false;
+    }
+    return true;
+}
+
+ScsiResult SimulatedDrive::storeFailed(int error)
+{
+    if (error != 0)
+        m_storeError = error;
+    return check(SenseKey::MediumError, 0x0C, 0x00); // write error
 }
 
 QByteArray SimulatedDrive::audioSectorOnDisc(qint64 lba) const
@@ -1142,7 +1192,8 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
             if (m_roState == 1)
                 m_roEnd = qMax(m_roEnd, lba + blocks);
         }
-        writeBlocks(m_tracks[0], lba, payload);
+        if (!writeBlocks(m_tracks[0], lba, payload))
+            return storeFailed(0);
         return good();
     }
     if (m_discStatus == 2)
@@ -1181,13 +1232,15 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
         t.blockSize = blockSize;
         t.trackMode = (m_params.trackMode & 0x04) || !profile::isCd(m_info.profile) ? 4 : 0;
         t.file = m_storage + QStringLiteral("/track%1.bin").arg(t.number, 2, 10, QLatin1Char('0'));
-        QFile(t.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!createTrackFile(t.file))
+            return storeFailed(0);
         m_tracks << t;
         track = &m_tracks.last();
     } else if (track->blockSize != blockSize) {
         return check(SenseKey::IllegalRequest, 0x64, 0x00); // illegal mode for this track
     }
-    writeBlocks(*track, lba - track->start, data);
+    if (!writeBlocks(*track, lba - track->start, data))
+        return storeFailed(0);
     track->blocks += blocks;
     return good();
 }
@@ -1223,7 +1276,7 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 // reached the disc, and a CUE sheet that plays them in order: with the lead-in's
 // CD-TEXT as TITLE and PERFORMER, and a pause before a track (disc at once) as its
 // INDEX 00 at the end of the file before, so that other programs burn the same disc.
-void SimulatedDrive::exportAudio(const QString &stamp)
+bool SimulatedDrive::exportAudio(const QString &stamp)
 {
     const cdtext::Album album = cdtext::parse(m_cdText);
     const auto texts = [](const cdtext::Entry &e, const QString &indent) -> QString {
@@ -1239,21 +1292,34 @@ void SimulatedDrive::exportAudio(const QString &stamp)
         return QStringLiteral("%1:%2:%3").arg(frames / 75 / 60, 2, 10, QLatin1Char('0'))
             .arg(frames / 75 % 60, 2, 10, QLatin1Char('0')).arg(frames % 75, 2, 10, QLatin1Char('0'));
     };
+    if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }))
+        return true;
+    // One free name for the whole album: its sheet and its WAVs share it.
+    QString base;
+    for (int n = 1; base.isEmpty() || QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral(".cue")); ++n)
+        base = numberedName(QStringLiteral("audiocd-") + stamp, n);
     QString cue = texts(album.disc, QString());
     quint32 previousBlocks = 0;
     int number = 0;
-    QString base = m_exportFolder + QStringLiteral("/audiocd-") + stamp;
-    for (int n = 2; QFileInfo::exists(base + QStringLiteral(".cue")); ++n)
-        base = m_exportFolder + QStringLiteral("/audiocd-%1-%2").arg(stamp).arg(n);
+    // Every file is whole or the export fails: none is named before all are written.
+    std::vector<std::unique_ptr<NewFile>> made;
+    QStringList names;
+    const auto fail = [this](int error) {
+        m_storeError = error;
+        qWarning() << "virtual recorder: cannot write the disc's files into" << m_exportFolder << strerror(error);
+        return false;
+    };
     for (const Track &t : qAsConst(m_tracks)) {
         if (t.blockSize != 2352)
             continue;
         ++number;
-        const QString name = QFileInfo(base).fileName() + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'));
-        QFile wav(m_exportFolder + QLatin1Char('/') + name);
+        const QString name = base + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'));
+        auto wav = std::make_unique<NewFile>();
         QFile samples(t.file);
-        if (!wav.open(QIODevice::WriteOnly) || !samples.open(QIODevice::ReadOnly))
-            continue;
+        if (!wav->create(m_exportFolder, name))
+            return fail(wav->error());
+        if (!samples.open(QIODevice::ReadOnly))
+            return fail(EIO);
         const quint32 bytes = t.blocks * 2352u;
         char h[44] = {};
         memcpy(h, "RIFF", 4);
@@ -1268,15 +1334,18 @@ void SimulatedDrive::exportAudio(const QString &stamp)
         qToLittleEndian<quint16>(16, h + 34);
         memcpy(h + 36, "data", 4);
         qToLittleEndian<quint32>(bytes, h + 40);
-        wav.write(h, sizeof h);
+        if (!wav->write(h, sizeof h))
+            return fail(wav->error());
         for (qint64 left = bytes; left > 0;) {
             const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
             if (chunk.isEmpty())
-                break;
-            wav.write(chunk);
+                return fail(EIO);
+            if (!wav->write(chunk))
+                return fail(wav->error());
             left -= chunk.size();
         }
-        m_exported << wav.fileName();
+        made.push_back(std::move(wav));
+        names << name;
         const QString track = QStringLiteral("  TRACK %1 AUDIO\n").arg(number, 2, 10, QLatin1Char('0'))
                               + texts(album.tracks.value(number - 1), QStringLiteral("    "));
         const QString file = QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
@@ -1287,16 +1356,27 @@ void SimulatedDrive::exportAudio(const QString &stamp)
         cue += QStringLiteral("    INDEX 01 00:00:00\n");
         previousBlocks = t.blocks;
     }
-    if (number == 0)
-        return;
-    QFile sheet(base + QStringLiteral(".cue"));
-    if (sheet.open(QIODevice::WriteOnly)) {
-        sheet.write(cue.toUtf8());
-        m_exported << sheet.fileName();
+    auto sheet = std::make_unique<NewFile>();
+    if (!sheet->create(m_exportFolder, base + QStringLiteral(".cue")) || !sheet->write(cue.toUtf8()))
+        return fail(sheet->error());
+    made.push_back(std::move(sheet));
+    names << base + QStringLiteral(".cue");
+    // Named in order, sheet last: a sheet is only ever there with its WAVs.
+    QStringList named;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const QString path = made[i]->commit(NewFile::Naming::Exact);
+        if (path.isEmpty()) {
+            for (const QString &done : qAsConst(named))
+                QFile::remove(done);
+            return fail(made[i]->error());
+        }
+        named << path;
     }
+    m_exported << named;
+    return true;
 }
 
-void SimulatedDrive::closeSession()
+bool SimulatedDrive::closeSession()
 {
     for (Track &t : m_tracks)
         t.closed = true;
@@ -1306,29 +1386,70 @@ void SimulatedDrive::closeSession()
     m_reserved = 0;
 
     if (m_exportFolder.isEmpty())
-        return;
-    QDir().mkpath(m_exportFolder);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    exportAudio(stamp);
-    for (const Track &t : qAsConst(m_tracks)) {
-        if (t.blockSize != 2048)
-            continue;
-        QString target = m_exportFolder + QStringLiteral("/disc-%1.iso").arg(stamp);
-        for (int n = 2; QFileInfo::exists(target); ++n)
-            target = m_exportFolder + QStringLiteral("/disc-%1-%2.iso").arg(stamp).arg(n);
-        QFile file(t.file);
-        if (file.open(QIODevice::ReadWrite)) {
-            file.resize(qint64(t.blocks) * 2048);
-            file.close();
-        }
-        if (QFile::rename(t.file, target) || QFile::copy(t.file, target))
-            m_exported << target;
+        return true;
+    if (!QFileInfo(m_exportFolder).isDir() && !QDir().mkpath(m_exportFolder)) {
+        m_storeError = errno ? errno : EACCES;
+        return false;
     }
-    // The next burn finds a fresh blank disc, as after changing discs.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    bool ok = exportAudio(stamp);
+    for (const Track &t : qAsConst(m_tracks)) {
+        if (!ok || t.blockSize != 2048)
+            continue;
+        const QString name = QStringLiteral("disc-%1.iso").arg(stamp);
+        if (::truncate(QFile::encodeName(t.file).constData(), qint64(t.blocks) * 2048) != 0) {
+            m_storeError = errno;
+            ok = false;
+            break;
+        }
+        // The work folder lies in the export folder: the disc is renamed into place; a
+        // copy only where they are on different file systems.
+        int error = 0;
+        QString target = nameInto(t.file, m_exportFolder, name, &error);
+        if (target.isEmpty() && error == EXDEV)
+            target = copyInto(t.file, name, &error);
+        if (target.isEmpty()) {
+            m_storeError = error;
+            qWarning() << "virtual recorder: cannot put the disc into" << m_exportFolder << strerror(error);
+            ok = false;
+            break;
+        }
+        m_exported << target;
+    }
+    // The next burn finds a fresh blank disc, as after changing discs (a failed export
+    // too: what could not be kept is not kept half).
     clearTracks();
     m_discStatus = 0;
     m_sessions = 0;
     m_params = WriteParameters();
+    return ok;
+}
+
+QString SimulatedDrive::copyInto(const QString &from, const QString &name, int *error)
+{
+    QFile source(from);
+    NewFile copy;
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = EIO;
+        return QString();
+    }
+    if (!copy.create(m_exportFolder, name)) {
+        *error = copy.error();
+        return QString();
+    }
+    for (;;) {
+        const QByteArray chunk = source.read(4 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (!copy.write(chunk)) {
+            *error = copy.error();
+            return QString();
+        }
+    }
+    const QString path = copy.commit();
+    if (path.isEmpty())
+        *error = copy.error();
+    return path;
 }
 
 ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
@@ -1409,7 +1530,8 @@ ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
         m_discStatus = 1;
         return good();
     }
-    closeSession();
+    if (!closeSession())
+        return storeFailed(0);
     return good();
 }
 
@@ -1429,7 +1551,8 @@ ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
     if (m_saoEnd != 0) {
         if (m_saoNext == m_saoEnd) {
             m_saoNext = m_saoEnd = 0;
-            closeSession();
+            if (!closeSession())
+                return storeFailed(0);
         }
         return good();
     }
@@ -1440,9 +1563,8 @@ ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
         return good();
     }
     // Disc-at-once: the reserved track written whole is the finished disc.
-    if (m_reserved > 0 && open && open->start + open->blocks >= m_reserved) {
-        closeSession();
-    }
+    if (m_reserved > 0 && open && open->start + open->blocks >= m_reserved && !closeSession())
+        return storeFailed(0);
     return good();
 }
 
@@ -2125,7 +2247,8 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
         return check(SenseKey::IllegalRequest, 0x21, 0x00); // does not fit the disc
     for (Track &t : tracks) {
         t.file = m_storage + QStringLiteral("/track%1.bin").arg(t.number, 2, 10, QLatin1Char('0'));
-        QFile(t.file).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!createTrackFile(t.file))
+            return storeFailed(0);
     }
     m_tracks = tracks;
     // With CD-TEXT (lead-in data form 41h) the host writes from the start of the
@@ -2177,7 +2300,8 @@ ScsiResult SimulatedDrive::writeSessionAtOnce(quint32 lba, quint16 blocks, const
                 continue; // before track 1: its pre-gap, which no reader reaches
             if (t.blockSize != blockSize)
                 return check(SenseKey::IllegalRequest, 0x64, 0x00);
-            writeBlocks(t, quint32(at - t.start), payload.mid(i * blockSize, blockSize));
+            if (!writeBlocks(t, quint32(at - t.start), payload.mid(i * blockSize, blockSize)))
+                return storeFailed(0);
         }
     }
     m_saoNext += blocks;

@@ -157,6 +157,9 @@ public:
     bool trayLocked() const;
     QVector<Track> tracks() const;
     QStringList exportedFiles() const;
+    // The errno of the last write to the files behind the disc, or of its export, that
+    // failed (a full disk, a read-only folder); 0 when none did since the disc went in.
+    int storeError() const;
     QVector<QByteArray> commandLog() const;
     void clearCommandLog();
     // The bytes of 2048-byte sectors as stored (zeros where nothing was written).
@@ -195,14 +198,19 @@ private:
     Track *openTrack();
     quint32 nextWritable() const;
     void clearTracks();
-    void writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data);
+    // False (with storeError() set) when the file behind the disc could not take it.
+    [[nodiscard]] bool writeBlocks(Track &track, quint32 offsetBlocks, const QByteArray &data);
+    [[nodiscard]] bool createTrackFile(const QString &path);
+    // What a drive says when it cannot write: the job asks storeError() for the cause.
+    ScsiResult storeFailed(int error);
     QByteArray readStored(const Track &track, quint32 offsetBlocks, int count) const;
     // One 2352-byte audio sector as it lies on the disc (silence outside the tracks).
     QByteArray audioSectorOnDisc(qint64 lba) const;
     void addClosedTrack(const QString &fileName);
     void preloadIso(quint32 sectors);
-    void closeSession();
-    void exportAudio(const QString &stamp);
+    [[nodiscard]] bool closeSession();
+    [[nodiscard]] bool exportAudio(const QString &stamp);
+    QString copyInto(const QString &from, const QString &name, int *error);
     void advanceBusy();
     std::optional<quint16> busyProgress() const;
     bool startLong(const ScsiCommand &c, bool immediate, quint8 ascq, int ms, int polls,
@@ -298,5 +306,6 @@ private:
     ScsiResult writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload);
     QString m_exportFolder;
     QStringList m_exported;
+    int m_storeError = 0;
     QVector<QByteArray> m_log;
 };
