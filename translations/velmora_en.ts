@@ -1067,5 +1067,25 @@ Disc: </translation>
         <source>刻录失败：无法写入文件夹 %1</source>
         <translation>Burn failed: cannot write to the folder %1</translation>
     </message>
+    <message>
+        <source>文件已损坏，只能转换前 %1 秒</source>
+        <translation>Damaged file: only the first %1 s could be converted</translation>
+    </message>
+    <message>
+        <source>%1
+应有 %2 秒，只转换出 %3 秒</source>
+        <translation>%1
+It plays %2 s; only %3 s could be converted</translation>
+    </message>
+    <message>
+        <source>以下文件已损坏，只能转换出前面的一部分：
+%1
+
+仍要用转换出的部分刻录吗？</source>
+        <translation>These files are damaged; only their beginning could be converted:
+%1
+
+Burn them with the part that could be converted?</translation>
+    </message>
 </context>
 </TS>

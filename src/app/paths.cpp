@@ -96,6 +96,36 @@ QString appTempDirFor(const QString &appDir)
     return QDir::toNativeSeparators(perUserTempDir());
 }
 
+namespace {
+bool ownedSafely(const struct stat &st)
+{
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+} // namespace
+
+bool trustedBesideProgram(const QString &path)
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // A link is judged by what it leads to: it must still lie in the application folder.
+    if (canonical.isEmpty() || !canonical.startsWith(QFileInfo(appDir).canonicalFilePath() + QLatin1Char('/')))
+        return false;
+    QString folder = QFileInfo(appDir).canonicalFilePath();
+    QStringList steps = canonical.mid(folder.size() + 1).split(QLatin1Char('/'));
+    QString at = folder;
+    bool safe = true;
+    for (int i = -1; i < steps.size() && safe; ++i) {
+        if (i >= 0)
+            at += QLatin1Char('/') + steps.at(i);
+        struct stat st;
+        safe = ::lstat(QFile::encodeName(at).constData(), &st) == 0 && ownedSafely(st);
+    }
+    if (!safe)
+        qCWarning(lcJobs) << "not using" << path << "beside the program (someone else's, or writable by others):"
+                          << at << "- the system's copy instead";
+    return safe;
+}
+
 QString makeJobTempDir(std::optional<JobFolderLease> *lease)
 {
     return makeJobTempDirIn(appTempDir(), lease);

@@ -38,6 +38,12 @@ QString makeJobTempDirIn(const QString &tempDir, std::optional<JobFolderLease> *
 // failed while writing there most likely failed for that, and the user is told so.
 bool nearlyFull(const QString &folder);
 
+// A tool or library shipped beside the program (path inside the application folder) is
+// used only when it, and every folder from the application folder down to it, belongs to
+// the user or to root and can be written by nobody else: otherwise another local user
+// could have put their own program there for us to run. Said in the log when refused.
+bool trustedBesideProgram(const QString &path);
+
 // The per-user "temp" folder (writable application data location), created when missing.
 QString userTempDir();
 

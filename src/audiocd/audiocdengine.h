@@ -31,6 +31,7 @@ struct DiscOptions
 {
     int pauseSectors = audio::kPauseSectors;
     cdtext::Album text;
+    QStringList acceptShort; // damaged sources whose decodable part the user accepted
 };
 
 // How a disc was written, for the check after it.

@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
 #include "audiocd/audiocdengine.h"
+#include "media/mymediainfo.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -86,6 +87,13 @@ Outcome AudioCdJob::run(JobObserver &observer)
     // Counted in files decoded, then bytes written, then tracks checked.
     const int count = m_sources.size();
     QStringList wavs;
+    struct Short
+    {
+        int index;
+        qint64 convertedMs;
+        qint64 playingMs;
+    };
+    QList<Short> shortFiles;
     for (int i = 0; i < m_sources.size(); ++i) {
         observer.stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
         observer.progress({i, count});
@@ -105,6 +113,23 @@ Outcome AudioCdJob::run(JobObserver &observer)
             return end(failed(QCoreApplication::translate("Velmora", "音乐转码失败！"), cause), false);
         }
         process->readAllStandardError(); // what a good run said is not kept
+        // ffmpeg reads a damaged file to where it breaks and still ends well: the
+        // samples it made are measured against the file's playing time.
+        MyMediaInfo probe;
+        probe.probe(m_sources.at(i));
+        QFile made(wav);
+        const audiocd::PcmSpan span = made.open(QIODevice::ReadOnly) ? audiocd::findPcmData(made) : audiocd::PcmSpan();
+        const qint64 convertedMs = span.bytes * 1000 / (44100 * 4);
+        if (cutShort(convertedMs, probe.audioDuration()) && !m_options.acceptShort.contains(m_sources.at(i)))
+            shortFiles.append({i, convertedMs, probe.audioDuration()});
+    }
+    if (!shortFiles.isEmpty()) {
+        Outcome outcome = failed(QCoreApplication::translate("Velmora", "音乐转码失败！"), Result::SourceUnreadable);
+        for (const Short &cut : qAsConst(shortFiles)) {
+            observer.itemEnded(cut.index, cutShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs));
+            outcome.cutShort << m_sources.at(cut.index);
+        }
+        return end(outcome, false);
     }
 
     setStage(Stage::WritingDisc);

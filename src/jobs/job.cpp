@@ -28,6 +28,20 @@ Outcome Job::failed(const QString &text, ResultCode code) const
     return Outcome::failure(text, code);
 }
 
+bool Job::cutShort(qint64 convertedMs, qint64 playingMs)
+{
+    return playingMs > 0 && convertedMs + 1000 < playingMs;
+}
+
+ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs)
+{
+    return ItemResult{Status::Failed,
+                      QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").arg(convertedMs / 1000),
+                      QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
+                          .arg(source).arg(playingMs / 1000).arg(convertedMs / 1000),
+                      0};
+}
+
 Outcome Job::failedOnVirtual(const QString &text, ResultCode code) const
 {
     const ResultCode own = DriveModel::current() ? DriveModel::current()->virtualRecorderStoreError() : Result::Ok;

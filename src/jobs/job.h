@@ -85,6 +85,9 @@ struct Outcome
     QList<LeftOut> leftOut;           // sources' entries that are not on the disc
     int underrunPauses = 0;           // times the drive waited for data (the disc is fine)
     std::optional<int> offsetSamples; // the recorder's audio offset the check allowed for
+    // Sources that decoded only in part (a damaged file ffmpeg read to where it broke):
+    // the job failed on them; run again with them accepted, their part is used.
+    QStringList cutShort;
 
     // Succeeded, with notes or without.
     bool ok() const { return succeeded(status); }
@@ -138,6 +141,10 @@ protected:
     // A write to the virtual recorder that failed for its folder (full, not writable)
     // says so and names the folder; otherwise failed(text, code).
     Outcome failedOnVirtual(const QString &text, ResultCode code) const;
+    // A source converted to convertedMs of its playingMs: more than a second short is a
+    // damaged file, unless the user accepted its part (accepted). Its row says so.
+    static bool cutShort(qint64 convertedMs, qint64 playingMs);
+    static ItemResult cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs);
 
 private:
     CancelFlag m_cancel;

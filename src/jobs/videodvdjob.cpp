@@ -592,6 +592,24 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     };
     if (!transcode(jobFolder, &outputs))
         return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), why());
+    // ffmpeg reads a damaged file to where it breaks and still ends well: each title's
+    // length is measured against its file's playing time.
+    QStringList cut;
+    for (int i = 0; i < outputs.size(); ++i) {
+        MyMediaInfo probe;
+        probe.probe(outputs.at(i));
+        const qint64 convertedMs = qMax(probe.videoDuration(), probe.audioDuration());
+        const QString &source = m_params.files.at(i);
+        if (cutShort(convertedMs, m_durations.value(i)) && !m_params.acceptShort.contains(source)) {
+            observer.itemEnded(i, cutShortRow(source, convertedMs, m_durations.value(i)));
+            cut << source;
+        }
+    }
+    if (!cut.isEmpty()) {
+        Outcome outcome = stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::SourceUnreadable);
+        outcome.cutShort = cut;
+        return outcome;
+    }
     m_step = VideoStep::Authoring;
     observer.stageText(QCoreApplication::translate("Velmora", "正在生成 DVD 结构"));
     observer.progress({}); // dvdauthor says what it has done, never of how much

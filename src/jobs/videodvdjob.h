@@ -47,6 +47,7 @@ struct VideoDvdParams
     DriveRef drive;     // a recorder, or the virtual recorder
     QStringList files;
     QString authorInto; // set: convert and author into this folder (VIDEO_TS), write no disc
+    QStringList acceptShort; // damaged files whose convertible part the user accepted
 };
 
 // One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second

@@ -1,5 +1,7 @@
 #include "media/mymediainfo.h"
 
+#include "app/paths.h"
+
 #include "app/logging.h"
 
 #include <QCoreApplication>
@@ -32,7 +34,7 @@ bool loadLibrary()
         triedAppFolder = true;
         const QByteArray local = QFile::encodeName(QCoreApplication::applicationDirPath()
                                                    + QStringLiteral("/" MEDIAINFODLL_NAME));
-        if (QFileInfo::exists(QString::fromLocal8Bit(local)))
+        if (QFileInfo::exists(QFile::decodeName(local)) && trustedBesideProgram(QFile::decodeName(local)))
             dlopen(local.constData(), RTLD_LAZY | RTLD_GLOBAL);
     }
     // A failed load is tried again on the next probe.

@@ -135,6 +135,7 @@ void CDBurnerMainWT::startJob(const DriveEntry &drive)
         discPerformer.clear();
     audiocd::DiscOptions options;
     options.pauseSectors = param->pauseSectors();
+    options.acceptShort = acceptedShort();
     options.text.disc = {discTitle, discPerformer};
     const QList<int> rows = jobRows();
     for (int i = 0; i < files.size(); ++i) {

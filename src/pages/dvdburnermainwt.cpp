@@ -61,6 +61,7 @@ void DVDBurnerMainWT::startJob(const DriveEntry &drive)
     DVDBurnerParamWT *param = m_center->paramWidget();
     beginJob();
     jobs::VideoDvdParams params;
+    params.acceptShort = acceptedShort();
     params.standard = jobs::TvStandard(param->standardCombo()->currentData().toInt());
     params.aspect = jobs::FrameAspect(param->aspectCombo()->currentData().toInt());
     params.drive = drive;

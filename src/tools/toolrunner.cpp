@@ -37,7 +37,7 @@ QString programPath(const QString &name)
 {
     const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD/") + name;
     const QFileInfo info(bundled);
-    if (info.isFile() && info.isExecutable())
+    if (info.isFile() && info.isExecutable() && trustedBesideProgram(bundled))
         return bundled;
     return QStandardPaths::findExecutable(name);
 }

@@ -10,6 +10,7 @@
 #include "widgets/capacitybar.h"
 #include "widgets/centershowwt.h"
 #include "widgets/filelistarea.h"
+#include "widgets/mydialog.h"
 #include "widgets/mytable.h"
 #include "widgets/openplace.h"
 #include "widgets/operbtnbar.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -351,15 +353,32 @@ void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
 {
     connect(runner, &jobs::JobRunner::itemEnded, this, &MediaBurnPanel::onItemEnded);
     connect(runner, &jobs::JobRunner::resultAt, this, &MediaBurnPanel::onResultAt);
+    m_cutShort.clear();
     connect(runner, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &outcome) {
         if (!outcome.ok() && !outcome.reason().isEmpty())
             onFailureReason(outcome.reason());
+        m_cutShort = outcome.cutShort;
         finishJob(outcome);
     });
     connect(runner, &QThread::finished, runner, &QObject::deleteLater);
     m_progress->watchRunner(runner, !drive.isVirtual);
     runner->start(QThread::InheritPriority);
     m_progress->exec();
+    // Files that could only be converted in part: the user may still want what there is
+    // (a film that breaks in its last minute); asked once the result was read.
+    if (!m_cutShort.isEmpty()) {
+        const QStringList cut = m_cutShort;
+        m_cutShort.clear();
+        QStringList names;
+        for (const QString &path : cut)
+            names << QFileInfo(path).fileName();
+        if (MyDialog::ask(QCoreApplication::translate("Velmora", "以下文件已损坏，只能转换出前面的一部分：\n%1\n\n"
+                                                      "仍要用转换出的部分刻录吗？").arg(names.join(QLatin1Char('\n'))), this)) {
+            m_acceptShort += cut;
+            // Again from the checks: the disc may have changed meanwhile.
+            QTimer::singleShot(0, this, &MediaBurnPanel::burn);
+        }
+    }
 }
 
 void MediaBurnPanel::finishJob(const jobs::Outcome &outcome)

@@ -81,6 +81,8 @@ protected:
     // runner's reports go to the dialog and the rows, its outcome ends the job. The
     // cancel button asks first while a real disc is being written.
     void startRunner(jobs::JobRunner *runner, const DriveRef &drive);
+    // Damaged files the user chose to burn as far as they could be converted.
+    QStringList acceptedShort() const { return m_acceptShort; }
 
 signals:
     // Rows came, went, or learnt their playing time: the room shown may have changed.
@@ -114,6 +116,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     bool m_burnWhenProbed = false;
     QList<int> m_jobRows; // the row of each file of the running job
+    QStringList m_cutShort; // the last job's damaged files
+    QStringList m_acceptShort;
     QString m_resultFolder;
     QStringList m_resultFiles;
     MediumInfo m_medium;  // what the chosen drive held when last asked

@@ -35,6 +35,8 @@ private slots:
     void discAtOnce_data();
     void discAtOnce();
     void undecodableThirdFile();
+    void damagedFileCutShort_data();
+    void damagedFileCutShort();
     void unusableMedia_data();
     void unusableMedia();
     void tooLongForTheDisc();
@@ -340,6 +342,50 @@ void TestAudioCd::undecodableThirdFile()
     // By default nothing of a failed job stays behind.
     QCOMPARE(runJob(files, driveAt(fixture.node(0))).failed, QStringLiteral("音乐转码失败！"));
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+}
+
+// A file that breaks part-way decodes "well" to where it breaks: the job measures what it
+// got against the file's playing time and fails that row saying how much there is,
+// unless the user accepted the part.
+void TestAudioCd::damagedFileCutShort_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("not accepted") << false;
+    QTest::newRow("its part accepted") << true;
+}
+
+void TestAudioCd::damagedFileCutShort()
+{
+    QFETCH(bool, accepted);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    const QString good = media::makeTone(m_dir.filePath(QStringLiteral("whole.flac")), 1.0);
+    const QString damaged = media::makeTone(m_dir.filePath(QStringLiteral("damaged-%1.flac").arg(accepted)), 12.0);
+    QFile cut(damaged);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() * 4 / 10)); // about the first five seconds left
+    cut.close();
+    audiocd::DiscOptions options;
+    if (accepted)
+        options.acceptShort << damaged;
+    struct Rows : jobs::JobObserver
+    {
+        QMap<int, jobs::ItemResult> rows;
+        void itemEnded(int item, const jobs::ItemResult &result) override { rows.insert(item, result); }
+    } rows;
+    const jobs::Outcome outcome = jobs::AudioCdJob({good, damaged}, driveAt(fixture.node(0)), options).run(rows);
+    if (accepted) {
+        QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+        QCOMPARE(drive->tracks().size(), 2);
+        return;
+    }
+    QCOMPARE(outcome.status, jobs::Status::Failed);
+    QCOMPARE(outcome.cutShort, QStringList{damaged});
+    QVERIFY(drive->tracks().isEmpty());
+    QCOMPARE(rows.rows.keys(), QList<int>{1});
+    QVERIFY2(rows.rows[1].text.startsWith(QStringLiteral("文件已损坏，只能转换前 ")), qPrintable(rows.rows[1].text));
+    QVERIFY2(rows.rows[1].detail.contains(QStringLiteral("应有 12 秒")), qPrintable(rows.rows[1].detail));
 }
 
 void TestAudioCd::unusableMedia_data()

@@ -17,6 +17,7 @@
 #include "widgets/progressdialog.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -35,6 +36,8 @@ private slots:
     void burnToVirtualRecorder();
     void cancelFromTheDialog();
     void fileThatFailsTheJobSaysSo();
+    void damagedFileAskedThenBurnt_data();
+    void damagedFileAskedThenBurnt();
     void roomShownAndChecked();
     void discNameFromTags();
 
@@ -264,6 +267,58 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
 
 // The bar under the list measures the list against the CD in the drive; a list that does
 // not fit is refused before any decoding, with the excess.
+void TestAudioPanel::damagedFileAskedThenBurnt_data()
+{
+    addLanguageRows();
+}
+
+// A file that breaks part-way fails the burn saying how much of it there is; asked
+// afterwards, the user takes the part, and the burn runs again with it.
+void TestAudioPanel::damagedFileAskedThenBurnt()
+{
+    QFETCH(QString, language);
+    InterfaceLanguage speaking(language);
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder-damaged-") + language);
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
+    const QString good = media::makeTone(m_dir.filePath(QStringLiteral("whole-%1.flac").arg(language)), 1.0);
+    const QString damaged = media::makeTone(m_dir.filePath(QStringLiteral("damaged-%1.flac").arg(language)), 12.0);
+    QFile cut(damaged);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() * 4 / 10));
+    cut.close();
+    CDBurnerMainWT panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(damaged)});
+    QTRY_VERIFY(!panel.isProbing());
+    QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
+    // The question after the failure, answered yes as a user would.
+    QString asked;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&asked] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible() && box->objectName() == QLatin1String("questionBox")) {
+                asked = box->text();
+                box->buttons().value(0)->click();
+            }
+        }
+    });
+    answer.start(50);
+    const QString first = runProgressDialog(panel.progressDialog(), [&panel] {
+        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    }, 120000);
+    QCOMPARE(first.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "音乐转码失败！"));
+    QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").section(QLatin1Char('%'), 0, 0)),
+             qPrintable(panel.listArea()->rowStatus(1)));
+    QTRY_VERIFY(!asked.isEmpty());
+    QVERIFY2(asked.contains(QFileInfo(damaged).fileName()), qPrintable(asked));
+    const QString second = runProgressDialog(panel.progressDialog(), [] {}, 120000);
+    QCOMPARE(second.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
+    QCOMPARE(QDir(recorder).entryList({QStringLiteral("*.wav")}).size(), 2);
+}
+
 void TestAudioPanel::roomShownAndChecked()
 {
     DriveFixture fixture;

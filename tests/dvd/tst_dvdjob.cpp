@@ -35,6 +35,7 @@ private slots:
     void writeErrorDespiteExitZero();
     void awkwardSourcePath();
     void corruptInputStopsAtOnce();
+    void damagedClipCutShort();
     void missingFfmpeg();
     void cancelledWhileConverting_data();
     void cancelledWhileConverting();
@@ -60,7 +61,10 @@ void TestDvdJob::initTestCase()
     const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
     QVERIFY(QDir().mkpath(bundled));
     QFile::remove(bundled + QStringLiteral("/growisofs"));
-    QVERIFY(QFile::link(QStringLiteral(FAKE_GROWISOFS), bundled + QStringLiteral("/growisofs")));
+    // A copy, not a link out of the program's folder: a tool beside the program is used
+    // only when it lies there, closed to others.
+    QVERIFY(QFile::copy(QStringLiteral(FAKE_GROWISOFS), bundled + QStringLiteral("/growisofs")));
+    QVERIFY(QFile::setPermissions(bundled + QStringLiteral("/growisofs"), QFileDevice::Permissions(0x7755)));
     clearDirContents(appTempDir());
 }
 
@@ -326,6 +330,35 @@ void TestDvdJob::corruptInputStopsAtOnce()
     // By default a failed job leaves no work folder behind.
     QVERIFY(runJob(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard, {junk.fileName(), good}, 0).failedStep == jobs::VideoStep::Converting);
     QVERIFY(QDir(appTempDir()).entryList({QStringLiteral("temp_*")}, QDir::Dirs).isEmpty());
+}
+
+// A clip that breaks part-way converts "well" to where it breaks: its title would be
+// cut short on the disc without a word. The job measures it and fails its row.
+void TestDvdJob::damagedClipCutShort()
+{
+    const QString damaged = media::makeClip(m_dir.filePath(QStringLiteral("damaged.mkv")), QStringLiteral("160x120"),
+                                            QStringLiteral("25"), 12.0, true);
+    QFile cut(damaged);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() * 4 / 10));
+    cut.close();
+    jobs::VideoDvdParams params;
+    params.files = QStringList{damaged};
+    params.authorInto = m_dir.filePath(QStringLiteral("damaged-authored"));
+    struct Rows : jobs::JobObserver
+    {
+        QMap<int, jobs::ItemResult> rows;
+        void itemEnded(int item, const jobs::ItemResult &result) override { rows.insert(item, result); }
+    } rows;
+    const jobs::Outcome outcome = jobs::VideoDvdJob(params).run(rows);
+    QCOMPARE(outcome.status, jobs::Status::Failed);
+    QCOMPARE(outcome.cutShort, QStringList{damaged});
+    QVERIFY2(rows.rows.value(0).text.startsWith(QStringLiteral("文件已损坏，只能转换前 ")), qPrintable(rows.rows.value(0).text));
+    // Accepted, its part is authored.
+    params.acceptShort = QStringList{damaged};
+    Rows again;
+    QCOMPARE(jobs::VideoDvdJob(params).run(again).text, QStringLiteral("完成"));
+    QVERIFY(QFileInfo::exists(params.authorInto + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
 }
 
 void TestDvdJob::missingFfmpeg()

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 // Running external tools: found, started, waited for, judged by their exit code only.
 class TestToolRunner : public QObject
 {
@@ -13,6 +15,7 @@ private slots:
     void standardInputIsClosed();
     void overlongRunIsKilled();
     void stalledToolIsStopped();
+    void bundledToolWins_data();
     void bundledToolWins();
     void toolEndsWithItsStarter();
 };
@@ -117,8 +120,22 @@ void TestToolRunner::stalledToolIsStopped()
     QVERIFY(!stalled);
 }
 
+void TestToolRunner::bundledToolWins_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("ours, closed to others") << "ours" << true;
+    QTest::newRow("writable by everyone") << "open-file" << false;
+    QTest::newRow("its folder writable by everyone") << "open-folder" << false;
+    QTest::newRow("another user's") << "other-user" << false;
+}
+
+// A tool beside the program wins over the system's, but only one nobody else could have
+// put there.
 void TestToolRunner::bundledToolWins()
 {
+    QFETCH(QString, owner);
+    QFETCH(bool, used);
     const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/decoder/STD");
     QVERIFY(QDir().mkpath(bundled));
     const QString script = bundled + QStringLiteral("/velmora-probe-tool");
@@ -126,7 +143,28 @@ void TestToolRunner::bundledToolWins()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\necho \"$PWD\"\nexit 7\n");
     file.close();
-    file.setPermissions(file.permissions() | QFile::ExeOwner);
+    QVERIFY(QFile::setPermissions(script, QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(bundled, QFileDevice::Permissions(0x7755)));
+    struct Restore {
+        QString script, folder;
+        ~Restore()
+        {
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+            QFile::remove(script);
+        }
+    } restore{script, bundled};
+    if (owner == QLatin1String("open-file")) {
+        QVERIFY(QFile::setPermissions(script, QFileDevice::Permissions(0x7777)));
+    } else if (owner == QLatin1String("open-folder")) {
+        QVERIFY(QFile::setPermissions(bundled, QFileDevice::Permissions(0x7777)));
+    } else if (owner == QLatin1String("other-user")) {
+        if (::chown(QFile::encodeName(script).constData(), 65534, 65534) != 0)
+            QSKIP("only root can give a file to another user");
+    }
+    if (!used) {
+        QVERIFY(tools::programPath(QStringLiteral("velmora-probe-tool")).isEmpty());
+        return;
+    }
     QCOMPARE(tools::programPath(QStringLiteral("velmora-probe-tool")), script);
     tools::ToolProcess process;
     QVERIFY(!tools::run(&process, QStringLiteral("velmora-probe-tool"), {}, "test:"));
