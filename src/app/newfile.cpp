@@ -68,7 +68,7 @@ bool NewFile::create(const QString &folder, const QString &finalName)
     m_dirFd = openFolder(folder);
     if (m_dirFd < 0) {
         m_error = errno;
-        qWarning() << "cannot open the folder" << folder << strerror(errno);
+        qWarning() << "cannot open the folder" << folder << strerror(m_error);
         return false;
     }
     const QByteArray base = "." + QFile::encodeName(finalName) + "." + QByteArray::number(::getpid());

@@ -194,7 +194,8 @@ QString makeJobTempDirIn(const QString &tempDir, std::optional<JobFolderLease> *
         if (::mkdirat(parent.fd, QFile::encodeName(name).constData(), 0700) == 0)
             break;
         if (errno != EEXIST) {
-            qCWarning(lcJobs) << "cannot make a job folder in" << tempDir << strerror(errno);
+            const int why = errno; // the stream below may change it
+            qCWarning(lcJobs) << "cannot make a job folder in" << tempDir << strerror(why);
             return QString();
         }
         name = stamp + QLatin1Char('_') + QString::number(n);

@@ -29,7 +29,8 @@ QString privateRuntimeDir()
     const QString dir = ownRuntime ? runtime + QStringLiteral("/velmora")
                                    : QDir::tempPath() + QStringLiteral("/velmora-%1").arg(::getuid());
     if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcUi) << "cannot make the private folder" << dir << strerror(errno);
+        const int why = errno; // the stream below may change it
+        qCWarning(lcUi) << "cannot make the private folder" << dir << strerror(why);
         return QString();
     }
     if (!isPrivateFolder(dir)) {
@@ -62,7 +63,8 @@ bool SingleInstanceGuard::tryAcquire()
     }
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        qCWarning(lcUi) << "cannot open the lock" << m_path << strerror(errno) << ": starting without the one-copy guard";
+        const int why = errno; // the stream below may change it
+        qCWarning(lcUi) << "cannot open the lock" << m_path << strerror(why) << ": starting without the one-copy guard";
         return true;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)

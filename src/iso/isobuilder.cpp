@@ -88,7 +88,8 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, cons
     // thousands of files costs no stat per entry beyond the one that sizes a file.
     DIR *dir = opendir(folder.constData());
     if (!dir) {
-        qCWarning(lcIso) << "cannot read the folder" << QFile::decodeName(folder) << strerror(errno);
+        const int why = errno; // the stream below may change it
+        qCWarning(lcIso) << "cannot read the folder" << QFile::decodeName(folder) << strerror(why);
         note(walk, folder, LeftOutReason::Unreadable);
         return;
     }

@@ -196,6 +196,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
         made = layout.createResultImage(&code);
         if (!made)
             return failed(burnFailed, code);
+        // A source on a hung share is walked away from when the user stops.
+        made->setCancelCheck(cancelCheck());
         image = made->imageStream();
     }
     const qint64 bytes = image->size();

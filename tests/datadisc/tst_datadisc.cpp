@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <QtEndian>
 
+#include <thread>
+
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
 
@@ -151,6 +153,7 @@ private slots:
     void everySourceOnTheDiscOrNamed();
     void sourceFailingMidBurnIsNamed_data();
     void sourceFailingMidBurnIsNamed();
+    void hungSourceCanBeStopped();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -323,6 +326,33 @@ void TestDataDisc::sourceFailingMidBurnIsNamed()
     const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
     QCOMPARE(outcome.status, jobs::Status::Failed);
     QCOMPARE(outcome.text, expected.arg(source));
+}
+
+// A source on a mount that stopped answering keeps the drive waiting: the user's stop
+// ends the burn within a moment, and the disc is closed as after any stop.
+void TestDataDisc::hungSourceCanBeStopped()
+{
+    FaultyMount mount({QStringLiteral("hangs.bin")});
+    if (!mount.mounted())
+        QSKIP("FUSE cannot be mounted here");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::BlankDvdPlusR);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{mount.path(QStringLiteral("hangs.bin"))};
+    jobs::DataDiscJob job(params);
+    Log log;
+    std::thread stopper([&job] {
+        QThread::msleep(1500);
+        job.cancel();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const jobs::Outcome outcome = job.run(log);
+    stopper.join();
+    QCOMPARE(outcome.status, jobs::Status::Cancelled);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDataDisc::imageFileBurnt()

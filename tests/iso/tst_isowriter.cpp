@@ -46,6 +46,7 @@ private slots:
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
     void failedMountSaysUnreadable();
+    void hungMountCanBeStopped();
 
 private:
     QString file(const QString &relative, const QByteArray &content);
@@ -732,6 +733,34 @@ void TestIsoWriter::failedMountSaysUnreadable()
     QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
     QCOMPARE(result->failedSourceReason(), Result::SourceReadFailed);
     QCOMPARE(result->failedSource(), mount.path(QStringLiteral("broken.bin")));
+}
+
+// A source on a mount that stopped answering (its reads wait in the kernel, deaf to
+// signals): the image is stopped when the user stops it, never waited on forever.
+void TestIsoWriter::hungMountCanBeStopped()
+{
+    FaultyMount mount({QStringLiteral("hangs.bin")});
+    if (!mount.mounted())
+        QSKIP("FUSE cannot be mounted here");
+    FileSystemImage image;
+    addFolderTree(image.root(), mount.folder());
+    ResultCode code = Result::Ok;
+    std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
+    QVERIFY(result);
+    QElapsedTimer clock;
+    clock.start();
+    result->setCancelCheck([&clock] { return clock.elapsed() > 1000; });
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    QCOMPARE(result->writeTo(out.handle()), Result::Cancelled);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Read as a stream, the same.
+    clock.restart();
+    const std::unique_ptr<QIODevice> stream = result->imageStream();
+    QByteArray sink(int(stream->size()), '\0');
+    QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(result->failedSource().isEmpty()); // stopped, not failed
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()

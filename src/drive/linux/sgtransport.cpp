@@ -59,8 +59,10 @@ SgTransport *SgTransport::open(const QString &node, int *error, TransportAccess 
             *error = EBUSY;
             return nullptr;
         }
-        if (sibling < 0)
-            qCDebug(lcDrive) << "not holding" << generic << ":" << strerror(errno);
+        if (sibling < 0) {
+            const int why = errno; // the stream below may change it
+            qCDebug(lcDrive) << "not holding" << generic << ":" << strerror(why);
+        }
     }
     *error = 0;
     return new SgTransport(fd, node, sibling);
@@ -142,7 +144,7 @@ ScsiResult SgTransport::executeOnce(const ScsiCommand &command, const QByteArray
 
     if (ioctl(m_fd, SG_IO, &io) < 0) {
         result.transportError = errno;
-        qCWarning(lcDrive) << "SG_IO failed on" << m_node << ":" << strerror(errno);
+        qCWarning(lcDrive) << "SG_IO failed on" << m_node << ":" << strerror(result.transportError);
         return result;
     }
     // host_status: the adapter lost the device (unplugged drive, time-out, reset);

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "iso/fsimage/isoformat.h"
+#include "iso/fsimage/patientio.h"
 #include "iso/fsimage/udfformat.h"
 
 #include <QDebug>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------------
 // Composition
@@ -1207,6 +1209,41 @@ bool unchangedSince(int fd, const struct stat &opened)
            && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
 }
 
+// A read of a source that may hang, on the patient worker and into a buffer of the
+// task's own, copied out once it returned. False with errno set when it failed;
+// *abandoned when the user stopped first (the read is left to end by itself).
+bool patientRead(PatientIo &io, int fd, char *into, qint64 count, qint64 offset,
+                 const std::function<bool()> &cancelled, bool *abandoned)
+{
+    struct Read
+    {
+        std::vector<char> data;
+        bool ok = false;
+        int error = 0;
+    };
+    auto read = std::make_shared<Read>();
+    read->data.resize(size_t(count));
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); // closed by the task, whenever it ends
+    if (own < 0)
+        return false;
+    const bool finished = io.run([read, own, count, offset] {
+        read->ok = readFully(own, read->data.data(), count, offset);
+        read->error = errno;
+        ::close(own);
+    }, cancelled);
+    if (!finished) {
+        *abandoned = true;
+        errno = ECANCELED;
+        return false;
+    }
+    if (!read->ok) {
+        errno = read->error;
+        return false;
+    }
+    memcpy(into, read->data.data(), size_t(count));
+    return true;
+}
+
 // Why a source failed an image, from the error of opening or reading it: changed (grew,
 // shrank, was rewritten, replaced or removed) or not readable (a mount that failed, a
 // disk error, no permission).
@@ -1265,6 +1302,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         return ok;
     };
     std::vector<char> copyBuffer;
+    std::unique_ptr<PatientIo> patient;
 
     for (size_t i = 0; i < layout.dataOrder.size(); ++i) {
         if (m_cancelled && m_cancelled())
@@ -1284,6 +1322,14 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         bool ok = true;
         bool readFailed = true; // which side failed, when one did
         bool cancelled = false;
+        // A source on a share or a FUSE mount is read where the job can walk away from it.
+        const bool risky = mayHang(src);
+        if (risky && !patient)
+            patient = std::make_unique<PatientIo>();
+        const auto readSource = [&](char *into, qint64 count, qint64 offset) {
+            return risky ? patientRead(*patient, src, into, count, offset, m_cancelled, &cancelled)
+                         : readFully(src, into, count, offset);
+        };
         if (f->size < kSmall) {
             if (!batch.isEmpty() && batchStart + batch.size() != at) {
                 // Sector padding of the previous file: keep the batch contiguous.
@@ -1293,7 +1339,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                 batchStart = at;
             const int offset = batch.size();
             batch.resize(offset + int(f->size));
-            ok = readFully(src, batch.data() + offset, f->size, 0);
+            ok = readSource(batch.data() + offset, f->size, 0);
             if (ok && batch.size() >= kBatch) {
                 readFailed = false;
                 ok = flush();
@@ -1312,7 +1358,13 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                     cancelled = true;
                     break;
                 }
-                const ssize_t moved = copy_file_range(src, &inOff, out, &outOff, size_t(qMin(left, kPiece)), 0);
+                // The kernel's copy cannot be walked away from: a risky source goes
+                // through user space.
+                ssize_t moved = -1;
+                if (risky)
+                    errno = EXDEV; // as if the kernel could not copy between these files
+                else
+                    moved = copy_file_range(src, &inOff, out, &outOff, size_t(qMin(left, kPiece)), 0);
                 if (moved > 0) {
                     left -= moved;
                     continue;
@@ -1341,7 +1393,9 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                         break;
                     }
                     const qint64 n = qMin<qint64>(left, qint64(copyBuffer.size()));
-                    readFailed = !readFully(src, copyBuffer.data(), n, inOff);
+                    readFailed = !readSource(copyBuffer.data(), n, inOff);
+                    if (cancelled)
+                        break;
                     ok = !readFailed && writeFully(out, copyBuffer.data(), n, outOff);
                     inOff += n;
                     outOff += n;
@@ -1382,8 +1436,9 @@ ResultCode FileSystemImageResult::writeTo(int out) const
 class ImageStream : public QIODevice
 {
 public:
-    ImageStream(std::shared_ptr<const iso::Layout> layout, std::shared_ptr<SourceFailure> failure)
-        : m_layout(std::move(layout)), m_failure(std::move(failure))
+    ImageStream(std::shared_ptr<const iso::Layout> layout, std::shared_ptr<SourceFailure> failure,
+                std::function<bool()> cancelled)
+        : m_layout(std::move(layout)), m_failure(std::move(failure)), m_cancelled(std::move(cancelled))
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
@@ -1433,7 +1488,15 @@ protected:
                     // The file's last bytes are sent only when it still is as it was
                     // opened: a file written while it was read is not burnt half old,
                     // half new.
-                    bool ok = openFor(index) && readFully(m_fd, data + done, chunk, inFile);
+                    bool abandoned = false;
+                    bool ok = openFor(index)
+                              && (m_risky ? patientRead(patient(), m_fd, data + done, chunk, inFile, m_cancelled, &abandoned)
+                                          : readFully(m_fd, data + done, chunk, inFile));
+                    if (abandoned) {
+                        // Stopped while a hung source was read: nobody waits for it.
+                        setErrorString(QStringLiteral("cancelled"));
+                        return -1;
+                    }
                     if (ok && inFile + chunk == f->size && !unchangedSince(m_fd, m_opened)) {
                         ok = false;
                         errno = ESTALE;
@@ -1465,11 +1528,23 @@ private:
             ::close(m_fd);
         m_fd = openSource(*m_layout->dataOrder[index], &m_opened);
         m_fdIndex = index;
+        m_risky = m_fd >= 0 && mayHang(m_fd);
         return m_fd >= 0;
     }
 
     std::shared_ptr<const iso::Layout> m_layout;
+    PatientIo &patient()
+    {
+        // A stream walked away from a hung read is not read again: a fresh worker.
+        if (!m_patient || m_patient->abandoned())
+            m_patient = std::make_unique<PatientIo>();
+        return *m_patient;
+    }
+
     std::shared_ptr<SourceFailure> m_failure;
+    std::function<bool()> m_cancelled;
+    std::unique_ptr<PatientIo> m_patient;
+    bool m_risky = false;
     int m_fd = -1;
     struct stat m_opened {};
     size_t m_fdIndex = size_t(-1);
@@ -1477,5 +1552,5 @@ private:
 
 std::unique_ptr<QIODevice> FileSystemImageResult::imageStream() const
 {
-    return std::make_unique<ImageStream>(m_layout, m_failure);
+    return std::make_unique<ImageStream>(m_layout, m_failure, m_cancelled);
 }

@@ -83,7 +83,9 @@ public:
     // Writes the whole image to fd from its current position; file data moves with
     // copy_file_range where the kernel can. Returns the layer's result code.
     [[nodiscard]] ResultCode writeTo(int fd) const;
-    // Asked between files while writing; true stops the write with Result::Cancelled.
+    // Asked between files while writing, and while a source on a share or a FUSE mount is
+    // read (by writeTo and by streams made after it is set); true stops the write with
+    // Result::Cancelled, or the stream's read with an error.
     void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // After a failed writeTo, or a failed read of one of its streams: the source file
     // that failed it, when one did, and why: Result::SourceChanged (changed or gone since
