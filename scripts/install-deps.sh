@@ -34,6 +34,8 @@ test_pkgs=(
   desktop-file-utils appstream
   # logind on a private bus for the keep-awake tests
   dbus-daemon python3-dbusmock
+  # the parsers' fuzz targets (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-14-dev
 )
 
 want=("${build_pkgs[@]}")

@@ -6,10 +6,15 @@ namespace isoread {
 
 namespace {
 constexpr int kSector = 2048;
+// A folder of a million names takes some 64 MiB: a disc claiming more is damaged or
+// hostile, and is not read sector by sector into memory.
+constexpr quint32 kMaxFolderBytes = 64u << 20;
 
 bool readFolder(const SectorReader &read, quint32 lba, quint32 size, QList<Entry> *entries)
 {
-    const int sectors = int((size + kSector - 1) / kSector);
+    if (size > kMaxFolderBytes)
+        return false;
+    const int sectors = int((qint64(size) + kSector - 1) / kSector);
     const QByteArray data = read(lba, sectors);
     if (data.size() != sectors * kSector)
         return false;
@@ -23,6 +28,8 @@ bool readFolder(const SectorReader &read, quint32 lba, quint32 size, QList<Entry
             return false;
         const char *r = data.constData() + at;
         const int idLength = quint8(r[32]);
+        if (33 + idLength > length) // a name running past its own record
+            return false;
         const QByteArray id(r + 33, idLength);
         if (!(idLength == 1 && (id[0] == 0 || id[0] == 1))) {
             Entry e;

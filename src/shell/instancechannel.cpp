@@ -35,9 +35,9 @@ bool peerIsMe(qintptr descriptor)
     return credentials.uid == ::getuid();
 }
 
-// A whole message in buffer: the paths; nothing while it is still coming; error set when
-// it can never be one.
-std::optional<QStringList> parse(const QByteArray &buffer, bool *error)
+} // namespace
+
+std::optional<QStringList> parseMessage(const QByteArray &buffer, bool *error)
 {
     *error = false;
     if (buffer.size() < kMagicSize + 4)
@@ -70,8 +70,6 @@ std::optional<QStringList> parse(const QByteArray &buffer, bool *error)
     }
     return paths;
 }
-} // namespace
-
 QString channelPath()
 {
     const QString dir = privateRuntimeDir();
@@ -140,7 +138,7 @@ void Channel::accept(QLocalSocket *socket)
     connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
         *buffer += socket->readAll();
         bool error = false;
-        const std::optional<QStringList> paths = parse(*buffer, &error);
+        const std::optional<QStringList> paths = parseMessage(*buffer, &error);
         if (error || buffer->size() > kMaxMessageBytes) {
             socket->abort();
             return;

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
@@ -23,6 +25,10 @@ enum class HandOver {
     NoCopy,   // nobody listens (none runs, an older copy, or it did not answer in time)
     TooMany,  // more than kMaxPaths: the user is told, nothing is sent
 };
+
+// A whole message in buffer: the paths; nothing while it is still coming; error set when
+// it can never be one (another program's bytes, a count or a length past the limits).
+std::optional<QStringList> parseMessage(const QByteArray &buffer, bool *error);
 
 // The second start: gives paths (absolute) to the running copy.
 HandOver handOver(const QStringList &paths, int timeoutMs = 3000, const QString &path = channelPath());

@@ -33,6 +33,8 @@ private slots:
     void cdTextPacks_data();
     void cdTextPacks();
     void cdTextAlbum();
+    void hostileReplies_data();
+    void hostileReplies();
 };
 
 void TestMmc::commandBlocks_data()
@@ -310,6 +312,26 @@ void TestMmc::cdTextAlbum()
     QCOMPARE(fewBack.disc.title, QStringLiteral("Live"));
     QCOMPARE(fewBack.tracks.at(1).title, QStringLiteral("Encore"));
     QVERIFY(cdtext::packs(cdtext::Album()).isEmpty());
+}
+
+// Replies a faulty drive or a bridge pretending to be one could send (found by the fuzz
+// targets): decoded without reading past them or overflowing.
+void TestMmc::hostileReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("feature list claiming 2 GiB") << bytes("7fffffff 00000000 0021 0104 00000000 ffffffff");
+    QTest::newRow("feature list claiming 4 GiB") << bytes("ffffffff 00000000 002e 0104 00000000");
+    QTest::newRow("descriptor longer than the reply") << bytes("00000010 00000000 0021 01ff 0000");
+}
+
+void TestMmc::hostileReplies()
+{
+    QFETCH(QByteArray, reply);
+    const IncrementalFeature incremental = decodeIncrementalFeature(reply);
+    const CdMasteringFeature mastering = decodeCdMasteringFeature(reply);
+    // Under the sanitizer build an overflow or a read past the reply fails here.
+    QVERIFY(incremental.linkSizes.size() <= reply.size());
+    QVERIFY(!mastering.sessionAtOnce || reply.size() >= 12);
 }
 
 QTEST_GUILESS_MAIN(TestMmc)

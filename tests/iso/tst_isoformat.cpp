@@ -1,6 +1,8 @@
 #include "iso/fsimage/isoformat.h"
 #include "iso/fsimage/udfformat.h"
+#include "iso/isoreader.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 using namespace iso;
@@ -11,6 +13,8 @@ class TestIsoFormat : public QObject
     Q_OBJECT
 private slots:
     void bothEndian();
+    void damagedDiscsRefused_data();
+    void damagedDiscsRefused();
     void isoNames_data();
     void isoNames();
     void isoNamesUnique();
@@ -188,6 +192,43 @@ void TestIsoFormat::udfNames()
     const QString second = udf::uniqueFileName(shown, taken);
     QVERIFY(second != shown);
     QVERIFY(udf::compressed(second).size() <= 255);
+}
+
+// A disc read back that is damaged or was made to hurt the reader (each found by the fuzz
+// targets): refused, never read past, never a folder of gigabytes read into memory.
+void TestIsoFormat::damagedDiscsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("root folder claiming 4 GiB") << "huge-root";
+    QTest::newRow("a name past its record") << "long-name";
+}
+
+void TestIsoFormat::damagedDiscsRefused()
+{
+    QFETCH(QString, damage);
+    QByteArray disc(20 * 2048, '\0');
+    char *pvd = disc.data() + 16 * 2048;
+    pvd[0] = 1;
+    memcpy(pvd + 1, "CD001", 5);
+    char *root = pvd + 156; // the root's record: its folder at sector 18
+    root[0] = 34;
+    qToLittleEndian<quint32>(18, root + 2);
+    qToLittleEndian<quint32>(damage == QLatin1String("huge-root") ? 0xFFFFF800u : 2048u, root + 10);
+    char *record = disc.data() + 18 * 2048;
+    record[0] = 40;            // a record of 40 bytes...
+    qToLittleEndian<quint32>(19, record + 2);
+    record[32] = char(200);    // ...whose name says it is 200 long
+    int largest = 0;
+    const isoread::SectorReader read = [&disc, &largest](quint32 lba, int count) -> QByteArray {
+        largest = qMax(largest, count);
+        const qint64 at = qint64(lba) * 2048;
+        if (count < 0 || at + qint64(count) * 2048 > disc.size())
+            return QByteArray();
+        return disc.mid(int(at), count * 2048);
+    };
+    QList<isoread::Entry> entries;
+    QVERIFY(!isoread::listFolder(read, QString(), &entries));
+    QVERIFY(largest <= 32768);
 }
 
 QTEST_GUILESS_MAIN(TestIsoFormat)

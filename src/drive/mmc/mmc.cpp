@@ -360,7 +360,8 @@ IncrementalFeature decodeIncrementalFeature(const QByteArray &data)
 {
     IncrementalFeature f;
     // Walk the descriptors after the 8-byte header; RT=10b may still return others.
-    const int end = qMin(data.size(), int(be32(data, 0)) + 4);
+    // The drive's length, whatever it claims, never past the bytes that came.
+    const int end = int(qMin<qint64>(data.size(), qint64(be32(data, 0)) + 4));
     for (int at = 8; at + 4 <= end;) {
         const int length = quint8(data[at + 3]);
         if (be16(data, at) == 0x0021) {
@@ -379,7 +380,8 @@ IncrementalFeature decodeIncrementalFeature(const QByteArray &data)
 CdMasteringFeature decodeCdMasteringFeature(const QByteArray &data)
 {
     CdMasteringFeature f;
-    const int end = qMin(data.size(), int(be32(data, 0)) + 4);
+    // The drive's length, whatever it claims, never past the bytes that came.
+    const int end = int(qMin<qint64>(data.size(), qint64(be32(data, 0)) + 4));
     for (int at = 8; at + 4 <= end;) {
         const int length = quint8(data[at + 3]);
         if (be16(data, at) == 0x002E && at + 4 < end) {
