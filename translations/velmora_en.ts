@@ -1087,5 +1087,13 @@ It plays %2 s; only %3 s could be converted</translation>
 
 Burn them with the part that could be converted?</translation>
     </message>
+    <message>
+        <source>转码失败：有文件已损坏</source>
+        <translation>Conversion failed: a file is damaged</translation>
+    </message>
+    <message>
+        <source>刻录成功！但只有前 %1 秒（文件已损坏）</source>
+        <translation>Burnt, but only its first %1 s (damaged file)</translation>
+    </message>
 </context>
 </TS>

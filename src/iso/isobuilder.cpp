@@ -137,7 +137,7 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, cons
                 note(walk, path, code == Result::NameTaken ? LeftOutReason::NameTaken : LeftOutReason::Unreadable);
                 continue;
             }
-            if (FsiDirectoryItem *sub = item->item(name))
+            if (FsiDirectoryItem *sub = item->item(name, native))
                 addNativeTree(sub, path, walk);
         } else if (type == DT_REG) {
             if (!walk.leaveOut.isEmpty()) {

@@ -65,8 +65,22 @@ Outcome AudioCdJob::run(JobObserver &observer)
     // Created and deleted on this thread, with the job.
     const auto process = std::make_unique<tools::ToolProcess>();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("hhmmsszzz"));
+    // Damaged files: those that failed the job, and those the user took as they are.
+    struct Short
+    {
+        int index;
+        qint64 convertedMs;
+        qint64 playingMs;
+    };
+    QList<Short> shortFiles;
+    QList<Short> acceptedShort;
     // A job that ends without a disc, cancelled or failed, takes its converted WAVs with it.
     const auto end = [&](const Outcome &outcome, bool clearTemporary = true) {
+        // A damaged track burnt as far as it went says so in its row.
+        if (outcome.ok()) {
+            for (const Short &cut : qAsConst(acceptedShort))
+                observer.itemEnded(cut.index, acceptedShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs));
+        }
         if (cancelRequested() || (!outcome.ok() && !keepFailedJobFolders())) {
             lease.reset();
             removeJobFolder(jobFolder);
@@ -87,13 +101,6 @@ Outcome AudioCdJob::run(JobObserver &observer)
     // Counted in files decoded, then bytes written, then tracks checked.
     const int count = m_sources.size();
     QStringList wavs;
-    struct Short
-    {
-        int index;
-        qint64 convertedMs;
-        qint64 playingMs;
-    };
-    QList<Short> shortFiles;
     for (int i = 0; i < m_sources.size(); ++i) {
         observer.stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
         observer.progress({i, count});
@@ -120,11 +127,11 @@ Outcome AudioCdJob::run(JobObserver &observer)
         QFile made(wav);
         const audiocd::PcmSpan span = made.open(QIODevice::ReadOnly) ? audiocd::findPcmData(made) : audiocd::PcmSpan();
         const qint64 convertedMs = span.bytes * 1000 / (44100 * 4);
-        if (cutShort(convertedMs, probe.audioDuration()) && !m_options.acceptShort.contains(m_sources.at(i)))
-            shortFiles.append({i, convertedMs, probe.audioDuration()});
+        if (cutShort(convertedMs, probe.audioDuration()))
+            (m_options.acceptShort.contains(m_sources.at(i)) ? acceptedShort : shortFiles).append({i, convertedMs, probe.audioDuration()});
     }
     if (!shortFiles.isEmpty()) {
-        Outcome outcome = failed(QCoreApplication::translate("Velmora", "音乐转码失败！"), Result::SourceUnreadable);
+        Outcome outcome = failed(QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
         for (const Short &cut : qAsConst(shortFiles)) {
             observer.itemEnded(cut.index, cutShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs));
             outcome.cutShort << m_sources.at(cut.index);

@@ -42,6 +42,15 @@ ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 pl
                       0};
 }
 
+ItemResult Job::acceptedShortRow(const QString &source, qint64 convertedMs, qint64 playingMs)
+{
+    return ItemResult{Status::SucceededWithNotes,
+                      QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").arg(convertedMs / 1000),
+                      QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
+                          .arg(source).arg(playingMs / 1000).arg(convertedMs / 1000),
+                      0};
+}
+
 Outcome Job::failedOnVirtual(const QString &text, ResultCode code) const
 {
     const ResultCode own = DriveModel::current() ? DriveModel::current()->virtualRecorderStoreError() : Result::Ok;

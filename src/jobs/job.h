@@ -145,6 +145,8 @@ protected:
     // damaged file, unless the user accepted its part (accepted). Its row says so.
     static bool cutShort(qint64 convertedMs, qint64 playingMs);
     static ItemResult cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs);
+    // The row of such a source burnt as far as it went, the user having accepted it.
+    static ItemResult acceptedShortRow(const QString &source, qint64 convertedMs, qint64 playingMs);
 
 private:
     CancelFlag m_cancel;

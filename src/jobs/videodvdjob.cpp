@@ -595,18 +595,29 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     // ffmpeg reads a damaged file to where it breaks and still ends well: each title's
     // length is measured against its file's playing time.
     QStringList cut;
+    m_acceptedShort.clear();
+    m_acceptedShortRows.clear();
+    const auto noteAcceptedShort = [this, &observer] {
+        for (int k = 0; k < m_acceptedShort.size(); ++k)
+            observer.itemEnded(m_acceptedShortRows.at(k), m_acceptedShort.at(k));
+    };
     for (int i = 0; i < outputs.size(); ++i) {
         MyMediaInfo probe;
         probe.probe(outputs.at(i));
         const qint64 convertedMs = qMax(probe.videoDuration(), probe.audioDuration());
         const QString &source = m_params.files.at(i);
-        if (cutShort(convertedMs, m_durations.value(i)) && !m_params.acceptShort.contains(source)) {
-            observer.itemEnded(i, cutShortRow(source, convertedMs, m_durations.value(i)));
-            cut << source;
+        if (!cutShort(convertedMs, m_durations.value(i)))
+            continue;
+        if (m_params.acceptShort.contains(source)) {
+            m_acceptedShort.append(acceptedShortRow(source, convertedMs, m_durations.value(i)));
+            m_acceptedShortRows.append(i);
+            continue;
         }
+        observer.itemEnded(i, cutShortRow(source, convertedMs, m_durations.value(i)));
+        cut << source;
     }
     if (!cut.isEmpty()) {
-        Outcome outcome = stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::SourceUnreadable);
+        Outcome outcome = stop(QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
         outcome.cutShort = cut;
         return outcome;
     }
@@ -628,6 +639,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         if (!QDir().rename(dvdFolder + QStringLiteral("/VIDEO_TS"), target))
             return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::fromErrno(EXDEV));
         clearTemporaryFolders(lease);
+        noteAcceptedShort();
         return Outcome::success(QCoreApplication::translate("Velmora", "完成"));
     }
     m_step = VideoStep::Writing;
@@ -671,6 +683,8 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     }
     awake.reset();
     QObject::disconnect(m_process, nullptr, nullptr, nullptr);
+    // The disc is made: a damaged title burnt as far as it went says so in its row.
+    noteAcceptedShort();
 
     // The disc read back and every file compared with the authored one.
     setStage(Stage::Preparing);

@@ -112,6 +112,9 @@ private:
     int m_videoKbps = kDvdVideoKbps;
     QString m_virtualImage; // the image the virtual recorder made
     ResultCode m_writerFailure = Result::Ok; // why the virtual recorder's image was not made
+    // Damaged files the user accepted, and their rows' words once the disc is made.
+    QList<ItemResult> m_acceptedShort;
+    QList<int> m_acceptedShortRows;
 };
 
 } // namespace jobs

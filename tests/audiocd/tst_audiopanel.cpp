@@ -309,7 +309,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     const QString first = runProgressDialog(panel.progressDialog(), [&panel] {
         QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
     }, 120000);
-    QCOMPARE(first.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "音乐转码失败！"));
+    QCOMPARE(first.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
     QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").section(QLatin1Char('%'), 0, 0)),
              qPrintable(panel.listArea()->rowStatus(1)));
     QTRY_VERIFY(!asked.isEmpty());
@@ -317,6 +317,9 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     const QString second = runProgressDialog(panel.progressDialog(), [] {}, 120000);
     QCOMPARE(second.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
     QCOMPARE(QDir(recorder).entryList({QStringLiteral("*.wav")}).size(), 2);
+    // The damaged track's row says it holds only a part.
+    QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").section(QLatin1Char('%'), 0, 0)),
+             qPrintable(panel.listArea()->rowStatus(1)));
 }
 
 void TestAudioPanel::roomShownAndChecked()

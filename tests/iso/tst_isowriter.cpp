@@ -33,6 +33,8 @@ private slots:
     void failedWriteLeavesNothing();
     void sourceShrinkingFailsImage();
     void missingOutputFolder();
+    void outputFolderFaultsNamed_data();
+    void outputFolderFaultsNamed();
     void cancelledImageLeavesNothing();
     void killedWriterLeavesNoImage();
     void unreadableSourcesAreListed();
@@ -500,6 +502,7 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
     QVERIFY(::mkdir(tree.constData(), 0755) == 0 && ::mkdir(folder.constData(), 0755) == 0);
     const QList<QPair<QByteArray, QByteArray>> files{
         {tree + "/caf\xe9.txt", "a Latin-1 name"},                 // "café"
+        {tree + "/caf\xe8.txt", "another, alike once decoded"},   // "cafè"
         {folder + "/\x93\xfa\x96\x7b.txt", "a Shift-JIS name"},  // "日本"
         {tree + "/plain.txt", "a UTF-8 name"}};
     for (const auto &f : files) {
@@ -513,7 +516,7 @@ void TestIsoWriter::namesThatAreNotUtf8AreKept()
     QVERIFY(buildIsoImage(QFile::decodeName(tree), image, {}, &report));
     QVERIFY2(report.leftOut.isEmpty(), qPrintable(report.leftOut.value(0).path));
 
-    // Another reader extracts everything: three files, each content once.
+    // Another reader extracts everything: four files, each content once.
     const QString out = m_dir.filePath(QStringLiteral("legacy-out"));
     QProcess xorriso;
     xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), image, QStringLiteral("-osirrox"),
@@ -794,6 +797,45 @@ void TestIsoWriter::missingOutputFolder()
     IsoReport report;
     QVERIFY(!buildIsoItem(toDefault, {}, &report));
     QCOMPARE(report.why, Result::SourceMissing);
+}
+
+// An output folder the image cannot go into says so and names the folder, never the
+// recorder's permission (the cdrom group has nothing to do with it).
+void TestIsoWriter::outputFolderFaultsNamed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("gone") << "gone";
+    QTest::newRow("a file where the folder is") << "file";
+    QTest::newRow("read-only") << "readonly";
+}
+
+void TestIsoWriter::outputFolderFaultsNamed()
+{
+    QFETCH(QString, fault);
+    file(QStringLiteral("tobe-imaged/a.txt"), "a");
+    const QString folder = m_dir.filePath(QStringLiteral("out-") + fault);
+    struct Mount {
+        QString at;
+        ~Mount()
+        {
+            if (!at.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), at});
+        }
+    } mount;
+    if (fault == QLatin1String("file")) {
+        file(QStringLiteral("out-file"), "not a folder");
+    } else if (fault == QLatin1String("readonly")) {
+        QVERIFY(QDir().mkpath(folder));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), folder}) != 0)
+            QSKIP("no right to mount a file system here");
+        mount.at = folder;
+    }
+    IsoReport report;
+    QVERIFY(!buildIsoImage(m_dir.filePath(QStringLiteral("tobe-imaged")), folder + QStringLiteral("/tobe-imaged.iso"), {}, &report));
+    QCOMPARE(report.why, Result::FolderNotWritable);
+    QCOMPARE(report.failedFile, folder);
+    QVERIFY(!resultAdvice(report.why).contains(QStringLiteral("cdrom")));
 }
 
 QTEST_GUILESS_MAIN(TestIsoWriter)

@@ -24,30 +24,37 @@
 // Composition
 
 // Names are looked up in a hash of the folder's entries (value: the sub-folder, or null
-// for a file), so a folder of N names costs O(N) to fill, not O(N^2).
-bool FsiDirectoryItem::nameTaken(const QString &name) const
+// for a file), so a folder of N names costs O(N) to fill, not O(N^2). The key is the
+// name's own bytes: two names that differ only in bytes that are not valid text (old
+// Latin-1 names) read alike when decoded, yet are two entries.
+static QByteArray indexKey(const QString &name, const QByteArray &nativeName)
 {
-    return m_index.contains(name);
+    return nativeName.isEmpty() ? name.toUtf8() : nativeName;
+}
+
+bool FsiDirectoryItem::nameTaken(const QString &name, const QByteArray &nativeName) const
+{
+    return m_index.contains(indexKey(name, nativeName));
 }
 
 ResultCode FsiDirectoryItem::addDirectory(const QString &name, const QByteArray &nativeName)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Unexpected;
-    if (nameTaken(name))
+    if (nameTaken(name, nativeName))
         return Result::NameTaken;
     auto dir = std::make_unique<FsiDirectoryItem>();
     dir->m_name = name;
     if (!nativeName.isEmpty() && nativeName != name.toUtf8())
         dir->m_nativeName = nativeName;
-    m_index.insert(name, dir.get());
+    m_index.insert(indexKey(name, nativeName), dir.get());
     m_dirs.push_back(std::move(dir));
     return Result::Ok;
 }
 
-FsiDirectoryItem *FsiDirectoryItem::item(const QString &name)
+FsiDirectoryItem *FsiDirectoryItem::item(const QString &name, const QByteArray &nativeName)
 {
-    return m_index.value(name, nullptr);
+    return m_index.value(indexKey(name, nativeName), nullptr);
 }
 
 ResultCode FsiDirectoryItem::addFile(const QString &name, const QString &sourcePath)
@@ -59,7 +66,12 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Unexpected;
-    if (nameTaken(name))
+    // The link's own name, not its target's: that is the name in the folder. Its bytes
+    // are kept where they are not valid text; a name the caller chose instead (a source
+    // renamed because its own was taken) is the name everywhere.
+    const QByteArray ownName = nativeSourcePath.mid(nativeSourcePath.lastIndexOf('/') + 1);
+    const QByteArray nativeName = ownName != name.toUtf8() && QString::fromUtf8(ownName) == name ? ownName : QByteArray();
+    if (nameTaken(name, nativeName))
         return Result::NameTaken;
     QByteArray encoded = nativeSourcePath;
     struct stat st;
@@ -83,18 +95,13 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
         return Result::fromErrno(errno);
     File file;
     file.name = name;
-    // The link's own name, not its target's: that is the name in the folder. Its bytes
-    // are kept where they are not valid text; a name the caller chose instead (a source
-    // renamed because its own was taken) is the name everywhere.
-    const QByteArray ownName = nativeSourcePath.mid(nativeSourcePath.lastIndexOf('/') + 1);
-    if (ownName != name.toUtf8() && QString::fromUtf8(ownName) == name)
-        file.nativeName = ownName;
+    file.nativeName = nativeName;
     file.executable = st.st_mode & 0111;
     file.source = encoded;
     file.source.squeeze(); // the encoder reserves room for the worst case; tens of thousands add up
     file.size = st.st_size;
     file.modified = st.st_mtim.tv_sec;
-    m_index.insert(file.name, nullptr);
+    m_index.insert(indexKey(name, nativeName), nullptr);
     m_files.push_back(std::move(file));
     return Result::Ok;
 }
@@ -103,7 +110,7 @@ ResultCode FsiDirectoryItem::addSymlink(const QString &name, const QByteArray &n
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || target.isEmpty())
         return Result::Unexpected;
-    if (nameTaken(name))
+    if (nameTaken(name, nativeName != name.toUtf8() ? nativeName : QByteArray()))
         return Result::NameTaken;
     // One SL entry holds the whole text, or the link is not kept as a link.
     int entryLength = 5;
@@ -117,7 +124,7 @@ ResultCode FsiDirectoryItem::addSymlink(const QString &name, const QByteArray &n
         file.nativeName = nativeName;
     file.linkTarget = target;
     file.modified = QDateTime::currentSecsSinceEpoch();
-    m_index.insert(file.name, nullptr);
+    m_index.insert(indexKey(name, file.nativeName), nullptr);
     m_files.push_back(std::move(file));
     return Result::Ok;
 }

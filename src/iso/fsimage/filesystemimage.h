@@ -23,8 +23,9 @@ public:
     // A new empty sub-folder; fails when the name is empty or taken. nativeName, when
     // given, is the name's own bytes (kept by Rock Ridge when they are not valid text).
     [[nodiscard]] ResultCode addDirectory(const QString &name, const QByteArray &nativeName = {});
-    // The sub-folder of that name, or null.
-    FsiDirectoryItem *item(const QString &name);
+    // The sub-folder of that name (and those bytes, for a name that is not valid text), or
+    // null.
+    FsiDirectoryItem *item(const QString &name, const QByteArray &nativeName = {});
     // A file whose content is read from sourcePath when the image is produced. The
     // file must be readable now; its size now is the size it takes in the image.
     [[nodiscard]] ResultCode addFile(const QString &name, const QString &sourcePath);
@@ -36,8 +37,8 @@ public:
     [[nodiscard]] ResultCode addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target);
 
     QString name() const { return m_name; }
-    // Whether a folder or file here already has the name.
-    bool nameTaken(const QString &name) const;
+    // Whether a folder or file here already has the name (its own bytes, when given).
+    bool nameTaken(const QString &name, const QByteArray &nativeName = {}) const;
 
     struct File
     {
@@ -59,7 +60,7 @@ private:
     QDateTime m_modified;
     std::vector<std::unique_ptr<FsiDirectoryItem>> m_dirs;
     std::vector<File> m_files;
-    QHash<QString, FsiDirectoryItem *> m_index; // every name here; null for files
+    QHash<QByteArray, FsiDirectoryItem *> m_index; // every name's own bytes here; null for files
 };
 
 class ImageStream;
