@@ -2,7 +2,7 @@
 #include <QFont>
 #include <QSize>
 
-// Fixed for the whole run: chosen once by MyContext::init() from the primary screen.
+// Fixed for the whole run: chosen once by StartupContext::init() from the primary screen.
 extern bool isSmallScreen;
 extern QFont textFont;
 extern QFont captionFont;

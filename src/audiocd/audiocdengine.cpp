@@ -7,7 +7,7 @@
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "tools/toolrunner.h"
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -79,7 +79,7 @@ Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *wh
     }
     QVector<qint64> tracks;
     for (const QString &source : sources) {
-        MyMediaInfo probe;
+        MediaInfoReader probe;
         probe.probe(source);
         tracks << probe.audioDuration() * 44100 / 1000 * 4;
     }

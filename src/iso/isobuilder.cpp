@@ -191,7 +191,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     out = IsoReport();
     ResultCode &reason = out.why;
     FileSystemImage image;
-    image.chooseImageDefaultsForMediaType(1);
+    image.setDefaultsForMedium(1);
     if (Result::failed(image.setFileSystemsToCreate(fileSystemsFor(fileSystem)))
         || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
         return false;

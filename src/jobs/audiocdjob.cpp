@@ -5,7 +5,7 @@
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
 #include "audiocd/audiocdengine.h"
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -122,7 +122,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
         process->readAllStandardError(); // what a good run said is not kept
         // ffmpeg reads a damaged file to where it breaks and still ends well: the
         // samples it made are measured against the file's playing time.
-        MyMediaInfo probe;
+        MediaInfoReader probe;
         probe.probe(m_sources.at(i));
         QFile made(wav);
         const audiocd::PcmSpan span = made.open(QIODevice::ReadOnly) ? audiocd::findPcmData(made) : audiocd::PcmSpan();

@@ -186,7 +186,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     } else {
         observer.stageText(QCoreApplication::translate("Velmora", "正在整理文件"));
         FileSystemImage layout;
-        (void)layout.chooseImageDefaultsForMediaType(1); // a known type: always taken
+        (void)layout.setDefaultsForMedium(1); // a known type: always taken
         if (Result::failed(layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem)))
             || Result::failed(layout.setVolumeName(m_params.volumeLabel.left(16))))
             return failed(burnFailed, Result::Unexpected);

@@ -9,7 +9,7 @@
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "iso/isoreader.h"
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 #include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
 
@@ -573,7 +573,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     qint64 totalMs = 0;
     m_durations.clear();
     for (const QString &file : m_params.files) {
-        MyMediaInfo probe;
+        MediaInfoReader probe;
         probe.probe(file);
         m_durations << qMax(probe.videoDuration(), probe.audioDuration());
         totalMs += m_durations.last();
@@ -602,7 +602,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             observer.itemEnded(m_acceptedShortRows.at(k), m_acceptedShort.at(k));
     };
     for (int i = 0; i < outputs.size(); ++i) {
-        MyMediaInfo probe;
+        MediaInfoReader probe;
         probe.probe(outputs.at(i));
         const qint64 convertedMs = qMax(probe.videoDuration(), probe.audioDuration());
         const QString &source = m_params.files.at(i);

@@ -1,12 +1,12 @@
 #include "media/mediaprobe.h"
 
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 #include <QCoreApplication>
 
 MediaFacts probeMedia(const QString &path)
 {
     MediaFacts facts;
-    MyMediaInfo info;
+    MediaInfoReader info;
     if (!info.libraryAvailable())
         return facts;
     info.probe(path);

@@ -5,13 +5,13 @@
 #include "app/metrics.h"
 #include "app/appstate.h"
 #include "jobs/jobcontrol.h"
-#include "shell/mycontext.h"
-#include "widgets/mydialog.h"
-#include "pages/cdburnermainwt.h"
-#include "pages/dvdburnermainwt.h"
-#include "pages/cderasemainwt.h"
-#include "pages/isomakermainwt.h"
-#include "pages/databurnermainwt.h"
+#include "shell/startupcontext.h"
+#include "widgets/messagedialog.h"
+#include "pages/audiocdpage.h"
+#include "pages/videodvdpage.h"
+#include "pages/erasepage.h"
+#include "pages/isopage.h"
+#include "pages/datadiscpage.h"
 #include "shell/titlebar.h"
 #include "shell/toolbar.h"
 #include "widgets/progressdialog.h"
@@ -44,11 +44,11 @@ MainWidget::MainWidget(QWidget *parent)
     setFont(QFont(QStringLiteral("Microsoft YaHei")));
 
     m_titleBar = new TitleBar(this);
-    m_dvd = new DVDBurnerMainWT(nullptr);
-    m_audio = new CDBurnerMainWT(nullptr);
-    m_iso = new ISOMakerMainWT(nullptr);
-    m_erase = new CDEraseMainWT(nullptr);
-    m_data = new DataBurnerMainWT(nullptr);
+    m_dvd = new VideoDvdPage(nullptr);
+    m_audio = new AudioCdPage(nullptr);
+    m_iso = new IsoPage(nullptr);
+    m_erase = new ErasePage(nullptr);
+    m_data = new DataDiscPage(nullptr);
 
     auto *footer = new QWidget(this);
     footer->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
@@ -200,7 +200,7 @@ bool MainWidget::mayQuit()
 {
     if (jobs::runningJobs() == 0)
         return true;
-    if (!MyDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
+    if (!MessageDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
         return false;
     (void)jobs::stopAllJobs(10'000);
     return true;

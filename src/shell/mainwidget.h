@@ -3,11 +3,11 @@
 
 #include <QFrame>
 
-class CDBurnerMainWT;
-class CDEraseMainWT;
-class DataBurnerMainWT;
-class DVDBurnerMainWT;
-class ISOMakerMainWT;
+class AudioCdPage;
+class ErasePage;
+class DataDiscPage;
+class VideoDvdPage;
+class IsoPage;
 class TitleBar;
 class ToolBar;
 class ToolBtn;
@@ -21,11 +21,11 @@ public:
 
     TitleBar *titleBar() const { return m_titleBar; }
     ToolBar *toolBar() const { return m_toolBar; }
-    DVDBurnerMainWT *dvdPanel() const { return m_dvd; }
-    CDBurnerMainWT *audioPanel() const { return m_audio; }
-    ISOMakerMainWT *isoPanel() const { return m_iso; }
-    CDEraseMainWT *erasePanel() const { return m_erase; }
-    DataBurnerMainWT *dataPanel() const { return m_data; }
+    VideoDvdPage *dvdPanel() const { return m_dvd; }
+    AudioCdPage *audioPanel() const { return m_audio; }
+    IsoPage *isoPanel() const { return m_iso; }
+    ErasePage *erasePanel() const { return m_erase; }
+    DataDiscPage *dataPanel() const { return m_data; }
     QWidget *currentPanel() const { return m_current; }
     // True where a press arms a window drag (strictly inside the top strip, clear of
     // the window buttons on the right).
@@ -55,11 +55,11 @@ protected:
 private:
     TitleBar *m_titleBar = nullptr;
     ToolBar *m_toolBar = nullptr;
-    DVDBurnerMainWT *m_dvd = nullptr;
-    CDBurnerMainWT *m_audio = nullptr;
-    ISOMakerMainWT *m_iso = nullptr;
-    CDEraseMainWT *m_erase = nullptr;
-    DataBurnerMainWT *m_data = nullptr;
+    VideoDvdPage *m_dvd = nullptr;
+    AudioCdPage *m_audio = nullptr;
+    IsoPage *m_iso = nullptr;
+    ErasePage *m_erase = nullptr;
+    DataDiscPage *m_data = nullptr;
     QWidget *m_current = nullptr;
     int m_width;
     int m_height;

@@ -3,10 +3,10 @@
 #include "shell/titlebar.h"
 
 #include "app/appstate.h"
-#include "shell/mycontext.h"
+#include "shell/startupcontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 
 #include "shell/instancechannel.h"
 #include "shell/quitsignals.h"
@@ -59,7 +59,7 @@ int runVelmora(int argc, char **argv)
     }
 
     service::protectSavedSignIn();
-    auto *context = new MyContext(); // lives until the process ends
+    auto *context = new StartupContext(); // lives until the process ends
     context->init();
 
     QFont defaultFont;
@@ -77,10 +77,10 @@ int runVelmora(int argc, char **argv)
     if (!paths.isEmpty())
         window->openPaths(paths);
 
-    QObject::connect(context, &MyContext::startupFinished, window, [window] {
+    QObject::connect(context, &StartupContext::startupFinished, window, [window] {
         window->titleBar()->refreshContent();
         if (loginErrorCode == QLatin1String("0014")) {
-            auto *notice = new MyDialog(QCoreApplication::translate("Velmora", "您的登录已经过期，请您重新登录！"), nullptr);
+            auto *notice = new MessageDialog(QCoreApplication::translate("Velmora", "您的登录已经过期，请您重新登录！"), nullptr);
             notice->show();
         }
     });

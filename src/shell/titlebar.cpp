@@ -3,14 +3,14 @@
 #include "widgets/openplace.h"
 #include "app/logging.h"
 #include "jobs/jobcontrol.h"
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 
 #include "app/metrics.h"
 #include "app/appstate.h"
-#include "shell/mycontext.h"
-#include "service/gongzhonglogindialog.h"
-#include "service/myloginbtn.h"
-#include "service/perinfofloatdialog.h"
+#include "shell/startupcontext.h"
+#include "service/signindialog.h"
+#include "service/signinbutton.h"
+#include "service/accountpopup.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
 #include "widgets/contactus.h"
@@ -33,12 +33,12 @@ static const char *const kWindowButtonStyle =
 
 TitleBar::TitleBar(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
-      m_login(new MyLoginBtn(this)), m_contact(new QPushButton(this)),
+      m_login(new SignInButton(this)), m_contact(new QPushButton(this)),
       m_minimize(new QPushButton(this)), m_close(new QPushButton(this)),
-      m_perInfo(new PerInfoFloatDialog(this))
+      m_perInfo(new AccountPopup(this))
 {
     m_perInfo->hide();
-    connect(m_perInfo, &PerInfoFloatDialog::parentLoginOut, this, &TitleBar::loginOut);
+    connect(m_perInfo, &AccountPopup::parentLoginOut, this, &TitleBar::loginOut);
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(titleBarButtonSize().height());
 
@@ -100,8 +100,8 @@ TitleBar::TitleBar(QWidget *parent)
 
 void TitleBar::showLoginDialog()
 {
-    auto *dialog = new GongZhongLoginDialog(this);
-    connect(dialog, &GongZhongLoginDialog::loginSuccess, this, &TitleBar::refreshContent);
+    auto *dialog = new SignInDialog(this);
+    connect(dialog, &SignInDialog::loginSuccess, this, &TitleBar::refreshContent);
     dialog->show();
 }
 
@@ -113,8 +113,8 @@ void TitleBar::refreshContent()
         m_login->setIcon(QIcon(roundUserPicture(currentUser->headImgBase64, 60,
                                                 QStringLiteral(":/icons/icons/defalut_title_head_img.png"))));
         m_login->setIconSize(QSize(30, 30));
-        connect(m_login, &MyLoginBtn::showPer, this, &TitleBar::showPerInfoFloatDialog);
-        connect(m_login, &MyLoginBtn::hidePer, this, &TitleBar::hidePerInfoFloatDialog);
+        connect(m_login, &SignInButton::showPer, this, &TitleBar::showPerInfoFloatDialog);
+        connect(m_login, &SignInButton::hidePer, this, &TitleBar::hidePerInfoFloatDialog);
     } else {
         m_login->showSignedOut();
         connect(m_login, &QPushButton::clicked, this, &TitleBar::showLoginDialog);

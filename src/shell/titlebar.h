@@ -1,8 +1,8 @@
 #pragma once
 #include <QWidget>
 
-class MyLoginBtn;
-class PerInfoFloatDialog;
+class SignInButton;
+class AccountPopup;
 class QLabel;
 class QPushButton;
 
@@ -12,12 +12,12 @@ class TitleBar : public QWidget
 public:
     explicit TitleBar(QWidget *parent);
 
-    MyLoginBtn *loginButton() const { return m_login; }
+    SignInButton *loginButton() const { return m_login; }
     QPushButton *contactButton() const { return m_contact; }
     QPushButton *minimizeButton() const { return m_minimize; }
     QPushButton *closeButton() const { return m_close; }
 
-    PerInfoFloatDialog *perInfoFloatDialog() const { return m_perInfo; }
+    AccountPopup *perInfoFloatDialog() const { return m_perInfo; }
 
 public slots:
     void onClicked();
@@ -34,9 +34,9 @@ protected:
 private:
     QLabel *m_icon;
     QLabel *m_title;
-    MyLoginBtn *m_login;
+    SignInButton *m_login;
     QPushButton *m_contact;
     QPushButton *m_minimize;
     QPushButton *m_close;
-    PerInfoFloatDialog *m_perInfo;
+    AccountPopup *m_perInfo;
 };

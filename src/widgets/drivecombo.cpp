@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 DriveCombo::DriveCombo(QWidget *parent, DriveModel *model)
-    : MyComboBox(nullptr), m_box(new QWidget(parent)), m_hint(nullptr),
+    : SettingCombo(nullptr), m_box(new QWidget(parent)), m_hint(nullptr),
       m_model(model ? model : DriveModel::current()), m_timer(new QTimer(this))
 {
     auto *layout = new QVBoxLayout(m_box);
@@ -61,7 +61,7 @@ bool DriveCombo::selectVirtualRecorder()
 
 void DriveCombo::showEvent(QShowEvent *event)
 {
-    MyComboBox::showEvent(event);
+    SettingCombo::showEvent(event);
     if (!m_timer->isActive()) {
         m_timer->start();
         refreshDrivers();
@@ -70,7 +70,7 @@ void DriveCombo::showEvent(QShowEvent *event)
 
 void DriveCombo::hideEvent(QHideEvent *event)
 {
-    MyComboBox::hideEvent(event);
+    SettingCombo::hideEvent(event);
     m_timer->stop();
 }
 

@@ -12,7 +12,7 @@ class QTimer;
 // model publishes a different list (whichever page asked): a drive the user chose stays
 // chosen while it is listed. Under it a line says when the virtual recorder is all there is.
 // Pages ask it for the chosen drive as a value and never read its texts.
-class DriveCombo : public MyComboBox
+class DriveCombo : public SettingCombo
 {
     Q_OBJECT
 public:

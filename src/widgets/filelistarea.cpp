@@ -3,8 +3,8 @@
 #include "app/formats.h"
 #include "app/metrics.h"
 #include "widgets/capacitybar.h"
-#include "widgets/centershowwt.h"
-#include "widgets/mytable.h"
+#include "widgets/droparea.h"
+#include "widgets/filetable.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -43,11 +43,11 @@ static QString scrollBarStyle()
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
     : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr), m_capacity(nullptr)
 {
-    m_dropZone = new CenterShowWT(QString(), this);
+    m_dropZone = new DropArea(QString(), this);
     m_dropZone->setAcceptedFormats(&dropFormats);
     m_dropZone->setFixedWidth(fileTableSize().width());
 
-    m_table = new MyTable(0, 5, this);
+    m_table = new FileTable(0, 5, this);
     m_table->setHorizontalHeaderLabels(headers);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A long name or path keeps its start and its end on one line; the tooltip has it whole.
@@ -172,7 +172,7 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     return buttons;
 }
 
-static QLabel *statusLabel(const MyTable *table, int row)
+static QLabel *statusLabel(const FileTable *table, int row)
 {
     QWidget *cell = table->cellWidget(row, 3);
     return cell ? cell->findChild<QLabel *>(QStringLiteral("rowWarning")) : nullptr;

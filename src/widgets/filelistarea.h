@@ -4,8 +4,8 @@
 #include <QWidget>
 
 class CapacityBar;
-class CenterShowWT;
-class MyTable;
+class DropArea;
+class FileTable;
 class QPushButton;
 
 // The list area shared by the video DVD, audio CD and ISO panels: the drop zone and
@@ -24,8 +24,8 @@ public:
 
     FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent);
 
-    MyTable *table() const { return m_table; }
-    CenterShowWT *dropZone() const { return m_dropZone; }
+    FileTable *table() const { return m_table; }
+    DropArea *dropZone() const { return m_dropZone; }
     QWidget *settingsColumn() const { return m_settings; }
     // The room bar under the list; hidden unless the page shows one.
     CapacityBar *capacityBar() const { return m_capacity; }
@@ -75,8 +75,8 @@ public:
     static QString sizeText(qint64 bytes);
 
 private:
-    MyTable *m_table;
+    FileTable *m_table;
     QWidget *m_settings;
-    CenterShowWT *m_dropZone;
+    DropArea *m_dropZone;
     CapacityBar *m_capacity;
 };

@@ -2,9 +2,9 @@
 
 #include "app/logging.h"
 #include "widgets/filelistarea.h"
-#include "widgets/mydialog.h"
-#include "widgets/mytable.h"
-#include "widgets/operbtnbar.h"
+#include "widgets/messagedialog.h"
+#include "widgets/filetable.h"
+#include "widgets/listactionbar.h"
 #include "widgets/styledpaint.h"
 
 #include "app/paths.h"
@@ -29,7 +29,7 @@ bool ListPanel::refuseWhileBusy()
 
 void ListPanel::showMessage(const QString &text)
 {
-    (new MyDialog(text, this))->show();
+    (new MessageDialog(text, this))->show();
 }
 
 QString ListPanel::askForFolder()
@@ -73,10 +73,10 @@ void ListPanel::paintEvent(QPaintEvent *)
 
 bool ListPanel::confirm(const QString &question)
 {
-    return MyDialog::ask(question, this);
+    return MessageDialog::ask(question, this);
 }
 
-void ListPanel::layOutWithBar(OperBtnBar *bar, FileListArea *list, const std::function<void()> &changed)
+void ListPanel::layOutWithBar(ListActionBar *bar, FileListArea *list, const std::function<void()> &changed)
 {
     setListArea(list);
     auto *layout = new QVBoxLayout(this);

@@ -4,7 +4,7 @@
 #include <functional>
 
 class FileListArea;
-class OperBtnBar;
+class ListActionBar;
 
 // A task page with a list: the busy flag that refuses list changes and new jobs while
 // a job runs, and the row removal and clearing every list page offers.
@@ -25,7 +25,7 @@ protected:
     // page; the bar's clear button empties the list, and clearing or removing rows calls
     // changed (the room the list needs is then worked out again). The add buttons are
     // the page's own to connect.
-    void layOutWithBar(OperBtnBar *bar, FileListArea *list, const std::function<void()> &changed);
+    void layOutWithBar(ListActionBar *bar, FileListArea *list, const std::function<void()> &changed);
     void setBusy(bool busy) { m_busy = busy; }
     // Shows "请等待程序执行完成！" and answers true while a job runs.
     bool refuseWhileBusy();

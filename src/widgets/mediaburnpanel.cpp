@@ -8,12 +8,12 @@
 
 #include "app/paths.h"
 #include "widgets/capacitybar.h"
-#include "widgets/centershowwt.h"
+#include "widgets/droparea.h"
 #include "widgets/filelistarea.h"
-#include "widgets/mydialog.h"
-#include "widgets/mytable.h"
+#include "widgets/messagedialog.h"
+#include "widgets/filetable.h"
 #include "widgets/openplace.h"
-#include "widgets/operbtnbar.h"
+#include "widgets/listactionbar.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
 
@@ -35,7 +35,7 @@
 #include <QCoreApplication>
 
 MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent)
-    : ListPanel(parent), m_formats(formats), m_bar(new OperBtnBar(this)),
+    : ListPanel(parent), m_formats(formats), m_bar(new ListActionBar(this)),
       m_progress(new ProgressDialog(this)), m_need(need)
 {
     m_progress->hide();
@@ -56,8 +56,8 @@ void MediaBurnPanel::setUp(FileListArea *list)
     connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::askMedium);
     m_list->capacityBar()->show();
     askMedium();
-    connect(m_list->dropZone()->content(), &CenterShowForCenterWT::clicked, this, &MediaBurnPanel::addFile);
-    connect(m_list->dropZone(), &CenterShowWT::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
+    connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &MediaBurnPanel::addFile);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
 }
 
 void MediaBurnPanel::appendFileRow(const QString &path)
@@ -372,7 +372,7 @@ void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
         QStringList names;
         for (const QString &path : cut)
             names << QFileInfo(path).fileName();
-        if (MyDialog::ask(QCoreApplication::translate("Velmora", "以下文件已损坏，只能转换出前面的一部分：\n%1\n\n"
+        if (MessageDialog::ask(QCoreApplication::translate("Velmora", "以下文件已损坏，只能转换出前面的一部分：\n%1\n\n"
                                                       "仍要用转换出的部分刻录吗？").arg(names.join(QLatin1Char('\n'))), this)) {
             m_acceptShort += cut;
             // Again from the checks: the disc may have changed meanwhile.

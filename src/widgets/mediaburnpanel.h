@@ -15,7 +15,7 @@ class QThread;
 class CapacityBar;
 class FileListArea;
 class DriveCombo;
-class OperBtnBar;
+class ListActionBar;
 class ProgressDialog;
 
 namespace jobs {
@@ -32,7 +32,7 @@ class MediaBurnPanel : public ListPanel
     Q_OBJECT
 public:
     ~MediaBurnPanel() override { *m_gone = true; }
-    OperBtnBar *operationBar() const { return m_bar; }
+    ListActionBar *operationBar() const { return m_bar; }
     FileListArea *listArea() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
     // True while files added to the list are still being probed.
@@ -106,7 +106,7 @@ private:
     void updateRoom();
 
     const QStringList *m_formats;
-    OperBtnBar *m_bar;
+    ListActionBar *m_bar;
     FileListArea *m_list = nullptr;
     ProgressDialog *m_progress;
     QString m_reason;

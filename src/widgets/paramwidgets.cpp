@@ -37,7 +37,7 @@ SubmitBtn::SubmitBtn(const QString &iconPath, const QString &text, bool light, Q
             "padding-right:5;}QPushButton:hover{background-color:#F7B03B;}"));
 }
 
-MyComboBox::MyComboBox(QWidget *parent)
+SettingCombo::SettingCombo(QWidget *parent)
     : QComboBox(parent), m_delegate(new QStyledItemDelegate())
 {
     // Without a styled delegate the drop-down list ignores the style sheet's item height.
@@ -75,7 +75,7 @@ MyComboBox::MyComboBox(QWidget *parent)
         "width: 0px;height: 0px;}"));
 }
 
-MyComboBox::~MyComboBox()
+SettingCombo::~SettingCombo()
 {
     // The view keeps a raw pointer to the delegate; detach it before deleting.
     // (QComboBox::setItemDelegate would delete the old one itself.)

@@ -23,12 +23,12 @@ public:
     SubmitBtn(const QString &iconPath, const QString &text, bool light, QWidget *parent);
 };
 
-class MyComboBox : public QComboBox
+class SettingCombo : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit MyComboBox(QWidget *parent);
-    ~MyComboBox() override;
+    explicit SettingCombo(QWidget *parent);
+    ~SettingCombo() override;
 
 private:
     QStyledItemDelegate *m_delegate;

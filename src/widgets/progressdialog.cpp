@@ -4,7 +4,7 @@
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
 #include "widgets/filelistarea.h"
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 #include "widgets/styledpaint.h"
 
 #include <QLabel>
@@ -130,13 +130,13 @@ void ProgressDialog::watchJob(QThread *worker, std::function<bool()> cancel, std
             return;
         // Stopping while data goes to a real disc leaves a disc that will not play.
         if (writingDisc && writingDisc()
-            && !MyDialog::ask(QCoreApplication::translate("Velmora", "正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
+            && !MessageDialog::ask(QCoreApplication::translate("Velmora", "正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
             return;
         // The job may have ended while the question was open: then there is nothing to stop.
         if (!guard || !isRunning())
             return;
         if (!cancel()) {
-            (new MyDialog(cannotStop, this))->show();
+            (new MessageDialog(cannotStop, this))->show();
             return;
         }
         m_cancel->setEnabled(false);

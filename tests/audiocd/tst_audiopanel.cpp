@@ -2,17 +2,17 @@
 #include "app/metrics.h"
 #include "app/paths.h"
 #include "shell/startup.h"
-#include "pages/cdburnermainwt.h"
+#include "pages/audiocdpage.h"
 #include "drive/drivemodel.h"
 #include "jobs/jobcontrol.h"
 #include "support/drivefixture.h"
 #include "widgets/capacitybar.h"
-#include "widgets/mytable.h"
+#include "widgets/filetable.h"
 #include "widgets/drivecombo.h"
 #include "support/guisupport.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
 
@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 
 #include <QtTest>
 
@@ -57,7 +57,7 @@ void TestAudioPanel::initTestCase()
 void TestAudioPanel::acceptsOnlyAudioSuffixes()
 {
     DriveFixture fixture;
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     QStringList urls;
     for (const char *name : {"song.MP3", "song.mp3.txt", "a.flac", "b.mp4", "c.wma", "x.3"}) {
         const QString path = m_dir.filePath(QLatin1String(name));
@@ -100,7 +100,7 @@ void TestAudioPanel::burnToVirtualRecorder()
     junkFile.write(QByteArray(20000, '\x5a'));
     junkFile.close();
 
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(junk), QUrl::fromLocalFile(b)});
     QTRY_VERIFY(!panel.isProbing());
@@ -186,7 +186,7 @@ void TestAudioPanel::cancelFromTheDialog()
     const QString a = media::makeTone(m_dir.filePath(QStringLiteral("cancel-a.mp3")), 1.0);
     const QString b = media::makeTone(m_dir.filePath(QStringLiteral("cancel-b.mp3")), 1.0);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
@@ -238,10 +238,10 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
         ~Restore()
         {
             qputenv("VELMORA_VIRTUAL_RECORDER", "off");
-            MyMediaInfo::simulateMissingLibrary(false);
+            MediaInfoReader::simulateMissingLibrary(false);
         }
     } restore;
-    MyMediaInfo::simulateMissingLibrary(true);
+    MediaInfoReader::simulateMissingLibrary(true);
     const QString good = media::makeTone(m_dir.filePath(QStringLiteral("good.flac")), 1.0);
     const QString junk = m_dir.filePath(QStringLiteral("junk.wav"));
     QFile junkFile(junk);
@@ -249,7 +249,7 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     junkFile.write(QByteArray(20000, '\x33'));
     junkFile.close();
 
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(junk)});
     QTRY_VERIFY(!panel.isProbing());
@@ -288,7 +288,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     QVERIFY(cut.open(QIODevice::ReadWrite));
     QVERIFY(cut.resize(cut.size() * 4 / 10));
     cut.close();
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(damaged)});
     QTRY_VERIFY(!panel.isProbing());
@@ -332,7 +332,7 @@ void TestAudioPanel::roomShownAndChecked()
     const QString shortTone = media::makeTone(m_dir.filePath(QStringLiteral("short-song.flac")), 20.0);
     QVERIFY(!longTone.isEmpty() && !shortTone.isEmpty());
 
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     DriveCombo *devices = panel.centerWidget()->paramWidget()->deviceCombo();
     QVERIFY(devices->selectDrive(DriveModel::current()->find(fixture.node(0))));
@@ -374,7 +374,7 @@ void TestAudioPanel::discNameFromTags()
     const QString b = media::makeTaggedTone(m_dir.filePath(QStringLiteral("name-b.flac")), 4.0,
                                             {{QStringLiteral("album"), QStringLiteral("Voyage")}});
     const QString c = media::makeTone(m_dir.filePath(QStringLiteral("name-c.flac")), 4.0);
-    CDBurnerMainWT panel(nullptr);
+    AudioCdPage panel(nullptr);
     panel.show();
     QLineEdit *name = panel.centerWidget()->paramWidget()->discNameEdit();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});

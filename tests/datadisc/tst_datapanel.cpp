@@ -1,7 +1,7 @@
 #include "app/metrics.h"
 #include "drive/drivemodel.h"
 #include "iso/isobuilder.h"
-#include "pages/databurnermainwt.h"
+#include "pages/datadiscpage.h"
 #include "shell/startup.h"
 #include "support/drivefixture.h"
 #include "support/guisupport.h"
@@ -60,9 +60,9 @@ void TestDataPanel::listBurntAndChecked()
     want.files.insert(QStringLiteral("/album/one.txt"), file(QStringLiteral("album/one.txt"), QByteArray(5000, 'o')));
     want.files.insert(QStringLiteral("/single.bin"), file(QStringLiteral("single.bin"), QByteArray(70000, 's')));
 
-    DataBurnerMainWT panel(nullptr);
+    DataDiscPage panel(nullptr);
     panel.show();
-    DataBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.centerWidget()->paramWidget();
     QVERIFY(param->verifyBox()->isChecked());
     QVERIFY(!param->labelEdit()->text().isEmpty()); // the date by default
     QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
@@ -93,9 +93,9 @@ void TestDataPanel::imageTooBigIsRefused()
     file(QStringLiteral("big/data.bin"), QByteArray(2 * 1024 * 1024, 'b'));
     const QString image = m_dir.filePath(QStringLiteral("big.iso"));
     QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("big")), image));
-    DataBurnerMainWT panel(nullptr);
+    DataDiscPage panel(nullptr);
     panel.show();
-    DataBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.centerWidget()->paramWidget();
     QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
     drive->clearCommandLog();
     panel.burnImage(image);
@@ -124,9 +124,9 @@ void TestDataPanel::burnToVirtualRecorder()
     IsoManifest want;
     want.files.insert(QStringLiteral("/photo.jpg"), file(QStringLiteral("virtual/photo.jpg"), QByteArray(30000, 'p')));
 
-    DataBurnerMainWT panel(nullptr);
+    DataDiscPage panel(nullptr);
     panel.show();
-    DataBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.centerWidget()->paramWidget();
     QVERIFY(param->deviceCombo()->selectVirtualRecorder());
     panel.onDragAndDrop({QUrl::fromLocalFile(want.files.value(QStringLiteral("/photo.jpg")))});
     QTRY_VERIFY(!panel.isCounting());

@@ -3,7 +3,7 @@
 #include "app/paths.h"
 #include "shell/startup.h"
 #include "drive/drivemodel.h"
-#include "pages/dvdburnermainwt.h"
+#include "pages/videodvdpage.h"
 #include "support/drivefixture.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/capacitybar.h"
@@ -11,9 +11,9 @@
 #include "support/guisupport.h"
 #include "widgets/drivecombo.h"
 #include "support/testsupport.h"
-#include "widgets/centershowwt.h"
-#include "widgets/mydialog.h"
-#include "widgets/mytable.h"
+#include "widgets/droparea.h"
+#include "widgets/messagedialog.h"
+#include "widgets/filetable.h"
 #include "widgets/openplace.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
@@ -55,9 +55,9 @@ void TestDvdPanel::checksInOrder()
     DriveFixture fixture;
     fixture.addDrive(0);
     fixture.simulate(0, SimulatedDrive::Medium::PressedCdRom);
-    DVDBurnerMainWT panel(nullptr);
+    VideoDvdPage panel(nullptr);
     panel.show();
-    DVDBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    VideoDvdSettings *param = panel.centerWidget()->paramWidget();
     param->deviceCombo()->setCurrentIndex(0);
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要刻录的文件！")});
@@ -98,7 +98,7 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     drive->loadMedium(SimulatedDrive::Medium::PressedCdRom);
     QElapsedTimer sinceLoaded; // the drive is ready 3 s after this, however slow the rest
     sinceLoaded.start();
-    DVDBurnerMainWT panel(nullptr);
+    VideoDvdPage panel(nullptr);
     panel.show();
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("slow.mp4")), QStringLiteral("160x120"),
                                          QStringLiteral("25"), 0.5, false);
@@ -124,7 +124,7 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
 void TestDvdPanel::listRules()
 {
     DriveFixture fixture;
-    DVDBurnerMainWT panel(nullptr);
+    VideoDvdPage panel(nullptr);
     panel.show();
     const QString folder = m_dir.filePath(QStringLiteral("mixed"));
     for (const char *name : {"Clip.MP4", "b.mkv", "c.avi", "d.ts", "e.mp3", "sub/f.mp4"}) {
@@ -163,10 +163,10 @@ void TestDvdPanel::burnToVirtualRecorder()
                                       QStringLiteral("30"), 1.0, true);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
 
-    DVDBurnerMainWT panel(nullptr);
+    VideoDvdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    DVDBurnerParamWT *param = panel.centerWidget()->paramWidget();
+    VideoDvdSettings *param = panel.centerWidget()->paramWidget();
     QVERIFY(param->deviceCombo()->selectVirtualRecorder());
 
     // Watch the dialog as a user would: it must keep repainting while the job runs.
@@ -236,7 +236,7 @@ void TestDvdPanel::roomShownAndChecked()
     const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("room.mp4")), QStringLiteral("160x120"),
                                          QStringLiteral("25"), 4.0, true);
     QVERIFY(!clip.isEmpty());
-    DVDBurnerMainWT panel(nullptr);
+    VideoDvdPage panel(nullptr);
     panel.show();
     panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
     const CapacityBar *bar = panel.centerWidget()->capacityBar();

@@ -1,10 +1,10 @@
 #include "app/metrics.h"
 #include "shell/startup.h"
 #include "drive/drivemodel.h"
-#include "pages/cderasemainwt.h"
+#include "pages/erasepage.h"
 #include "support/drivefixture.h"
 #include "support/guisupport.h"
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 #include "widgets/drivecombo.h"
 #include "widgets/paramwidgets.h"
 #include "widgets/progressdialog.h"
@@ -41,7 +41,7 @@ void TestErasePanel::initTestCase()
 void TestErasePanel::placeholderAsksForDrive()
 {
     DriveFixture fixture;
-    CDEraseMainWT panel(nullptr);
+    ErasePage panel(nullptr);
     panel.show();
     QCOMPARE(panel.centerWidget()->paramWidget()->driveCombo()->currentIndex(), 0);
     QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
@@ -64,9 +64,9 @@ void TestErasePanel::erasesVirtualDisc()
     DriveFixture fixture;
     fixture.addDrive(0);
     qputenv("VELMORA_VIRTUAL_RECORDER", m_dir.filePath(QStringLiteral("virtual")).toLocal8Bit());
-    CDEraseMainWT panel(nullptr);
+    ErasePage panel(nullptr);
     panel.show();
-    CDEraseParamWT *param = panel.centerWidget()->paramWidget();
+    EraseSettings *param = panel.centerWidget()->paramWidget();
     QCOMPARE(param->driveCombo()->count(), 3);
     QVERIFY(param->driveCombo()->selectVirtualRecorder());
     param->eraseTypeCombo()->setCurrentIndex(1);

@@ -1,6 +1,6 @@
 #include "app/metrics.h"
 #include "app/appstate.h"
-#include "shell/mycontext.h"
+#include "shell/startupcontext.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

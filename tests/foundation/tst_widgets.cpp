@@ -1,12 +1,12 @@
 #include "app/formats.h"
 #include "app/metrics.h"
 #include "shell/startup.h"
-#include "widgets/centerprogress2wt.h"
-#include "widgets/centershowwt.h"
-#include "widgets/exportfilewt.h"
+#include "widgets/tableprogressoverlay.h"
+#include "widgets/droparea.h"
+#include "widgets/outputfolderpicker.h"
 #include "widgets/filelistarea.h"
-#include "widgets/mydialog.h"
-#include "widgets/mytable.h"
+#include "widgets/messagedialog.h"
+#include "widgets/filetable.h"
 #include "jobs/jobrunner.h"
 #include "widgets/progressdialog.h"
 
@@ -26,12 +26,12 @@
 
 // Drag events cannot be sent through QApplication without a drag in progress;
 // the handlers are reached directly instead.
-class DropZoneProbe : public CenterShowWT
+class DropZoneProbe : public DropArea
 {
 public:
-    DropZoneProbe() : CenterShowWT(QString(), nullptr) { setAcceptedFormats(&dropFormats); }
-    using CenterShowWT::dragEnterEvent;
-    using CenterShowWT::dropEvent;
+    DropZoneProbe() : DropArea(QString(), nullptr) { setAcceptedFormats(&dropFormats); }
+    using DropArea::dragEnterEvent;
+    using DropArea::dropEvent;
 };
 
 // The shared building blocks every task page is made of.
@@ -119,7 +119,7 @@ void TestWidgets::dropAcceptance()
 void TestWidgets::dropEmitsEverything()
 {
     DropZoneProbe zone;
-    QSignalSpy spy(&zone, &CenterShowWT::drapAndDrop);
+    QSignalSpy spy(&zone, &DropArea::drapAndDrop);
     const QList<QUrl> urls{QUrl::fromLocalFile(makeFile(QStringLiteral("z/a.mp4"))),
                            QUrl::fromLocalFile(makeFile(QStringLiteral("z/b.txt"))),
                            QUrl(QStringLiteral("https://example.invalid/c.mp3"))};
@@ -133,11 +133,11 @@ void TestWidgets::dropEmitsEverything()
 
 void TestWidgets::dropZoneClick()
 {
-    CenterShowWT zone(QString(), nullptr);
+    DropArea zone(QString(), nullptr);
     zone.resize(600, 400);
     zone.show();
     QVERIFY(QTest::qWaitForWindowExposed(&zone));
-    QSignalSpy spy(zone.content(), &CenterShowForCenterWT::clicked);
+    QSignalSpy spy(zone.content(), &DropAreaPrompt::clicked);
     QTest::mousePress(zone.content()->textLabel(), Qt::LeftButton);
     QTest::mousePress(zone.content(), Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(spy.count(), 2);
@@ -292,15 +292,15 @@ void TestWidgets::cancelAfterTheEndStopsNothing()
     dialog.finish(jobs::Status::Succeeded);
     emit dialog.cancelRequested();
     QVERIFY(!asked);
-    QVERIFY(dialog.findChildren<MyDialog *>().isEmpty());
+    QVERIFY(dialog.findChildren<MessageDialog *>().isEmpty());
 }
 
 void TestWidgets::messageDialog()
 {
     applyLayout(ScreenLayout::Compact);
-    auto *dialog = new MyDialog(QStringLiteral("第一行\n第二行"), nullptr);
+    auto *dialog = new MessageDialog(QStringLiteral("第一行\n第二行"), nullptr);
     applyLayout(ScreenLayout::NormalLow);
-    QPointer<MyDialog> guard(dialog);
+    QPointer<MessageDialog> guard(dialog);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->size(), QSize(400, 160));
@@ -317,8 +317,8 @@ void TestWidgets::messageDialog()
 
 void TestWidgets::progressOverlay()
 {
-    MyTable table(0, 5, nullptr);
-    CenterProgress2WT *overlay = table.progressOverlay();
+    FileTable table(0, 5, nullptr);
+    TableProgressOverlay *overlay = table.progressOverlay();
     QVERIFY(overlay->isHidden());
     table.setProgressPercent(12.5);
     QCOMPARE(overlay->percentLabel()->text(), QStringLiteral("12.5%"));
@@ -333,7 +333,7 @@ void TestWidgets::progressOverlay()
 
 void TestWidgets::exportPath()
 {
-    ExportFileWT chooser(nullptr);
+    OutputFolderPicker chooser(nullptr);
     const QString path = m_dir.filePath(QStringLiteral("输出 目录/很长的名字很长的名字很长的名字很长的名字"));
     chooser.setPath(path);
     QCOMPARE(chooser.text(), path);

@@ -2,13 +2,13 @@
 #include "app/metrics.h"
 #include "app/paths.h"
 #include "shell/startup.h"
-#include "pages/isomakermainwt.h"
+#include "pages/isopage.h"
 #include "support/guisupport.h"
 #include "support/testsupport.h"
-#include "widgets/exportfilewt.h"
-#include "widgets/mydialog.h"
-#include "widgets/mytable.h"
-#include "widgets/operbtnbar.h"
+#include "widgets/outputfolderpicker.h"
+#include "widgets/messagedialog.h"
+#include "widgets/filetable.h"
+#include "widgets/listactionbar.h"
 #include "widgets/paramwidgets.h"
 
 #include <QPushButton>
@@ -54,7 +54,7 @@ static QImage iconImage(const QIcon &icon)
 
 void TestIsoPanel::emptyListIsRefused()
 {
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     panel.show();
     QVERIFY(!panel.operationBar()->addFileButton()->isVisible());
     QCOMPARE(panel.centerWidget()->paramWidget()->exportWidget()->text(), defaultOutputDir);
@@ -75,7 +75,7 @@ void TestIsoPanel::threeFoldersSecondFails()
         f.write(name);
         folders << folder;
     }
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     panel.show();
     panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
     QList<QUrl> urls;
@@ -121,7 +121,7 @@ void TestIsoPanel::threeFoldersSecondFails()
 
 void TestIsoPanel::dropAddsFoldersOnly()
 {
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     const QString folder = m_dir.filePath(QStringLiteral("dropped"));
     QVERIFY(QDir().mkpath(folder));
     QFile f(m_dir.filePath(QStringLiteral("loose.mp4")));
@@ -136,7 +136,7 @@ void TestIsoPanel::dropAddsFoldersOnly()
 // A row the job stopped reads "已取消", not a failure; a real failure reads as one.
 void TestIsoPanel::stoppedRowsSayCancelled()
 {
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     const QString one = m_dir.filePath(QStringLiteral("stopped-1")), two = m_dir.filePath(QStringLiteral("stopped-2"));
     QVERIFY(QDir().mkpath(one) && QDir().mkpath(two));
     panel.onDragAndDrop({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
@@ -183,7 +183,7 @@ void TestIsoPanel::cancelDuringTheFirstOfTwo()
     QFile note(second + QStringLiteral("/note.txt"));
     QVERIFY(note.open(QIODevice::WriteOnly) && note.write("n") == 1);
     note.close();
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     panel.show();
     panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
     panel.onDragAndDrop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
@@ -215,7 +215,7 @@ void TestIsoPanel::cancelAnsweredAfterTheEnd()
     QFile f(folder + QStringLiteral("/a.txt"));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write("a") == 1);
     f.close();
-    ISOMakerMainWT panel(nullptr);
+    IsoPage panel(nullptr);
     panel.show();
     panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
     panel.onDragAndDrop({QUrl::fromLocalFile(folder)});

@@ -1,4 +1,4 @@
-#include "media/mymediainfo.h"
+#include "media/mediainforeader.h"
 #include "support/mediafixture.h"
 
 #include <QtTest>
@@ -40,7 +40,7 @@ void TestMediaInfo::probesRealClips()
     const QString clip = media::makeClip(m_dir.filePath(name), QStringLiteral("352x288"), QStringLiteral("25"),
                                          2.0, audio, codec);
     QVERIFY(!clip.isEmpty());
-    MyMediaInfo info;
+    MediaInfoReader info;
     info.probe(clip);
     QCOMPARE(info.width(), 352);
     QCOMPARE(info.height(), 288);
@@ -57,10 +57,10 @@ void TestMediaInfo::withoutLibrary()
     QFile file(m_dir.filePath(QStringLiteral("one-mib.bin")));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1048576));
     file.close();
-    MyMediaInfo::simulateMissingLibrary(true);
-    MyMediaInfo info;
+    MediaInfoReader::simulateMissingLibrary(true);
+    MediaInfoReader info;
     info.probe(file.fileName());
-    MyMediaInfo::simulateMissingLibrary(false);
+    MediaInfoReader::simulateMissingLibrary(false);
     QCOMPARE(info.width(), 0);
     QCOMPARE(info.videoDuration(), qint64(0));
     QCOMPARE(info.videoDurationText(), QStringLiteral("00:00:00"));
@@ -86,7 +86,7 @@ void TestMediaInfo::codecCodes_data()
 void TestMediaInfo::codecCodes()
 {
     QFETCH(QString, format);
-    QTEST(MyMediaInfo::codecCode(format), "code");
+    QTEST(MediaInfoReader::codecCode(format), "code");
 }
 
 void TestMediaInfo::durationTexts_data()
@@ -102,9 +102,9 @@ void TestMediaInfo::durationTexts_data()
 void TestMediaInfo::durationTexts()
 {
     QFETCH(qint64, ms);
-    QTEST(MyMediaInfo::durationText(ms), "text");
-    QCOMPARE(qint64(MyMediaInfo::number(QStringLiteral("5400000.5"))), qint64(5400000));
-    QCOMPARE(MyMediaInfo::number(QStringLiteral("Unable to load MediaInfo.dll")), 0.0);
+    QTEST(MediaInfoReader::durationText(ms), "text");
+    QCOMPARE(qint64(MediaInfoReader::number(QStringLiteral("5400000.5"))), qint64(5400000));
+    QCOMPARE(MediaInfoReader::number(QStringLiteral("Unable to load MediaInfo.dll")), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestMediaInfo)

@@ -1,7 +1,7 @@
 #include "app/formats.h"
 #include "app/metrics.h"
 #include "app/appstate.h"
-#include "shell/mycontext.h"
+#include "shell/startupcontext.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
 #include "support/fakeservice.h"
@@ -345,8 +345,8 @@ void TestServiceClient::startupSequence()
     appSettings()->setValue(QStringLiteral("tokenId"), QStringLiteral("T-9"));
     m_service->answerJson(QStringLiteral("/user/init/appinit.html"), ok({{QStringLiteral("kefuMode"), QStringLiteral("3")}}));
     m_service->answerJson(QStringLiteral("/user/user/tokenlogin.html"), ok(signedInData(QStringLiteral("back"), QString())));
-    MyContext context;
-    QSignalSpy finished(&context, &MyContext::startupFinished);
+    StartupContext context;
+    QSignalSpy finished(&context, &StartupContext::startupFinished);
     context.init();
     // The service part runs beside the window; its end is announced.
     QVERIFY(finished.wait(15000));
@@ -365,8 +365,8 @@ void TestServiceClient::startupSequence()
     appSettings()->setValue(QStringLiteral("tokenId"), QStringLiteral("T-9"));
     QFile(codec + QStringLiteral("/leftover")).open(QIODevice::WriteOnly);
     m_service->answerJson(QStringLiteral("/user/user/tokenlogin.html"), {{QStringLiteral("errorCode"), QStringLiteral("0014")}});
-    MyContext again;
-    QSignalSpy finishedAgain(&again, &MyContext::startupFinished);
+    StartupContext again;
+    QSignalSpy finishedAgain(&again, &StartupContext::startupFinished);
     again.init();
     QVERIFY(finishedAgain.wait(15000));
     QCOMPARE(loginErrorCode, QStringLiteral("0014"));
@@ -384,8 +384,8 @@ void TestServiceClient::silentServiceNeverFreezesStartup()
     slow.delayMs = 60000;
     slow.body = "{}";
     m_service->answer(QStringLiteral("/user/init/appinit.html"), slow);
-    MyContext context;
-    QSignalSpy finished(&context, &MyContext::startupFinished);
+    StartupContext context;
+    QSignalSpy finished(&context, &StartupContext::startupFinished);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });

@@ -1,10 +1,10 @@
 #include "app/metrics.h"
 #include "app/appstate.h"
-#include "shell/mycontext.h"
+#include "shell/startupcontext.h"
 #include "shell/startup.h"
-#include "service/gongzhonglogindialog.h"
-#include "service/myloginbtn.h"
-#include "service/perinfofloatdialog.h"
+#include "service/signindialog.h"
+#include "service/signinbutton.h"
+#include "service/accountpopup.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
 #include "shell/titlebar.h"
@@ -76,7 +76,7 @@ void TestSignIn::phoneChecks()
 {
     QFETCH(QString, phone);
     QFETCH(QString, code);
-    auto *dialog = new GongZhongLoginDialog(nullptr);
+    auto *dialog = new SignInDialog(nullptr);
     dialog->pollTimer()->stop();
     QTest::mouseClick(dialog->phoneTab(), Qt::LeftButton);
     QVERIFY(dialog->phonePanel()->isVisibleTo(dialog) && !dialog->qrPanel()->isVisibleTo(dialog));
@@ -91,7 +91,7 @@ void TestSignIn::phoneChecks()
 
 void TestSignIn::digitsOnly()
 {
-    GongZhongLoginDialog dialog(nullptr);
+    SignInDialog dialog(nullptr);
     dialog.pollTimer()->stop();
     dialog.show();
     QTest::keyClicks(dialog.phoneEdit(), QStringLiteral("13a8-0"));
@@ -101,7 +101,7 @@ void TestSignIn::digitsOnly()
 void TestSignIn::countdown()
 {
     m_service->answerJson(QStringLiteral("/user/user/sendverifycode.html"), {{QStringLiteral("errorCode"), QStringLiteral("0001")}});
-    GongZhongLoginDialog dialog(nullptr);
+    SignInDialog dialog(nullptr);
     dialog.pollTimer()->stop();
     dialog.phoneEdit()->setText(QStringLiteral("13800138000"));
     dialog.onSendVerifyCode();
@@ -122,7 +122,7 @@ void TestSignIn::refusedCodeRestoresButton()
 {
     m_service->answerJson(QStringLiteral("/user/user/sendverifycode.html"),
                           {{QStringLiteral("errorCode"), QStringLiteral("0009")}, {QStringLiteral("errorDesc"), QStringLiteral("发送太频繁")}});
-    GongZhongLoginDialog dialog(nullptr);
+    SignInDialog dialog(nullptr);
     dialog.pollTimer()->stop();
     dialog.phoneEdit()->setText(QStringLiteral("13800138000"));
     dialog.onSendVerifyCode();
@@ -137,7 +137,7 @@ void TestSignIn::qrCodeIsDrawn()
     const QString payload = QStringLiteral("https://mp.example.invalid/q/abc");
     m_service->answerJson(QStringLiteral("/user/user/getgongzhongqrcode.html"),
                           {{QStringLiteral("data"), QJsonObject{{QStringLiteral("qrCode"), payload}}}});
-    GongZhongLoginDialog dialog(nullptr);
+    SignInDialog dialog(nullptr);
     dialog.pollTimer()->stop();
     dialog.refreshErCode();
     QTRY_VERIFY(!dialog.qrLabel()->pixmap(Qt::ReturnByValue).isNull());
@@ -163,18 +163,18 @@ void TestSignIn::qrCodeIsDrawn()
 
 void TestSignIn::pollingStopsWithTheDialog()
 {
-    auto *dialog = new GongZhongLoginDialog(nullptr);
+    auto *dialog = new SignInDialog(nullptr);
     QCOMPARE(dialog->pollTimer()->interval(), 2000);
     QVERIFY(dialog->pollTimer()->isActive());
     const QString firstToken = dialog->preLoginToken();
-    QPointer<GongZhongLoginDialog> guard(dialog);
+    QPointer<SignInDialog> guard(dialog);
     dialog->show();
     dialog->onClose();
     QTRY_VERIFY(guard.isNull());
     m_service->clear();
     QTest::qWait(2300);
     QVERIFY(m_service->requestsTo(QStringLiteral("/user/user/gongzhongqrcodelogin.html")).isEmpty());
-    GongZhongLoginDialog second(nullptr);
+    SignInDialog second(nullptr);
     QVERIFY(second.preLoginToken() != firstToken);
 }
 
@@ -200,9 +200,9 @@ void TestSignIn::qrSignInShowsUserThenSignOut()
                                                           {QStringLiteral("userSystemId"), QStringLiteral("1002")},
                                                           {QStringLiteral("tokenId"), QStringLiteral("T-QR")}}}}});
     bar->showLoginDialog();
-    auto *dialog = bar->findChild<GongZhongLoginDialog *>();
+    auto *dialog = bar->findChild<SignInDialog *>();
     QVERIFY(dialog);
-    QPointer<GongZhongLoginDialog> guard(dialog);
+    QPointer<SignInDialog> guard(dialog);
     dialog->gongZhongQrCodeLogin(); // not yet scanned
     QVERIFY(!guard.isNull());
     dialog->gongZhongQrCodeLogin(); // scanned and confirmed

@@ -1,6 +1,6 @@
 #include "support/guisupport.h"
 
-#include "widgets/mydialog.h"
+#include "widgets/messagedialog.h"
 
 #include "widgets/progressdialog.h"
 
@@ -17,7 +17,7 @@ QStringList takeMessages()
 {
     QStringList texts;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<MyDialog *>(w)) {
+        if (auto *dialog = qobject_cast<MessageDialog *>(w)) {
             if (dialog->isVisible())
                 texts << dialog->textEdit()->toPlainText();
             dialog->close();

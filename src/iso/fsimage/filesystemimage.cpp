@@ -136,7 +136,7 @@ FileSystemImage::FileSystemImage() : m_root(std::make_unique<FsiDirectoryItem>()
 
 FileSystemImage::~FileSystemImage() = default;
 
-void FileSystemImage::chooseImageDefaultsForMediaType(int)
+void FileSystemImage::setDefaultsForMedium(int)
 {
     // Every medium gets the same settings: ISO 9660 level 3 names-of-30 plus Joliet.
     m_fileSystems = ISO9660 | Joliet;

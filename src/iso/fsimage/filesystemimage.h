@@ -123,7 +123,7 @@ public:
     FileSystemImage();
     ~FileSystemImage();
 
-    void chooseImageDefaultsForMediaType(int mediaType);
+    void setDefaultsForMedium(int mediaType);
     [[nodiscard]] ResultCode setFileSystemsToCreate(int fileSystems);
     [[nodiscard]] ResultCode setVolumeName(const QString &name);
     FsiDirectoryItem *root() { return m_root.get(); }

@@ -1,0 +1,214 @@
+#include "pages/audiocdpage.h"
+
+#include "app/logging.h"
+#include "app/formats.h"
+#include "app/metrics.h"
+#include "jobs/audiocdjob.h"
+#include "jobs/jobrunner.h"
+#include "widgets/drivecombo.h"
+#include "widgets/capacitybar.h"
+#include "widgets/progressdialog.h"
+#include "jobs/capacity.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/styledpaint.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QCoreApplication>
+
+AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
+{
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
+                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
+    SettingsColumnFrame frame(this, m_submit);
+    m_device = new DriveCombo(this);
+    m_pause = new SettingCombo(this);
+    m_pause->addItem(QCoreApplication::translate("Velmora", "无间隔"), 0);
+    m_pause->addItem(QCoreApplication::translate("Velmora", "2秒"), capacity::kAudioPauseSectors);
+    m_pause->setCurrentIndex(1);
+    m_pause->setToolTip(QCoreApplication::translate("Velmora", "“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
+    m_discName = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
+    m_discName->setFont(textFont);
+    m_discName->setFixedHeight(comboBoxSize().height());
+    m_discName->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
+    m_discName->setToolTip(QCoreApplication::translate("Velmora", "播放机上显示的光盘名称（CD-TEXT）"));
+    frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
+    frame.addRow(1, QCoreApplication::translate("Velmora", "曲间间隔："), m_pause);
+    frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_discName);
+}
+
+int AudioCdSettings::pauseSectors() const
+{
+    return m_pause->currentData().toInt();
+}
+
+void AudioCdSettings::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+AudioCdList::AudioCdList(QWidget *parent)
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
+                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
+                   new AudioCdSettings(nullptr), parent)
+{
+    m_param = static_cast<AudioCdSettings *>(settingsColumn());
+}
+
+AudioCdPage::AudioCdPage(QWidget *parent)
+    : MediaBurnPanel(&audioBurnFormats, MediaNeed::Audio, parent), m_center(new AudioCdList(this))
+{
+    setStyleSheet(QStringLiteral("AudioCdPage{background-color:white;}"));
+    setUp(m_center);
+    AudioCdSettings *param = m_center->paramWidget();
+    connect(param->submitButton(), &QPushButton::clicked, this, &AudioCdPage::burn);
+    // The pause changes what the disc must hold.
+    connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::listChanged);
+    connect(param->discNameEdit(), &QLineEdit::textEdited, this, [this] { m_discNameTyped = true; });
+}
+
+void AudioCdPage::fileProbed(const QString &path, const MediaFacts &facts)
+{
+    m_tags.insert(path, facts);
+    suggestDiscName();
+}
+
+void AudioCdPage::suggestDiscName()
+{
+    if (m_discNameTyped)
+        return;
+    // The album every listed file names, or the date.
+    QString album;
+    bool common = true;
+    for (int row = 0; row < m_center->rowCount() && common; ++row) {
+        if (m_center->isRowExcluded(row))
+            continue;
+        const QString tag = m_tags.value(m_center->rowPath(row)).album;
+        common = !tag.isEmpty() && (album.isEmpty() || album == tag);
+        album = tag;
+    }
+    m_center->paramWidget()->discNameEdit()->setText(
+        common && !album.isEmpty() ? album : QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+namespace {
+// What the files' tags agree on, or nothing.
+QString commonValue(const QStringList &values)
+{
+    const QString first = values.value(0);
+    for (const QString &v : values)
+        if (v != first)
+            return QString();
+    return first;
+}
+} // namespace
+
+DriveCombo *AudioCdPage::targetDrives() const
+{
+    return m_center->paramWidget()->deviceCombo();
+}
+
+void AudioCdPage::startJob(const DriveEntry &drive)
+{
+    beginJob();
+    AudioCdSettings *param = m_center->paramWidget();
+    // CD-TEXT from the tags: the disc's name from the field, each track's title (or its
+    // file's name) and performer. Players show ISO 8859-1 only: other titles become the
+    // file name in ASCII, which the row's tooltip says.
+    const QStringList files = jobFiles();
+    QStringList performers, albumPerformers;
+    for (const QString &path : files) {
+        performers << m_tags.value(path).performer;
+        albumPerformers << m_tags.value(path).albumPerformer;
+    }
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString typed = param->discNameEdit()->text().trimmed();
+    QString discTitle = jobs::playerText(typed.isEmpty() ? date : typed, typed);
+    if (discTitle.isEmpty())
+        discTitle = date;
+    QString discPerformer = commonValue(albumPerformers);
+    if (discPerformer.isEmpty())
+        discPerformer = commonValue(performers);
+    if (!jobs::showsOnPlayers(discPerformer))
+        discPerformer.clear();
+    audiocd::DiscOptions options;
+    options.pauseSectors = param->pauseSectors();
+    options.acceptShort = acceptedShort();
+    options.text.disc = {discTitle, discPerformer};
+    const QList<int> rows = jobRows();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &path = files.at(i);
+        const MediaFacts tags = m_tags.value(path);
+        const QString name = QFileInfo(path).completeBaseName();
+        const QString wanted = tags.title.isEmpty() ? name : tags.title;
+        QString title = jobs::playerText(wanted, name);
+        if (title.isEmpty())
+            title = QStringLiteral("Track %1").arg(i + 1);
+        if (title != wanted)
+            m_center->setRowDetail(rows.value(i), QCoreApplication::translate("Velmora", "光盘文字（CD-TEXT）只能使用西文字符，"
+                                                                 "播放机上此曲目将显示为“%1”").arg(title));
+        options.text.tracks.append({title, jobs::showsOnPlayers(tags.performer) ? tags.performer : QString()});
+    }
+    startRunner(new jobs::JobRunner(std::make_unique<jobs::AudioCdJob>(files, drive, options)), drive);
+}
+
+namespace {
+constexpr int kSectorsPerSecond = 75;
+
+struct AudioRoom
+{
+    qint64 needed = 0; // sectors, with the pauses between tracks
+    qint64 room = 0;
+    bool usual = false; // no blank CD known: measured against the usual 80 minutes
+};
+
+AudioRoom measure(const FileListArea *list, const MediumInfo &medium, int pauseSectors)
+{
+    QVector<qint64> tracks;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->isRowExcluded(row))
+            continue;
+        tracks << qMax<qint64>(0, list->rowDuration(row)) * 44100 / 1000 * 4;
+    }
+    AudioRoom room;
+    // As the recorder writes it: disc at once with the chosen pause.
+    room.needed = capacity::audioSectorsNeeded(tracks, pauseSectors);
+    const capacity::Room disc = capacity::roomFor(medium, capacity::Disc::Cd);
+    room.room = disc.sectors;
+    room.usual = disc.usual;
+    return room;
+}
+
+QString minutes(qint64 sectors)
+{
+    const qint64 seconds = (sectors + kSectorsPerSecond - 1) / kSectorsPerSecond;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+qint64 excessMinutes(const AudioRoom &room)
+{
+    const qint64 over = room.needed - room.room;
+    return (over + kSectorsPerSecond * 60 - 1) / (kSectorsPerSecond * 60);
+}
+} // namespace
+
+void AudioCdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
+{
+    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
+    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
+    if (room.needed > room.room)
+        text += QCoreApplication::translate("Velmora", "，超出 %1 分钟").arg(excessMinutes(room));
+    if (room.usual)
+        text += QCoreApplication::translate("Velmora", "（按 80 分钟光盘计算）");
+    bar->setMeasure(double(room.needed), double(room.room), text);
+}
+
+QString AudioCdPage::roomProblem(const MediumInfo &medium)
+{
+    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
+    if (room.needed <= room.room)
+        return QString();
+    return QCoreApplication::translate("Velmora", "光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
+}

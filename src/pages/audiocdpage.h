@@ -1,0 +1,72 @@
+#pragma once
+#include "widgets/filelistarea.h"
+#include "widgets/mediaburnpanel.h"
+
+#include <QHash>
+
+class DriveCombo;
+class SettingCombo;
+class QLineEdit;
+class SubmitBtn;
+
+// Settings column of the audio CD page: the recorder, the pause between tracks and the
+// disc's name (its CD-TEXT title).
+class AudioCdSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AudioCdSettings(QWidget *parent);
+
+    DriveCombo *deviceCombo() const { return m_device; }
+    SubmitBtn *submitButton() const { return m_submit; }
+    SettingCombo *pauseCombo() const { return m_pause; }
+    QLineEdit *discNameEdit() const { return m_discName; }
+    // Sectors of silence between tracks the user chose.
+    int pauseSectors() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DriveCombo *m_device;
+    SettingCombo *m_pause;
+    QLineEdit *m_discName;
+    SubmitBtn *m_submit;
+};
+
+class AudioCdList : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit AudioCdList(QWidget *parent);
+    AudioCdSettings *paramWidget() const { return m_param; }
+
+private:
+    AudioCdSettings *m_param;
+};
+
+// The audio CD tab: every listed file becomes one track of an audio CD job.
+class AudioCdPage : public MediaBurnPanel
+{
+    Q_OBJECT
+public:
+    explicit AudioCdPage(QWidget *parent);
+    AudioCdList *centerWidget() const { return m_center; }
+
+public slots:
+    void startJob(const DriveEntry &drive) override;
+    DriveCombo *targetDrives() const override;
+
+protected:
+    void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
+    QString roomProblem(const MediumInfo &medium) override;
+    void fileProbed(const QString &path, const MediaFacts &facts) override;
+
+private:
+    // The disc's name as the files' tags suggest it, while the user has not typed one.
+    void suggestDiscName();
+
+    AudioCdList *m_center;
+    QHash<QString, MediaFacts> m_tags; // by file
+    bool m_discNameTyped = false;
+};

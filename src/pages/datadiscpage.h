@@ -1,0 +1,97 @@
+#pragma once
+#include "drive/drivemodel.h"
+#include "widgets/filelistarea.h"
+#include "widgets/listpanel.h"
+
+#include <QList>
+#include <QUrl>
+
+class DriveCombo;
+class SettingCombo;
+class ListActionBar;
+class ProgressDialog;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class SubmitBtn;
+
+// The data disc column: drive, file system, volume label, the check after burning, and
+// the way in for an existing image.
+class DataDiscSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataDiscSettings(QWidget *parent);
+
+    DriveCombo *deviceCombo() const { return m_device; }
+    SettingCombo *fileSystemCombo() const { return m_fileSystem; }
+    QLineEdit *labelEdit() const { return m_label; }
+    QCheckBox *verifyBox() const { return m_verify; }
+    QCheckBox *hiddenBox() const { return m_hidden; }
+    SubmitBtn *submitButton() const { return m_submit; }
+    QPushButton *imageButton() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DriveCombo *m_device;
+    SettingCombo *m_fileSystem;
+    QLineEdit *m_label;
+    QCheckBox *m_verify;
+    QCheckBox *m_hidden;
+    SubmitBtn *m_submit;
+    QPushButton *m_image;
+};
+
+class DataDiscList : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit DataDiscList(QWidget *parent);
+    DataDiscSettings *paramWidget() const { return m_param; }
+
+private:
+    DataDiscSettings *m_param;
+};
+
+// The data disc tab: files and folders burnt as they are (made into the disc's file
+// system while the drive writes), or an existing image; the disc checked after.
+class DataDiscPage : public ListPanel
+{
+    Q_OBJECT
+public:
+    explicit DataDiscPage(QWidget *parent);
+
+    DataDiscList *centerWidget() const { return m_center; }
+    ProgressDialog *progressDialog() const { return m_progress; }
+    // The bytes the listed files and folders hold (known once counted beside the window).
+    qint64 listedBytes() const { return m_bytes; }
+    bool isCounting() const { return m_counting > 0; }
+
+public slots:
+    void addFile();
+    void addDir();
+    void onDragAndDrop(const QList<QUrl> &urls);
+    // The list onto the disc in the chosen drive.
+    void burn();
+    // An existing image file onto the disc, as it is.
+    void burnImage(const QString &imageFile = QString());
+
+private:
+    void addRow(const QString &path);
+    void countBytes();
+    void askMedium();
+    void updateRoom();
+    // Checks, the blank disc and its room, then the job.
+    void start(const QString &imageFile, qint64 bytes);
+    void runJob(const DriveEntry &drive, const QString &imageFile);
+
+    DataDiscList *m_center;
+    ListActionBar *m_bar;
+    ProgressDialog *m_progress;
+    qint64 m_bytes = 0;
+    int m_counting = 0;
+    MediumInfo m_medium;
+    QString m_reason;
+};

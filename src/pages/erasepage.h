@@ -1,0 +1,68 @@
+#pragma once
+#include "drive/drivemodel.h"
+#include <QWidget>
+
+class DriveCombo;
+class SettingCombo;
+class ProgressDialog;
+class SubmitBtn;
+
+// The settings column of the erase page: drive, erase type, start button.
+class EraseSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EraseSettings(QWidget *parent);
+
+    DriveCombo *driveCombo() const { return m_drives; }
+    SettingCombo *eraseTypeCombo() const { return m_eraseType; }
+    SubmitBtn *submitButton() const { return m_submit; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DriveCombo *m_drives;
+    SettingCombo *m_eraseType;
+    SubmitBtn *m_submit;
+};
+
+// The settings column, centred on the page.
+class EraseArea : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EraseArea(QWidget *parent);
+    EraseSettings *paramWidget() const { return m_param; }
+
+private:
+    EraseSettings *m_param;
+};
+
+// The erase tab: erases a rewritable disc with an erase job.
+class ErasePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ErasePage(QWidget *parent);
+
+    EraseArea *centerWidget() const { return m_center; }
+    ProgressDialog *progressDialog() const { return m_progress; }
+    bool isBusy() const { return m_busy; }
+
+public slots:
+    void erase();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // After the question: the job itself.
+    void startErase(const DriveRef &drive);
+    static QString eraseQuestion(const MediumInfo &medium);
+
+    EraseArea *m_center;
+    ProgressDialog *m_progress;
+    bool m_busy = false;
+    QString m_reason;
+};

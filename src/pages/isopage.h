@@ -1,0 +1,83 @@
+#pragma once
+#include "widgets/filelistarea.h"
+#include "widgets/listpanel.h"
+
+#include <QList>
+#include <QUrl>
+#include <QPointer>
+#include <QWidget>
+
+#include "jobs/jobrunner.h"
+
+class OutputFolderPicker;
+class SettingCombo;
+class ListActionBar;
+class QCheckBox;
+class SubmitBtn;
+
+// The settings column of the ISO page: file system, output folder, start button.
+class IsoSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IsoSettings(QWidget *parent);
+
+    SettingCombo *fileSystemCombo() const { return m_fileSystem; }
+    QCheckBox *hiddenBox() const { return m_hidden; }
+    OutputFolderPicker *exportWidget() const { return m_export; }
+    SubmitBtn *submitButton() const { return m_submit; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SettingCombo *m_fileSystem;
+    QCheckBox *m_hidden;
+    OutputFolderPicker *m_export;
+    SubmitBtn *m_submit;
+};
+
+// Drop zone, folder table and settings column of the ISO page.
+class IsoList : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit IsoList(QWidget *parent);
+    IsoSettings *paramWidget() const { return m_param; }
+
+private:
+    IsoSettings *m_param;
+};
+
+// The ISO tab: one ISO image per listed folder, made by an ISO job.
+class IsoPage : public ListPanel
+{
+    Q_OBJECT
+public:
+    explicit IsoPage(QWidget *parent);
+
+    ListActionBar *operationBar() const { return m_bar; }
+    IsoList *centerWidget() const { return m_center; }
+
+public slots:
+    void addDir();
+    void burn();
+    void onItemStarted(int i);
+    void onItemEnded(int i, const jobs::ItemResult &result);
+    void onTotalDone(const QString &reason);
+    void openItemDir();
+    void onDragAndDrop(const QList<QUrl> &urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void addRow(const QString &path);
+
+    ListActionBar *m_bar;
+    IsoList *m_center;
+    QPointer<jobs::JobRunner> m_worker;
+    QString m_submitText;
+    int m_renamed = 0; // names shortened in the images of the running job
+};

@@ -1,0 +1,125 @@
+#include "pages/videodvdpage.h"
+
+
+#include "app/formats.h"
+#include "widgets/drivecombo.h"
+#include "widgets/capacitybar.h"
+#include "widgets/progressdialog.h"
+#include "jobs/capacity.h"
+#include "jobs/jobrunner.h"
+#include "jobs/videodvdjob.h"
+#include "widgets/filetable.h"
+#include "widgets/paramwidgets.h"
+#include "widgets/styledpaint.h"
+#include <QCoreApplication>
+
+VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
+{
+    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
+                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
+    SettingsColumnFrame frame(this, m_submit);
+    m_standard = new SettingCombo(this);
+    m_standard->addItem(QStringLiteral("NTSC"), int(jobs::TvStandard::Ntsc));
+    m_standard->addItem(QStringLiteral("PAL"), int(jobs::TvStandard::Pal));
+    m_device = new DriveCombo(this);
+    m_aspect = new SettingCombo(this);
+    m_aspect->addItem(QStringLiteral("4:3"), int(jobs::FrameAspect::Standard));
+    m_aspect->addItem(QStringLiteral("16:9"), int(jobs::FrameAspect::Wide));
+    frame.addRow(0, QCoreApplication::translate("Velmora", "视频类型："), m_standard);
+    frame.addRow(1, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
+    frame.addRow(2, QCoreApplication::translate("Velmora", "宽高比："), m_aspect);
+}
+
+void VideoDvdSettings::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+VideoDvdList::VideoDvdList(QWidget *parent)
+    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
+                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
+                   new VideoDvdSettings(nullptr), parent)
+{
+    m_param = static_cast<VideoDvdSettings *>(settingsColumn());
+}
+
+VideoDvdPage::VideoDvdPage(QWidget *parent)
+    : MediaBurnPanel(&videoBurnFormats, MediaNeed::Video, parent), m_center(new VideoDvdList(this))
+{
+    setStyleSheet(QStringLiteral("VideoDvdPage{background-color:white;}"));
+    setUp(m_center);
+    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
+}
+
+DriveCombo *VideoDvdPage::targetDrives() const
+{
+    return m_center->paramWidget()->deviceCombo();
+}
+
+void VideoDvdPage::startJob(const DriveEntry &drive)
+{
+    VideoDvdSettings *param = m_center->paramWidget();
+    beginJob();
+    jobs::VideoDvdParams params;
+    params.acceptShort = acceptedShort();
+    params.standard = jobs::TvStandard(param->standardCombo()->currentData().toInt());
+    params.aspect = jobs::FrameAspect(param->aspectCombo()->currentData().toInt());
+    params.drive = drive;
+    params.files = jobFiles();
+    startRunner(new jobs::JobRunner(std::make_unique<jobs::VideoDvdJob>(params)), drive);
+}
+
+namespace {
+struct VideoRoom
+{
+    qint64 milliseconds = 0;
+    qint64 room = 0;    // bytes
+    bool usual = false; // no blank DVD known: measured against a 4.7 GB disc
+    int kbps = 0;       // the video rate the job will use; 0: too long even at the floor
+};
+
+VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
+{
+    VideoRoom room;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (!list->isRowExcluded(row))
+            room.milliseconds += qMax<qint64>(0, list->rowDuration(row));
+    }
+    const capacity::Room disc = capacity::roomFor(medium, capacity::Disc::Dvd);
+    room.room = disc.sectors * 2048;
+    room.usual = disc.usual;
+    room.kbps = capacity::fitVideoKbps(room.milliseconds, room.room);
+    return room;
+}
+
+QString minutes(qint64 milliseconds)
+{
+    const qint64 m = (milliseconds + 59999) / 60000;
+    return m >= 60 ? QCoreApplication::translate("Velmora", "%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : QCoreApplication::translate("Velmora", "%1 分钟").arg(m);
+}
+} // namespace
+
+void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
+{
+    const VideoRoom room = measure(m_center, medium);
+    // The bar shows the playing time against what the disc holds at the usual rate; a
+    // list past that still fits at a lower rate, down to the floor.
+    const qint64 atUsual = capacity::fullRateMilliseconds(room.room);
+    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
+    if (room.kbps == 0)
+        text += QCoreApplication::translate("Velmora", "，超出约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
+    else if (room.kbps < capacity::kDvdVideoKbps)
+        text += QCoreApplication::translate("Velmora", "，将降低码率（%1k）刻录").arg(room.kbps);
+    if (room.usual)
+        text += QCoreApplication::translate("Velmora", "（按 4.7 GB 光盘计算）");
+    bar->setMeasure(room.kbps == 0 ? double(room.milliseconds) : qMin<double>(room.milliseconds, atUsual),
+                    double(atUsual), text);
+}
+
+QString VideoDvdPage::roomProblem(const MediumInfo &medium)
+{
+    const VideoRoom room = measure(m_center, medium);
+    if (room.kbps > 0)
+        return QString();
+    return QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
+}

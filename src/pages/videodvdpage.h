@@ -1,0 +1,60 @@
+#pragma once
+#include "widgets/filelistarea.h"
+#include "widgets/mediaburnpanel.h"
+
+class DriveCombo;
+class SettingCombo;
+class SubmitBtn;
+
+// Settings column of the video DVD page: video standard, drive, aspect ratio.
+class VideoDvdSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoDvdSettings(QWidget *parent);
+
+    SettingCombo *standardCombo() const { return m_standard; }
+    DriveCombo *deviceCombo() const { return m_device; }
+    SettingCombo *aspectCombo() const { return m_aspect; }
+    SubmitBtn *submitButton() const { return m_submit; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SettingCombo *m_standard;
+    DriveCombo *m_device;
+    SettingCombo *m_aspect;
+    SubmitBtn *m_submit;
+};
+
+class VideoDvdList : public FileListArea
+{
+    Q_OBJECT
+public:
+    explicit VideoDvdList(QWidget *parent);
+    VideoDvdSettings *paramWidget() const { return m_param; }
+
+private:
+    VideoDvdSettings *m_param;
+};
+
+// The video DVD tab.
+class VideoDvdPage : public MediaBurnPanel
+{
+    Q_OBJECT
+public:
+    explicit VideoDvdPage(QWidget *parent);
+    VideoDvdList *centerWidget() const { return m_center; }
+
+public slots:
+    void startJob(const DriveEntry &drive) override;
+    DriveCombo *targetDrives() const override;
+
+protected:
+    void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
+    QString roomProblem(const MediumInfo &medium) override;
+
+private:
+    VideoDvdList *m_center;
+};

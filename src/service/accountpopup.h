@@ -1,0 +1,49 @@
+#pragma once
+#include <QLabel>
+#include <QWidget>
+
+class QPushButton;
+
+// A label that shows its picture cut to a circle.
+class RoundQLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit RoundQLabel(QWidget *parent);
+    void setPicture(const QPixmap &picture);
+};
+
+// The small panel under the sign-in button: picture, nickname, "退出登录".
+class AccountPopup : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccountPopup(QWidget *parent);
+
+    // Shows the signed-in user (or the default picture).
+    void refresh();
+    QLabel *nickLabel() const { return m_nick; }
+    QPushButton *signOutButton() const { return m_signOut; }
+
+signals:
+    void parentLoginOut();
+
+public slots:
+    void loginOut();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    RoundQLabel *m_picture;
+    QLabel *m_nick;
+    QPushButton *m_signOut;
+};
+
+// A user picture from the service's Base64 text, cut to a circle of side pixels; the
+// fallback picture when the text is empty or no image.
+// The user's avatar (base64 of an image) as a round picture of side pixels; fallback
+// when there is none, it cannot be read, or it is larger than kMaxPictureSide.
+constexpr int kMaxPictureSide = 4096;
+QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback);

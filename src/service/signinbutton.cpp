@@ -1,0 +1,45 @@
+#include "service/signinbutton.h"
+
+#include "app/logging.h"
+#include "app/metrics.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QCoreApplication>
+
+SignInButton::SignInButton(QWidget *parent) : QPushButton(parent)
+{
+    setStyleSheet(QStringLiteral(
+        "SignInButton{background-color:none;color:white;border:0px;border-bottom:2px solid #027DF0;"
+        "padding-left:10px;padding-right:10px;}SignInButton:hover{border-bottom:2px solid white;}"));
+    setIconSize(QSize(25, 25));
+    setFont(textFont);
+    setFixedHeight(titleBarTextButtonSize().height());
+    setCursor(Qt::PointingHandCursor);
+    showSignedOut();
+}
+
+void SignInButton::showSignedOut()
+{
+    setText(QCoreApplication::translate("Velmora", "登录"));
+    setIcon(QIcon(QStringLiteral(":/icons/icons/login_white.png")));
+    setIconSize(QSize(25, 25));
+}
+
+void SignInButton::enterEvent(QEvent *event)
+{
+    qCDebug(lcService) << "into login btn enterEvent";
+    emit showPer();
+    QPushButton::enterEvent(event);
+}
+
+void SignInButton::leaveEvent(QEvent *event)
+{
+    qCDebug(lcService) << "into login btn leave";
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    const int depth = m_passageDepth > 0 ? m_passageDepth : height() + 50;
+    qCDebug(lcService) << "x2:" << width() << ",y2:" << depth << ",point x:" << at.x() << ",point y:" << at.y();
+    if (!(0 < at.x() && at.x() < width() && 0 < at.y() && at.y() < depth))
+        emit hidePer();
+    QPushButton::leaveEvent(event);
+}

@@ -1,0 +1,348 @@
+#include "service/signindialog.h"
+
+#include "widgets/styledpaint.h"
+#include "app/metrics.h"
+#include "app/qrimage.h"
+#include "service/serviceclient.h"
+#include "widgets/contactus.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QCoreApplication>
+
+namespace {
+const char *const kTabOn = "QPushButton{padding-bottom:10px;color:#2089F6;border:0px;"
+                           "border-bottom:2px solid #2089F6;background-color:white;}";
+const char *const kTabOff = "QPushButton{padding-bottom:10px;color:#484848;border:0px;background-color:white;}";
+const char *const kSendNormal = "QPushButton{color:#484848;border:0px; background-color:white;"
+                                "border-bottom:2px solid white;}QPushButton:hover{color:#484848;border:0px; "
+                                "background-color:white;border-bottom:2px solid #007BFF;}";
+const char *const kSendWaiting = "QPushButton{color:#BFB8B8;border:0px; background-color:white;"
+                                 "border-bottom:2px solid white;}";
+const char *const kEditStyle = "QLineEdit{border:1px solid #007BFF;border-radius:5px;}";
+} // namespace
+
+QSize qrCodeAreaSize()
+{
+    return isSmallScreen ? QSize(350, 260) : QSize(380, 260);
+}
+
+QImage SignInDialog::qrPicture(const QString &payload)
+{
+    return makeQrImage(payload, 6, 0, 2, 0); // version 2, level L
+}
+
+SignInDialog::SignInDialog(QWidget *parent)
+    : QDialog(parent), m_width(contactDialogSize().width()), m_height(contactDialogSize().height()),
+      m_drag(0, m_width - 50, 0, 45)
+{
+    addDialogFrame(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral("SignInDialog{background-color:white;border:1px solid #55585C;}"));
+
+    auto *header = new QWidget(this);
+    header->setFixedHeight(contactHeaderSize().height());
+    header->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(10, 0, 0, 2);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
+                                    QCoreApplication::translate("Velmora", "登录"), header);
+    caption->setFlat(true);
+    caption->setFont(textFont);
+    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    caption->setFixedHeight(contactHeaderSize().height());
+    auto *close = new CloseBtn(QStringLiteral(":/icons/icons/close_white.png"),
+                               QStringLiteral(":/icons/icons/close_dialog.png"), header);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
+    close->setFixedSize(closeButtonSize());
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-radius: none; background-color:none;}"
+                                        "QPushButton:hover{background-color:#CB3B3B;}"));
+    connect(close, &QPushButton::clicked, this, &SignInDialog::onClose);
+    headerLayout->addWidget(caption);
+    headerLayout->addStretch(2);
+    headerLayout->addWidget(close);
+
+    auto *tabs = new QWidget(this);
+    auto *tabLayout = new QHBoxLayout(tabs);
+    m_wechatTab = new QPushButton(QCoreApplication::translate("Velmora", "微信登录"), tabs);
+    m_phoneTab = new QPushButton(QCoreApplication::translate("Velmora", "手机号登录"), tabs);
+    for (QPushButton *tab : {m_wechatTab, m_phoneTab}) {
+        tab->setFont(textFont);
+        tab->setCursor(Qt::PointingHandCursor);
+        connect(tab, &QPushButton::clicked, this, &SignInDialog::swichPanel);
+        tabLayout->addWidget(tab);
+    }
+    m_wechatTab->setStyleSheet(QLatin1String(kTabOn));
+    m_phoneTab->setStyleSheet(QLatin1String(kTabOff));
+
+    // QR panel
+    m_qrPanel = new QWidget(this);
+    m_qrPanel->setObjectName(QStringLiteral("centerWidget"));
+    m_qrPanel->setStyleSheet(QStringLiteral("QWidget#centerWidget{border:1px solid #E4EFFA;}"));
+    auto *qrLayout = new QVBoxLayout(m_qrPanel);
+    auto *title = new QLabel(QStringLiteral("Velmora"), m_qrPanel);
+    title->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    title->setFont(largeTextFont);
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(0, 30, 0, 10);
+    m_qrLabel = new QLabel(m_qrPanel);
+    m_qrLabel->setFixedSize(qrCodeAreaSize());
+    m_qrLabel->setAlignment(Qt::AlignCenter);
+    m_qrLabel->hide();
+    m_loadingLabel = new QLabel(m_qrPanel);
+    m_loadingLabel->setFixedSize(qrCodeAreaSize());
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loading = new QMovie(QStringLiteral(":/icons/icons/loading.gif"), QByteArray(), this);
+    m_loadingLabel->setMovie(m_loading);
+    m_loading->start();
+    auto *footer = new QWidget(m_qrPanel);
+    footer->setObjectName(QStringLiteral("centerFooterWidget"));
+    footer->setStyleSheet(QStringLiteral("QWidget#centerFooterWidget{border-top:1px solid #E4EFFA;}"));
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 15, 0, 10);
+    footerLayout->setAlignment(Qt::AlignCenter);
+    auto *scan = new QLabel(QCoreApplication::translate("Velmora", "微信扫一扫"), footer);
+    scan->setStyleSheet(QStringLiteral("QLabel{border:0px;color:#484848;}"));
+    scan->setFont(textFont);
+    auto *refresh = new QPushButton(QCoreApplication::translate("Velmora", "无反应?点此刷新"), footer);
+    refresh->setFlat(true);
+    refresh->setFont(textFont);
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"
+                                          "QPushButton:hover{text-decoration:underline;}"));
+    connect(refresh, &QPushButton::clicked, this, &SignInDialog::refreshErCode);
+    footerLayout->addWidget(scan);
+    footerLayout->addWidget(refresh);
+    qrLayout->addWidget(title);
+    qrLayout->addWidget(m_qrLabel, 0, Qt::AlignCenter);
+    qrLayout->addWidget(m_loadingLabel, 0, Qt::AlignCenter);
+    qrLayout->addWidget(footer);
+
+    // Phone panel
+    m_phonePanel = new QWidget(this);
+    m_phonePanel->setObjectName(QStringLiteral("phoneCenterWidget"));
+    m_phonePanel->setStyleSheet(QStringLiteral("QWidget#phoneCenterWidget{border-top:1px solid #E4EFFA;}"));
+    auto *grid = new QGridLayout(m_phonePanel);
+    grid->setContentsMargins(10, 30, 10, 0);
+    const auto caption2 = [this](const QString &text) {
+        auto *label = new QLabel(text, m_phonePanel);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+        label->setFont(textFont);
+        return label;
+    };
+    m_phone = new QLineEdit(m_phonePanel);
+    m_phone->setFixedHeight(40);
+    m_phone->setStyleSheet(QLatin1String(kEditStyle));
+    m_phone->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入手机号"));
+    m_phone->setFont(textFont);
+    m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), m_phone));
+    m_code = new QLineEdit(m_phonePanel);
+    m_code->setFixedHeight(40);
+    m_code->setStyleSheet(QLatin1String(kEditStyle));
+    m_code->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入验证码"));
+    m_code->setFont(textFont);
+    m_send = new QPushButton(QCoreApplication::translate("Velmora", "发送验证码"), m_phonePanel);
+    m_send->setFont(textFont);
+    m_send->setCursor(Qt::PointingHandCursor);
+    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    connect(m_send, &QPushButton::clicked, this, &SignInDialog::onSendVerifyCode);
+    m_login = new QPushButton(QCoreApplication::translate("Velmora", "登 录"), m_phonePanel);
+    m_login->setFixedHeight(50);
+    m_login->setFont(textFont);
+    m_login->setCursor(Qt::PointingHandCursor);
+    m_login->setStyleSheet(QStringLiteral("QPushButton{color:white;border:0px; background-color:#027DF0;"
+                                          "border-bottom:2px solid #007BFF;border-radius:5px;}"));
+    connect(m_login, &QPushButton::clicked, this, &SignInDialog::onLogin);
+    m_message = new QLabel(m_phonePanel);
+    m_message->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
+    m_message->setFont(textFont);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "手机号：")), 0, 0);
+    grid->addWidget(m_phone, 0, 1, 1, 2);
+    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "验证码：")), 1, 0);
+    grid->addWidget(m_code, 1, 1);
+    grid->addWidget(m_send, 1, 2);
+    grid->addWidget(m_login, 2, 0, 1, 3);
+    grid->addWidget(m_message, 3, 0, 1, 3);
+    m_phonePanel->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(header);
+    layout->addWidget(tabs);
+    layout->addWidget(m_qrPanel);
+    layout->addWidget(m_phonePanel);
+    layout->addStretch(1);
+
+    m_countdownTimer = new QTimer(this);
+    connect(m_countdownTimer, &QTimer::timeout, this, &SignInDialog::onTimeOut);
+    m_preLoginToken = QStringLiteral("10021_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_pollTimer = new QTimer(this);
+    connect(m_pollTimer, &QTimer::timeout, this, &SignInDialog::gongZhongQrCodeLogin);
+    m_pollTimer->start(2000);
+    QTimer::singleShot(10, this, &SignInDialog::refreshErCode);
+}
+
+void SignInDialog::refreshErCode()
+{
+    m_qrLabel->hide();
+    m_loadingLabel->show();
+    // The answer comes later, and never to a dialog the user has closed meanwhile.
+    service::fetchQrCode(m_preLoginToken, this, [this](const QString &payload) {
+        const QImage picture = payload.isEmpty() ? QImage() : qrPicture(payload);
+        if (!picture.isNull()) {
+            m_qrLabel->setPixmap(QPixmap::fromImage(picture));
+        } else {
+            // No service answered: an empty square would look like a loading fault.
+            m_qrLabel->setPixmap(QPixmap());
+            m_qrLabel->setText(QCoreApplication::translate("Velmora", "服务暂不可用"));
+        }
+        m_loadingLabel->hide();
+        m_qrLabel->show();
+    });
+}
+
+void SignInDialog::swichPanel()
+{
+    const bool phone = sender() == m_phoneTab;
+    m_phonePanel->setVisible(phone);
+    m_qrPanel->setVisible(!phone);
+    m_phoneTab->setStyleSheet(QLatin1String(phone ? kTabOn : kTabOff));
+    m_wechatTab->setStyleSheet(QLatin1String(phone ? kTabOff : kTabOn));
+}
+
+bool SignInDialog::phoneNumberOk()
+{
+    const QString phone = m_phone->text();
+    if (phone.isEmpty()) {
+        m_message->setText(QCoreApplication::translate("Velmora", "请输入手机号！"));
+        return false;
+    }
+    if (phone.size() != 11) {
+        m_message->setText(QCoreApplication::translate("Velmora", "您输入的手机号格式有误！"));
+        return false;
+    }
+    return true;
+}
+
+void SignInDialog::restoreSendButton()
+{
+    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    m_send->setEnabled(true);
+    m_send->setText(QCoreApplication::translate("Velmora", "发送验证码"));
+    m_countdownTimer->stop();
+}
+
+void SignInDialog::onSendVerifyCode()
+{
+    if (!phoneNumberOk())
+        return;
+    m_message->clear();
+    m_countdownTimer->start(1000);
+    m_countdown = 60;
+    m_send->setEnabled(false);
+    m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
+    m_send->setStyleSheet(QLatin1String(kSendWaiting));
+    service::sendVerifyCode(m_phone->text(), this, [this](const QString &result) {
+        if (!result.isEmpty()) {
+            m_message->setText(result);
+            restoreSendButton();
+        }
+    });
+}
+
+void SignInDialog::onTimeOut()
+{
+    --m_countdown;
+    m_send->setEnabled(false);
+    m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
+    if (m_countdown <= 0)
+        restoreSendButton();
+}
+
+void SignInDialog::stopTimers()
+{
+    m_countdownTimer->stop();
+    m_pollTimer->stop();
+}
+
+void SignInDialog::onLogin()
+{
+    if (!phoneNumberOk())
+        return;
+    const QString code = m_code->text();
+    if (code.isEmpty()) {
+        m_message->setText(QCoreApplication::translate("Velmora", "请输入验证码！"));
+        return;
+    }
+    if (code.size() != 6) {
+        m_message->setText(QCoreApplication::translate("Velmora", "您输入的验证码有误！"));
+        return;
+    }
+    m_message->clear();
+    service::phoneSignIn(m_phone->text(), code, this, [this](const QString &result) {
+        if (!result.isEmpty()) {
+            // The dialog stays open with the reason; closing it would hide why it failed.
+            m_message->setText(result);
+            return;
+        }
+        emit loginSuccess();
+        accept();
+        stopTimers();
+        close();
+    });
+}
+
+void SignInDialog::gongZhongQrCodeLogin()
+{
+    // A slow service must not pile up polls: one at a time.
+    if (m_polling)
+        return;
+    m_polling = true;
+    service::pollQrSignIn(m_preLoginToken, this, [this](bool signedIn) {
+        m_polling = false;
+        if (!signedIn)
+            return;
+        emit loginSuccess();
+        stopTimers();
+        accept();
+        close();
+    });
+}
+
+void SignInDialog::onClose()
+{
+    stopTimers();
+    close();
+}
+
+void SignInDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(event->pos());
+}
+
+void SignInDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event->globalPos());
+}
+
+void SignInDialog::mouseReleaseEvent(QMouseEvent *)
+{
+    m_drag.release();
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+
+// The first filter of a drag: does a local file's suffix appear at the end of some
+// accepted entry? (A file without suffix, or a suffix that is the tail of an entry,
+// passes; the panel's own drop handler checks again.)
+bool dropFileQualifies(const QString &filePath, const QStringList &accepted);
+// A local file qualifies by its suffix, a folder when one of its direct files does.
+bool dropUrlsQualify(const QList<QUrl> &urls, const QStringList &accepted);
+
+class DropAreaPrompt : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DropAreaPrompt(QWidget *parent);
+
+    QLabel *textLabel() const { return m_text; }
+    QLabel *noteLabel() const { return m_note; }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_text;
+    QImage m_picture;
+    QLabel *m_note;
+};
+
+// The empty-list drop zone: click to add, or drop files and folders.
+class DropArea : public QWidget
+{
+    Q_OBJECT
+public:
+    DropArea(const QString &noteText, QWidget *parent);
+
+    void setText(const QString &text);
+    void setAcceptedFormats(const QStringList *formats);
+    DropAreaPrompt *content() const { return m_content; }
+
+signals:
+    void drapAndDrop(QList<QUrl> urls);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    DropAreaPrompt *m_content;
+    const QStringList *m_formats = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "widgets/messagedialog.h"
+
+#include "widgets/styledpaint.h"
+#include <QMessageBox>
+
+#include "app/metrics.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QCoreApplication>
+
+MessageDialog::MessageDialog(const QString &message, QWidget *parent)
+    : QDialog(parent), m_text(new QTextEdit(this)), m_button(new QPushButton(this)),
+      m_layout(new QGridLayout(this))
+{
+    addDialogFrame(this);
+    setFixedSize(messageDialogSize());
+
+    m_text->setFont(textFont);
+    m_text->setStyleSheet(QStringLiteral("QTextEdit{color:#484848;border:0px;}"));
+    m_text->setContentsMargins(3, 10, 3, 3);
+    m_text->setReadOnly(true);
+    m_text->setText(message);
+
+    m_button->setText(QCoreApplication::translate("Velmora", "确定"));
+    m_button->setFixedSize(dialogButtonSize());
+    m_button->setFont(textFont);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setStyleSheet(QStringLiteral(
+        "QPushButton{border:0px;border-radius:5px;background-color:#2F69F2;color:white;}"
+        "QPushButton:hover{background-color:#487FFF;}"));
+    connect(m_button, &QPushButton::clicked, this, &QDialog::close);
+
+    setWindowTitle(QCoreApplication::translate("Velmora", "提示"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icons/note.png")));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_layout->setSpacing(15);
+    m_layout->setContentsMargins(15, dialogMarginSize().width(), 20, dialogMarginSize().height());
+    m_layout->addWidget(m_text, 0, 0, 1, 6);
+    m_layout->addWidget(m_button, 1, 5);
+    for (int column = 0; column < 6; ++column)
+        m_layout->setColumnStretch(column, 1);
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(38, 78, 119, 127));
+    shadow->setBlurRadius(50);
+    setGraphicsEffect(shadow);
+
+    setStyleSheet(QStringLiteral("MessageDialog{background-color:white;}"));
+}
+
+bool MessageDialog::ask(const QString &question, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Velmora", "提示"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QCoreApplication::translate("Velmora", "确定"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("Velmora", "取消"), QMessageBox::RejectRole);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.exec();
+    return box.clickedButton() == yes;
+}

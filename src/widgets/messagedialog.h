@@ -1,0 +1,26 @@
+#pragma once
+#include <QDialog>
+
+class QTextEdit;
+class QPushButton;
+class QGridLayout;
+
+// The one-button message dialog of every warning and notice. Create it on the heap and
+// show() it: it is modal and deletes itself when closed.
+class MessageDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    MessageDialog(const QString &message, QWidget *parent);
+
+    // A yes/no question ("确定" / "取消"), modal; true for yes.
+    static bool ask(const QString &question, QWidget *parent);
+
+    QTextEdit *textEdit() const { return m_text; }
+    QPushButton *button() const { return m_button; }
+
+private:
+    QTextEdit *m_text;
+    QPushButton *m_button;
+    QGridLayout *m_layout;
+};
