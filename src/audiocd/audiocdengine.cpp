@@ -174,9 +174,9 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     AudioTrackWriter writer;
     writer.setRecorder(recorder.get());
     quint16 media = 0;
-    code = writer.currentPhysicalMediaType(&media);
+    code = writer.currentProfile(&media);
     if (Result::failed(code)) {
-        qCWarning(lcAudioCd) << "FAILED audioWriter->get_CurrentPhysicalMediaType";
+        qCWarning(lcAudioCd) << "the recorder cannot say which disc it holds (GET CONFIGURATION)";
         reason = code;
         return false;
     }
@@ -185,7 +185,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
         return false;
     code = writer.prepareMedia();
     if (Result::failed(code)) {
-        qCWarning(lcAudioCd) << "Failed audioWriter->PrepareMedia()";
+        qCWarning(lcAudioCd) << "the recorder cannot be readied for audio (tray lock, write parameters)";
         qCWarning(lcAudioCd) << resultText(code);
         reason = code;
         return false;
@@ -304,7 +304,7 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
             progress.closing();
         code = writer.releaseMedia();
         if (Result::failed(code)) {
-            qCWarning(lcAudioCd) << "FAILED audioWriter->ReleaseMedia()";
+            qCWarning(lcAudioCd) << "closing the audio disc failed";
             qCWarning(lcAudioCd) << resultText(code);
             reason = code;
             return false;

@@ -108,7 +108,7 @@ qint64 DiscStream::readData(char *data, qint64 maxSize)
     return done;
 }
 
-ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
+ResultCode AudioTrackWriter::currentProfile(quint16 *current)
 {
     if (!m_recorder)
         return Result::RecorderNotFound;
@@ -118,7 +118,7 @@ ResultCode AudioTrackWriter::currentPhysicalMediaType(quint16 *current)
 ResultCode AudioTrackWriter::isCurrentMediaSupported(bool *supported)
 {
     quint16 current = profile::None;
-    const ResultCode code = currentPhysicalMediaType(&current);
+    const ResultCode code = currentProfile(&current);
     *supported = current == profile::CdR || current == profile::CdRw;
     return code;
 }

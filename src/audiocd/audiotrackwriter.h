@@ -78,7 +78,7 @@ class AudioTrackWriter
 public:
     void setRecorder(Recorder *recorder) { m_recorder = recorder; }
 
-    [[nodiscard]] ResultCode currentPhysicalMediaType(quint16 *profile);
+    [[nodiscard]] ResultCode currentProfile(quint16 *profile);
     // *supported: a CD-R or CD-RW is in the drive.
     [[nodiscard]] ResultCode isCurrentMediaSupported(bool *supported);
     // Checks that the medium is a blank CD the recorder can write audio to.

@@ -29,7 +29,7 @@ void SignInButton::showSignedOut()
 void SignInButton::enterEvent(QEvent *event)
 {
     qCDebug(lcService) << "into login btn enterEvent";
-    emit showPer();
+    emit accountWanted();
     QPushButton::enterEvent(event);
 }
 
@@ -40,6 +40,6 @@ void SignInButton::leaveEvent(QEvent *event)
     const int depth = m_passageDepth > 0 ? m_passageDepth : height() + 50;
     qCDebug(lcService) << "x2:" << width() << ",y2:" << depth << ",point x:" << at.x() << ",point y:" << at.y();
     if (!(0 < at.x() && at.x() < width() && 0 < at.y() && at.y() < depth))
-        emit hidePer();
+        emit accountNotWanted();
     QPushButton::leaveEvent(event);
 }

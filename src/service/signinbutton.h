@@ -15,8 +15,8 @@ public:
     void setPassageDepth(int pixels) { m_passageDepth = pixels; }
 
 signals:
-    void showPer();
-    void hidePer();
+    void accountWanted();
+    void accountNotWanted();
 
 protected:
     void enterEvent(QEvent *event) override;

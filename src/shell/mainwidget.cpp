@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
+#include <QStackedWidget>
 #include <QCoreApplication>
 
 MainWidget::MainWidget(QWidget *parent)
@@ -68,35 +70,32 @@ MainWidget::MainWidget(QWidget *parent)
 
     m_toolBar = new ToolBar(this);
 
+    // One page on show at a time, the one of the tab chosen.
+    m_pages = new QStackedWidget(this);
+    for (Tab tab : {Tab::VideoDvd, Tab::AudioCd, Tab::DataDisc, Tab::Iso, Tab::Erase})
+        m_pages->addWidget(page(tab));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (QWidget *item : {static_cast<QWidget *>(m_titleBar), static_cast<QWidget *>(m_toolBar),
-                          static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
-                          static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase),
-                          static_cast<QWidget *>(m_data), footer})
+                          static_cast<QWidget *>(m_pages), footer})
         layout->addWidget(item);
     setStyleSheet(QStringLiteral(
         "MainWidget{background:transparent;border:1px solid #027DF0;color:#484848;}"));
 
-    connect(m_toolBar, &ToolBar::siginalParent, this, &MainWidget::switchTab);
+    connect(m_toolBar, &ToolBar::tabChosen, this, &MainWidget::switchTab);
     // A progress dialog sent away with Esc leaves a mark on its tab, which brings it back.
     const std::pair<ProgressDialog *, ToolBtn *> dialogs[] = {
-        {m_dvd->progressDialog(), m_toolBar->button(1)},
-        {m_audio->progressDialog(), m_toolBar->button(2)},
-        {m_erase->progressDialog(), m_toolBar->button(5)},
-        {m_data->progressDialog(), m_toolBar->button(3)}};
+        {m_dvd->progressDialog(), m_toolBar->button(Tab::VideoDvd)},
+        {m_audio->progressDialog(), m_toolBar->button(Tab::AudioCd)},
+        {m_erase->progressDialog(), m_toolBar->button(Tab::Erase)},
+        {m_data->progressDialog(), m_toolBar->button(Tab::DataDisc)}};
     for (const auto &[dialog, tab] : dialogs) {
         connect(dialog, &ProgressDialog::backgroundChanged, tab, &ToolBtn::setRunningMark);
         connect(tab, &ToolBtn::reopenRequested, dialog, &QWidget::show);
     }
 
-    m_current = m_dvd;
-    for (QWidget *panel : {static_cast<QWidget *>(m_dvd), static_cast<QWidget *>(m_audio),
-                           static_cast<QWidget *>(m_iso), static_cast<QWidget *>(m_erase),
-                           static_cast<QWidget *>(m_data)})
-        panel->hide();
-    m_dvd->show();
+    m_pages->setCurrentWidget(m_dvd);
 
     // The available area's origin is left out on purpose: the window is centred as if
     // the work area started at the screen corner.
@@ -106,51 +105,49 @@ MainWidget::MainWidget(QWidget *parent)
     }
 }
 
+QWidget *MainWidget::page(Tab tab) const
+{
+    switch (tab) {
+    case Tab::VideoDvd: return m_dvd;
+    case Tab::AudioCd: return m_audio;
+    case Tab::DataDisc: return m_data;
+    case Tab::Iso: return m_iso;
+    case Tab::Erase: return m_erase;
+    }
+    return nullptr;
+}
+
+QWidget *MainWidget::currentPanel() const
+{
+    return m_pages->currentWidget();
+}
+
 void MainWidget::switchTab(ToolBtn *btn)
 {
-    if (!btn)
-        return;
-    QWidget *panels[] = {m_dvd, m_audio, m_iso, m_erase, m_data};
-    for (QWidget *panel : panels)
-        panel->hide();
-
-    QWidget *chosen = nullptr;
-    if (btn == m_toolBar->button(1))
-        chosen = m_dvd;
-    else if (btn == m_toolBar->button(3))
-        chosen = m_data;
-    else if (btn == m_toolBar->button(2))
-        chosen = m_audio;
-    else if (btn == m_toolBar->button(4))
-        chosen = m_iso;
-    else if (btn == m_toolBar->button(5))
-        chosen = m_erase;
-    if (chosen && m_current) {
-        chosen->show();
-        m_current = chosen;
-    }
+    if (btn)
+        m_pages->setCurrentWidget(page(btn->tab()));
 }
 
 void MainWidget::openPaths(const QStringList &paths)
 {
     QList<QUrl> video, audio, folders, other;
-    int first = 0;
+    std::optional<Tab> first;
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (!info.exists())
             continue;
         const QString suffix = info.suffix().toLower();
         QList<QUrl> *to = &other;
-        int tab = 3;
+        Tab tab = Tab::DataDisc;
         if (info.isDir()) {
             to = &folders;
-            tab = 4;
+            tab = Tab::Iso;
         } else if (videoBurnFormats.contains(suffix)) {
             to = &video;
-            tab = 1;
+            tab = Tab::VideoDvd;
         } else if (audioBurnFormats.contains(suffix)) {
             to = &audio;
-            tab = 2;
+            tab = Tab::AudioCd;
         }
         to->append(QUrl::fromLocalFile(info.absoluteFilePath()));
         if (!first)
@@ -165,7 +162,7 @@ void MainWidget::openPaths(const QStringList &paths)
     if (!other.isEmpty())
         m_data->onDragAndDrop(other);
     if (first)
-        m_toolBar->button(first)->slot_pressed();
+        m_toolBar->button(*first)->press();
     showNormal();
     raise();
     activateWindow();

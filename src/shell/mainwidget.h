@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/toolbar.h"
 #include "widgets/dragstrip.h"
 
 #include <QFrame>
@@ -9,6 +10,7 @@ class DataDiscPage;
 class VideoDvdPage;
 class IsoPage;
 class TitleBar;
+class QStackedWidget;
 class ToolBar;
 class ToolBtn;
 
@@ -26,7 +28,9 @@ public:
     IsoPage *isoPanel() const { return m_iso; }
     ErasePage *erasePanel() const { return m_erase; }
     DataDiscPage *dataPanel() const { return m_data; }
-    QWidget *currentPanel() const { return m_current; }
+    QWidget *currentPanel() const;
+    // The page of a tab.
+    QWidget *page(Tab tab) const;
     // True where a press arms a window drag (strictly inside the top strip, clear of
     // the window buttons on the right).
     bool inDragStrip(const QPoint &pos) const;
@@ -60,7 +64,7 @@ private:
     IsoPage *m_iso = nullptr;
     ErasePage *m_erase = nullptr;
     DataDiscPage *m_data = nullptr;
-    QWidget *m_current = nullptr;
+    QStackedWidget *m_pages = nullptr;
     int m_width;
     int m_height;
     DragStrip m_drag; // the top 60 pixels, clear of the window buttons

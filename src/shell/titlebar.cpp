@@ -35,10 +35,10 @@ TitleBar::TitleBar(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_login(new SignInButton(this)), m_contact(new QPushButton(this)),
       m_minimize(new QPushButton(this)), m_close(new QPushButton(this)),
-      m_perInfo(new AccountPopup(this))
+      m_account(new AccountPopup(this))
 {
-    m_perInfo->hide();
-    connect(m_perInfo, &AccountPopup::parentLoginOut, this, &TitleBar::loginOut);
+    m_account->hide();
+    connect(m_account, &AccountPopup::parentLoginOut, this, &TitleBar::loginOut);
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(titleBarButtonSize().height());
 
@@ -113,8 +113,8 @@ void TitleBar::refreshContent()
         m_login->setIcon(QIcon(roundUserPicture(currentUser->headImgBase64, 60,
                                                 QStringLiteral(":/icons/icons/defalut_title_head_img.png"))));
         m_login->setIconSize(QSize(30, 30));
-        connect(m_login, &SignInButton::showPer, this, &TitleBar::showPerInfoFloatDialog);
-        connect(m_login, &SignInButton::hidePer, this, &TitleBar::hidePerInfoFloatDialog);
+        connect(m_login, &SignInButton::accountWanted, this, &TitleBar::showAccountPopup);
+        connect(m_login, &SignInButton::accountNotWanted, this, &TitleBar::hideAccountPopup);
     } else {
         m_login->showSignedOut();
         connect(m_login, &QPushButton::clicked, this, &TitleBar::showLoginDialog);
@@ -124,28 +124,28 @@ void TitleBar::refreshContent()
 void TitleBar::loginOut()
 {
     m_login->showSignedOut();
-    m_perInfo->hide();
+    m_account->hide();
     service::signOut();
     m_login->disconnect();
     connect(m_login, &QPushButton::clicked, this, &TitleBar::showLoginDialog);
 }
 
-void TitleBar::showPerInfoFloatDialog()
+void TitleBar::showAccountPopup()
 {
-    qCDebug(lcService) << "===========showPerInfoFloatDialog=============";
-    m_perInfo->refresh();
+    qCDebug(lcService) << "showing the account panel";
+    m_account->refresh();
     const QPoint below = m_login->mapToGlobal(QPoint(0, m_login->height()));
-    const int distance = (m_perInfo->width() - m_login->width()) / 2;
-    m_perInfo->move(below.x() - distance, below.y() + (isSmallScreen ? 0 : 5));
-    m_login->setPassageDepth(m_login->height() + 50 + m_perInfo->height());
-    qCDebug(lcService) << "distance:" << distance << ",perInfoFloatDialog->width:" << m_perInfo->width();
-    m_perInfo->show();
+    const int distance = (m_account->width() - m_login->width()) / 2;
+    m_account->move(below.x() - distance, below.y() + (isSmallScreen ? 0 : 5));
+    m_login->setPassageDepth(m_login->height() + 50 + m_account->height());
+    qCDebug(lcService) << "distance:" << distance << ", panel width:" << m_account->width();
+    m_account->show();
 }
 
-void TitleBar::hidePerInfoFloatDialog()
+void TitleBar::hideAccountPopup()
 {
-    qCDebug(lcService) << "===========hidePerInfoFloatDialog=============";
-    m_perInfo->close();
+    qCDebug(lcService) << "hiding the account panel";
+    m_account->close();
 }
 
 void TitleBar::onClicked()

@@ -17,7 +17,7 @@ public:
     QPushButton *minimizeButton() const { return m_minimize; }
     QPushButton *closeButton() const { return m_close; }
 
-    AccountPopup *perInfoFloatDialog() const { return m_perInfo; }
+    AccountPopup *accountPopup() const { return m_account; }
 
 public slots:
     void onClicked();
@@ -25,8 +25,8 @@ public slots:
     void showLoginDialog();
     void refreshContent();
     void loginOut();
-    void showPerInfoFloatDialog();
-    void hidePerInfoFloatDialog();
+    void showAccountPopup();
+    void hideAccountPopup();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,5 +38,5 @@ private:
     QPushButton *m_contact;
     QPushButton *m_minimize;
     QPushButton *m_close;
-    AccountPopup *m_perInfo;
+    AccountPopup *m_account;
 };

@@ -13,9 +13,9 @@ static const char *const kNormalStyle =
 static const char *const kLitStyle =
     "QToolButton{border:0px;padding-top:5;background-color:white;color:#484848;}";
 
-ToolBtn::ToolBtn(const QString &pressedIcon, const QString &normalIcon, const QString &text,
+ToolBtn::ToolBtn(Tab tab, const QString &pressedIcon, const QString &normalIcon, const QString &text,
                  QWidget *parent)
-    : QToolButton(parent), m_normalIcon(normalIcon), m_pressedIcon(pressedIcon)
+    : QToolButton(parent), m_tab(tab), m_normalIcon(normalIcon), m_pressedIcon(pressedIcon)
 {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(tabIconSize());
@@ -23,7 +23,7 @@ ToolBtn::ToolBtn(const QString &pressedIcon, const QString &normalIcon, const QS
     setText(text);
     setFont(textFont);
     applyNormalLook();
-    connect(this, &QToolButton::pressed, this, &ToolBtn::slot_pressed);
+    connect(this, &QToolButton::pressed, this, &ToolBtn::press);
 }
 
 void ToolBtn::applyNormalLook()
@@ -32,7 +32,7 @@ void ToolBtn::applyNormalLook()
     setStyleSheet(QLatin1String(kNormalStyle));
 }
 
-void ToolBtn::slot_pressed()
+void ToolBtn::press()
 {
     if (m_selected) {
         if (m_marked)
@@ -42,7 +42,7 @@ void ToolBtn::slot_pressed()
     m_selected = true;
     setIcon(QIcon(m_pressedIcon));
     setStyleSheet(QLatin1String(kLitStyle));
-    emit signal_parent(this);
+    emit chosen(this);
 }
 
 void ToolBtn::setRunningMark(bool on)
@@ -81,23 +81,24 @@ void ToolBtn::leaveEvent(QEvent *event)
 
 ToolBar::ToolBar(QWidget *parent) : QWidget(parent)
 {
-    struct Tab { const char *text; const char *icon; };
-    const Tab tabs[] = {{QT_TRANSLATE_NOOP("Velmora", "影视刻录"), "video"},
-                        {QT_TRANSLATE_NOOP("Velmora", "音频刻录"), "a_chfmt"},
-                        {QT_TRANSLATE_NOOP("Velmora", "数据刻录"), "a_exact"},
-                        {QT_TRANSLATE_NOOP("Velmora", "ISO制作"), "a_concat"},
-                        {QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "a_speed"}};
-    for (const Tab &tab : tabs) {
-        const QString base = QStringLiteral(":/icons/icons/") + QLatin1String(tab.icon);
-        auto *button = new ToolBtn(base + QStringLiteral("_p.png"), base + QStringLiteral(".png"),
-                                   QCoreApplication::translate("Velmora", tab.text), nullptr);
-        connect(button, &ToolBtn::signal_parent, this, &ToolBar::slot_set);
+    struct TabLook { Tab tab; const char *text; const char *icon; };
+    const TabLook tabs[] = {{Tab::VideoDvd, QT_TRANSLATE_NOOP("Velmora", "影视刻录"), "video"},
+                            {Tab::AudioCd, QT_TRANSLATE_NOOP("Velmora", "音频刻录"), "a_chfmt"},
+                            {Tab::DataDisc, QT_TRANSLATE_NOOP("Velmora", "数据刻录"), "a_exact"},
+                            {Tab::Iso, QT_TRANSLATE_NOOP("Velmora", "ISO制作"), "a_concat"},
+                            {Tab::Erase, QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "a_speed"}};
+    for (const TabLook &look : tabs) {
+        const QString base = QStringLiteral(":/icons/icons/") + QLatin1String(look.icon);
+        auto *button = new ToolBtn(look.tab, base + QStringLiteral("_p.png"), base + QStringLiteral(".png"),
+                                   QCoreApplication::translate("Velmora", look.text), nullptr);
+        connect(button, &ToolBtn::chosen, this, &ToolBar::select);
         m_buttons << button;
     }
     // "数据刻录" comes last in the bar, after the four tasks it joined.
-    m_selectable = {m_buttons[0], m_buttons[1], m_buttons[3], m_buttons[4], m_buttons[2]};
+    m_selectable = {button(Tab::VideoDvd), button(Tab::AudioCd), button(Tab::Iso), button(Tab::Erase),
+                    button(Tab::DataDisc)};
 
-    m_buttons[0]->slot_pressed();
+    button(Tab::VideoDvd)->press();
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +109,7 @@ ToolBar::ToolBar(QWidget *parent) : QWidget(parent)
     setStyleSheet(QStringLiteral("ToolBar{background-color:#EBEFF8;}"));
 }
 
-void ToolBar::slot_set(ToolBtn *button)
+void ToolBar::select(ToolBtn *button)
 {
     for (ToolBtn *other : qAsConst(m_selectable)) {
         if (other != button) {
@@ -116,7 +117,7 @@ void ToolBar::slot_set(ToolBtn *button)
             other->applyNormalLook();
         }
     }
-    emit siginalParent(button);
+    emit tabChosen(button);
 }
 
 void ToolBar::paintEvent(QPaintEvent *)

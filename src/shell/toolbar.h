@@ -3,13 +3,18 @@
 #include <QToolButton>
 #include <QWidget>
 
+// The tabs, in the order their buttons are made; the data disc tab is shown last.
+enum class Tab { VideoDvd, AudioCd, DataDisc, Iso, Erase };
+
 // A tab button: selects on mouse-down, not on click.
 class ToolBtn : public QToolButton
 {
     Q_OBJECT
 public:
-    ToolBtn(const QString &pressedIcon, const QString &normalIcon, const QString &text,
+    ToolBtn(Tab tab, const QString &pressedIcon, const QString &normalIcon, const QString &text,
             QWidget *parent);
+
+    Tab tab() const { return m_tab; }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
@@ -20,11 +25,13 @@ public:
     bool hasRunningMark() const { return m_marked; }
 
 signals:
-    void signal_parent(ToolBtn *button);
+    void chosen(ToolBtn *button);
     void reopenRequested();
 
 public slots:
-    void slot_pressed();
+    // As a press of the mouse: selects the tab (or, selected and marked, asks for its
+    // running job's dialog).
+    void press();
 
 protected:
     void enterEvent(QEvent *event) override;
@@ -32,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Tab m_tab;
     bool m_selected = false;
     bool m_marked = false;
     QString m_normalIcon;
@@ -44,15 +52,15 @@ class ToolBar : public QWidget
 public:
     explicit ToolBar(QWidget *parent);
 
-    // Buttons 1..5 in creation order; button 3 ("数据刻录") is shown last.
-    ToolBtn *button(int number) const { return m_buttons.value(number - 1); }
+    ToolBtn *button(Tab tab) const { return m_buttons.value(int(tab)); }
+    // The buttons as the bar shows them, left to right.
     const QList<ToolBtn *> &selectable() const { return m_selectable; }
 
 signals:
-    void siginalParent(ToolBtn *button);
+    void tabChosen(ToolBtn *button);
 
 public slots:
-    void slot_set(ToolBtn *button);
+    void select(ToolBtn *button);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

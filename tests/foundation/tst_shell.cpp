@@ -100,9 +100,9 @@ void TestShell::tabsSwitchOnPress()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ToolBar *bar = window.toolBar();
 
-    struct Step { int button; QWidget *panel; };
-    const Step steps[] = {{2, window.audioPanel()}, {4, window.isoPanel()}, {5, window.erasePanel()},
-                          {3, window.dataPanel()}, {1, window.dvdPanel()}};
+    struct Step { Tab button; QWidget *panel; };
+    const Step steps[] = {{Tab::AudioCd, window.audioPanel()}, {Tab::Iso, window.isoPanel()}, {Tab::Erase, window.erasePanel()},
+                          {Tab::DataDisc, window.dataPanel()}, {Tab::VideoDvd, window.dvdPanel()}};
     for (const Step &step : steps) {
         // Only the press: the page must already have changed before any release.
         QTest::mousePress(bar->button(step.button), Qt::LeftButton);
@@ -116,9 +116,9 @@ void TestShell::tabsSwitchOnPress()
         QTest::mouseRelease(bar->button(step.button), Qt::LeftButton);
     }
     // "数据刻录" is the fifth tab, after the four others.
-    QVERIFY(bar->button(3)->isVisible());
-    QCOMPARE(bar->selectable().last(), bar->button(3));
-    QVERIFY(bar->button(3)->x() > bar->button(5)->x());
+    QVERIFY(bar->button(Tab::DataDisc)->isVisible());
+    QCOMPARE(bar->selectable().last(), bar->button(Tab::DataDisc));
+    QVERIFY(bar->button(Tab::DataDisc)->x() > bar->button(Tab::Erase)->x());
 }
 
 void TestShell::pressingSelectedTabDoesNothing()
@@ -127,8 +127,8 @@ void TestShell::pressingSelectedTabDoesNothing()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy spy(window.toolBar(), &ToolBar::siginalParent);
-    QTest::mousePress(window.toolBar()->button(1), Qt::LeftButton);
+    QSignalSpy spy(window.toolBar(), &ToolBar::tabChosen);
+    QTest::mousePress(window.toolBar()->button(Tab::VideoDvd), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
 }
@@ -139,8 +139,8 @@ void TestShell::dataTabShowsDataPage()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.switchTab(window.toolBar()->button(4));
-    window.switchTab(window.toolBar()->button(3));
+    window.switchTab(window.toolBar()->button(Tab::Iso));
+    window.switchTab(window.toolBar()->button(Tab::DataDisc));
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dataPanel()));
     QVERIFY(window.dataPanel()->isVisible());
     QVERIFY(!window.isoPanel()->isVisible());
@@ -306,7 +306,7 @@ void TestShell::hiddenProgressMarksItsTab()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ToolBtn *audioTab = window.toolBar()->button(2);
+    ToolBtn *audioTab = window.toolBar()->button(Tab::AudioCd);
     QTest::mouseClick(audioTab, Qt::LeftButton);
     ProgressDialog *dialog = window.audioPanel()->progressDialog();
     dialog->prepare();
@@ -314,7 +314,7 @@ void TestShell::hiddenProgressMarksItsTab()
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
     QVERIFY(audioTab->hasRunningMark());
-    QVERIFY(!window.toolBar()->button(1)->hasRunningMark());
+    QVERIFY(!window.toolBar()->button(Tab::VideoDvd)->hasRunningMark());
 
     QTest::mouseClick(audioTab, Qt::LeftButton);
     QVERIFY(dialog->isVisible());
@@ -354,7 +354,7 @@ void TestShell::pathsFromOutsideGoToTheirTabs()
     QCOMPARE(window.isoPanel()->centerWidget()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
     QCOMPARE(window.dataPanel()->centerWidget()->paths(), QStringList{notes});
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.audioPanel()));
-    QVERIFY(window.toolBar()->button(2)->isSelected());
+    QVERIFY(window.toolBar()->button(Tab::AudioCd)->isSelected());
     // Each tab shows its list, not the empty drop zone, also a tab not on screen yet.
     QVERIFY(window.audioPanel()->listArea()->dropZone()->isHidden());
     QVERIFY(window.dvdPanel()->listArea()->dropZone()->isHidden());

@@ -211,13 +211,13 @@ void TestSignIn::qrSignInShowsUserThenSignOut()
     QCOMPARE(bar->loginButton()->iconSize(), QSize(30, 30));
     QCOMPARE(appSettings()->value(QStringLiteral("tokenId")).toString(), QStringLiteral("T-QR"));
 
-    bar->showPerInfoFloatDialog();
-    QCOMPARE(bar->perInfoFloatDialog()->nickLabel()->text(), QStringLiteral("小明"));
-    QTest::mouseClick(bar->perInfoFloatDialog()->signOutButton(), Qt::LeftButton);
+    bar->showAccountPopup();
+    QCOMPARE(bar->accountPopup()->nickLabel()->text(), QStringLiteral("小明"));
+    QTest::mouseClick(bar->accountPopup()->signOutButton(), Qt::LeftButton);
     QCOMPARE(bar->loginButton()->text(), QStringLiteral("登录"));
     QVERIFY(!currentUser);
     QVERIFY(!appSettings()->contains(QStringLiteral("tokenId")));
-    QVERIFY(!bar->perInfoFloatDialog()->isVisible());
+    QVERIFY(!bar->accountPopup()->isVisible());
 }
 
 static quint32 crc32(const QByteArray &bytes)
