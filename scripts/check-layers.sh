@@ -1,6 +1,7 @@
 #!/bin/sh
 # Includes run one way. Each folder of src/ may include itself and the folders after it
-# in its line below; anything else is an include that runs back up the tree.
+# in its line below; anything else is an include that runs back up the tree. (The build
+# holds the same order: each folder's library sees only the headers of those below it.)
 set -eu
 src=${1:-$(dirname "$0")/../src}
 allowed() {
@@ -11,10 +12,11 @@ allowed() {
         iso|erase) echo "$1 drive app" ;;
         audiocd) echo "audiocd drive media tools app" ;;
         jobs) echo "jobs iso erase audiocd drive media tools app" ;;
-        widgets) echo "widgets jobs drive media app" ;;
-        service) echo "service widgets app" ;;
-        pages) echo "pages widgets jobs drive app" ;;
-        shell) echo "shell pages service widgets jobs drive app" ;;
+        ui) echo "ui app" ;;
+        widgets) echo "widgets jobs drive media ui app" ;;
+        service) echo "service widgets ui app" ;;
+        pages) echo "pages widgets jobs drive ui app" ;;
+        shell) echo "shell pages service widgets jobs drive ui app" ;;
         *) echo "" ;;
     esac
 }

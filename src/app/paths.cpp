@@ -246,22 +246,33 @@ bool jobFolderInUse(const QString &folder)
 
 namespace {
 
-// Removes everything inside the folder open at fd, without following links, through
-// descriptors only. depth bounds how deep it goes (and how many descriptors it holds).
-void removeInside(int fd, int depth)
+// The names in the folder open at fd (read through a copy of the descriptor, which the
+// listing closes).
+QList<QByteArray> namesIn(int fd)
 {
+    QList<QByteArray> names;
     const int listFd = ::dup(fd);
     DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (!dir) {
         if (listFd >= 0)
             ::close(listFd);
-        return;
+        return names;
     }
-    QList<QByteArray> folders;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes everything inside the folder open at fd, without following links, through
+// descriptors only. depth bounds how deep it goes (and how many descriptors it holds).
+void removeInside(int fd, int depth)
+{
+    QList<QByteArray> folders;
+    for (const QByteArray &name : namesIn(fd)) {
         struct stat st;
         if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -270,7 +281,6 @@ void removeInside(int fd, int depth)
         else
             ::unlinkat(fd, name.constData(), 0); // a link goes, never what it points at
     }
-    ::closedir(dir);
     for (const QByteArray &name : qAsConst(folders)) {
         if (depth > 0) {
             const FolderFd sub(fd, name.constData());
@@ -296,21 +306,7 @@ void clearDirContents(const QString &path)
         return;
     }
     const ParentLock locked(folder.fd);
-    const int listFd = ::dup(folder.fd);
-    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    for (const QByteArray &name : qAsConst(names)) {
+    for (const QByteArray &name : namesIn(folder.fd)) {
         struct stat st;
         if (::fstatat(folder.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;

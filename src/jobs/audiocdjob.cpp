@@ -79,7 +79,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
         // A damaged track burnt as far as it went says so in its row.
         if (outcome.ok()) {
             for (const Short &cut : qAsConst(acceptedShort))
-                observer.itemEnded(cut.index, acceptedShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs));
+                observer.itemEnded(cut.index, cutShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs, true));
         }
         if (cancelRequested() || (!outcome.ok() && !keepFailedJobFolders())) {
             lease.reset();

@@ -33,21 +33,14 @@ bool Job::cutShort(qint64 convertedMs, qint64 playingMs)
     return playingMs > 0 && convertedMs + 1000 < playingMs;
 }
 
-ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs)
+ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs, bool accepted)
 {
-    return ItemResult{Status::Failed,
-                      QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").arg(convertedMs / 1000),
+    const qint64 seconds = convertedMs / 1000;
+    return ItemResult{accepted ? Status::SucceededWithNotes : Status::Failed,
+                      accepted ? QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").arg(seconds)
+                               : QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").arg(seconds),
                       QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
-                          .arg(source).arg(playingMs / 1000).arg(convertedMs / 1000),
-                      0};
-}
-
-ItemResult Job::acceptedShortRow(const QString &source, qint64 convertedMs, qint64 playingMs)
-{
-    return ItemResult{Status::SucceededWithNotes,
-                      QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").arg(convertedMs / 1000),
-                      QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
-                          .arg(source).arg(playingMs / 1000).arg(convertedMs / 1000),
+                          .arg(source).arg(playingMs / 1000).arg(seconds),
                       0};
 }
 

@@ -144,9 +144,9 @@ protected:
     // A source converted to convertedMs of its playingMs: more than a second short is a
     // damaged file, unless the user accepted its part (accepted). Its row says so.
     static bool cutShort(qint64 convertedMs, qint64 playingMs);
-    static ItemResult cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs);
-    // The row of such a source burnt as far as it went, the user having accepted it.
-    static ItemResult acceptedShortRow(const QString &source, qint64 convertedMs, qint64 playingMs);
+    // accepted: burnt as far as it went, the user having taken the part.
+    static ItemResult cutShortRow(const QString &source, qint64 convertedMs, qint64 playingMs,
+                                  bool accepted = false);
 
 private:
     CancelFlag m_cancel;

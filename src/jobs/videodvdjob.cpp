@@ -609,7 +609,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         if (!cutShort(convertedMs, m_durations.value(i)))
             continue;
         if (m_params.acceptShort.contains(source)) {
-            m_acceptedShort.append(acceptedShortRow(source, convertedMs, m_durations.value(i)));
+            m_acceptedShort.append(cutShortRow(source, convertedMs, m_durations.value(i), true));
             m_acceptedShortRows.append(i);
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include "app/logging.h"
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "jobs/audiocdjob.h"
 #include "jobs/jobrunner.h"
 #include "widgets/drivecombo.h"

@@ -1,7 +1,7 @@
 #include "pages/datadiscpage.h"
 
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "jobs/capacity.h"
 #include "jobs/datadiscjob.h"
 #include "jobs/jobcontrol.h"

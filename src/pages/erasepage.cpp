@@ -1,6 +1,6 @@
 #include "pages/erasepage.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "jobs/erasejob.h"
 #include "jobs/jobrunner.h"
 #include "jobs/jobcontrol.h"

@@ -4,7 +4,7 @@
 
 #include "widgets/openplace.h"
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "app/paths.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/droparea.h"

@@ -2,7 +2,7 @@
 
 #include "app/logging.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "service/user.h"
 #include "widgets/styledpaint.h"
 

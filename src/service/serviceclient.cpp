@@ -1,7 +1,7 @@
 #include "service/serviceclient.h"
 
 #include "app/logging.h"
-#include "app/appstate.h"
+#include "ui/appstate.h"
 #include "service/user.h"
 
 #include <QDebug>

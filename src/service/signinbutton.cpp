@@ -1,7 +1,7 @@
 #include "service/signinbutton.h"
 
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 #include <QCursor>
 #include <QDebug>

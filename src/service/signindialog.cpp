@@ -1,8 +1,8 @@
 #include "service/signindialog.h"
 
 #include "widgets/styledpaint.h"
-#include "app/metrics.h"
-#include "app/qrimage.h"
+#include "ui/metrics.h"
+#include "ui/qrimage.h"
 #include "service/serviceclient.h"
 #include "widgets/contactus.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/formats.h"
 #include "app/logging.h"
-#include "app/metrics.h"
-#include "app/appstate.h"
+#include "ui/metrics.h"
+#include "ui/appstate.h"
 #include "jobs/jobcontrol.h"
 #include "shell/startupcontext.h"
 #include "widgets/messagedialog.h"

@@ -2,7 +2,7 @@
 
 #include "shell/titlebar.h"
 
-#include "app/appstate.h"
+#include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"

@@ -1,10 +1,10 @@
 #include "shell/startupcontext.h"
 
-#include "app/appstate.h"
+#include "ui/appstate.h"
 #include "app/formats.h"
 #include "app/initthread.h"
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "app/paths.h"
 #include "service/serviceclient.h"
 

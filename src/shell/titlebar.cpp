@@ -5,8 +5,8 @@
 #include "jobs/jobcontrol.h"
 #include "widgets/messagedialog.h"
 
-#include "app/metrics.h"
-#include "app/appstate.h"
+#include "ui/metrics.h"
+#include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "service/signindialog.h"
 #include "service/signinbutton.h"

@@ -1,6 +1,6 @@
 #include "shell/toolbar.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "widgets/styledpaint.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "widgets/capacitybar.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

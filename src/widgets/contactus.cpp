@@ -1,9 +1,9 @@
 #include "widgets/contactus.h"
 
 #include "widgets/styledpaint.h"
-#include "app/metrics.h"
-#include "app/appstate.h"
-#include "app/qrimage.h"
+#include "ui/metrics.h"
+#include "ui/appstate.h"
+#include "ui/qrimage.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

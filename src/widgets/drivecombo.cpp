@@ -1,7 +1,7 @@
 #include "widgets/drivecombo.h"
 
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 #include <QCoreApplication>
 #include <QLabel>

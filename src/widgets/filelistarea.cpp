@@ -1,7 +1,7 @@
 #include "widgets/filelistarea.h"
 
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "widgets/capacitybar.h"
 #include "widgets/droparea.h"
 #include "widgets/filetable.h"

@@ -1,6 +1,6 @@
 #include "widgets/filetable.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "widgets/tableprogressoverlay.h"
 
 #include <QHeaderView>

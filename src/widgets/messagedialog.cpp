@@ -3,7 +3,7 @@
 #include "widgets/styledpaint.h"
 #include <QMessageBox>
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "widgets/openplace.h"
 
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "widgets/styledpaint.h"
 
 #include <QApplication>

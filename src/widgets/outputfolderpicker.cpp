@@ -2,7 +2,7 @@
 
 #include "widgets/openplace.h"
 #include "app/logging.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "widgets/styledpaint.h"
 
 #include <QDebug>

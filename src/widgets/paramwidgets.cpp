@@ -1,6 +1,6 @@
 #include "widgets/paramwidgets.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>

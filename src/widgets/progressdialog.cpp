@@ -1,6 +1,6 @@
 #include "widgets/progressdialog.h"
 
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
 #include "widgets/filelistarea.h"

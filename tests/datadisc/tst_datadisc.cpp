@@ -581,23 +581,14 @@ void TestDataDisc::virtualRecorderFolderFaults()
     const QString folder = m_dir.filePath(QStringLiteral("faulty-virtual-") + fault);
     // A small file system of its own (needs the right to mount, as root has), read-only
     // or too small for the disc.
-    struct Mount {
-        QString at;
-        ~Mount()
-        {
-            if (!at.isEmpty())
-                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), at});
-        }
-    } mount;
+    std::unique_ptr<TmpfsMount> mount;
     if (fault == QLatin1String("file")) {
         file(QStringLiteral("faulty-virtual-file"), "not a folder");
     } else {
-        QVERIFY(QDir().mkpath(folder));
-        const QString options = fault == QLatin1String("readonly") ? QStringLiteral("ro,size=4m") : QStringLiteral("size=1m");
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         options, QStringLiteral("tmpfs"), folder}) != 0)
+        mount = std::make_unique<TmpfsMount>(folder, fault == QLatin1String("readonly") ? QStringLiteral("ro,size=4m")
+                                                                                         : QStringLiteral("size=1m"));
+        if (!mount->mounted())
             QSKIP("no right to mount a file system here");
-        mount.at = folder;
     }
     qputenv("VELMORA_VIRTUAL_RECORDER", folder.toLocal8Bit());
     jobs::DataDiscParams params;

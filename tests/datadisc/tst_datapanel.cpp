@@ -1,4 +1,4 @@
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "drive/drivemodel.h"
 #include "iso/isobuilder.h"
 #include "pages/datadiscpage.h"

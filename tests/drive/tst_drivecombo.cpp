@@ -1,4 +1,4 @@
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "app/paths.h"
 #include "drive/drivemodel.h"
 #include "shell/startup.h"

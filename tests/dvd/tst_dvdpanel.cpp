@@ -1,5 +1,5 @@
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "app/paths.h"
 #include "shell/startup.h"
 #include "drive/drivemodel.h"

@@ -1,4 +1,4 @@
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "shell/startup.h"
 #include "drive/drivemodel.h"
 #include "pages/erasepage.h"

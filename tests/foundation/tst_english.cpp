@@ -1,6 +1,6 @@
-#include "app/appstate.h"
+#include "ui/appstate.h"
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "pages/audiocdpage.h"
 #include "pages/erasepage.h"
 #include "pages/datadiscpage.h"

@@ -1,5 +1,5 @@
-#include "app/metrics.h"
-#include "app/appstate.h"
+#include "ui/metrics.h"
+#include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "shell/startup.h"
 #include "widgets/contactus.h"

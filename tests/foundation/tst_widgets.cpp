@@ -1,5 +1,5 @@
 #include "app/formats.h"
-#include "app/metrics.h"
+#include "ui/metrics.h"
 #include "shell/startup.h"
 #include "widgets/tableprogressoverlay.h"
 #include "widgets/droparea.h"

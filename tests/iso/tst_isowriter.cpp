@@ -47,8 +47,8 @@ private slots:
     void linksInsideTheTreeStayLinks();
     void changedSourceFailsImage_data();
     void changedSourceFailsImage();
-    void failedMountSaysUnreadable();
-    void hungMountCanBeStopped();
+    void faultyMountsFailOrStop_data();
+    void faultyMountsFailOrStop();
 
 private:
     QString file(const QString &relative, const QByteArray &content);
@@ -716,33 +716,22 @@ void TestIsoWriter::changedSourceFailsImage()
 }
 
 // A source whose mount fails half-way through it (a USB disk pulled out, a share gone)
-// fails the image as unreadable, naming the file, never as "changed".
-void TestIsoWriter::failedMountSaysUnreadable()
+// fails the image as unreadable, naming the file, never as "changed"; one whose mount
+// stopped answering (its reads wait in the kernel, deaf to signals) is stopped when the
+// user stops it, never waited on forever.
+void TestIsoWriter::faultyMountsFailOrStop_data()
 {
-    FaultyMount mount({QStringLiteral("good.bin"), QStringLiteral("broken.bin")});
-    if (!mount.mounted())
-        QSKIP("FUSE cannot be mounted here");
-    FileSystemImage image;
-    addFolderTree(image.root(), mount.folder());
-    ResultCode code = Result::Ok;
-    std::unique_ptr<FileSystemImageResult> result = image.createResultImage(&code);
-    QVERIFY(result);
-    QTemporaryFile out;
-    QVERIFY(out.open());
-    QCOMPARE(result->writeTo(out.handle()), Result::SourceReadFailed);
-    QCOMPARE(result->failedSource(), mount.path(QStringLiteral("broken.bin")));
-    const std::unique_ptr<QIODevice> stream = result->imageStream();
-    QByteArray sink(int(stream->size()), '\0');
-    QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
-    QCOMPARE(result->failedSourceReason(), Result::SourceReadFailed);
-    QCOMPARE(result->failedSource(), mount.path(QStringLiteral("broken.bin")));
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("mount failed half-way") << "broken.bin" << quint32(Result::SourceReadFailed);
+    QTest::newRow("mount hung half-way, user stops") << "hangs.bin" << quint32(Result::Cancelled);
 }
 
-// A source on a mount that stopped answering (its reads wait in the kernel, deaf to
-// signals): the image is stopped when the user stops it, never waited on forever.
-void TestIsoWriter::hungMountCanBeStopped()
+void TestIsoWriter::faultyMountsFailOrStop()
 {
-    FaultyMount mount({QStringLiteral("hangs.bin")});
+    QFETCH(QString, source);
+    QFETCH(quint32, expected);
+    FaultyMount mount({QStringLiteral("good.bin"), source});
     if (!mount.mounted())
         QSKIP("FUSE cannot be mounted here");
     FileSystemImage image;
@@ -753,17 +742,19 @@ void TestIsoWriter::hungMountCanBeStopped()
     QElapsedTimer clock;
     clock.start();
     result->setCancelCheck([&clock] { return clock.elapsed() > 1000; });
+    const QString named = expected == Result::Cancelled ? QString() : mount.path(source); // stopped, not failed
     QTemporaryFile out;
     QVERIFY(out.open());
-    QCOMPARE(result->writeTo(out.handle()), Result::Cancelled);
+    QCOMPARE(result->writeTo(out.handle()), ResultCode(expected));
+    QCOMPARE(result->failedSource(), named);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    // Read as a stream, the same.
+    // Read as a stream (a disc burnt as the image is made), the same.
     clock.restart();
     const std::unique_ptr<QIODevice> stream = result->imageStream();
     QByteArray sink(int(stream->size()), '\0');
     QVERIFY(stream->read(sink.data(), sink.size()) < sink.size());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(result->failedSource().isEmpty()); // stopped, not failed
+    QCOMPARE(result->failedSource(), named);
 }
 
 void TestIsoWriter::sourceShrinkingFailsImage()
@@ -814,22 +805,13 @@ void TestIsoWriter::outputFolderFaultsNamed()
     QFETCH(QString, fault);
     file(QStringLiteral("tobe-imaged/a.txt"), "a");
     const QString folder = m_dir.filePath(QStringLiteral("out-") + fault);
-    struct Mount {
-        QString at;
-        ~Mount()
-        {
-            if (!at.isEmpty())
-                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), at});
-        }
-    } mount;
+    std::unique_ptr<TmpfsMount> mount;
     if (fault == QLatin1String("file")) {
         file(QStringLiteral("out-file"), "not a folder");
     } else if (fault == QLatin1String("readonly")) {
-        QVERIFY(QDir().mkpath(folder));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), folder}) != 0)
+        mount = std::make_unique<TmpfsMount>(folder, QStringLiteral("ro,size=1m"));
+        if (!mount->mounted())
             QSKIP("no right to mount a file system here");
-        mount.at = folder;
     }
     IsoReport report;
     QVERIFY(!buildIsoImage(m_dir.filePath(QStringLiteral("tobe-imaged")), folder + QStringLiteral("/tobe-imaged.iso"), {}, &report));

@@ -1,6 +1,6 @@
 #include "app/formats.h"
-#include "app/metrics.h"
-#include "app/appstate.h"
+#include "ui/metrics.h"
+#include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "service/serviceclient.h"
 #include "service/user.h"

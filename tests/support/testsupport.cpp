@@ -95,3 +95,16 @@ QString FaultyMount::path(const QString &name) const
 {
     return m_folder + QLatin1Char('/') + name;
 }
+
+TmpfsMount::TmpfsMount(const QString &folder, const QString &options) : m_folder(folder)
+{
+    QDir().mkpath(folder);
+    m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                            options, QStringLiteral("tmpfs"), folder}) == 0;
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+}

@@ -27,6 +27,21 @@ private:
     bool m_installed = false;
 };
 
+// A small tmpfs mounted on folder (made when missing) with mount's options ("ro",
+// "size=1m"), unmounted when the object goes. False where this user may not mount:
+// skip then.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &folder, const QString &options);
+    ~TmpfsMount();
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // A FUSE file system (support/faultyfs.py) mounted on a new folder, whose files fail as a
 // broken mount does: "good.bin" reads, "broken.bin" fails with EIO past its first 64 KiB,
 // "hangs.bin" blocks there until the file system goes. Gone with the object: its

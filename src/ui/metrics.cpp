@@ -1,4 +1,4 @@
-#include "app/metrics.h"
+#include "ui/metrics.h"
 
 bool isSmallScreen = false;
 QFont textFont;
