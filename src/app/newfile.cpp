@@ -22,13 +22,34 @@ int openFolder(const QString &folder)
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Renames from (in fromDir) to to (in toDir) only when to does not exist. File systems
+// without the kernel's no-replace rename (NFS, FUSE ones such as ntfs-3g) get a hard link
+// and an unlink, which never replace either; those without links (FAT) a look first.
+int renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
+{
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::linkat(fromDir, from, toDir, to, 0) == 0)
+        return ::unlinkat(fromDir, from, 0) == 0 || errno == ENOENT ? 0 : -1;
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS))
+        return -1;
+    struct stat st;
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromDir, from, toDir, to);
+}
+
 // Renames name (in fromDir) to the first free numbered form of finalName in toDir.
 QString renameToFree(int fromDir, const QByteArray &name, int toDir, const QString &folder,
                      const QString &finalName, int *error)
 {
     for (int n = 1; n < 10000; ++n) {
         const QString candidate = numberedName(finalName, n);
-        if (::renameat2(fromDir, name.constData(), toDir, QFile::encodeName(candidate).constData(), RENAME_NOREPLACE) == 0)
+        if (renameNoReplace(fromDir, name.constData(), toDir, QFile::encodeName(candidate).constData()) == 0)
             return folder + QLatin1Char('/') + candidate;
         if (errno != EEXIST) {
             *error = errno;
@@ -129,8 +150,7 @@ QString NewFile::commit(Naming naming)
     QString path;
     if (naming == Naming::Numbered) {
         path = renameToFree(m_dirFd, m_temporary, m_dirFd, m_folder, m_finalName, &m_error);
-    } else if (::renameat2(m_dirFd, m_temporary.constData(), m_dirFd, QFile::encodeName(m_finalName).constData(),
-                           RENAME_NOREPLACE) == 0) {
+    } else if (renameNoReplace(m_dirFd, m_temporary.constData(), m_dirFd, QFile::encodeName(m_finalName).constData()) == 0) {
         path = m_folder + QLatin1Char('/') + m_finalName;
     } else {
         m_error = errno;

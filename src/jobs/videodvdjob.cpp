@@ -479,8 +479,9 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
                                     QStringLiteral("-o"), image.temporaryPath(), dvdFolder},
                                    "ffmpeg param:", cancelCheck());
         if (!ok) {
-            image.discard();
+            // Asked before the part is removed: removing it frees the room again.
             m_writerFailure = nearlyFull(folder) ? Result::DiskFull : Result::Ok;
+            image.discard();
             return false;
         }
         m_virtualImage = image.commit();

@@ -365,7 +365,10 @@ void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
     runner->start(QThread::InheritPriority);
     m_progress->exec();
     // Files that could only be converted in part: the user may still want what there is
-    // (a film that breaks in its last minute); asked once the result was read.
+    // (a film that breaks in its last minute); asked once the result was read. What was
+    // accepted holds for the run it was asked for, not for every later one.
+    if (m_cutShort.isEmpty())
+        m_acceptShort.clear();
     if (!m_cutShort.isEmpty()) {
         const QStringList cut = m_cutShort;
         m_cutShort.clear();

@@ -15,10 +15,12 @@ while IFS='|' read -r lib below own above; do
         echo "$lib: its own $own does not build from its library"
         status=1
     fi
-    if printf '#include "%s"\n' "$above" | $cxx $flags - 2>/dev/null; then
-        echo "$lib: includes $above, from above it, and it builds"
-        status=1
-    fi
+    # Refused for the right reason: the header is not there, not another error.
+    said=$(printf '#include "%s"\n' "$above" | $cxx $flags - 2>&1)
+    case $said in
+        *"No such file or directory"*) ;;
+        *) echo "$lib: $above, from above it, is not refused as missing: $said"; status=1 ;;
+    esac
 done <<'TABLE'
 app||app/paths.h|drive/recorder.h
 drive|simdrive app|drive/recorder.h|jobs/job.h

@@ -1294,9 +1294,19 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
     };
     if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }))
         return true;
-    // One free name for the whole album: its sheet and its WAVs share it.
+    // One free name for the whole album: its sheet and its WAVs share it, so none of them
+    // may be taken.
+    const int trackCount = int(std::count_if(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }));
+    const auto taken = [this, trackCount](const QString &base) {
+        if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral(".cue")))
+            return true;
+        for (int number = 1; number <= trackCount; ++number)
+            if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'))))
+                return true;
+        return false;
+    };
     QString base;
-    for (int n = 1; base.isEmpty() || QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral(".cue")); ++n)
+    for (int n = 1; base.isEmpty() || taken(base); ++n)
         base = numberedName(QStringLiteral("audiocd-") + stamp, n);
     QString cue = texts(album.disc, QString());
     quint32 previousBlocks = 0;
@@ -1445,6 +1455,11 @@ QString SimulatedDrive::copyInto(const QString &from, const QString &name, int *
             *error = copy.error();
             return QString();
         }
+    }
+    // An empty read is the end, or a read that failed: the copy is only whole at the end.
+    if (source.error() != QFileDevice::NoError || !source.atEnd()) {
+        *error = EIO;
+        return QString();
     }
     const QString path = copy.commit();
     if (path.isEmpty())

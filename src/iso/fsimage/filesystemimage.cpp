@@ -1417,7 +1417,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             readFailed = true;
             error = ESTALE;
         }
-        ::close(src);
+        closeSource(src, risky);
         if (cancelled)
             return Result::Cancelled;
         if (!ok) {
@@ -1449,11 +1449,7 @@ public:
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
-    ~ImageStream() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~ImageStream() override { closeSource(m_fd, m_risky); }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_layout->size(); }
 
@@ -1531,8 +1527,7 @@ private:
     {
         if (m_fdIndex == index && m_fd >= 0)
             return true;
-        if (m_fd >= 0)
-            ::close(m_fd);
+        closeSource(m_fd, m_risky);
         m_fd = openSource(*m_layout->dataOrder[index], &m_opened);
         m_fdIndex = index;
         m_risky = m_fd >= 0 && mayHang(m_fd);

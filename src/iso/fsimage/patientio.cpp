@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <sys/vfs.h>
+#include <unistd.h>
 
 struct PatientIo::State
 {
@@ -66,6 +67,16 @@ bool PatientIo::run(std::function<void()> task, const std::function<bool()> &can
         }
     }
     return true;
+}
+
+void closeSource(int fd, bool mayHang)
+{
+    if (fd < 0)
+        return;
+    if (mayHang)
+        std::thread([fd] { ::close(fd); }).detach();
+    else
+        ::close(fd);
 }
 
 bool mayHang(int fd)

@@ -27,6 +27,10 @@ private:
     bool m_abandoned = false;
 };
 
+// Closes fd where closing cannot hold the caller: on a thread of its own when the file's
+// mount may hang (a FUSE close waits for the file system's answer), at once otherwise.
+void closeSource(int fd, bool mayHang);
+
 // True when the file open at fd lies on a file system that can stop answering without
 // failing: network shares (NFS, SMB, 9P, Ceph, AFS) and FUSE mounts.
 bool mayHang(int fd);
