@@ -1092,8 +1092,8 @@ Burn them with the part that could be converted?</translation>
         <translation>Conversion failed: a file is damaged</translation>
     </message>
     <message>
-        <source>刻录成功！但只有前 %1 秒（文件已损坏）</source>
-        <translation>Burnt, but only its first %1 s (damaged file)</translation>
+        <source>已刻录前 %1 秒（文件损坏）</source>
+        <translation>Burnt its first %1 s (damaged)</translation>
     </message>
 </context>
 </TS>

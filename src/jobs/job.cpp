@@ -37,7 +37,7 @@ ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 pl
 {
     const qint64 seconds = convertedMs / 1000;
     return ItemResult{accepted ? Status::SucceededWithNotes : Status::Failed,
-                      accepted ? QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").arg(seconds)
+                      accepted ? QCoreApplication::translate("Velmora", "已刻录前 %1 秒（文件损坏）").arg(seconds)
                                : QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").arg(seconds),
                       QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
                           .arg(source).arg(playingMs / 1000).arg(seconds),

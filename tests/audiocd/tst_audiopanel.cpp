@@ -318,7 +318,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     QCOMPARE(second.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
     QCOMPARE(QDir(recorder).entryList({QStringLiteral("*.wav")}).size(), 2);
     // The damaged track's row says it holds only a part.
-    QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "刻录成功！但只有前 %1 秒（文件已损坏）").section(QLatin1Char('%'), 0, 0)),
+    QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "已刻录前 %1 秒（文件损坏）").section(QLatin1Char('%'), 0, 0)),
              qPrintable(panel.listArea()->rowStatus(1)));
 }
 
