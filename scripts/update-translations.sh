@@ -5,5 +5,5 @@
 set -eu
 cd "$(dirname "$0")/.."
 for ts in translations/*.ts; do
-    lupdate -no-obsolete -locations none -source-language zh_CN src -ts "$ts"
+    lupdate -I src -no-obsolete -locations none -source-language zh_CN src -ts "$ts"
 done

@@ -1,8 +1,8 @@
 #include "app/resultcode.h"
+#include "app/translate.h"
 
 #include <cerrno>
 #include <cstring>
-#include <QCoreApplication>
 
 namespace Result {
 
@@ -131,7 +131,7 @@ static const OwnText *ownEntry(ResultCode code)
 static QString ownText(ResultCode code)
 {
     if (const OwnText *own = ownEntry(code))
-        return QCoreApplication::translate("Velmora", own->text);
+        return Velmora::tr(own->text);
     if ((code & 0xFF000000u) == 0xC1000000u) {
         const quint8 key = (code >> 16) & 0x0F;
         const int asc = (code >> 8) & 0xFF;
@@ -141,9 +141,9 @@ static QString ownText(ResultCode code)
         for (const SenseText &t : kSenseTexts) {
             if (t.key == key && (t.asc < 0 || t.asc == asc) && (t.ascq < 0 || t.ascq == ascq))
                 return QStringLiteral("%1 (SCSI %2/%3/%4)")
-                    .arg(QCoreApplication::translate("Velmora", t.text), hex(key), hex(asc), hex(ascq));
+                    .arg(Velmora::tr(t.text), hex(key), hex(asc), hex(ascq));
         }
-        return QCoreApplication::translate("Velmora", "刻录机报告错误 (SCSI %1/%2/%3)").arg(hex(key), hex(asc), hex(ascq));
+        return Velmora::tr("刻录机报告错误 (SCSI %1/%2/%3)").arg(hex(key), hex(asc), hex(ascq));
     }
     if ((code & 0xFFFF0000u) == 0x80070000u) {
         const int error = int(code & 0xFFFF);
@@ -169,6 +169,6 @@ QString resultAdvice(ResultCode code)
 {
     const OwnText *own = ownEntry(code);
     if (own && *own->advice)
-        return QCoreApplication::translate("Velmora", own->advice);
+        return Velmora::tr(own->advice);
     return resultText(code);
 }

@@ -1,4 +1,5 @@
 #include "drive/drivemodel.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "app/paths.h"
@@ -7,7 +8,6 @@
 #include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ QString virtualRecorderFolder()
 
 QString virtualDriveLabel()
 {
-    return QCoreApplication::translate("Velmora", "虚拟刻录机（光盘映像）");
+    return Velmora::tr("虚拟刻录机（光盘映像）");
 }
 
 namespace {

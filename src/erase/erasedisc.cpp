@@ -1,4 +1,5 @@
 #include "erase/erasedisc.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "drive/mmc/mmc.h"
@@ -6,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDebug>
-#include <QCoreApplication>
 
 
 using namespace mmc;
@@ -23,7 +23,7 @@ void errorLine(const QString &text)
 
 void reportCode(ResultCode code)
 {
-    errorLine(QCoreApplication::translate("Velmora", "擦除失败，错误码: 0x%1 (%2)")
+    errorLine(Velmora::tr("擦除失败，错误码: 0x%1 (%2)")
                   .arg(code, 8, 16, QLatin1Char('0'))
                   .arg(resultText(code)));
 }
@@ -62,7 +62,7 @@ bool eraseMedium(const DriveRef &drive, EraseType type,
     } reason{code, why};
     std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
     if (!recorder) {
-        errorLine(QCoreApplication::translate("Velmora", "无法打开设备 %1，错误代码: 0x%2 (%3)")
+        errorLine(Velmora::tr("无法打开设备 %1，错误代码: 0x%2 (%3)")
                       .arg(drive.node)
                       .arg(code, 8, 16, QLatin1Char('0'))
                       .arg(resultText(code)));
@@ -101,7 +101,7 @@ bool eraseMedium(const DriveRef &drive, EraseType type,
         return false;
     }
     if (result.status != 0) {
-        errorLine(QCoreApplication::translate("Velmora", "SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
+        errorLine(Velmora::tr("SCSI命令执行失败，状态码: 0x%1 (%2: %3)")
                       .arg(result.status, 2, 16, QLatin1Char('0'))
                       .arg(result.sense.toString(), resultText(code)));
         qCDebug(lcDrive) << "SCSI命令执行失败" << profile::name(current);

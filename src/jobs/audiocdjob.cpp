@@ -1,4 +1,5 @@
 #include "jobs/audiocdjob.h"
+#include "app/translate.h"
 
 #include "drive/mmc/cdtext.h"
 
@@ -16,7 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <QCoreApplication>
 
 namespace jobs {
 
@@ -32,10 +32,10 @@ QString playerText(const QString &text, const QString &fallback)
 
 Outcome AudioCdJob::run(JobObserver &observer)
 {
-    const QString burnFailed = QCoreApplication::translate("Velmora", "刻录失败！");
+    const QString burnFailed = Velmora::tr("刻录失败！");
     // A CD holds tracks 1 to 99: a longer list is said before anything is decoded.
     if (m_sources.size() > kMaxCdTracks)
-        return Outcome::failure(QCoreApplication::translate("Velmora", "音乐CD最多只能有 %1 首曲目，请删掉 %2 首后再刻录")
+        return Outcome::failure(Velmora::tr("音乐CD最多只能有 %1 首曲目，请删掉 %2 首后再刻录")
                                     .arg(kMaxCdTracks)
                                     .arg(m_sources.size() - kMaxCdTracks),
                                 Result::NotEnoughSpace);
@@ -94,7 +94,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     ResultCode why = Result::Ok;
     const audiocd::Room room = audiocd::checkRoom(m_sources, m_drive, &why, m_options.pauseSectors);
     if (room == audiocd::Room::TooLong)
-        return end(failed(QCoreApplication::translate("Velmora", "光盘空间不足，无法刻录全部曲目！"), why));
+        return end(failed(Velmora::tr("光盘空间不足，无法刻录全部曲目！"), why));
     if (room != audiocd::Room::Fits)
         return end(failed(burnFailed, why));
 
@@ -102,7 +102,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const int count = m_sources.size();
     QStringList wavs;
     for (int i = 0; i < m_sources.size(); ++i) {
-        observer.stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
+        observer.stageText(Velmora::tr("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
         observer.progress({i, count});
         const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
                             + QStringLiteral(".wav");
@@ -112,12 +112,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
             // The file that could not be decoded is named in its own row.
             const QString said = tools::lastMeaningfulLine(process->readAllStandardError());
             if (!cancelRequested())
-                observer.itemEnded(i, ItemResult{Status::Failed, QCoreApplication::translate("Velmora", "无法转码此文件"), said, 0});
+                observer.itemEnded(i, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), said, 0});
             const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty() ? Result::ToolMissing
                                      : nearlyFull(jobFolder)                                 ? Result::DiskFull
                                                                                              : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
-            return end(failed(QCoreApplication::translate("Velmora", "音乐转码失败！"), cause), false);
+            return end(failed(Velmora::tr("音乐转码失败！"), cause), false);
         }
         process->readAllStandardError(); // what a good run said is not kept
         // ffmpeg reads a damaged file to where it breaks and still ends well: the
@@ -131,7 +131,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
             (m_options.acceptShort.contains(m_sources.at(i)) ? acceptedShort : shortFiles).append({i, convertedMs, probe.audioDuration()});
     }
     if (!shortFiles.isEmpty()) {
-        Outcome outcome = failed(QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
+        Outcome outcome = failed(Velmora::tr("转码失败：有文件已损坏"));
         for (const Short &cut : qAsConst(shortFiles)) {
             observer.itemEnded(cut.index, cutShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs));
             outcome.cutShort << m_sources.at(cut.index);
@@ -144,17 +144,17 @@ Outcome AudioCdJob::run(JobObserver &observer)
     const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
     audiocd::WriteProgress progress;
     progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
-        observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
+        observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
         observer.progress({done, total});
     };
     progress.closing = [&observer] {
-        observer.stageText(QCoreApplication::translate("Velmora", "正在关闭光盘"));
+        observer.stageText(Velmora::tr("正在关闭光盘"));
         observer.progress({}); // the drive's closing cannot be counted
     };
     audiocd::Written how;
     std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
     if (!toVirtual)
-        awake.emplace(QCoreApplication::translate("Velmora", "正在刻录光盘"));
+        awake.emplace(Velmora::tr("正在刻录光盘"));
     const bool written = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
     awake.reset();
     if (!written) {
@@ -163,8 +163,8 @@ Outcome AudioCdJob::run(JobObserver &observer)
             return end(failedOnVirtual(burnFailed, why));
         // The track the drive failed on is named, in its row and in the result.
         if (how.failedTrack >= 0 && !cancelRequested()) {
-            observer.itemEnded(how.failedTrack, ItemResult{Status::Failed, QCoreApplication::translate("Velmora", "写入此曲目时出错"), {}, 0});
-            return end(failed(QCoreApplication::translate("Velmora", "刻录失败：第 %1 首写入时出错").arg(how.failedTrack + 1), why));
+            observer.itemEnded(how.failedTrack, ItemResult{Status::Failed, Velmora::tr("写入此曲目时出错"), {}, 0});
+            return end(failed(Velmora::tr("刻录失败：第 %1 首写入时出错").arg(how.failedTrack + 1), why));
         }
         return end(failed(burnFailed, why));
     }
@@ -180,7 +180,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
             return;
         shown = track;
         observer.progress({track, count});
-        observer.stageText(QCoreApplication::translate("Velmora", "正在校验：第 %1/%2 首").arg(track + 1).arg(count));
+        observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
     };
     ResultCode checked = Result::Ok;
     if (toVirtual) {
@@ -198,15 +198,15 @@ Outcome AudioCdJob::run(JobObserver &observer)
         checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), checking, &badTrack, how, &offset);
     }
     if (checked == Result::Cancelled)
-        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）")));
+        return end(Outcome::success(Velmora::tr("刻录成功！（校验已取消）")));
     // A disc that could not be read at all is not a bad disc: the burn went through.
     if (badTrack == 0 && Result::failed(checked))
-        return end(Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（未能校验：%1）").arg(resultText(checked))));
+        return end(Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(checked))));
     if (badTrack > 0 || Result::failed(checked))
-        return end(Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
+        return end(Outcome::failure(Velmora::tr("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
     // The recorder's sample offset, where it has one, is what the check allowed for.
-    Outcome checkedOk = Outcome::success(offset == 0 ? QCoreApplication::translate("Velmora", "刻录成功！校验通过")
-                                                     : QCoreApplication::translate("Velmora", "刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
+    Outcome checkedOk = Outcome::success(offset == 0 ? Velmora::tr("刻录成功！校验通过")
+                                                     : Velmora::tr("刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
                                                            .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
     checkedOk.offsetSamples = offset;
     return end(checkedOk);

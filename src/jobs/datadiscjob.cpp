@@ -1,4 +1,5 @@
 #include "jobs/datadiscjob.h"
+#include "app/translate.h"
 
 #include "drive/discreader.h"
 
@@ -17,7 +18,6 @@
 
 #include <memory>
 #include <optional>
-#include <QCoreApplication>
 
 namespace jobs {
 
@@ -155,7 +155,7 @@ ResultCode compareBack(const std::function<QByteArray(qint64 offset, qint64 leng
 
 Outcome DataDiscJob::run(JobObserver &observer)
 {
-    const QString burnFailed = QCoreApplication::translate("Velmora", "刻录失败！");
+    const QString burnFailed = Velmora::tr("刻录失败！");
     if (!m_params.drive.valid())
         return failed(burnFailed, Result::RecorderNotFound);
     DriveReservation drive(m_params.drive);
@@ -184,7 +184,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
             return failed(burnFailed, Result::ImageUnreadable);
         image = std::move(file);
     } else {
-        observer.stageText(QCoreApplication::translate("Velmora", "正在整理文件"));
+        observer.stageText(Velmora::tr("正在整理文件"));
         FileSystemImage layout;
         (void)layout.setDefaultsForMedium(1); // a known type: always taken
         if (Result::failed(layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem)))
@@ -208,13 +208,13 @@ Outcome DataDiscJob::run(JobObserver &observer)
     if (!recorder)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);
-    observer.stageText(QCoreApplication::translate("Velmora", "正在写入光盘"));
+    observer.stageText(Velmora::tr("正在写入光盘"));
     {
         // Awake and with the tray shut from the first write until the disc is closed,
         // a failed one too.
         std::optional<SleepInhibitor> awake;
         if (!toVirtual)
-            awake.emplace(QCoreApplication::translate("Velmora", "正在刻录光盘"));
+            awake.emplace(Velmora::tr("正在刻录光盘"));
         Recorder::TrayLock tray(*recorder);
         int formatted = -1;
         // Bytes: written, then (with the check) compared, over one bar.
@@ -225,7 +225,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
             // A new BD-RE is formatted first, which can take long: said with the drive's count.
             const int percent = int(done) * 100 / 65536;
             if (percent != formatted)
-                observer.stageText(QCoreApplication::translate("Velmora", "正在格式化光盘（%1%）").arg(formatted = percent));
+                observer.stageText(Velmora::tr("正在格式化光盘（%1%）").arg(formatted = percent));
         });
         // A disc left half written is closed, so the drive gives it back readable.
         if (Result::failed(code) && !toVirtual)
@@ -237,8 +237,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (!cancelRequested() && !failedSource.isEmpty()) {
             const ResultCode why = made->failedSourceReason();
             return Outcome::failure(why == Result::SourceReadFailed
-                                        ? QCoreApplication::translate("Velmora", "刻录失败：无法读取 %1").arg(failedSource)
-                                        : QCoreApplication::translate("Velmora", "刻录失败：%1 在刻录时被修改").arg(failedSource),
+                                        ? Velmora::tr("刻录失败：无法读取 %1").arg(failedSource)
+                                        : Velmora::tr("刻录失败：%1 在刻录时被修改").arg(failedSource),
                                     why);
         }
         return toVirtual ? failedOnVirtual(burnFailed, code) : failed(burnFailed, code);
@@ -247,7 +247,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     // Sources slower than the drive cost time, not the disc: said beside the success
     // (the virtual recorder never waits for anything).
     const int starved = toVirtual ? 0 : recorder->starvedWrites();
-    const QString slower = starved > 0 ? QCoreApplication::translate("Velmora", "（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
+    const QString slower = starved > 0 ? Velmora::tr("（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
                                                          "刻录用时较长，光盘不受影响）").arg(starved)
                                        : QString();
     if (toVirtual && !exported.isEmpty())
@@ -265,16 +265,16 @@ Outcome DataDiscJob::run(JobObserver &observer)
             const QList<LeftOut> mine = missingOf(source.leftOut);
             QStringList detail;
             if (!source.renamedTo.isEmpty())
-                detail << QCoreApplication::translate("Velmora", "光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
+                detail << Velmora::tr("光盘上已有同名项目，改名为 %1").arg(source.renamedTo);
             if (!source.leftOut.isEmpty())
-                detail << QCoreApplication::translate("Velmora", "未刻录：") << leftOutLines(source.leftOut);
+                detail << Velmora::tr("未刻录：") << leftOutLines(source.leftOut);
             ItemResult row{Status::Succeeded, QString(), detail.join(QLatin1Char('\n')), 0};
             if (!mine.isEmpty()) {
                 row.status = Status::SucceededWithNotes;
-                row.text = QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(mine.size());
+                row.text = Velmora::tr("刻录成功！但有 %1 个文件未刻录").arg(mine.size());
             } else if (!source.renamedTo.isEmpty()) {
                 row.status = Status::SucceededWithNotes;
-                row.text = QCoreApplication::translate("Velmora", "刻录成功！已改名为 %1").arg(source.renamedTo);
+                row.text = Velmora::tr("刻录成功！已改名为 %1").arg(source.renamedTo);
             } else {
                 row.text = text + checkNote;
             }
@@ -283,7 +283,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         }
         // Never "校验通过" over a disc that lacks what the user gave.
         const QString said = missing.isEmpty() ? text + checkNote
-                                               : QCoreApplication::translate("Velmora", "刻录成功！但有 %1 个文件未刻录").arg(missing.size())
+                                               : Velmora::tr("刻录成功！但有 %1 个文件未刻录").arg(missing.size())
                                                      + checkNote;
         Outcome outcome = slower.isEmpty() && missing.isEmpty() ? Outcome::success(said) : Outcome::successWithNotes(said + slower);
         outcome.leftOut = missing;
@@ -291,11 +291,11 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return outcome;
     };
     if (!m_params.verify)
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"));
+        return succeeded(Velmora::tr("刻录成功！"));
 
     // The check: every sector read back and compared with what was sent.
     setStage(Stage::Preparing);
-    observer.stageText(QCoreApplication::translate("Velmora", "正在校验"));
+    observer.stageText(Velmora::tr("正在校验"));
     const std::vector<quint64> &chunks = sent.chunks();
     const auto progress = [&observer, bytes](qint64 done) { observer.progress({bytes + done, 2 * bytes}); };
     qint64 bad = -1;
@@ -307,19 +307,19 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return disc.readBytes(offset, length, why);
     }, bytes, chunks, cancelCheck(), progress, &bad);
     if (code == Result::Cancelled)
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"), QCoreApplication::translate("Velmora", "（校验已取消）"));
+        return succeeded(Velmora::tr("刻录成功！"), Velmora::tr("（校验已取消）"));
     if (bad < 0 && !Result::failed(code))
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
+        return succeeded(Velmora::tr("刻录成功！校验通过"));
     // The check could not run (the drive went away or refused to read): the burn itself
     // went through.
     if (bad < 0)
-        return succeeded(QCoreApplication::translate("Velmora", "刻录成功！"),
-                         QCoreApplication::translate("Velmora", "（未能校验：%1）").arg(resultText(code)));
+        return succeeded(Velmora::tr("刻录成功！"),
+                         Velmora::tr("（未能校验：%1）").arg(resultText(code)));
     // Say where: the file that holds the first bytes that differ, or its sector.
     const QString where = made ? made->sourceAt(bad) : QString();
     qCWarning(lcJobs) << "the disc differs from what was written at byte" << bad << where;
-    return Outcome::failure(where.isEmpty() ? QCoreApplication::translate("Velmora", "校验失败：第 %1 扇区起与写入的数据不同").arg(bad / 2048)
-                                            : QCoreApplication::translate("Velmora", "校验失败：%1 与写入的数据不同").arg(where),
+    return Outcome::failure(where.isEmpty() ? Velmora::tr("校验失败：第 %1 扇区起与写入的数据不同").arg(bad / 2048)
+                                            : Velmora::tr("校验失败：%1 与写入的数据不同").arg(where),
                             Result::failed(code) ? code : Result::Ok);
 }
 

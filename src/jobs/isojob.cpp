@@ -1,7 +1,7 @@
 #include "jobs/isojob.h"
+#include "app/translate.h"
 
 #include "jobs/leftout.h"
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -48,26 +48,26 @@ ItemResult IsoJob::doneResult(const IsoReport &report)
         return entry.why == LeftOutReason::Unreadable;
     }));
     if (unreadable > 0)
-        first << QCoreApplication::translate("Velmora", "完成，但有 %1 个文件未能读取").arg(unreadable);
+        first << Velmora::tr("完成，但有 %1 个文件未能读取").arg(unreadable);
     // Hidden entries the user left out are named below, but make no note.
     const int missing = missingOf(report.leftOut).size();
     if (missing > unreadable) {
         const int others = missing - unreadable;
-        first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个项目未放入映像") : QCoreApplication::translate("Velmora", "%1 个项目未放入映像"))
+        first << (first.isEmpty() ? Velmora::tr("完成，%1 个项目未放入映像") : Velmora::tr("%1 个项目未放入映像"))
                      .arg(others);
     }
     if (!report.leftOut.isEmpty())
-        details << QCoreApplication::translate("Velmora", "未放入映像：") << leftOutLines(report.leftOut);
+        details << Velmora::tr("未放入映像：") << leftOutLines(report.leftOut);
     if (report.renamedCount > 0) {
-        first << (first.isEmpty() ? QCoreApplication::translate("Velmora", "完成，%1 个文件名已缩短") : QCoreApplication::translate("Velmora", "%1 个文件名已缩短"))
+        first << (first.isEmpty() ? Velmora::tr("完成，%1 个文件名已缩短") : Velmora::tr("%1 个文件名已缩短"))
                      .arg(report.renamedCount);
-        details << QCoreApplication::translate("Velmora", "在 Windows 中显示为：") << report.renamed;
+        details << Velmora::tr("在 Windows 中显示为：") << report.renamed;
         if (report.renamedCount > report.renamed.size())
-            details << QCoreApplication::translate("Velmora", "……（共 %1 个）").arg(report.renamedCount);
+            details << Velmora::tr("……（共 %1 个）").arg(report.renamedCount);
     }
     if (first.isEmpty())
         return ItemResult{Status::Succeeded, {}, details.join(QLatin1Char('\n')), 0};
-    return ItemResult{Status::SucceededWithNotes, first.join(QCoreApplication::translate("Velmora", "；")),
+    return ItemResult{Status::SucceededWithNotes, first.join(Velmora::tr("；")),
                       details.join(QLatin1Char('\n')), report.renamedCount};
 }
 

@@ -1,8 +1,8 @@
 #include "jobs/job.h"
+#include "app/translate.h"
 
 #include "drive/drivemodel.h"
 
-#include <QCoreApplication>
 
 namespace jobs {
 
@@ -24,7 +24,7 @@ bool Job::cancel()
 Outcome Job::failed(const QString &text, ResultCode code) const
 {
     if (m_cancel.requested())
-        return Outcome::failure(QCoreApplication::translate("Velmora", "已取消"), Result::Cancelled);
+        return Outcome::failure(Velmora::tr("已取消"), Result::Cancelled);
     return Outcome::failure(text, code);
 }
 
@@ -37,9 +37,9 @@ ItemResult Job::cutShortRow(const QString &source, qint64 convertedMs, qint64 pl
 {
     const qint64 seconds = convertedMs / 1000;
     return ItemResult{accepted ? Status::SucceededWithNotes : Status::Failed,
-                      accepted ? QCoreApplication::translate("Velmora", "已刻录前 %1 秒（文件损坏）").arg(seconds)
-                               : QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").arg(seconds),
-                      QCoreApplication::translate("Velmora", "%1\n应有 %2 秒，只转换出 %3 秒")
+                      accepted ? Velmora::tr("已刻录前 %1 秒（文件损坏）").arg(seconds)
+                               : Velmora::tr("文件已损坏，只能转换前 %1 秒").arg(seconds),
+                      Velmora::tr("%1\n应有 %2 秒，只转换出 %3 秒")
                           .arg(source).arg(playingMs / 1000).arg(seconds),
                       0};
 }
@@ -51,9 +51,9 @@ Outcome Job::failedOnVirtual(const QString &text, ResultCode code) const
         return failed(text, code);
     const QString folder = virtualRecorderFolder();
     if (own == Result::DiskFull)
-        return Outcome::failure(QCoreApplication::translate("Velmora", "刻录失败：%1 所在的磁盘空间不足").arg(folder), own);
+        return Outcome::failure(Velmora::tr("刻录失败：%1 所在的磁盘空间不足").arg(folder), own);
     if (own == Result::FolderNotWritable)
-        return Outcome::failure(QCoreApplication::translate("Velmora", "刻录失败：无法写入文件夹 %1").arg(folder), own);
+        return Outcome::failure(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(folder), own);
     return Outcome::failure(text, own);
 }
 

@@ -1,4 +1,5 @@
 #include "jobs/jobcontrol.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 
@@ -133,8 +134,8 @@ QString notBlankText(const MediumInfo &medium)
         return QString();
     const bool plain = medium.result == Result::Ok || medium.result == Result::MediumNotBlank
                        || medium.result == Result::NoMedium;
-    return plain ? QCoreApplication::translate("Velmora", "请插入空白光盘！")
-                 : QCoreApplication::translate("Velmora", "请插入空白光盘！") + QLatin1Char('\n') + resultAdvice(medium.result);
+    return plain ? Velmora::tr("请插入空白光盘！")
+                 : Velmora::tr("请插入空白光盘！") + QLatin1Char('\n') + resultAdvice(medium.result);
 }
 
 

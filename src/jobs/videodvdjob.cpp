@@ -1,4 +1,5 @@
 #include "jobs/videodvdjob.h"
+#include "app/translate.h"
 
 #include "drive/discreader.h"
 
@@ -13,7 +14,6 @@
 #include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -280,7 +280,7 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         setTranscodeState(before, total, length);
         before += length;
         if (m_observer)
-            m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3")
+            m_observer->stageText(Velmora::tr("正在转码 %1/%2：%3")
                                       .arg(i + 1)
                                       .arg(m_params.files.size())
                                       .arg(QFileInfo(m_params.files.at(i)).fileName()));
@@ -295,7 +295,7 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         if (!ok && !cancelRequested() && m_observer) {
             // The file that could not be converted is named in its own row.
             const QString said = tools::lastMeaningfulLine(m_lastOutput);
-            m_observer->itemEnded(i, ItemResult{Status::Failed, QCoreApplication::translate("Velmora", "无法转码此文件"), said, 0});
+            m_observer->itemEnded(i, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), said, 0});
         }
         // One failed file fails the job: a disc with a title missing or cut short is
         // worse than no disc, and converting the rest would only waste time.
@@ -344,7 +344,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                                           : buildPalArguments(m_params.files.at(i), jobFolder, name, facts);
         qCDebug(lcDvd) << "converting" << m_params.files.at(i) << "beside another";
         if (m_observer)
-            m_observer->stageText(QCoreApplication::translate("Velmora", "正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_params.files.at(i)).fileName()));
+            m_observer->stageText(Velmora::tr("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_params.files.at(i)).fileName()));
         return r.tool.start(QStringLiteral("ffmpeg"), arguments, "ffmpeg param:");
     };
     const auto stopAll = [&] {
@@ -380,7 +380,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                 qCWarning(lcDvd) << "ffmpeg failed on" << m_params.files.at(r.file);
                 if (m_observer) {
                     const QString said = tools::lastMeaningfulLine(r.tail + r.tool.poll(0));
-                    m_observer->itemEnded(r.file, ItemResult{Status::Failed, QCoreApplication::translate("Velmora", "无法转码此文件"), said, 0});
+                    m_observer->itemEnded(r.file, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), said, 0});
                 }
                 stopAll();
                 return false;
@@ -531,7 +531,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     // No work folder of our own can be made (the program's and the user's folders not
     // writable, or not ours alone): nothing is started.
     if (jobFolder.isEmpty())
-        return failed(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::FolderNotWritable);
+        return failed(Velmora::tr("视频转码失败！"), Result::FolderNotWritable);
     // The process belongs to this thread and to this run; it goes before run() returns.
     const auto process = std::make_unique<tools::ToolProcess>();
     m_process = process.get();
@@ -561,13 +561,13 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     // The recorder is this job's from the first conversion to the last written block.
     const bool toDisc = m_params.authorInto.isEmpty();
     if (toDisc && !m_params.drive.valid())
-        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::RecorderNotFound);
+        return stop(Velmora::tr("刻录DVD失败！"), Result::RecorderNotFound);
     DriveReservation drive(toDisc ? m_params.drive : DriveRef());
     if (toDisc && !drive.valid())
-        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::DriveInUse);
+        return stop(Velmora::tr("刻录DVD失败！"), Result::DriveInUse);
     for (const char *tool : {"ffmpeg", "dvdauthor"}) {
         if (tools::programPath(QLatin1String(tool)).isEmpty())
-            return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::ToolMissing);
+            return stop(Velmora::tr("视频转码失败！"), Result::ToolMissing);
     }
     // Before any conversion: the list's playing time against the disc's room sets the
     // bit rate, lower than usual where that makes it fit, never under the floor.
@@ -582,7 +582,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     const qint64 room = discRoomBytes();
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
-        return stop(QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
+        return stop(Velmora::tr("视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
                     Result::NotEnoughSpace);
     }
     m_step = VideoStep::Converting;
@@ -592,7 +592,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return nearlyFull(folder.isEmpty() ? jobFolder : folder) ? Result::DiskFull : Result::Ok;
     };
     if (!transcode(jobFolder, &outputs))
-        return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), why());
+        return stop(Velmora::tr("视频转码失败！"), why());
     // ffmpeg reads a damaged file to where it breaks and still ends well: each title's
     // length is measured against its file's playing time.
     QStringList cut;
@@ -618,41 +618,41 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         cut << source;
     }
     if (!cut.isEmpty()) {
-        Outcome outcome = stop(QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
+        Outcome outcome = stop(Velmora::tr("转码失败：有文件已损坏"));
         outcome.cutShort = cut;
         return outcome;
     }
     m_step = VideoStep::Authoring;
-    observer.stageText(QCoreApplication::translate("Velmora", "正在生成 DVD 结构"));
+    observer.stageText(Velmora::tr("正在生成 DVD 结构"));
     observer.progress({}); // dvdauthor says what it has done, never of how much
     bool authored = false;
     const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
     if (!authored || cancelRequested())
-        return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), why());
+        return stop(Velmora::tr("视频转码失败！"), why());
     // The authored folder is what goes on the disc: it must fit before writing starts.
     if (folderBytes(dvdFolder) > room)
-        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"), Result::NotEnoughSpace);
+        return stop(Velmora::tr("刻录DVD失败！"), Result::NotEnoughSpace);
     if (!toDisc) {
         // Only the folder was wanted (the benchmark): it moves out of the work folder.
         QDir().mkpath(m_params.authorInto);
         const QString target = m_params.authorInto + QStringLiteral("/VIDEO_TS");
         QDir(target).removeRecursively();
         if (!QDir().rename(dvdFolder + QStringLiteral("/VIDEO_TS"), target))
-            return stop(QCoreApplication::translate("Velmora", "视频转码失败！"), Result::fromErrno(EXDEV));
+            return stop(Velmora::tr("视频转码失败！"), Result::fromErrno(EXDEV));
         clearTemporaryFolders(lease);
         noteAcceptedShort();
-        return Outcome::success(QCoreApplication::translate("Velmora", "完成"));
+        return Outcome::success(Velmora::tr("完成"));
     }
     m_step = VideoStep::Writing;
     m_lastProgress = 0.0;
     observer.progress({});
-    observer.stageText(m_params.drive.isVirtual ? QCoreApplication::translate("Velmora", "正在生成光盘映像") : QCoreApplication::translate("Velmora", "正在写入光盘"));
+    observer.stageText(m_params.drive.isVirtual ? Velmora::tr("正在生成光盘映像") : Velmora::tr("正在写入光盘"));
     if (!m_params.drive.isVirtual)
         setStage(Stage::WritingDisc);
     // Awake while growisofs writes and until a stopped disc is closed.
     std::optional<SleepInhibitor> awake;
     if (!m_params.drive.isVirtual)
-        awake.emplace(QCoreApplication::translate("Velmora", "正在刻录光盘"));
+        awake.emplace(Velmora::tr("正在刻录光盘"));
     m_lastOutput.clear();
     const bool wrote = runWriter(dvdFolder);
     // growisofs reports a failed WRITE (":-[ WRITE@LBA=... failed", ":-( write failed"),
@@ -672,12 +672,12 @@ Outcome VideoDvdJob::run(JobObserver &observer)
                 (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
         }
         if (m_params.drive.isVirtual && m_writerFailure == Result::DiskFull)
-            return stop(QCoreApplication::translate("Velmora", "刻录失败：%1 所在的磁盘空间不足").arg(virtualRecorderFolder()),
+            return stop(Velmora::tr("刻录失败：%1 所在的磁盘空间不足").arg(virtualRecorderFolder()),
                         Result::DiskFull);
         if (m_params.drive.isVirtual && m_writerFailure == Result::FolderNotWritable)
-            return stop(QCoreApplication::translate("Velmora", "刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
+            return stop(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
                         Result::FolderNotWritable);
-        return stop(QCoreApplication::translate("Velmora", "刻录DVD失败！"),
+        return stop(Velmora::tr("刻录DVD失败！"),
                     m_params.drive.isVirtual ? m_writerFailure
                     : m_writerStalled        ? Result::ToolStalled
                                              : Result::Ok);
@@ -689,7 +689,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
 
     // The disc read back and every file compared with the authored one.
     setStage(Stage::Preparing);
-    observer.stageText(QCoreApplication::translate("Velmora", "正在校验"));
+    observer.stageText(Velmora::tr("正在校验"));
     ResultCode unread = Result::Ok;
     QString differs;
     const auto compareWith = [&](DiscReader &disc) {
@@ -711,13 +711,13 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     }
     clearTemporaryFolders(lease);
     if (unread == Result::Cancelled)
-        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（校验已取消）"));
+        return Outcome::success(Velmora::tr("刻录成功！（校验已取消）"));
     if (differs.isEmpty() && Result::failed(unread))
         // Written, but the drive could not be asked afterwards: said, not called a failure.
-        return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！（未能校验：%1）").arg(resultText(unread)));
+        return Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(unread)));
     if (!differs.isEmpty())
-        return Outcome::failure(QCoreApplication::translate("Velmora", "校验失败：%1 与写入的不同").arg(differs), unread);
-    return Outcome::success(QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
+        return Outcome::failure(Velmora::tr("校验失败：%1 与写入的不同").arg(differs), unread);
+    return Outcome::success(Velmora::tr("刻录成功！校验通过"));
 }
 
 } // namespace jobs

@@ -1,7 +1,7 @@
 #include "media/mediaprobe.h"
+#include "app/translate.h"
 
 #include "media/mediainforeader.h"
-#include <QCoreApplication>
 
 MediaFacts probeMedia(const QString &path)
 {
@@ -26,9 +26,9 @@ QString unusableReason(const MediaFacts &facts, MediaNeed need)
     if (!facts.known)
         return QString();
     if (need == MediaNeed::Video && !facts.hasVideo)
-        return facts.hasAudio ? QCoreApplication::translate("Velmora", "这个文件只有声音，没有视频画面，不能刻录成视频 DVD。")
-                              : QCoreApplication::translate("Velmora", "这个文件无法读取：文件可能已损坏，或不是视频文件。");
+        return facts.hasAudio ? Velmora::tr("这个文件只有声音，没有视频画面，不能刻录成视频 DVD。")
+                              : Velmora::tr("这个文件无法读取：文件可能已损坏，或不是视频文件。");
     if (need == MediaNeed::Audio && !facts.hasAudio)
-        return QCoreApplication::translate("Velmora", "这个文件无法读取：文件可能已损坏，或没有声音。");
+        return Velmora::tr("这个文件无法读取：文件可能已损坏，或没有声音。");
     return QString();
 }

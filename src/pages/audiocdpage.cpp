@@ -1,4 +1,5 @@
 #include "pages/audiocdpage.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "app/formats.h"
@@ -9,34 +10,32 @@
 #include "widgets/capacitybar.h"
 #include "widgets/progressdialog.h"
 #include "jobs/capacity.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/styledpaint.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QCoreApplication>
 
 AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
 {
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
+    m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new DriveCombo(this);
     m_pause = new SettingCombo(this);
-    m_pause->addItem(QCoreApplication::translate("Velmora", "无间隔"), 0);
-    m_pause->addItem(QCoreApplication::translate("Velmora", "2秒"), capacity::kAudioPauseSectors);
+    m_pause->addItem(Velmora::tr("无间隔"), 0);
+    m_pause->addItem(Velmora::tr("2秒"), capacity::kAudioPauseSectors);
     m_pause->setCurrentIndex(1);
-    m_pause->setToolTip(QCoreApplication::translate("Velmora", "“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
+    m_pause->setToolTip(Velmora::tr("“无间隔”：曲目之间不插入静音，现场专辑和连续混音不会中断"));
     m_discName = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), this);
     m_discName->setFont(textFont);
     m_discName->setFixedHeight(comboBoxSize().height());
-    m_discName->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
-    m_discName->setToolTip(QCoreApplication::translate("Velmora", "播放机上显示的光盘名称（CD-TEXT）"));
-    frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
-    frame.addRow(1, QCoreApplication::translate("Velmora", "曲间间隔："), m_pause);
-    frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_discName);
+    m_discName->setProperty("look", QStringLiteral("field"));
+    m_discName->setToolTip(Velmora::tr("播放机上显示的光盘名称（CD-TEXT）"));
+    frame.addRow(0, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(1, Velmora::tr("曲间间隔："), m_pause);
+    frame.addRow(2, Velmora::tr("光盘名称："), m_discName);
 }
 
 int AudioCdSettings::pauseSectors() const
@@ -50,19 +49,17 @@ void AudioCdSettings::paintEvent(QPaintEvent *)
 }
 
 AudioCdList::AudioCdList(QWidget *parent)
-    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
-                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
+    : FileListArea({Velmora::tr("编号"), Velmora::tr("文件名"), Velmora::tr("文件大小"),
+                    Velmora::tr("刻录结果"), Velmora::tr("操作")},
                    new AudioCdSettings(nullptr), parent)
 {
-    m_param = static_cast<AudioCdSettings *>(settingsColumn());
 }
 
 AudioCdPage::AudioCdPage(QWidget *parent)
-    : MediaBurnPanel(&audioBurnFormats, MediaNeed::Audio, parent), m_center(new AudioCdList(this))
+    : MediaBurnPanel(&audioBurnFormats, MediaNeed::Audio, parent), m_list(new AudioCdList(this))
 {
-    setStyleSheet(QStringLiteral("AudioCdPage{background-color:white;}"));
-    setUp(m_center);
-    AudioCdSettings *param = m_center->paramWidget();
+    setUp(m_list);
+    AudioCdSettings *param = m_list->settings();
     connect(param->submitButton(), &QPushButton::clicked, this, &AudioCdPage::burn);
     // The pause changes what the disc must hold.
     connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::listChanged);
@@ -82,14 +79,14 @@ void AudioCdPage::suggestDiscName()
     // The album every listed file names, or the date.
     QString album;
     bool common = true;
-    for (int row = 0; row < m_center->rowCount() && common; ++row) {
-        if (m_center->isRowExcluded(row))
+    for (int row = 0; row < m_list->rowCount() && common; ++row) {
+        if (m_list->isRowExcluded(row))
             continue;
-        const QString tag = m_tags.value(m_center->rowPath(row)).album;
+        const QString tag = m_tags.value(m_list->rowPath(row)).album;
         common = !tag.isEmpty() && (album.isEmpty() || album == tag);
         album = tag;
     }
-    m_center->paramWidget()->discNameEdit()->setText(
+    m_list->settings()->discNameEdit()->setText(
         common && !album.isEmpty() ? album : QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
@@ -107,13 +104,13 @@ QString commonValue(const QStringList &values)
 
 DriveCombo *AudioCdPage::targetDrives() const
 {
-    return m_center->paramWidget()->deviceCombo();
+    return m_list->settings()->deviceCombo();
 }
 
 void AudioCdPage::startJob(const DriveEntry &drive)
 {
     beginJob();
-    AudioCdSettings *param = m_center->paramWidget();
+    AudioCdSettings *param = m_list->settings();
     // CD-TEXT from the tags: the disc's name from the field, each track's title (or its
     // file's name) and performer. Players show ISO 8859-1 only: other titles become the
     // file name in ASCII, which the row's tooltip says.
@@ -147,7 +144,7 @@ void AudioCdPage::startJob(const DriveEntry &drive)
         if (title.isEmpty())
             title = QStringLiteral("Track %1").arg(i + 1);
         if (title != wanted)
-            m_center->setRowDetail(rows.value(i), QCoreApplication::translate("Velmora", "光盘文字（CD-TEXT）只能使用西文字符，"
+            m_list->setRowDetail(rows.value(i), Velmora::tr("光盘文字（CD-TEXT）只能使用西文字符，"
                                                                  "播放机上此曲目将显示为“%1”").arg(title));
         options.text.tracks.append({title, jobs::showsOnPlayers(tags.performer) ? tags.performer : QString()});
     }
@@ -196,19 +193,19 @@ qint64 excessMinutes(const AudioRoom &room)
 
 void AudioCdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
 {
-    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
-    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
+    const AudioRoom room = measure(m_list, medium, m_list->settings()->pauseSectors());
+    QString text = Velmora::tr("总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
     if (room.needed > room.room)
-        text += QCoreApplication::translate("Velmora", "，超出 %1 分钟").arg(excessMinutes(room));
+        text += Velmora::tr("，超出 %1 分钟").arg(excessMinutes(room));
     if (room.usual)
-        text += QCoreApplication::translate("Velmora", "（按 80 分钟光盘计算）");
+        text += Velmora::tr("（按 80 分钟光盘计算）");
     bar->setMeasure(double(room.needed), double(room.room), text);
 }
 
 QString AudioCdPage::roomProblem(const MediumInfo &medium)
 {
-    const AudioRoom room = measure(m_center, medium, m_center->paramWidget()->pauseSectors());
+    const AudioRoom room = measure(m_list, medium, m_list->settings()->pauseSectors());
     if (room.needed <= room.room)
         return QString();
-    return QCoreApplication::translate("Velmora", "光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
+    return Velmora::tr("光盘空间不足，超出 %1 分钟。请减少曲目后再刻录。").arg(excessMinutes(room));
 }

@@ -7,7 +7,7 @@
 class DriveCombo;
 class SettingCombo;
 class QLineEdit;
-class SubmitBtn;
+class StartButton;
 
 // Settings column of the audio CD page: the recorder, the pause between tracks and the
 // disc's name (its CD-TEXT title).
@@ -18,7 +18,7 @@ public:
     explicit AudioCdSettings(QWidget *parent);
 
     DriveCombo *deviceCombo() const { return m_device; }
-    SubmitBtn *submitButton() const { return m_submit; }
+    StartButton *submitButton() const { return m_submit; }
     SettingCombo *pauseCombo() const { return m_pause; }
     QLineEdit *discNameEdit() const { return m_discName; }
     // Sectors of silence between tracks the user chose.
@@ -31,7 +31,7 @@ private:
     DriveCombo *m_device;
     SettingCombo *m_pause;
     QLineEdit *m_discName;
-    SubmitBtn *m_submit;
+    StartButton *m_submit;
 };
 
 class AudioCdList : public FileListArea
@@ -39,10 +39,7 @@ class AudioCdList : public FileListArea
     Q_OBJECT
 public:
     explicit AudioCdList(QWidget *parent);
-    AudioCdSettings *paramWidget() const { return m_param; }
-
-private:
-    AudioCdSettings *m_param;
+    AudioCdSettings *settings() const { return static_cast<AudioCdSettings *>(settingsColumn()); }
 };
 
 // The audio CD tab: every listed file becomes one track of an audio CD job.
@@ -51,7 +48,7 @@ class AudioCdPage : public MediaBurnPanel
     Q_OBJECT
 public:
     explicit AudioCdPage(QWidget *parent);
-    AudioCdList *centerWidget() const { return m_center; }
+    AudioCdList *list() const { return m_list; }
 
 public slots:
     void startJob(const DriveEntry &drive) override;
@@ -66,7 +63,7 @@ private:
     // The disc's name as the files' tags suggest it, while the user has not typed one.
     void suggestDiscName();
 
-    AudioCdList *m_center;
+    AudioCdList *m_list;
     QHash<QString, MediaFacts> m_tags; // by file
     bool m_discNameTyped = false;
 };

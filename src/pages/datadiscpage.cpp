@@ -1,4 +1,5 @@
 #include "pages/datadiscpage.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/metrics.h"
@@ -12,7 +13,7 @@
 #include "widgets/drivecombo.h"
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
@@ -29,12 +30,10 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <QCoreApplication>
 
 DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
 {
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"), QCoreApplication::translate("Velmora", "开始刻录"), false,
-                             this);
+    m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_device = new DriveCombo(this);
     m_fileSystem = new SettingCombo(this);
@@ -46,25 +45,24 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_label->setMaxLength(16); // what the volume descriptors hold
     m_label->setFont(textFont);
     m_label->setFixedHeight(comboBoxSize().height());
-    m_label->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #027DF0;border-radius:5px;padding-left:5px;color:#484848;}"));
-    m_verify = new QCheckBox(QCoreApplication::translate("Velmora", "刻录后校验"), this);
+    m_label->setProperty("look", QStringLiteral("field"));
+    m_verify = new QCheckBox(Velmora::tr("刻录后校验"), this);
     m_verify->setChecked(true);
     m_verify->setFont(textFont);
     // A backup wants its ".git" and ".config" folders too.
-    m_hidden = new QCheckBox(QCoreApplication::translate("Velmora", "包含隐藏文件"), this);
+    m_hidden = new QCheckBox(Velmora::tr("包含隐藏文件"), this);
     m_hidden->setChecked(true);
     m_hidden->setFont(textFont);
-    frame.addRow(0, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
-    frame.addRow(1, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
-    frame.addRow(2, QCoreApplication::translate("Velmora", "光盘名称："), m_label);
+    frame.addRow(0, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(1, Velmora::tr("文件系统："), m_fileSystem);
+    frame.addRow(2, Velmora::tr("光盘名称："), m_label);
     frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
     frame.grid()->addWidget(m_hidden, 4, 1, 1, 3);
-    m_image = new QPushButton(QCoreApplication::translate("Velmora", "刻录映像文件…"), this);
+    m_image = new QPushButton(Velmora::tr("刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
     m_image->setFixedHeight(comboBoxSize().height());
-    m_image->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #027DF0;border-radius:5px;color:#027DF0;background:white;}"
-                                          "QPushButton:hover{background:#EEF5FF;}"));
+    m_image->setObjectName(QStringLiteral("imageButton"));
     // Inset like the rows above it, inside the column's border.
     auto *imageRow = new QWidget(this);
     auto *imageLayout = new QHBoxLayout(imageRow);
@@ -79,39 +77,37 @@ void DataDiscSettings::paintEvent(QPaintEvent *)
 }
 
 DataDiscList::DataDiscList(QWidget *parent)
-    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "名称"), QCoreApplication::translate("Velmora", "路径"), QCoreApplication::translate("Velmora", "刻录结果"),
-                    QCoreApplication::translate("Velmora", "操作")},
+    : FileListArea({Velmora::tr("编号"), Velmora::tr("名称"), Velmora::tr("路径"), Velmora::tr("刻录结果"),
+                    Velmora::tr("操作")},
                    new DataDiscSettings(nullptr), parent)
 {
-    m_param = static_cast<DataDiscSettings *>(settingsColumn());
 }
 
 DataDiscPage::DataDiscPage(QWidget *parent)
-    : ListPanel(parent), m_center(new DataDiscList(this)), m_bar(new ListActionBar(this)),
+    : ListPanel(parent), m_list(new DataDiscList(this)), m_bar(new ListActionBar(this)),
       m_progress(new ProgressDialog(this))
 {
-    setStyleSheet(QStringLiteral("DataDiscPage{background-color:white;}"));
     setAcceptDrops(true);
     m_progress->hide();
-    layOutWithBar(m_bar, m_center, [this] { countBytes(); });
+    layOutWithBar(m_bar, m_list, [this] { countBytes(); });
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &DataDiscPage::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &DataDiscPage::addDir);
-    connect(m_center->dropZone()->content(), &DropAreaPrompt::clicked, this, &DataDiscPage::addFile);
-    connect(m_center->dropZone(), &DropArea::drapAndDrop, this, &DataDiscPage::onDragAndDrop);
-    DataDiscSettings *param = m_center->paramWidget();
+    connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &DataDiscPage::addFile);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &DataDiscPage::onDragAndDrop);
+    DataDiscSettings *param = m_list->settings();
     connect(param->submitButton(), &QPushButton::clicked, this, &DataDiscPage::burn);
     connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });
     connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
     connect(param->deviceCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
-    m_center->capacityBar()->show();
+    m_list->capacityBar()->show();
     askMedium();
 }
 
 void DataDiscPage::addRow(const QString &path)
 {
-    if (!m_center->dropZone()->isHidden())
-        m_center->showTable();
-    const FileListArea::RowButtons buttons = m_center->appendRow(path, FileListArea::Detail::FullPath, false);
+    if (!m_list->dropZone()->isHidden())
+        m_list->showTable();
+    const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FullPath, false);
     connect(buttons.del, &QPushButton::clicked, this, &DataDiscPage::deleteItem);
 }
 
@@ -119,7 +115,7 @@ void DataDiscPage::addFile()
 {
     if (refuseWhileBusy())
         return;
-    const QStringList files = QFileDialog::getOpenFileNames(this, QCoreApplication::translate("Velmora", "打开文件"), dialogFolder());
+    const QStringList files = QFileDialog::getOpenFileNames(this, Velmora::tr("打开文件"), dialogFolder());
     for (const QString &file : files)
         addRow(file);
     if (!files.isEmpty()) {
@@ -152,10 +148,10 @@ void DataDiscPage::onDragAndDrop(const QList<QUrl> &urls)
 
 void DataDiscPage::countBytes()
 {
-    const QStringList paths = m_center->paths();
+    const QStringList paths = m_list->paths();
     ++m_counting;
     // Hidden entries count when they go on the disc.
-    const QDir::Filters filters = m_center->paramWidget()->hiddenBox()->isChecked() ? QDir::Files | QDir::Hidden : QDir::Files;
+    const QDir::Filters filters = m_list->settings()->hiddenBox()->isChecked() ? QDir::Files | QDir::Hidden : QDir::Files;
     // A folder of a hundred thousand files takes a while to count: beside the window.
     auto total = std::make_shared<qint64>(0);
     QThread *count = QThread::create([paths, total, filters] {
@@ -185,7 +181,7 @@ void DataDiscPage::countBytes()
 
 void DataDiscPage::askMedium()
 {
-    const DriveRef drive = m_center->paramWidget()->deviceCombo()->selectedDrive();
+    const DriveRef drive = m_list->settings()->deviceCombo()->selectedDrive();
     const QString id = drive.id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
@@ -193,7 +189,7 @@ void DataDiscPage::askMedium()
     if (id.isEmpty() || isBusy())
         return;
     DriveModel::current()->queryMedium(drive, this, [this, id](const MediumInfo &medium) {
-        if (m_center->paramWidget()->deviceCombo()->selectedDrive().id != id)
+        if (m_list->settings()->deviceCombo()->selectedDrive().id != id)
             return;
         m_medium = medium;
         updateRoom();
@@ -214,22 +210,22 @@ void DataDiscPage::updateRoom()
     const bool known = !disc.usual;
     const qint64 room = disc.sectors * 2048;
     const qint64 needed = capacity::dataBytesNeeded(m_bytes);
-    QString text = QCoreApplication::translate("Velmora", "共 %1 / %2").arg(bytesText(needed), bytesText(room));
+    QString text = Velmora::tr("共 %1 / %2").arg(bytesText(needed), bytesText(room));
     if (needed > room)
-        text += QCoreApplication::translate("Velmora", "，超出 %1").arg(bytesText(needed - room));
+        text += Velmora::tr("，超出 %1").arg(bytesText(needed - room));
     if (!known)
-        text += QCoreApplication::translate("Velmora", "（按 4.7 GB 光盘计算）");
-    m_center->capacityBar()->setMeasure(double(needed), double(room), text);
+        text += Velmora::tr("（按 4.7 GB 光盘计算）");
+    m_list->capacityBar()->setMeasure(double(needed), double(room), text);
 }
 
 void DataDiscPage::burn()
 {
-    if (m_center->rowCount() == 0) {
-        showMessage(QCoreApplication::translate("Velmora", "请添加要刻录的文件！"));
+    if (m_list->rowCount() == 0) {
+        showMessage(Velmora::tr("请添加要刻录的文件！"));
         return;
     }
     if (isCounting()) {
-        showMessage(QCoreApplication::translate("Velmora", "正在统计文件大小，请稍候再试。"));
+        showMessage(Velmora::tr("正在统计文件大小，请稍候再试。"));
         return;
     }
     start(QString(), capacity::dataBytesNeeded(m_bytes));
@@ -239,8 +235,8 @@ void DataDiscPage::burnImage(const QString &imageFile)
 {
     QString image = imageFile;
     if (image.isEmpty())
-        image = QFileDialog::getOpenFileName(this, QCoreApplication::translate("Velmora", "选择映像文件"), dialogFolder(),
-                                             QCoreApplication::translate("Velmora", "光盘映像 (*.iso)"));
+        image = QFileDialog::getOpenFileName(this, Velmora::tr("选择映像文件"), dialogFolder(),
+                                             Velmora::tr("光盘映像 (*.iso)"));
     if (image.isEmpty())
         return;
     start(image, QFileInfo(image).size());
@@ -252,9 +248,9 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
         return;
     // The drive chosen now is the one burnt to, whatever the list shows by the time
     // the drive has answered.
-    const DriveEntry drive = m_center->paramWidget()->deviceCombo()->selectedDrive();
+    const DriveEntry drive = m_list->settings()->deviceCombo()->selectedDrive();
     if (!drive.valid()) {
-        showMessage(QCoreApplication::translate("Velmora", "请选择目标设备！"));
+        showMessage(Velmora::tr("请选择目标设备！"));
         return;
     }
     if (jobs::DriveReservation::isReserved(drive)) {
@@ -272,7 +268,7 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
             return;
         }
         if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
-            showMessage(QCoreApplication::translate("Velmora", "光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
+            showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
             return;
         }
         runJob(drive, imageFile);
@@ -281,12 +277,12 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
 
 void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
 {
-    DataDiscSettings *param = m_center->paramWidget();
+    DataDiscSettings *param = m_list->settings();
     jobs::DataDiscParams params;
     params.drive = drive;
     params.imageFile = imageFile;
     if (imageFile.isEmpty())
-        params.sources = m_center->paths();
+        params.sources = m_list->paths();
     params.volumeLabel = param->labelEdit()->text().trimmed();
     if (params.volumeLabel.isEmpty())
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -300,7 +296,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
     setBusy(true);
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::DataDiscJob>(params));
     connect(worker, &jobs::JobRunner::resultAt, this, [this](const QString &folder, const QStringList &files) {
-        m_reason = QCoreApplication::translate("Velmora", "光盘映像已保存到 %1：\n%2").arg(folder, files.join(QCoreApplication::translate("Velmora", "、")));
+        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
     });
     const auto finish = [this, imageFile](const jobs::Outcome &outcome) {
         setBusy(false);
@@ -308,21 +304,21 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
         m_progress->setReason(m_reason);
         m_progress->finish(outcome.status);
         if (imageFile.isEmpty())
-            m_center->setAllStatus(outcome.text, FileListArea::toneFor(outcome.status));
+            m_list->setAllStatus(outcome.text, FileListArea::toneFor(outcome.status));
         askMedium();
     };
     // A source with entries that are not on the disc (or that went on under another
     // name) has a result of its own.
-    m_center->clearOwnResults();
+    m_list->clearOwnResults();
     connect(worker, &jobs::JobRunner::itemEnded, this, [this, imageFile](int row, const jobs::ItemResult &result) {
         if (imageFile.isEmpty())
-            m_center->setRowOwnResult(row, result.text, result.detail, FileListArea::toneFor(result.status));
+            m_list->setRowOwnResult(row, result.text, result.detail, FileListArea::toneFor(result.status));
     });
     connect(worker, &jobs::JobRunner::ended, this, [this, finish](const jobs::Outcome &outcome) {
         if (!outcome.ok() && !outcome.reason().isEmpty())
             m_reason = outcome.reason();
         if (!outcome.leftOut.isEmpty()) {
-            const QString missing = QCoreApplication::translate("Velmora", "未刻录的文件：\n%1")
+            const QString missing = Velmora::tr("未刻录的文件：\n%1")
                                         .arg(jobs::leftOutLines(outcome.leftOut, 10).join(QLatin1Char('\n')));
             m_reason = m_reason.isEmpty() ? missing : m_reason + QStringLiteral("\n\n") + missing;
         }

@@ -13,7 +13,7 @@ class ProgressDialog;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class SubmitBtn;
+class StartButton;
 
 // The data disc column: drive, file system, volume label, the check after burning, and
 // the way in for an existing image.
@@ -28,7 +28,7 @@ public:
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
     QCheckBox *hiddenBox() const { return m_hidden; }
-    SubmitBtn *submitButton() const { return m_submit; }
+    StartButton *submitButton() const { return m_submit; }
     QPushButton *imageButton() const { return m_image; }
 
 protected:
@@ -40,7 +40,7 @@ private:
     QLineEdit *m_label;
     QCheckBox *m_verify;
     QCheckBox *m_hidden;
-    SubmitBtn *m_submit;
+    StartButton *m_submit;
     QPushButton *m_image;
 };
 
@@ -49,10 +49,7 @@ class DataDiscList : public FileListArea
     Q_OBJECT
 public:
     explicit DataDiscList(QWidget *parent);
-    DataDiscSettings *paramWidget() const { return m_param; }
-
-private:
-    DataDiscSettings *m_param;
+    DataDiscSettings *settings() const { return static_cast<DataDiscSettings *>(settingsColumn()); }
 };
 
 // The data disc tab: files and folders burnt as they are (made into the disc's file
@@ -63,7 +60,7 @@ class DataDiscPage : public ListPanel
 public:
     explicit DataDiscPage(QWidget *parent);
 
-    DataDiscList *centerWidget() const { return m_center; }
+    DataDiscList *list() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
     // The bytes the listed files and folders hold (known once counted beside the window).
     qint64 listedBytes() const { return m_bytes; }
@@ -87,7 +84,7 @@ private:
     void start(const QString &imageFile, qint64 bytes);
     void runJob(const DriveEntry &drive, const QString &imageFile);
 
-    DataDiscList *m_center;
+    DataDiscList *m_list;
     ListActionBar *m_bar;
     ProgressDialog *m_progress;
     qint64 m_bytes = 0;

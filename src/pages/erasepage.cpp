@@ -1,4 +1,5 @@
 #include "pages/erasepage.h"
+#include "app/translate.h"
 
 #include "ui/metrics.h"
 #include "jobs/erasejob.h"
@@ -6,7 +7,7 @@
 #include "jobs/jobcontrol.h"
 #include "widgets/drivecombo.h"
 #include "widgets/messagedialog.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
@@ -14,42 +15,37 @@
 #include <QHBoxLayout>
 #include <QApplication>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 EraseSettings::EraseSettings(QWidget *parent) : QWidget(parent)
 {
     auto *gridWidget = new QWidget(this);
-    gridWidget->setObjectName(QStringLiteral("gridWidget"));
     auto *grid = new QGridLayout(gridWidget);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setSpacing(settingsSpacingSize().height());
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 4);
-    auto *driveLabel = new ParamLabel(gridWidget);
-    driveLabel->setText(QCoreApplication::translate("Velmora", "目标设备："));
+    auto *driveLabel = new SettingLabel(gridWidget);
+    driveLabel->setText(Velmora::tr("目标设备："));
     m_drives = new DriveCombo(gridWidget);
-    auto *typeLabel = new ParamLabel(gridWidget);
-    typeLabel->setText(QCoreApplication::translate("Velmora", "擦除类型："));
+    auto *typeLabel = new SettingLabel(gridWidget);
+    typeLabel->setText(Velmora::tr("擦除类型："));
     m_eraseType = new SettingCombo(gridWidget);
-    m_eraseType->addItem(QCoreApplication::translate("Velmora", "快速擦除可读写磁盘"), QVariant());
-    m_eraseType->addItem(QCoreApplication::translate("Velmora", "擦除可读写磁盘"), QVariant());
+    m_eraseType->addItem(Velmora::tr("快速擦除可读写磁盘"), QVariant());
+    m_eraseType->addItem(Velmora::tr("擦除可读写磁盘"), QVariant());
     grid->addWidget(driveLabel, 0, 0, 1, 1);
     grid->addWidget(m_drives->box(), 0, 1, 1, 3);
     grid->addWidget(typeLabel, 1, 0, 1, 1);
     grid->addWidget(m_eraseType, 1, 1, 1, 3);
 
     auto *frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("parHeaderWidget"));
-    frame->setStyleSheet(
-        QStringLiteral("QWidget#parHeaderWidget{border:2px solid #E2E2E2;border-radius:8px;}"));
+    frame->setObjectName(QStringLiteral("settingsFrame"));
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setSpacing(0);
     frameLayout->setContentsMargins(50, 50, 50, 0);
     frameLayout->addWidget(gridWidget);
     frameLayout->addStretch(1);
 
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QCoreApplication::translate("Velmora", "开始擦除"), false, this);
+    m_submit = new StartButton(Velmora::tr("开始擦除"), this);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(100, 100, 100, 100);
@@ -64,39 +60,38 @@ void EraseSettings::paintEvent(QPaintEvent *)
 }
 
 EraseArea::EraseArea(QWidget *parent)
-    : QWidget(parent), m_param(new EraseSettings(this))
+    : QWidget(parent), m_settings(new EraseSettings(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(m_param);
+    layout->addWidget(m_settings);
     layout->addStretch(1);
     layout->setContentsMargins(10, 5, 10, 0);
     layout->setSpacing(8);
 }
 
 ErasePage::ErasePage(QWidget *parent)
-    : QWidget(parent), m_center(new EraseArea(this)), m_progress(new ProgressDialog(this))
+    : QWidget(parent), m_area(new EraseArea(this)), m_progress(new ProgressDialog(this))
 {
-    setStyleSheet(QStringLiteral("ErasePage{background-color:white;}"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_center);
+    layout->addWidget(m_area);
     m_progress->hide();
-    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this,
+    connect(m_area->settings()->submitButton(), &QPushButton::clicked, this,
             &ErasePage::erase);
 }
 
 void ErasePage::erase()
 {
-    EraseSettings *param = m_center->paramWidget();
+    EraseSettings *param = m_area->settings();
     const DriveEntry drive = param->driveCombo()->selectedDrive();
     if (!drive.valid()) {
-        (new MessageDialog(QCoreApplication::translate("Velmora", "请选择目标设备！"), this))->show();
+        (new MessageDialog(Velmora::tr("请选择目标设备！"), this))->show();
         return;
     }
     if (m_busy) {
-        (new MessageDialog(QCoreApplication::translate("Velmora", "请等待程序执行完成！"), this))->show();
+        (new MessageDialog(Velmora::tr("请等待程序执行完成！"), this))->show();
         return;
     }
     if (jobs::DriveReservation::isReserved(drive)) {
@@ -117,20 +112,20 @@ void ErasePage::erase()
 
 QString ErasePage::eraseQuestion(const MediumInfo &medium)
 {
-    QString question = QCoreApplication::translate("Velmora", "擦除将清除光盘上的全部数据，是否继续？");
+    QString question = Velmora::tr("擦除将清除光盘上的全部数据，是否继续？");
     if (mediumName(medium).isEmpty())
-        return question + QCoreApplication::translate("Velmora", "\n（未能读取光盘信息）");
-    question += QCoreApplication::translate("Velmora", "\n光盘：") + mediumName(medium);
+        return question + Velmora::tr("\n（未能读取光盘信息）");
+    question += Velmora::tr("\n光盘：") + mediumName(medium);
     if (medium.blank)
-        question += QCoreApplication::translate("Velmora", "，空白");
+        question += Velmora::tr("，空白");
     else if (medium.usedSectors >= 0)
-        question += QCoreApplication::translate("Velmora", "，已用 %1 MB").arg((medium.usedSectors * 2048 + 500000) / 1000000);
+        question += Velmora::tr("，已用 %1 MB").arg((medium.usedSectors * 2048 + 500000) / 1000000);
     return question;
 }
 
 void ErasePage::startErase(const DriveRef &drive)
 {
-    EraseSettings *param = m_center->paramWidget();
+    EraseSettings *param = m_area->settings();
     m_progress->prepare();
     m_busy = true;
     m_reason.clear();
@@ -148,7 +143,7 @@ void ErasePage::startErase(const DriveRef &drive)
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // A blank the drive has begun cannot be stopped; before that, nothing happened yet.
-    m_progress->watchRunner(worker, false, QCoreApplication::translate("Velmora", "擦除已经开始，无法中途停止，请等待完成。"));
+    m_progress->watchRunner(worker, false, Velmora::tr("擦除已经开始，无法中途停止，请等待完成。"));
     worker->start(QThread::InheritPriority);
     m_progress->exec();
 }

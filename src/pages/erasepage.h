@@ -5,7 +5,7 @@
 class DriveCombo;
 class SettingCombo;
 class ProgressDialog;
-class SubmitBtn;
+class StartButton;
 
 // The settings column of the erase page: drive, erase type, start button.
 class EraseSettings : public QWidget
@@ -16,7 +16,7 @@ public:
 
     DriveCombo *driveCombo() const { return m_drives; }
     SettingCombo *eraseTypeCombo() const { return m_eraseType; }
-    SubmitBtn *submitButton() const { return m_submit; }
+    StartButton *submitButton() const { return m_submit; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,7 +24,7 @@ protected:
 private:
     DriveCombo *m_drives;
     SettingCombo *m_eraseType;
-    SubmitBtn *m_submit;
+    StartButton *m_submit;
 };
 
 // The settings column, centred on the page.
@@ -33,10 +33,10 @@ class EraseArea : public QWidget
     Q_OBJECT
 public:
     explicit EraseArea(QWidget *parent);
-    EraseSettings *paramWidget() const { return m_param; }
+    EraseSettings *settings() const { return m_settings; }
 
 private:
-    EraseSettings *m_param;
+    EraseSettings *m_settings;
 };
 
 // The erase tab: erases a rewritable disc with an erase job.
@@ -46,7 +46,7 @@ class ErasePage : public QWidget
 public:
     explicit ErasePage(QWidget *parent);
 
-    EraseArea *centerWidget() const { return m_center; }
+    EraseArea *area() const { return m_area; }
     ProgressDialog *progressDialog() const { return m_progress; }
     bool isBusy() const { return m_busy; }
 
@@ -61,7 +61,7 @@ private:
     void startErase(const DriveRef &drive);
     static QString eraseQuestion(const MediumInfo &medium);
 
-    EraseArea *m_center;
+    EraseArea *m_area;
     ProgressDialog *m_progress;
     bool m_busy = false;
     QString m_reason;

@@ -1,4 +1,5 @@
 #include "pages/isopage.h"
+#include "app/translate.h"
 
 #include "jobs/isojob.h"
 
@@ -12,7 +13,7 @@
 #include "widgets/messagedialog.h"
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/styledpaint.h"
 
 #include <QCheckBox>
@@ -29,20 +30,18 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 IsoSettings::IsoSettings(QWidget *parent) : QWidget(parent)
 {
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QCoreApplication::translate("Velmora", "开始制作ISO"), false, this);
+    m_submit = new StartButton(Velmora::tr("开始制作ISO"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_fileSystem = new SettingCombo(this);
     m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
     m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
     m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
-    frame.addRow(0, QCoreApplication::translate("Velmora", "文件系统："), m_fileSystem);
+    frame.addRow(0, Velmora::tr("文件系统："), m_fileSystem);
     // Left out unless asked for; what is left out is named in each row's result.
-    m_hidden = new QCheckBox(QCoreApplication::translate("Velmora", "包含隐藏文件"), this);
+    m_hidden = new QCheckBox(Velmora::tr("包含隐藏文件"), this);
     m_hidden->setFont(textFont);
     frame.grid()->addWidget(m_hidden, 1, 1, 1, 3);
 
@@ -51,13 +50,13 @@ IsoSettings::IsoSettings(QWidget *parent) : QWidget(parent)
 
     auto *strip = new QWidget(this);
     strip->setFixedHeight(50);
-    strip->setStyleSheet(QStringLiteral("QWidget{border-top:1px solid #E2E2E2;}"));
+    strip->setObjectName(QStringLiteral("outputStrip"));
     auto *stripLayout = new QHBoxLayout(strip);
     auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
-                                    QCoreApplication::translate("Velmora", "输出目录"), strip);
+                                    Velmora::tr("输出目录"), strip);
     caption->setFlat(true);
     caption->setFont(textFont);
-    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    caption->setProperty("look", QStringLiteral("caption"));
     stripLayout->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
     frame.addFrameRow(strip);
 
@@ -72,37 +71,35 @@ void IsoSettings::paintEvent(QPaintEvent *)
 }
 
 IsoList::IsoList(QWidget *parent)
-    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件夹名"), QCoreApplication::translate("Velmora", "路径"),
-                    QCoreApplication::translate("Velmora", "状态"), QCoreApplication::translate("Velmora", "操作")},
+    : FileListArea({Velmora::tr("编号"), Velmora::tr("文件夹名"), Velmora::tr("路径"),
+                    Velmora::tr("状态"), Velmora::tr("操作")},
                    new IsoSettings(nullptr), parent)
 {
-    m_param = static_cast<IsoSettings *>(settingsColumn());
-    dropZone()->setText(QCoreApplication::translate("Velmora", "点击添加文件夹到此处"));
+    dropZone()->setText(Velmora::tr("点击添加文件夹到此处"));
 }
 
 IsoPage::IsoPage(QWidget *parent)
-    : ListPanel(parent), m_bar(new ListActionBar(this)), m_center(new IsoList(this))
+    : ListPanel(parent), m_bar(new ListActionBar(this)), m_list(new IsoList(this))
 {
-    setListArea(m_center);
-    setStyleSheet(QStringLiteral("IsoPage{background-color:white;}"));
+    setListArea(m_list);
     m_bar->addFileButton()->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_bar);
-    layout->addWidget(m_center);
+    layout->addWidget(m_list);
     setAcceptDrops(true);
 
     connect(m_bar->clearButton(), &QPushButton::clicked, this, &IsoPage::clearTable);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &IsoPage::addDir);
-    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &IsoPage::burn);
-    connect(m_center->dropZone()->content(), &DropAreaPrompt::clicked, this, &IsoPage::addDir);
-    connect(m_center->dropZone(), &DropArea::drapAndDrop, this, &IsoPage::onDragAndDrop);
+    connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &IsoPage::burn);
+    connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &IsoPage::addDir);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &IsoPage::onDragAndDrop);
 }
 
 void IsoPage::addRow(const QString &path)
 {
-    const FileListArea::RowButtons buttons = m_center->appendRow(path, FileListArea::Detail::FullPath, true);
+    const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FullPath, true);
     connect(buttons.openDir, &QPushButton::clicked, this, &IsoPage::openItemDir);
     connect(buttons.del, &QPushButton::clicked, this, &IsoPage::deleteItem);
 }
@@ -115,8 +112,8 @@ void IsoPage::addDir()
     if (folder.isEmpty())
         return;
     addRow(folder);
-    if (m_center->table()->rowCount() > 0)
-        m_center->showTable();
+    if (m_list->table()->rowCount() > 0)
+        m_list->showTable();
 }
 
 void IsoPage::burn()
@@ -124,22 +121,22 @@ void IsoPage::burn()
     // While images are being made the same button stops them.
     if (isBusy() && m_worker) {
         // The job may end while the question is open: the answer then stops nothing.
-        if (confirm(QCoreApplication::translate("Velmora", "确定要取消正在制作的ISO吗？")) && m_worker)
+        if (confirm(Velmora::tr("确定要取消正在制作的ISO吗？")) && m_worker)
             m_worker->cancel();
         return;
     }
-    if (m_center->table()->rowCount() == 0) {
-        showMessage(QCoreApplication::translate("Velmora", "请添加要制作的文件夹！"));
+    if (m_list->table()->rowCount() == 0) {
+        showMessage(Velmora::tr("请添加要制作的文件夹！"));
         return;
     }
     if (refuseWhileBusy())
         return;
-    const auto fileSystem = DiscFileSystem(m_center->paramWidget()->fileSystemCombo()->currentData().toInt());
-    const QString exportDir = m_center->paramWidget()->exportWidget()->text();
+    const auto fileSystem = DiscFileSystem(m_list->settings()->fileSystemCombo()->currentData().toInt());
+    const QString exportDir = m_list->settings()->exportWidget()->text();
     QList<IsoItem> items;
     TreeOptions tree;
-    tree.includeHidden = m_center->paramWidget()->hiddenBox()->isChecked();
-    for (const QString &path : m_center->paths())
+    tree.includeHidden = m_list->settings()->hiddenBox()->isChecked();
+    for (const QString &path : m_list->paths())
         items << IsoItem{path, exportDir, fileSystem, tree};
     setBusy(true);
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::IsoJob>(items));
@@ -153,15 +150,15 @@ void IsoPage::burn()
         if (guard)
             guard->cancel();
     });
-    SubmitBtn *submit = m_center->paramWidget()->submitButton();
+    StartButton *submit = m_list->settings()->submitButton();
     m_submitText = submit->text();
-    submit->setText(QCoreApplication::translate("Velmora", "取消制作"));
+    submit->setText(Velmora::tr("取消制作"));
     worker->start(QThread::InheritPriority);
 }
 
 void IsoPage::onItemStarted(int i)
 {
-    m_center->setRowStatus(i, QCoreApplication::translate("Velmora", "ISO制作中……"), FileListArea::Tone::Neutral);
+    m_list->setRowStatus(i, Velmora::tr("ISO制作中……"), FileListArea::Tone::Neutral);
 }
 
 void IsoPage::onItemEnded(int i, const jobs::ItemResult &result)
@@ -171,39 +168,39 @@ void IsoPage::onItemEnded(int i, const jobs::ItemResult &result)
         switch (result.status) {
         case jobs::Status::Succeeded:
         case jobs::Status::SucceededWithNotes:
-            text = QCoreApplication::translate("Velmora", "ISO制作完成！");
+            text = Velmora::tr("ISO制作完成！");
             break;
         case jobs::Status::Failed:
-            text = QCoreApplication::translate("Velmora", "ISO制作失败！");
+            text = Velmora::tr("ISO制作失败！");
             break;
         case jobs::Status::Cancelled:
-            text = QCoreApplication::translate("Velmora", "已取消");
+            text = Velmora::tr("已取消");
             break;
         }
     }
-    m_center->setRowStatus(i, text, FileListArea::toneFor(result.status));
-    m_center->setRowDetail(i, result.detail);
+    m_list->setRowStatus(i, text, FileListArea::toneFor(result.status));
+    m_list->setRowDetail(i, result.detail);
     m_renamed += result.renamed;
     if (!jobs::succeeded(result.status))
         return;
-    if (QWidget *cell = m_center->table()->cellWidget(i, 4))
+    if (QWidget *cell = m_list->table()->cellWidget(i, 4))
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
-            button->setIcon(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
+            button->setIcon(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
 }
 
 void IsoPage::onTotalDone(const QString &)
 {
     setBusy(false);
-    m_center->paramWidget()->submitButton()->setText(m_submitText);
+    m_list->settings()->submitButton()->setText(m_submitText);
     // Names Windows will show shortened are told once, after the last image.
     if (m_renamed > 0)
-        showMessage(QCoreApplication::translate("Velmora", "%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。").arg(m_renamed));
+        showMessage(Velmora::tr("%1 个文件名已缩短：在 Windows 中会显示缩短后的名称，详见各行的提示。").arg(m_renamed));
     m_renamed = 0;
 }
 
 void IsoPage::openItemDir()
 {
-    const QString folder = m_center->paramWidget()->exportWidget()->text();
+    const QString folder = m_list->settings()->exportWidget()->text();
     if (!folder.isEmpty())
         openOrShow(this, QUrl::fromLocalFile(folder));
 }
@@ -217,8 +214,8 @@ void IsoPage::onDragAndDrop(const QList<QUrl> &urls)
         if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
             addRow(QFileInfo(url.toLocalFile()).absoluteFilePath());
     }
-    if (m_center->table()->rowCount() > 0)
-        m_center->showTable();
+    if (m_list->table()->rowCount() > 0)
+        m_list->showTable();
 }
 
 void IsoPage::dragEnterEvent(QDragEnterEvent *event)

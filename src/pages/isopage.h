@@ -13,7 +13,7 @@ class OutputFolderPicker;
 class SettingCombo;
 class ListActionBar;
 class QCheckBox;
-class SubmitBtn;
+class StartButton;
 
 // The settings column of the ISO page: file system, output folder, start button.
 class IsoSettings : public QWidget
@@ -25,7 +25,7 @@ public:
     SettingCombo *fileSystemCombo() const { return m_fileSystem; }
     QCheckBox *hiddenBox() const { return m_hidden; }
     OutputFolderPicker *exportWidget() const { return m_export; }
-    SubmitBtn *submitButton() const { return m_submit; }
+    StartButton *submitButton() const { return m_submit; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,7 +34,7 @@ private:
     SettingCombo *m_fileSystem;
     QCheckBox *m_hidden;
     OutputFolderPicker *m_export;
-    SubmitBtn *m_submit;
+    StartButton *m_submit;
 };
 
 // Drop zone, folder table and settings column of the ISO page.
@@ -43,10 +43,7 @@ class IsoList : public FileListArea
     Q_OBJECT
 public:
     explicit IsoList(QWidget *parent);
-    IsoSettings *paramWidget() const { return m_param; }
-
-private:
-    IsoSettings *m_param;
+    IsoSettings *settings() const { return static_cast<IsoSettings *>(settingsColumn()); }
 };
 
 // The ISO tab: one ISO image per listed folder, made by an ISO job.
@@ -57,7 +54,7 @@ public:
     explicit IsoPage(QWidget *parent);
 
     ListActionBar *operationBar() const { return m_bar; }
-    IsoList *centerWidget() const { return m_center; }
+    IsoList *list() const { return m_list; }
 
 public slots:
     void addDir();
@@ -76,7 +73,7 @@ private:
     void addRow(const QString &path);
 
     ListActionBar *m_bar;
-    IsoList *m_center;
+    IsoList *m_list;
     QPointer<jobs::JobRunner> m_worker;
     QString m_submitText;
     int m_renamed = 0; // names shortened in the images of the running job

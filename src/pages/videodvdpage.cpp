@@ -1,4 +1,5 @@
 #include "pages/videodvdpage.h"
+#include "app/translate.h"
 
 
 #include "app/formats.h"
@@ -9,14 +10,12 @@
 #include "jobs/jobrunner.h"
 #include "jobs/videodvdjob.h"
 #include "widgets/filetable.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/styledpaint.h"
-#include <QCoreApplication>
 
 VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
 {
-    m_submit = new SubmitBtn(QStringLiteral(":/icons/icons/sub_chformat_white.png"),
-                             QCoreApplication::translate("Velmora", "开始刻录"), false, this);
+    m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_standard = new SettingCombo(this);
     m_standard->addItem(QStringLiteral("NTSC"), int(jobs::TvStandard::Ntsc));
@@ -25,9 +24,9 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     m_aspect = new SettingCombo(this);
     m_aspect->addItem(QStringLiteral("4:3"), int(jobs::FrameAspect::Standard));
     m_aspect->addItem(QStringLiteral("16:9"), int(jobs::FrameAspect::Wide));
-    frame.addRow(0, QCoreApplication::translate("Velmora", "视频类型："), m_standard);
-    frame.addRow(1, QCoreApplication::translate("Velmora", "目标设备："), m_device->box());
-    frame.addRow(2, QCoreApplication::translate("Velmora", "宽高比："), m_aspect);
+    frame.addRow(0, Velmora::tr("视频类型："), m_standard);
+    frame.addRow(1, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(2, Velmora::tr("宽高比："), m_aspect);
 }
 
 void VideoDvdSettings::paintEvent(QPaintEvent *)
@@ -36,29 +35,27 @@ void VideoDvdSettings::paintEvent(QPaintEvent *)
 }
 
 VideoDvdList::VideoDvdList(QWidget *parent)
-    : FileListArea({QCoreApplication::translate("Velmora", "编号"), QCoreApplication::translate("Velmora", "文件名"), QCoreApplication::translate("Velmora", "文件大小"),
-                    QCoreApplication::translate("Velmora", "刻录结果"), QCoreApplication::translate("Velmora", "操作")},
+    : FileListArea({Velmora::tr("编号"), Velmora::tr("文件名"), Velmora::tr("文件大小"),
+                    Velmora::tr("刻录结果"), Velmora::tr("操作")},
                    new VideoDvdSettings(nullptr), parent)
 {
-    m_param = static_cast<VideoDvdSettings *>(settingsColumn());
 }
 
 VideoDvdPage::VideoDvdPage(QWidget *parent)
-    : MediaBurnPanel(&videoBurnFormats, MediaNeed::Video, parent), m_center(new VideoDvdList(this))
+    : MediaBurnPanel(&videoBurnFormats, MediaNeed::Video, parent), m_list(new VideoDvdList(this))
 {
-    setStyleSheet(QStringLiteral("VideoDvdPage{background-color:white;}"));
-    setUp(m_center);
-    connect(m_center->paramWidget()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
+    setUp(m_list);
+    connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
 }
 
 DriveCombo *VideoDvdPage::targetDrives() const
 {
-    return m_center->paramWidget()->deviceCombo();
+    return m_list->settings()->deviceCombo();
 }
 
 void VideoDvdPage::startJob(const DriveEntry &drive)
 {
-    VideoDvdSettings *param = m_center->paramWidget();
+    VideoDvdSettings *param = m_list->settings();
     beginJob();
     jobs::VideoDvdParams params;
     params.acceptShort = acceptedShort();
@@ -95,31 +92,31 @@ VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
 QString minutes(qint64 milliseconds)
 {
     const qint64 m = (milliseconds + 59999) / 60000;
-    return m >= 60 ? QCoreApplication::translate("Velmora", "%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : QCoreApplication::translate("Velmora", "%1 分钟").arg(m);
+    return m >= 60 ? Velmora::tr("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : Velmora::tr("%1 分钟").arg(m);
 }
 } // namespace
 
 void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
 {
-    const VideoRoom room = measure(m_center, medium);
+    const VideoRoom room = measure(m_list, medium);
     // The bar shows the playing time against what the disc holds at the usual rate; a
     // list past that still fits at a lower rate, down to the floor.
     const qint64 atUsual = capacity::fullRateMilliseconds(room.room);
-    QString text = QCoreApplication::translate("Velmora", "总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
+    QString text = Velmora::tr("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
     if (room.kbps == 0)
-        text += QCoreApplication::translate("Velmora", "，超出约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
+        text += Velmora::tr("，超出约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
     else if (room.kbps < capacity::kDvdVideoKbps)
-        text += QCoreApplication::translate("Velmora", "，将降低码率（%1k）刻录").arg(room.kbps);
+        text += Velmora::tr("，将降低码率（%1k）刻录").arg(room.kbps);
     if (room.usual)
-        text += QCoreApplication::translate("Velmora", "（按 4.7 GB 光盘计算）");
+        text += Velmora::tr("（按 4.7 GB 光盘计算）");
     bar->setMeasure(room.kbps == 0 ? double(room.milliseconds) : qMin<double>(room.milliseconds, atUsual),
                     double(atUsual), text);
 }
 
 QString VideoDvdPage::roomProblem(const MediumInfo &medium)
 {
-    const VideoRoom room = measure(m_center, medium);
+    const VideoRoom room = measure(m_list, medium);
     if (room.kbps > 0)
         return QString();
-    return QCoreApplication::translate("Velmora", "视频总时长过长，超出光盘容量约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
+    return Velmora::tr("视频总时长过长，超出光盘容量约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
 }

@@ -4,7 +4,7 @@
 
 class DriveCombo;
 class SettingCombo;
-class SubmitBtn;
+class StartButton;
 
 // Settings column of the video DVD page: video standard, drive, aspect ratio.
 class VideoDvdSettings : public QWidget
@@ -16,7 +16,7 @@ public:
     SettingCombo *standardCombo() const { return m_standard; }
     DriveCombo *deviceCombo() const { return m_device; }
     SettingCombo *aspectCombo() const { return m_aspect; }
-    SubmitBtn *submitButton() const { return m_submit; }
+    StartButton *submitButton() const { return m_submit; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,7 +25,7 @@ private:
     SettingCombo *m_standard;
     DriveCombo *m_device;
     SettingCombo *m_aspect;
-    SubmitBtn *m_submit;
+    StartButton *m_submit;
 };
 
 class VideoDvdList : public FileListArea
@@ -33,10 +33,7 @@ class VideoDvdList : public FileListArea
     Q_OBJECT
 public:
     explicit VideoDvdList(QWidget *parent);
-    VideoDvdSettings *paramWidget() const { return m_param; }
-
-private:
-    VideoDvdSettings *m_param;
+    VideoDvdSettings *settings() const { return static_cast<VideoDvdSettings *>(settingsColumn()); }
 };
 
 // The video DVD tab.
@@ -45,7 +42,7 @@ class VideoDvdPage : public MediaBurnPanel
     Q_OBJECT
 public:
     explicit VideoDvdPage(QWidget *parent);
-    VideoDvdList *centerWidget() const { return m_center; }
+    VideoDvdList *list() const { return m_list; }
 
 public slots:
     void startJob(const DriveEntry &drive) override;
@@ -56,5 +53,5 @@ protected:
     QString roomProblem(const MediumInfo &medium) override;
 
 private:
-    VideoDvdList *m_center;
+    VideoDvdList *m_list;
 };

@@ -1,4 +1,5 @@
 #include "service/accountpopup.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 
@@ -14,7 +15,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback)
 {
@@ -54,34 +54,30 @@ QPixmap roundUserPicture(const QString &base64, int side, const QString &fallbac
     return round;
 }
 
-RoundQLabel::RoundQLabel(QWidget *parent) : QLabel(parent)
+RoundPicture::RoundPicture(QWidget *parent) : QLabel(parent)
 {
     setFixedSize(50, 50);
     setScaledContents(true);
 }
 
-void RoundQLabel::setPicture(const QPixmap &picture)
+void RoundPicture::setPicture(const QPixmap &picture)
 {
     setPixmap(picture);
 }
 
 AccountPopup::AccountPopup(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(new RoundQLabel(this)),
-      m_nick(new QLabel(this)), m_signOut(new QPushButton(QCoreApplication::translate("Velmora", "退出登录"), this))
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_picture(new RoundPicture(this)),
+      m_nick(new QLabel(this)), m_signOut(new QPushButton(Velmora::tr("退出登录"), this))
 {
     addDialogFrame(this);
-    setStyleSheet(QStringLiteral(
-        "AccountPopup{background-color:white;border:1px solid #027DF0;border-top:0px;color:#484848;}"));
     setFixedWidth(200);
     m_nick->setFont(textFont);
     m_nick->setAlignment(Qt::AlignCenter);
-    m_nick->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    m_nick->setProperty("look", QStringLiteral("text"));
     m_signOut->setFont(textFont);
     m_signOut->setCursor(Qt::PointingHandCursor);
-    m_signOut->setStyleSheet(QStringLiteral(
-        "QPushButton{color:#484848;border:1px solid #E2E2E2;border-radius:5px;padding:6px;}"
-        "QPushButton:hover{color:#027DF0;border-color:#027DF0;}"));
-    connect(m_signOut, &QPushButton::clicked, this, &AccountPopup::loginOut);
+    m_signOut->setObjectName(QStringLiteral("signOutButton"));
+    connect(m_signOut, &QPushButton::clicked, this, &AccountPopup::signOut);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 15, 15, 15);
@@ -94,14 +90,14 @@ AccountPopup::AccountPopup(QWidget *parent)
 void AccountPopup::refresh()
 {
     m_picture->setPicture(roundUserPicture(currentUser ? currentUser->headImgBase64 : QString(), 60,
-                                           QStringLiteral(":/icons/icons/defalut_head_img.png")));
+                                           QStringLiteral(":/icons/icons/default_avatar.png")));
     m_nick->setText(currentUser ? currentUser->nickName : QString());
     adjustSize();
 }
 
-void AccountPopup::loginOut()
+void AccountPopup::signOut()
 {
-    emit parentLoginOut();
+    emit signOutWanted();
 }
 
 void AccountPopup::paintEvent(QPaintEvent *)

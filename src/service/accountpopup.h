@@ -5,11 +5,11 @@
 class QPushButton;
 
 // A label that shows its picture cut to a circle.
-class RoundQLabel : public QLabel
+class RoundPicture : public QLabel
 {
     Q_OBJECT
 public:
-    explicit RoundQLabel(QWidget *parent);
+    explicit RoundPicture(QWidget *parent);
     void setPicture(const QPixmap &picture);
 };
 
@@ -26,17 +26,17 @@ public:
     QPushButton *signOutButton() const { return m_signOut; }
 
 signals:
-    void parentLoginOut();
+    void signOutWanted();
 
 public slots:
-    void loginOut();
+    void signOut();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
-    RoundQLabel *m_picture;
+    RoundPicture *m_picture;
     QLabel *m_nick;
     QPushButton *m_signOut;
 };

@@ -1,4 +1,5 @@
 #include "service/serviceclient.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/appstate.h"
@@ -19,7 +20,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
-#include <QCoreApplication>
 
 User *currentUser = nullptr;
 
@@ -383,7 +383,7 @@ static QJsonObject verifyBody(const QString &phone)
 static QString verifyResult(const Reply &reply)
 {
     if (!reply.networkOk)
-        return QCoreApplication::translate("Velmora", "网络异常，请检查网络连接！");
+        return Velmora::tr("网络异常，请检查网络连接！");
     if (code(reply) == kSuccessCode)
         return QString();
     return reply.object.value(QStringLiteral("errorDesc")).toString();
@@ -435,7 +435,7 @@ static QJsonObject phoneBody(const QString &phone, const QString &verifyCode)
 static QString phoneResult(const Reply &reply)
 {
     if (!reply.networkOk)
-        return QCoreApplication::translate("Velmora", "网络异常，请检查网络连接！");
+        return Velmora::tr("网络异常，请检查网络连接！");
     loginErrorCode = code(reply);
     if (loginErrorCode != kSuccessCode)
         return reply.object.value(QStringLiteral("errorDesc")).toString();

@@ -1,17 +1,14 @@
 #include "service/signinbutton.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/metrics.h"
 
 #include <QCursor>
 #include <QDebug>
-#include <QCoreApplication>
 
 SignInButton::SignInButton(QWidget *parent) : QPushButton(parent)
 {
-    setStyleSheet(QStringLiteral(
-        "SignInButton{background-color:none;color:white;border:0px;border-bottom:2px solid #027DF0;"
-        "padding-left:10px;padding-right:10px;}SignInButton:hover{border-bottom:2px solid white;}"));
     setIconSize(QSize(25, 25));
     setFont(textFont);
     setFixedHeight(titleBarTextButtonSize().height());
@@ -21,7 +18,7 @@ SignInButton::SignInButton(QWidget *parent) : QPushButton(parent)
 
 void SignInButton::showSignedOut()
 {
-    setText(QCoreApplication::translate("Velmora", "登录"));
+    setText(Velmora::tr("登录"));
     setIcon(QIcon(QStringLiteral(":/icons/icons/login_white.png")));
     setIconSize(QSize(25, 25));
 }

@@ -1,10 +1,12 @@
 #include "service/signindialog.h"
+#include "app/translate.h"
 
 #include "widgets/styledpaint.h"
 #include "ui/metrics.h"
 #include "ui/qrimage.h"
+#include "ui/style.h"
 #include "service/serviceclient.h"
-#include "widgets/contactus.h"
+#include "widgets/contactdialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,19 +20,6 @@
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <QCoreApplication>
-
-namespace {
-const char *const kTabOn = "QPushButton{padding-bottom:10px;color:#2089F6;border:0px;"
-                           "border-bottom:2px solid #2089F6;background-color:white;}";
-const char *const kTabOff = "QPushButton{padding-bottom:10px;color:#484848;border:0px;background-color:white;}";
-const char *const kSendNormal = "QPushButton{color:#484848;border:0px; background-color:white;"
-                                "border-bottom:2px solid white;}QPushButton:hover{color:#484848;border:0px; "
-                                "background-color:white;border-bottom:2px solid #007BFF;}";
-const char *const kSendWaiting = "QPushButton{color:#BFB8B8;border:0px; background-color:white;"
-                                 "border-bottom:2px solid white;}";
-const char *const kEditStyle = "QLineEdit{border:1px solid #007BFF;border-radius:5px;}";
-} // namespace
 
 QSize qrCodeAreaSize()
 {
@@ -50,27 +39,25 @@ SignInDialog::SignInDialog(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("SignInDialog{background-color:white;border:1px solid #55585C;}"));
 
     auto *header = new QWidget(this);
     header->setFixedHeight(contactHeaderSize().height());
-    header->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
+    header->setObjectName(QStringLiteral("dialogHeader"));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(10, 0, 0, 2);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
-                                    QCoreApplication::translate("Velmora", "登录"), header);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/dialog_caption.png")),
+                                    Velmora::tr("登录"), header);
     caption->setFlat(true);
     caption->setFont(textFont);
-    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    caption->setProperty("look", QStringLiteral("caption"));
     caption->setFixedHeight(contactHeaderSize().height());
-    auto *close = new CloseBtn(QStringLiteral(":/icons/icons/close_white.png"),
+    auto *close = new DialogCloseButton(QStringLiteral(":/icons/icons/close_white.png"),
                                QStringLiteral(":/icons/icons/close_dialog.png"), header);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
     close->setFixedSize(closeButtonSize());
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-radius: none; background-color:none;}"
-                                        "QPushButton:hover{background-color:#CB3B3B;}"));
+    close->setProperty("look", QStringLiteral("windowButton"));
     connect(close, &QPushButton::clicked, this, &SignInDialog::onClose);
     headerLayout->addWidget(caption);
     headerLayout->addStretch(2);
@@ -78,24 +65,23 @@ SignInDialog::SignInDialog(QWidget *parent)
 
     auto *tabs = new QWidget(this);
     auto *tabLayout = new QHBoxLayout(tabs);
-    m_wechatTab = new QPushButton(QCoreApplication::translate("Velmora", "微信登录"), tabs);
-    m_phoneTab = new QPushButton(QCoreApplication::translate("Velmora", "手机号登录"), tabs);
+    m_wechatTab = new QPushButton(Velmora::tr("微信登录"), tabs);
+    m_phoneTab = new QPushButton(Velmora::tr("手机号登录"), tabs);
     for (QPushButton *tab : {m_wechatTab, m_phoneTab}) {
         tab->setFont(textFont);
         tab->setCursor(Qt::PointingHandCursor);
-        connect(tab, &QPushButton::clicked, this, &SignInDialog::swichPanel);
+        tab->setProperty("look", QStringLiteral("signInTab"));
+        connect(tab, &QPushButton::clicked, this, &SignInDialog::switchPanel);
         tabLayout->addWidget(tab);
     }
-    m_wechatTab->setStyleSheet(QLatin1String(kTabOn));
-    m_phoneTab->setStyleSheet(QLatin1String(kTabOff));
+    m_wechatTab->setProperty("current", true);
 
     // QR panel
     m_qrPanel = new QWidget(this);
-    m_qrPanel->setObjectName(QStringLiteral("centerWidget"));
-    m_qrPanel->setStyleSheet(QStringLiteral("QWidget#centerWidget{border:1px solid #E4EFFA;}"));
+    m_qrPanel->setObjectName(QStringLiteral("qrPanel"));
     auto *qrLayout = new QVBoxLayout(m_qrPanel);
     auto *title = new QLabel(QStringLiteral("Velmora"), m_qrPanel);
-    title->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    title->setProperty("look", QStringLiteral("text"));
     title->setFont(largeTextFont);
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 30, 0, 10);
@@ -110,21 +96,19 @@ SignInDialog::SignInDialog(QWidget *parent)
     m_loadingLabel->setMovie(m_loading);
     m_loading->start();
     auto *footer = new QWidget(m_qrPanel);
-    footer->setObjectName(QStringLiteral("centerFooterWidget"));
-    footer->setStyleSheet(QStringLiteral("QWidget#centerFooterWidget{border-top:1px solid #E4EFFA;}"));
+    footer->setObjectName(QStringLiteral("qrFooter"));
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(0, 15, 0, 10);
     footerLayout->setAlignment(Qt::AlignCenter);
-    auto *scan = new QLabel(QCoreApplication::translate("Velmora", "微信扫一扫"), footer);
-    scan->setStyleSheet(QStringLiteral("QLabel{border:0px;color:#484848;}"));
+    auto *scan = new QLabel(Velmora::tr("微信扫一扫"), footer);
+    scan->setProperty("look", QStringLiteral("text"));
     scan->setFont(textFont);
-    auto *refresh = new QPushButton(QCoreApplication::translate("Velmora", "无反应?点此刷新"), footer);
+    auto *refresh = new QPushButton(Velmora::tr("无反应?点此刷新"), footer);
     refresh->setFlat(true);
     refresh->setFont(textFont);
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"
-                                          "QPushButton:hover{text-decoration:underline;}"));
-    connect(refresh, &QPushButton::clicked, this, &SignInDialog::refreshErCode);
+    refresh->setObjectName(QStringLiteral("refreshQr"));
+    connect(refresh, &QPushButton::clicked, this, &SignInDialog::refreshQrCode);
     footerLayout->addWidget(scan);
     footerLayout->addWidget(refresh);
     qrLayout->addWidget(title);
@@ -134,47 +118,45 @@ SignInDialog::SignInDialog(QWidget *parent)
 
     // Phone panel
     m_phonePanel = new QWidget(this);
-    m_phonePanel->setObjectName(QStringLiteral("phoneCenterWidget"));
-    m_phonePanel->setStyleSheet(QStringLiteral("QWidget#phoneCenterWidget{border-top:1px solid #E4EFFA;}"));
+    m_phonePanel->setObjectName(QStringLiteral("phonePanel"));
     auto *grid = new QGridLayout(m_phonePanel);
     grid->setContentsMargins(10, 30, 10, 0);
     const auto caption2 = [this](const QString &text) {
         auto *label = new QLabel(text, m_phonePanel);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+        label->setProperty("look", QStringLiteral("text"));
         label->setFont(textFont);
         return label;
     };
     m_phone = new QLineEdit(m_phonePanel);
     m_phone->setFixedHeight(40);
-    m_phone->setStyleSheet(QLatin1String(kEditStyle));
-    m_phone->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入手机号"));
+    m_phone->setProperty("look", QStringLiteral("signInField"));
+    m_phone->setPlaceholderText(Velmora::tr("请输入手机号"));
     m_phone->setFont(textFont);
     m_phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), m_phone));
     m_code = new QLineEdit(m_phonePanel);
     m_code->setFixedHeight(40);
-    m_code->setStyleSheet(QLatin1String(kEditStyle));
-    m_code->setPlaceholderText(QCoreApplication::translate("Velmora", "请输入验证码"));
+    m_code->setProperty("look", QStringLiteral("signInField"));
+    m_code->setPlaceholderText(Velmora::tr("请输入验证码"));
     m_code->setFont(textFont);
-    m_send = new QPushButton(QCoreApplication::translate("Velmora", "发送验证码"), m_phonePanel);
+    m_send = new QPushButton(Velmora::tr("发送验证码"), m_phonePanel);
     m_send->setFont(textFont);
     m_send->setCursor(Qt::PointingHandCursor);
-    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    m_send->setObjectName(QStringLiteral("sendCode"));
     connect(m_send, &QPushButton::clicked, this, &SignInDialog::onSendVerifyCode);
-    m_login = new QPushButton(QCoreApplication::translate("Velmora", "登 录"), m_phonePanel);
+    m_login = new QPushButton(Velmora::tr("登 录"), m_phonePanel);
     m_login->setFixedHeight(50);
     m_login->setFont(textFont);
     m_login->setCursor(Qt::PointingHandCursor);
-    m_login->setStyleSheet(QStringLiteral("QPushButton{color:white;border:0px; background-color:#027DF0;"
-                                          "border-bottom:2px solid #007BFF;border-radius:5px;}"));
+    m_login->setObjectName(QStringLiteral("phoneSignIn"));
     connect(m_login, &QPushButton::clicked, this, &SignInDialog::onLogin);
     m_message = new QLabel(m_phonePanel);
-    m_message->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
+    m_message->setObjectName(QStringLiteral("signInMessage"));
     m_message->setFont(textFont);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "手机号：")), 0, 0);
+    grid->addWidget(caption2(Velmora::tr("手机号：")), 0, 0);
     grid->addWidget(m_phone, 0, 1, 1, 2);
-    grid->addWidget(caption2(QCoreApplication::translate("Velmora", "验证码：")), 1, 0);
+    grid->addWidget(caption2(Velmora::tr("验证码：")), 1, 0);
     grid->addWidget(m_code, 1, 1);
     grid->addWidget(m_send, 1, 2);
     grid->addWidget(m_login, 2, 0, 1, 3);
@@ -194,12 +176,12 @@ SignInDialog::SignInDialog(QWidget *parent)
     connect(m_countdownTimer, &QTimer::timeout, this, &SignInDialog::onTimeOut);
     m_preLoginToken = QStringLiteral("10021_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_pollTimer = new QTimer(this);
-    connect(m_pollTimer, &QTimer::timeout, this, &SignInDialog::gongZhongQrCodeLogin);
+    connect(m_pollTimer, &QTimer::timeout, this, &SignInDialog::pollQrSignIn);
     m_pollTimer->start(2000);
-    QTimer::singleShot(10, this, &SignInDialog::refreshErCode);
+    QTimer::singleShot(10, this, &SignInDialog::refreshQrCode);
 }
 
-void SignInDialog::refreshErCode()
+void SignInDialog::refreshQrCode()
 {
     m_qrLabel->hide();
     m_loadingLabel->show();
@@ -211,31 +193,31 @@ void SignInDialog::refreshErCode()
         } else {
             // No service answered: an empty square would look like a loading fault.
             m_qrLabel->setPixmap(QPixmap());
-            m_qrLabel->setText(QCoreApplication::translate("Velmora", "服务暂不可用"));
+            m_qrLabel->setText(Velmora::tr("服务暂不可用"));
         }
         m_loadingLabel->hide();
         m_qrLabel->show();
     });
 }
 
-void SignInDialog::swichPanel()
+void SignInDialog::switchPanel()
 {
     const bool phone = sender() == m_phoneTab;
     m_phonePanel->setVisible(phone);
     m_qrPanel->setVisible(!phone);
-    m_phoneTab->setStyleSheet(QLatin1String(phone ? kTabOn : kTabOff));
-    m_wechatTab->setStyleSheet(QLatin1String(phone ? kTabOff : kTabOn));
+    style::setState(m_phoneTab, "current", phone);
+    style::setState(m_wechatTab, "current", !phone);
 }
 
 bool SignInDialog::phoneNumberOk()
 {
     const QString phone = m_phone->text();
     if (phone.isEmpty()) {
-        m_message->setText(QCoreApplication::translate("Velmora", "请输入手机号！"));
+        m_message->setText(Velmora::tr("请输入手机号！"));
         return false;
     }
     if (phone.size() != 11) {
-        m_message->setText(QCoreApplication::translate("Velmora", "您输入的手机号格式有误！"));
+        m_message->setText(Velmora::tr("您输入的手机号格式有误！"));
         return false;
     }
     return true;
@@ -243,9 +225,9 @@ bool SignInDialog::phoneNumberOk()
 
 void SignInDialog::restoreSendButton()
 {
-    m_send->setStyleSheet(QLatin1String(kSendNormal));
+    style::setState(m_send, "waiting", false);
     m_send->setEnabled(true);
-    m_send->setText(QCoreApplication::translate("Velmora", "发送验证码"));
+    m_send->setText(Velmora::tr("发送验证码"));
     m_countdownTimer->stop();
 }
 
@@ -258,7 +240,7 @@ void SignInDialog::onSendVerifyCode()
     m_countdown = 60;
     m_send->setEnabled(false);
     m_send->setText(QString::number(m_countdown) + QLatin1Char('S'));
-    m_send->setStyleSheet(QLatin1String(kSendWaiting));
+    style::setState(m_send, "waiting", true);
     service::sendVerifyCode(m_phone->text(), this, [this](const QString &result) {
         if (!result.isEmpty()) {
             m_message->setText(result);
@@ -288,11 +270,11 @@ void SignInDialog::onLogin()
         return;
     const QString code = m_code->text();
     if (code.isEmpty()) {
-        m_message->setText(QCoreApplication::translate("Velmora", "请输入验证码！"));
+        m_message->setText(Velmora::tr("请输入验证码！"));
         return;
     }
     if (code.size() != 6) {
-        m_message->setText(QCoreApplication::translate("Velmora", "您输入的验证码有误！"));
+        m_message->setText(Velmora::tr("您输入的验证码有误！"));
         return;
     }
     m_message->clear();
@@ -309,7 +291,7 @@ void SignInDialog::onLogin()
     });
 }
 
-void SignInDialog::gongZhongQrCodeLogin()
+void SignInDialog::pollQrSignIn()
 {
     // A slow service must not pile up polls: one at a time.
     if (m_polling)

@@ -38,12 +38,12 @@ signals:
     void loginSuccess();
 
 public slots:
-    void refreshErCode();
-    void swichPanel();
+    void refreshQrCode();
+    void switchPanel();
     void onTimeOut();
     void onSendVerifyCode();
     void onLogin();
-    void gongZhongQrCodeLogin();
+    void pollQrSignIn();
     void onClose();
 
 protected:

@@ -1,4 +1,5 @@
 #include "shell/mainwidget.h"
+#include "app/translate.h"
 
 #include "app/formats.h"
 #include "app/logging.h"
@@ -13,7 +14,7 @@
 #include "pages/isopage.h"
 #include "pages/datadiscpage.h"
 #include "shell/titlebar.h"
-#include "shell/toolbar.h"
+#include "shell/tabbar.h"
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
@@ -29,7 +30,6 @@
 #include <QVBoxLayout>
 #include <optional>
 #include <QStackedWidget>
-#include <QCoreApplication>
 
 MainWidget::MainWidget(QWidget *parent)
     : QFrame(parent), m_width(mainWindowSize().width()), m_height(mainWindowSize().height()),
@@ -38,7 +38,7 @@ MainWidget::MainWidget(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWidget"));
     resize(426, 305);
-    setWindowTitle(QCoreApplication::translate("Velmora", "Quennet音频格式转换器"));
+    setWindowTitle(Velmora::tr("Quennet音频格式转换器"));
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
@@ -46,20 +46,23 @@ MainWidget::MainWidget(QWidget *parent)
     setFont(QFont(QStringLiteral("Microsoft YaHei")));
 
     m_titleBar = new TitleBar(this);
-    m_dvd = new VideoDvdPage(nullptr);
-    m_audio = new AudioCdPage(nullptr);
-    m_iso = new IsoPage(nullptr);
-    m_erase = new ErasePage(nullptr);
-    m_data = new DataDiscPage(nullptr);
+    // One page on show at a time, the one of the tab chosen. The pages are made inside it:
+    // under an application style sheet, a widget made parentless and placed later loses
+    // the fonts set on its children (the file tables' headers fell back to the default).
+    m_pages = new QStackedWidget(this);
+    m_dvd = new VideoDvdPage(m_pages);
+    m_audio = new AudioCdPage(m_pages);
+    m_iso = new IsoPage(m_pages);
+    m_erase = new ErasePage(m_pages);
+    m_data = new DataDiscPage(m_pages);
 
     auto *footer = new QWidget(this);
-    footer->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
-    const QString labelStyle = QStringLiteral("QLabel{border:0px;color:#484848;}");
-    auto *version = new QLabel(QCoreApplication::translate("Velmora", "当前版本号：") + appVersion, footer);
-    version->setStyleSheet(labelStyle);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto *version = new QLabel(Velmora::tr("当前版本号：") + appVersion, footer);
+    version->setProperty("look", QStringLiteral("text"));
     version->setFont(textFont);
-    auto *slogan = new QLabel(QCoreApplication::translate("Velmora", "用心做好每一款软件！"), footer);
-    slogan->setStyleSheet(labelStyle);
+    auto *slogan = new QLabel(Velmora::tr("用心做好每一款软件！"), footer);
+    slogan->setProperty("look", QStringLiteral("text"));
     slogan->setFont(textFont);
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setAlignment(Qt::AlignVCenter);
@@ -68,31 +71,27 @@ MainWidget::MainWidget(QWidget *parent)
     footerLayout->addWidget(version);
     footerLayout->setContentsMargins(15, 5, footerMarginSize().width(), 5);
 
-    m_toolBar = new ToolBar(this);
+    m_tabBar = new TabBar(this);
 
-    // One page on show at a time, the one of the tab chosen.
-    m_pages = new QStackedWidget(this);
     for (Tab tab : {Tab::VideoDvd, Tab::AudioCd, Tab::DataDisc, Tab::Iso, Tab::Erase})
         m_pages->addWidget(page(tab));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (QWidget *item : {static_cast<QWidget *>(m_titleBar), static_cast<QWidget *>(m_toolBar),
+    for (QWidget *item : {static_cast<QWidget *>(m_titleBar), static_cast<QWidget *>(m_tabBar),
                           static_cast<QWidget *>(m_pages), footer})
         layout->addWidget(item);
-    setStyleSheet(QStringLiteral(
-        "MainWidget{background:transparent;border:1px solid #027DF0;color:#484848;}"));
 
-    connect(m_toolBar, &ToolBar::tabChosen, this, &MainWidget::switchTab);
+    connect(m_tabBar, &TabBar::tabChosen, this, &MainWidget::switchTab);
     // A progress dialog sent away with Esc leaves a mark on its tab, which brings it back.
-    const std::pair<ProgressDialog *, ToolBtn *> dialogs[] = {
-        {m_dvd->progressDialog(), m_toolBar->button(Tab::VideoDvd)},
-        {m_audio->progressDialog(), m_toolBar->button(Tab::AudioCd)},
-        {m_erase->progressDialog(), m_toolBar->button(Tab::Erase)},
-        {m_data->progressDialog(), m_toolBar->button(Tab::DataDisc)}};
+    const std::pair<ProgressDialog *, TabButton *> dialogs[] = {
+        {m_dvd->progressDialog(), m_tabBar->button(Tab::VideoDvd)},
+        {m_audio->progressDialog(), m_tabBar->button(Tab::AudioCd)},
+        {m_erase->progressDialog(), m_tabBar->button(Tab::Erase)},
+        {m_data->progressDialog(), m_tabBar->button(Tab::DataDisc)}};
     for (const auto &[dialog, tab] : dialogs) {
-        connect(dialog, &ProgressDialog::backgroundChanged, tab, &ToolBtn::setRunningMark);
-        connect(tab, &ToolBtn::reopenRequested, dialog, &QWidget::show);
+        connect(dialog, &ProgressDialog::backgroundChanged, tab, &TabButton::setRunningMark);
+        connect(tab, &TabButton::reopenRequested, dialog, &QWidget::show);
     }
 
     m_pages->setCurrentWidget(m_dvd);
@@ -122,7 +121,7 @@ QWidget *MainWidget::currentPanel() const
     return m_pages->currentWidget();
 }
 
-void MainWidget::switchTab(ToolBtn *btn)
+void MainWidget::switchTab(TabButton *btn)
 {
     if (btn)
         m_pages->setCurrentWidget(page(btn->tab()));
@@ -162,7 +161,7 @@ void MainWidget::openPaths(const QStringList &paths)
     if (!other.isEmpty())
         m_data->onDragAndDrop(other);
     if (first)
-        m_toolBar->button(*first)->press();
+        m_tabBar->button(*first)->press();
     showNormal();
     raise();
     activateWindow();
@@ -197,7 +196,7 @@ bool MainWidget::mayQuit()
 {
     if (jobs::runningJobs() == 0)
         return true;
-    if (!MessageDialog::ask(QCoreApplication::translate("Velmora", "有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
+    if (!MessageDialog::ask(Velmora::tr("有任务正在进行，退出将取消这些任务。确定要退出吗？"), this))
         return false;
     (void)jobs::stopAllJobs(10'000);
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/toolbar.h"
+#include "shell/tabbar.h"
 #include "widgets/dragstrip.h"
 
 #include <QFrame>
@@ -11,8 +11,8 @@ class VideoDvdPage;
 class IsoPage;
 class TitleBar;
 class QStackedWidget;
-class ToolBar;
-class ToolBtn;
+class TabBar;
+class TabButton;
 
 // The frameless main window: title bar, tab bar, the four task pages, footer.
 class MainWidget : public QFrame
@@ -22,7 +22,7 @@ public:
     explicit MainWidget(QWidget *parent);
 
     TitleBar *titleBar() const { return m_titleBar; }
-    ToolBar *toolBar() const { return m_toolBar; }
+    TabBar *tabBar() const { return m_tabBar; }
     VideoDvdPage *dvdPanel() const { return m_dvd; }
     AudioCdPage *audioPanel() const { return m_audio; }
     IsoPage *isoPanel() const { return m_iso; }
@@ -36,7 +36,7 @@ public:
     bool inDragStrip(const QPoint &pos) const;
 
 public slots:
-    void switchTab(ToolBtn *btn);
+    void switchTab(TabButton *btn);
     // Files and folders given from outside (the command line, "Open with", a second
     // start): videos to the video DVD tab, audio to the audio CD tab, folders to the ISO
     // tab, any other file to the data tab; the tab of the first of them is shown and
@@ -58,7 +58,7 @@ protected:
 
 private:
     TitleBar *m_titleBar = nullptr;
-    ToolBar *m_toolBar = nullptr;
+    TabBar *m_tabBar = nullptr;
     VideoDvdPage *m_dvd = nullptr;
     AudioCdPage *m_audio = nullptr;
     IsoPage *m_iso = nullptr;

@@ -1,8 +1,10 @@
 #include "shell/startup.h"
+#include "app/translate.h"
 
 #include "shell/titlebar.h"
 
 #include "ui/appstate.h"
+#include "ui/style.h"
 #include "shell/startupcontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"
@@ -17,12 +19,15 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTextCodec>
-#include <QCoreApplication>
 
 void initVelmoraResources()
 {
     Q_INIT_RESOURCE(resources);
     Q_INIT_RESOURCE(translations);
+    // The look is a resource too. Set once: widgets of a small screen say so by a property
+    // the sheet selects on, as a second sheet would have Qt restyle every widget it ever
+    // styled, including ones gone.
+    style::apply();
 }
 
 int runVelmora(int argc, char **argv)
@@ -51,10 +56,10 @@ int runVelmora(int argc, char **argv)
         // Fonts are not set up yet; the family substitution still lets the notice render.
         substituteChineseFont();
         const QString notice = handed == instance::HandOver::TooMany
-                                   ? QCoreApplication::translate("Velmora", "当前程序正在运行！一次最多可交给它 %1 个文件或文件夹，请分批打开。")
+                                   ? Velmora::tr("当前程序正在运行！一次最多可交给它 %1 个文件或文件夹，请分批打开。")
                                          .arg(instance::kMaxPaths)
-                                   : QCoreApplication::translate("Velmora", "当前程序正在运行！");
-        QMessageBox::information(nullptr, QCoreApplication::translate("Velmora", "温馨提示"), notice, QMessageBox::Ok);
+                                   : Velmora::tr("当前程序正在运行！");
+        QMessageBox::information(nullptr, Velmora::tr("温馨提示"), notice, QMessageBox::Ok);
         return 0;
     }
 
@@ -80,7 +85,7 @@ int runVelmora(int argc, char **argv)
     QObject::connect(context, &StartupContext::startupFinished, window, [window] {
         window->titleBar()->refreshContent();
         if (loginErrorCode == QLatin1String("0014")) {
-            auto *notice = new MessageDialog(QCoreApplication::translate("Velmora", "您的登录已经过期，请您重新登录！"), nullptr);
+            auto *notice = new MessageDialog(Velmora::tr("您的登录已经过期，请您重新登录！"), nullptr);
             notice->show();
         }
     });

@@ -4,5 +4,6 @@
 // window, event loop. Returns the process exit code.
 int runVelmora(int argc, char **argv);
 
-// Registers the icon and help resources compiled into the GUI library.
+// Registers the resources compiled into the GUI library (icons, help, translations) and
+// sets the style sheet among them on the application.
 void initVelmoraResources();

@@ -1,4 +1,5 @@
 #include "shell/titlebar.h"
+#include "app/translate.h"
 
 #include "widgets/openplace.h"
 #include "app/logging.h"
@@ -7,13 +8,14 @@
 
 #include "ui/metrics.h"
 #include "ui/appstate.h"
+#include "ui/style.h"
 #include "shell/startupcontext.h"
 #include "service/signindialog.h"
 #include "service/signinbutton.h"
 #include "service/accountpopup.h"
 #include "service/serviceclient.h"
 #include "service/user.h"
-#include "widgets/contactus.h"
+#include "widgets/contactdialog.h"
 #include "widgets/styledpaint.h"
 
 #include <QCoreApplication>
@@ -27,10 +29,6 @@
 
 #include <cstdlib>
 
-static const char *const kWindowButtonStyle =
-    "QPushButton{border:0px;border-radius: none; background-color:none;}"
-    "QPushButton:hover{background-color:%1;}";
-
 TitleBar::TitleBar(QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_login(new SignInButton(this)), m_contact(new QPushButton(this)),
@@ -38,42 +36,40 @@ TitleBar::TitleBar(QWidget *parent)
       m_account(new AccountPopup(this))
 {
     m_account->hide();
-    connect(m_account, &AccountPopup::parentLoginOut, this, &TitleBar::loginOut);
+    connect(m_account, &AccountPopup::signOutWanted, this, &TitleBar::signOut);
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(titleBarButtonSize().height());
 
     m_icon->setFixedSize(iconButtonSize());
     m_icon->setScaledContents(true);
     m_icon->setPixmap(QPixmap(QStringLiteral(":/icons/icons/title_icon.png")));
-    m_icon->setStyleSheet(QStringLiteral("QLabel{ border-radius:8px;}"));
+    m_icon->setObjectName(QStringLiteral("titleIcon"));
 
     m_title->setText(QStringLiteral("Velmora"));
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_title->setFont(textFont);
-    m_title->setStyleSheet(QStringLiteral("QLabel{color:white;}"));
+    m_title->setObjectName(QStringLiteral("windowTitle"));
 
     m_contact->setFlat(true);
-    m_contact->setText(QCoreApplication::translate("Velmora", "联系客服"));
+    m_contact->setText(Velmora::tr("联系客服"));
     m_contact->setFixedHeight(titleBarTextButtonSize().height());
-    m_contact->setIcon(QIcon(QStringLiteral(":/icons/icons/concatus.png")));
+    m_contact->setIcon(QIcon(QStringLiteral(":/icons/icons/contact.png")));
     m_contact->setIconSize(QSize(25, 25));
     m_contact->setFont(textFont);
     m_contact->setCursor(Qt::PointingHandCursor);
-    m_contact->setStyleSheet(QStringLiteral(
-        "QPushButton{background-color:none;color:white;border:0px;border-bottom:2px solid #027DF0;"
-        "padding-left:10px;padding-right:10px;}QPushButton:hover{border-bottom:2px solid white;}"));
+    m_contact->setObjectName(QStringLiteral("contactButton"));
 
     m_minimize->setFixedSize(titleBarButtonSize());
     m_minimize->setObjectName(QStringLiteral("minimizeButton"));
     m_minimize->setIcon(QIcon(QStringLiteral(":/icons/icons/min_white.png")));
     m_minimize->setCursor(Qt::PointingHandCursor);
-    m_minimize->setStyleSheet(QString::fromLatin1(kWindowButtonStyle).arg(QLatin1String("#3797F1")));
+    m_minimize->setProperty("look", QStringLiteral("windowButton"));
 
     m_close->setFixedSize(titleBarButtonSize());
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_white.png")));
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QString::fromLatin1(kWindowButtonStyle).arg(QLatin1String("#CB3B3B")));
+    m_close->setProperty("look", QStringLiteral("windowButton"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_icon);
@@ -87,14 +83,14 @@ TitleBar::TitleBar(QWidget *parent)
     layout->setSpacing(5);
 
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QColor(60, 110, 255));
+    pal.setBrush(QPalette::All, QPalette::Window, style::colour(QStringLiteral("title-bar")));
     setPalette(pal);
     setAutoFillBackground(true);
     setProperty("titleBar", QVariant(true));
 
     connect(m_minimize, &QPushButton::clicked, this, &TitleBar::onClicked);
     connect(m_close, &QPushButton::clicked, this, &TitleBar::onClicked);
-    connect(m_contact, &QPushButton::clicked, this, &TitleBar::showConcatUsDialog);
+    connect(m_contact, &QPushButton::clicked, this, &TitleBar::showContactDialog);
     refreshContent();
 }
 
@@ -111,7 +107,7 @@ void TitleBar::refreshContent()
     if (currentUser) {
         m_login->setText(currentUser->nickName);
         m_login->setIcon(QIcon(roundUserPicture(currentUser->headImgBase64, 60,
-                                                QStringLiteral(":/icons/icons/defalut_title_head_img.png"))));
+                                                QStringLiteral(":/icons/icons/default_avatar_small.png"))));
         m_login->setIconSize(QSize(30, 30));
         connect(m_login, &SignInButton::accountWanted, this, &TitleBar::showAccountPopup);
         connect(m_login, &SignInButton::accountNotWanted, this, &TitleBar::hideAccountPopup);
@@ -121,7 +117,7 @@ void TitleBar::refreshContent()
     }
 }
 
-void TitleBar::loginOut()
+void TitleBar::signOut()
 {
     m_login->showSignedOut();
     m_account->hide();
@@ -164,7 +160,7 @@ void TitleBar::onClicked()
     }
 }
 
-void TitleBar::showConcatUsDialog()
+void TitleBar::showContactDialog()
 {
     if (contactMode == QLatin1String("1") || contactMode == QLatin1String("2")) {
         const QUrl url(supportChatUrl);
@@ -172,7 +168,7 @@ void TitleBar::showConcatUsDialog()
             writeHelpPage();
         openOrShow(window(), url);
     } else if (contactMode == QLatin1String("3")) {
-        auto *dialog = new ContactUS(nullptr);
+        auto *dialog = new ContactDialog(nullptr);
         dialog->show();
     }
 }

@@ -21,10 +21,10 @@ public:
 
 public slots:
     void onClicked();
-    void showConcatUsDialog();
+    void showContactDialog();
     void showLoginDialog();
     void refreshContent();
-    void loginOut();
+    void signOut();
     void showAccountPopup();
     void hideAccountPopup();
 

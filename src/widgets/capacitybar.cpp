@@ -1,19 +1,11 @@
 #include "widgets/capacitybar.h"
 
 #include "ui/metrics.h"
+#include "ui/style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-
-namespace {
-QString barStyle(const char *colour)
-{
-    return QStringLiteral("QProgressBar{border:none; border-radius:4px; background:#E8E8E8;}"
-                          "QProgressBar::chunk{border-radius:4px; background:%1;}")
-        .arg(QLatin1String(colour));
-}
-} // namespace
 
 CapacityBar::CapacityBar(QWidget *parent) : QWidget(parent), m_bar(new QProgressBar(this)), m_label(new QLabel(this))
 {
@@ -33,9 +25,9 @@ void CapacityBar::setMeasure(double used, double room, const QString &text)
 {
     m_fits = used <= room;
     m_bar->setValue(room > 0 ? int(qMin(1.0, used / room) * 1000) : 1000);
-    m_bar->setStyleSheet(barStyle(m_fits ? "#14A33C" : "#E02020"));
+    style::setState(m_bar, "fits", m_fits);
     m_label->setText(text);
-    m_label->setStyleSheet(m_fits ? QStringLiteral("QLabel{color:#555555;}") : QStringLiteral("QLabel{color:#E02020;}"));
+    style::setState(m_label, "fits", m_fits);
 }
 
 QString CapacityBar::text() const

@@ -1,9 +1,9 @@
 #include "widgets/drivecombo.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/metrics.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,19 +17,18 @@ DriveCombo::DriveCombo(QWidget *parent, DriveModel *model)
     layout->setSpacing(4);
     setParent(m_box);
     layout->addWidget(this);
-    m_hint = new QLabel(QCoreApplication::translate("Velmora", "未检测到刻录机，将生成光盘映像文件"), m_box);
+    m_hint = new QLabel(Velmora::tr("未检测到刻录机，将生成光盘映像文件"), m_box);
     m_hint->setObjectName(QStringLiteral("driveHint"));
     m_hint->setFont(textFont);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("QLabel{color:#8A8A8A;}"));
     m_hint->hide();
     layout->addWidget(m_hint);
 
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_userChose = true; });
     connect(m_model, &DriveModel::drivesChanged, this, &DriveCombo::fill);
-    refreshDrivers();
+    refreshDrives();
     m_timer->setInterval(5000);
-    connect(m_timer, &QTimer::timeout, this, &DriveCombo::refreshDrivers);
+    connect(m_timer, &QTimer::timeout, this, &DriveCombo::refreshDrives);
 }
 
 DriveEntry DriveCombo::selectedDrive() const
@@ -64,7 +63,7 @@ void DriveCombo::showEvent(QShowEvent *event)
     SettingCombo::showEvent(event);
     if (!m_timer->isActive()) {
         m_timer->start();
-        refreshDrivers();
+        refreshDrives();
     }
 }
 
@@ -74,7 +73,7 @@ void DriveCombo::hideEvent(QHideEvent *event)
     m_timer->stop();
 }
 
-void DriveCombo::refreshDrivers()
+void DriveCombo::refreshDrives()
 {
     // Reading sysfs asks no drive, so this never waits on a spinning disc.
     m_model->refresh();
@@ -99,7 +98,7 @@ void DriveCombo::fill(const QList<DriveEntry> &drives)
     // (a real recorder before the virtual one).
     const DriveEntry chosen = m_userChose ? selectedDrive() : DriveEntry();
     clear();
-    addItem(QCoreApplication::translate("Velmora", "请选择目标设备"), QVariant::fromValue(DriveEntry()));
+    addItem(Velmora::tr("请选择目标设备"), QVariant::fromValue(DriveEntry()));
     for (const DriveEntry &drive : drives)
         addItem(drive.label, QVariant::fromValue(drive));
     m_userChose = chosen.valid() && selectDrive(chosen);

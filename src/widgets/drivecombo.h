@@ -1,6 +1,6 @@
 #pragma once
 #include "drive/drivemodel.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 
 #include <functional>
 
@@ -31,7 +31,7 @@ public:
     bool selectVirtualRecorder();
 
 public slots:
-    void refreshDrivers();
+    void refreshDrives();
 
 protected:
     void showEvent(QShowEvent *event) override;

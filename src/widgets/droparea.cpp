@@ -1,7 +1,9 @@
 #include "widgets/droparea.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "widgets/styledpaint.h"
 
 #include <QDebug>
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 bool dropFileQualifies(const QString &filePath, const QStringList &accepted)
 {
@@ -47,7 +48,7 @@ bool dropUrlsQualify(const QList<QUrl> &urls, const QStringList &accepted)
 
 DropAreaPrompt::DropAreaPrompt(QWidget *parent)
     : QWidget(parent), m_text(new QLabel(this)),
-      m_picture(QStringLiteral(":/icons/icons/center_add.png")), m_note(new QLabel(this))
+      m_picture(QStringLiteral(":/icons/icons/drop_add.png")), m_note(new QLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
 
@@ -63,16 +64,14 @@ DropAreaPrompt::DropAreaPrompt(QWidget *parent)
     picture->setPixmap(QPixmap::fromImage(m_picture));
     pictureLayout->addWidget(picture);
 
-    m_text->setObjectName(QStringLiteral("textLabel"));
-    m_text->setText(QCoreApplication::translate("Velmora", "点击添加文件 或 拖拽文件到此处"));
+    m_text->setObjectName(QStringLiteral("dropText"));
+    m_text->setText(Velmora::tr("点击添加文件 或 拖拽文件到此处"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setFont(QFont(largeTextFont));
-    m_text->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
 
-    m_note->setObjectName(QStringLiteral("noteLable"));
+    m_note->setObjectName(QStringLiteral("dropNote"));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setFont(largeTextFont);
-    m_note->setStyleSheet(QStringLiteral("QLabel{color:#8991C1;}"));
 
     auto *spacer = new QWidget(this);
     spacer->setFixedHeight(15);
@@ -93,13 +92,12 @@ void DropAreaPrompt::mousePressEvent(QMouseEvent *)
 
 void DropAreaPrompt::enterEvent(QEvent *)
 {
-    m_text->setStyleSheet(
-        QStringLiteral("QLabel{border:0px;background-color:white;color:#027DF0;}"));
+    style::setState(m_text, "hot", true);
 }
 
 void DropAreaPrompt::leaveEvent(QEvent *)
 {
-    m_text->setStyleSheet(QStringLiteral("QLabel{color:#484848;}"));
+    style::setState(m_text, "hot", false);
 }
 
 void DropAreaPrompt::paintEvent(QPaintEvent *)
@@ -110,8 +108,6 @@ void DropAreaPrompt::paintEvent(QPaintEvent *)
 DropArea::DropArea(const QString &noteText, QWidget *parent)
     : QWidget(parent), m_content(new DropAreaPrompt(this))
 {
-    setStyleSheet(QStringLiteral(
-        "DropArea{background-color:white;border:2px solid #E4E4E4;border-radius:8px;}"));
     m_content->noteLabel()->setText(noteText);
 
     auto *layout = new QVBoxLayout(this);

@@ -1,7 +1,9 @@
 #include "widgets/filelistarea.h"
+#include "app/translate.h"
 
 #include "app/formats.h"
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "widgets/capacitybar.h"
 #include "widgets/droparea.h"
 #include "widgets/filetable.h"
@@ -10,9 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 namespace {
 // Row facts kept on the number cell, beside the path.
@@ -20,25 +20,6 @@ constexpr int ExcludedRole = PathRole + 1;
 constexpr int OwnResultRole = PathRole + 2;
 constexpr int DurationRole = PathRole + 3;
 } // namespace
-
-static QString scrollBarStyle()
-{
-    const QString radius = isSmallScreen ? QStringLiteral("4px") : QStringLiteral("5px");
-    const QString width = isSmallScreen ? QStringLiteral("9px") : QStringLiteral("12px");
-    const QString handleRadius = isSmallScreen ? QStringLiteral("3px") : QStringLiteral("5px");
-    return QStringLiteral(
-               "QScrollBar:vertical{background: #E4E4E4;border-radius: %1; width:%2;"
-               "margin: 0px 0px 0px 0px;padding:0px 0px 0px 2px;}"
-               "QScrollBar::handle:vertical{background: #9B9B9F;min-height: 20px;"
-               "border-radius: %3;border: none;}"
-               "QScrollBar::add-line:vertical{border: 0px;background: #32CC99;height: 0px;"
-               "subcontrol-position: bottom;subcontrol-origin: margin;}"
-               "QScrollBar::sub-line:vertical{border: 0px;background: #32CC99;height: 0px;"
-               "subcontrol-position: top;subcontrol-origin: margin;}"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background: none;"
-               "width: 0px;height: 0px;}")
-        .arg(radius, width, handleRadius);
-}
 
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
     : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr), m_capacity(nullptr)
@@ -48,12 +29,11 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     m_dropZone->setFixedWidth(fileTableSize().width());
 
     m_table = new FileTable(0, 5, this);
-    m_table->setHorizontalHeaderLabels(headers);
+    m_table->setHeaderLabels(headers);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A long name or path keeps its start and its end on one line; the tooltip has it whole.
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);
-    m_table->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     m_table->setFixedWidth(fileTableSize().width());
     const QSize widths[] = {numberColumnSize(), nameColumnSize(), detailColumnSize(),
                             resultColumnSize(), actionColumnSize()};
@@ -104,7 +84,7 @@ static QPushButton *rowButton(const QString &icon, const QString &name, const QS
     button->setFixedSize(iconButtonSize());
     button->setIconSize(iconButtonSize() / 2);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton{border:0px; background-color:white;}"));
+    button->setProperty("look", QStringLiteral("plain"));
     button->setToolTip(tip);
     return button;
 }
@@ -149,20 +129,20 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     status->setFont(textFont);
     statusLayout->addWidget(status);
     m_table->setCellWidget(row, 3, statusCell);
-    setRowStatus(row, QCoreApplication::translate("Velmora", "未开始"), Tone::Neutral);
+    setRowStatus(row, Velmora::tr("未开始"), Tone::Neutral);
 
     RowButtons buttons;
     auto *actionCell = new QWidget;
     auto *actionLayout = new QHBoxLayout(actionCell);
     actionLayout->addStretch(1);
     if (withOpenDir) {
-        buttons.openDir = rowButton(QStringLiteral(":/icons/icons/itemdirdisable.png"),
-                                    QStringLiteral("openDirBtn"), QCoreApplication::translate("Velmora", "打开文件夹"),
+        buttons.openDir = rowButton(QStringLiteral(":/icons/icons/open_folder_off.png"),
+                                    QStringLiteral("openDirBtn"), Velmora::tr("打开文件夹"),
                                     actionCell);
         actionLayout->addWidget(buttons.openDir);
     }
-    buttons.del = rowButton(QStringLiteral(":/icons/icons/delitem.png"), QStringLiteral("delBtn"),
-                            QCoreApplication::translate("Velmora", "移除文件"), actionCell);
+    buttons.del = rowButton(QStringLiteral(":/icons/icons/remove_row.png"), QStringLiteral("delBtn"),
+                            Velmora::tr("移除文件"), actionCell);
     actionLayout->addWidget(buttons.del);
     actionLayout->addStretch(1);
     actionLayout->setSpacing(8);
@@ -199,20 +179,25 @@ void FileListArea::setRowStatus(int row, const QString &text, Tone tone)
     if (!label)
         return;
     label->setText(text);
-    label->setProperty("tone", int(tone));
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(toneColour(tone)));
+    style::setState(label, "tone", toneName(tone));
 }
 
-QString FileListArea::toneColour(Tone tone)
+static const char *const kToneNames[] = {"neutral", "done", "notice", "failed"};
+
+QString FileListArea::toneName(Tone tone)
 {
-    static const char *const colours[] = {"#8A8A8A", "#14A33C", "#D48806", "#E02020"};
-    return QLatin1String(colours[int(tone)]);
+    return QLatin1String(kToneNames[int(tone)]);
 }
 
 FileListArea::Tone FileListArea::rowTone(int row) const
 {
     const QLabel *label = statusLabel(m_table, row);
-    return label ? Tone(label->property("tone").toInt()) : Tone::Neutral;
+    const QString name = label ? label->property("tone").toString() : QString();
+    for (int tone = 0; tone < 4; ++tone) {
+        if (name == QLatin1String(kToneNames[tone]))
+            return Tone(tone);
+    }
+    return Tone::Neutral;
 }
 
 void FileListArea::setRowDetail(int row, const QString &text)
@@ -256,7 +241,7 @@ void FileListArea::setRowExcluded(int row, const QString &reason)
 {
     if (QTableWidgetItem *item = m_table->item(row, 0))
         item->setData(ExcludedRole, true);
-    setRowStatus(row, QCoreApplication::translate("Velmora", "无法读取此文件"), Tone::Failure);
+    setRowStatus(row, Velmora::tr("无法读取此文件"), Tone::Failure);
     setRowDetail(row, reason);
 }
 
@@ -292,8 +277,8 @@ QPushButton *FileListArea::addOpenDirButton(int row)
         return nullptr;
     if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
         return existing;
-    auto *button = rowButton(QStringLiteral(":/icons/icons/itemdirenable.png"), QStringLiteral("openDirBtn"),
-                             QCoreApplication::translate("Velmora", "打开文件夹"), cell);
+    auto *button = rowButton(QStringLiteral(":/icons/icons/open_folder.png"), QStringLiteral("openDirBtn"),
+                             Velmora::tr("打开文件夹"), cell);
     auto *layout = static_cast<QHBoxLayout *>(cell->layout());
     layout->insertWidget(1, button);
     return button;

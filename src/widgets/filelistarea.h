@@ -39,8 +39,9 @@ public:
     // know, red for failed, grey for the rest (not started, stopped by the user).
     enum class Tone { Neutral, Success, Warning, Failure };
     static Tone toneFor(jobs::Status status);
-    // The colour of a tone, for the rows and for the progress dialog's result.
-    static QString toneColour(Tone tone);
+    // The name the style sheet colours a tone by ([tone="failed"]), for the rows and for
+    // the progress dialog's result.
+    static QString toneName(Tone tone);
     void setRowStatus(int row, const QString &text, Tone tone);
     // Shown when the pointer rests on the row's status: the reason behind it.
     void setRowDetail(int row, const QString &text);

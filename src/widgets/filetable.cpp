@@ -1,9 +1,11 @@
 #include "widgets/filetable.h"
 
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "widgets/tableprogressoverlay.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 FileTable::FileTable(int rows, int columns, QWidget *parent)
     : QTableWidget(rows, columns, parent), m_overlay(nullptr)
@@ -19,23 +21,30 @@ FileTable::FileTable(int rows, int columns, QWidget *parent)
     header->setSectionsClickable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setFixedHeight(tableRowSize().height());
-    header->setFont(textFont);
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
 
     setFont(textFont);
-    setStyleSheet(QStringLiteral(
-        "QHeaderView{background:transparent;border:0px;padding:0px;color:#484848;}"
-        "QHeaderView::section{text-align:center;background:#F8F8F9;border-radius:8px;"
-        "margin:0px;border:0px;padding:0px;}"
-        "QTableWidget{border:2px solid #E4E4E4; border-radius:8px; background:white;"
-        "alternate-background-color:#003366;gridline-color:#003366;}"
-        "QTableWidget::item{text-align:center;border-bottom:1px solid #E4EFFA;color:#484848;}"));
+    style::markCompact(verticalScrollBar());
+    // The table made its header before it was a FileTable: styled then, the header missed
+    // the sheet's rules for ours. Style it again now.
+    style::restyle(header);
 
     m_overlay = new TableProgressOverlay(this);
     m_overlay->hide();
+}
+
+void FileTable::setHeaderLabels(const QStringList &labels)
+{
+    setHorizontalHeaderLabels(labels);
+    // Carried by each caption: the style sheet gives the header view itself the
+    // application's font whenever it styles it, whatever font was set on it.
+    for (int column = 0; column < labels.size(); ++column) {
+        if (QTableWidgetItem *item = horizontalHeaderItem(column))
+            item->setFont(textFont);
+    }
 }
 
 void FileTable::fitProgressOverlay()

@@ -13,6 +13,8 @@ class FileTable : public QTableWidget
     Q_OBJECT
 public:
     FileTable(int rows, int columns, QWidget *parent);
+    // The column captions, in the table's text font.
+    void setHeaderLabels(const QStringList &labels);
 
     TableProgressOverlay *progressOverlay() const { return m_overlay; }
     void fitProgressOverlay();

@@ -1,4 +1,5 @@
 #include "widgets/listpanel.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "widgets/filelistarea.h"
@@ -16,14 +17,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPushButton>
-#include <QCoreApplication>
 
 ListPanel::ListPanel(QWidget *parent) : QWidget(parent) {}
 
 bool ListPanel::refuseWhileBusy()
 {
     if (m_busy)
-        showMessage(QCoreApplication::translate("Velmora", "请等待程序执行完成！"));
+        showMessage(Velmora::tr("请等待程序执行完成！"));
     return m_busy;
 }
 
@@ -34,7 +34,7 @@ void ListPanel::showMessage(const QString &text)
 
 QString ListPanel::askForFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QCoreApplication::translate("Velmora", "选择目录"), dialogFolder(),
+    const QString folder = QFileDialog::getExistingDirectory(this, Velmora::tr("选择目录"), dialogFolder(),
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         qCDebug(lcUi) << "没有选择任何内容";

@@ -1,4 +1,5 @@
 #include "widgets/mediaburnpanel.h"
+#include "app/translate.h"
 
 #include "jobs/jobrunner.h"
 #include "widgets/drivecombo.h"
@@ -14,7 +15,7 @@
 #include "widgets/filetable.h"
 #include "widgets/openplace.h"
 #include "widgets/listactionbar.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ void MediaBurnPanel::addFile()
 {
     if (refuseWhileBusy())
         return;
-    auto *dialog = new QFileDialog(this, QCoreApplication::translate("Velmora", "打开文件"), dialogFolder());
+    auto *dialog = new QFileDialog(this, Velmora::tr("打开文件"), dialogFolder());
     QString filter;
     for (const QString &format : *m_formats)
         filter += QStringLiteral("*.") + format + QLatin1Char(' ');
@@ -228,11 +229,11 @@ void MediaBurnPanel::dropEvent(QDropEvent *event)
 bool MediaBurnPanel::readyToBurn(const DriveEntry &drive)
 {
     if (m_list->table()->rowCount() == 0) {
-        showMessage(QCoreApplication::translate("Velmora", "请添加要刻录的文件！"));
+        showMessage(Velmora::tr("请添加要刻录的文件！"));
         return false;
     }
     if (!drive.valid()) {
-        showMessage(QCoreApplication::translate("Velmora", "请选择目标设备！"));
+        showMessage(Velmora::tr("请选择目标设备！"));
         return false;
     }
     if (jobs::DriveReservation::isReserved(drive)) {
@@ -264,11 +265,11 @@ void MediaBurnPanel::continueBurn()
             leftOut << QFileInfo(m_list->rowPath(row)).fileName();
     }
     if (leftOut.size() == m_list->rowCount()) {
-        showMessage(QCoreApplication::translate("Velmora", "列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
+        showMessage(Velmora::tr("列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
         return;
     }
     if (!leftOut.isEmpty())
-        showMessage(QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
+        showMessage(Velmora::tr("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
 
     // The drive checked is the drive burnt to, whatever the list shows by then.
     const DriveEntry drive = targetDrives()->selectedDrive();
@@ -375,7 +376,7 @@ void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
         QStringList names;
         for (const QString &path : cut)
             names << QFileInfo(path).fileName();
-        if (MessageDialog::ask(QCoreApplication::translate("Velmora", "以下文件已损坏，只能转换出前面的一部分：\n%1\n\n"
+        if (MessageDialog::ask(Velmora::tr("以下文件已损坏，只能转换出前面的一部分：\n%1\n\n"
                                                       "仍要用转换出的部分刻录吗？").arg(names.join(QLatin1Char('\n'))), this)) {
             m_acceptShort += cut;
             // Again from the checks: the disc may have changed meanwhile.
@@ -393,7 +394,7 @@ void MediaBurnPanel::finishJob(const jobs::Outcome &outcome)
     askMedium();
     m_progress->setMessage(reason);
     if (succeeded && !m_resultFolder.isEmpty())
-        m_reason = QCoreApplication::translate("Velmora", "光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(QCoreApplication::translate("Velmora", "、")));
+        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(Velmora::tr("、")));
     m_progress->setReason(m_reason);
     m_progress->finish(outcome.status);
     m_list->setAllStatus(reason, FileListArea::toneFor(outcome.status));

@@ -1,16 +1,17 @@
 #include "widgets/messagedialog.h"
+#include "app/translate.h"
 
 #include "widgets/styledpaint.h"
 #include <QMessageBox>
 
 #include "ui/metrics.h"
+#include "ui/style.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QCoreApplication>
 
 MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     : QDialog(parent), m_text(new QTextEdit(this)), m_button(new QPushButton(this)),
@@ -20,21 +21,19 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     setFixedSize(messageDialogSize());
 
     m_text->setFont(textFont);
-    m_text->setStyleSheet(QStringLiteral("QTextEdit{color:#484848;border:0px;}"));
+    m_text->setObjectName(QStringLiteral("messageText"));
     m_text->setContentsMargins(3, 10, 3, 3);
     m_text->setReadOnly(true);
     m_text->setText(message);
 
-    m_button->setText(QCoreApplication::translate("Velmora", "确定"));
+    m_button->setText(Velmora::tr("确定"));
     m_button->setFixedSize(dialogButtonSize());
     m_button->setFont(textFont);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setStyleSheet(QStringLiteral(
-        "QPushButton{border:0px;border-radius:5px;background-color:#2F69F2;color:white;}"
-        "QPushButton:hover{background-color:#487FFF;}"));
+    m_button->setObjectName(QStringLiteral("messageOk"));
     connect(m_button, &QPushButton::clicked, this, &QDialog::close);
 
-    setWindowTitle(QCoreApplication::translate("Velmora", "提示"));
+    setWindowTitle(Velmora::tr("提示"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icons/note.png")));
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -51,18 +50,16 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
-    shadow->setColor(QColor(38, 78, 119, 127));
+    shadow->setColor(style::colour(QStringLiteral("message-shadow")));
     shadow->setBlurRadius(50);
     setGraphicsEffect(shadow);
-
-    setStyleSheet(QStringLiteral("MessageDialog{background-color:white;}"));
 }
 
 bool MessageDialog::ask(const QString &question, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Velmora", "提示"), question, QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(QCoreApplication::translate("Velmora", "确定"), QMessageBox::AcceptRole);
-    box.addButton(QCoreApplication::translate("Velmora", "取消"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Question, Velmora::tr("提示"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(Velmora::tr("确定"), QMessageBox::AcceptRole);
+    box.addButton(Velmora::tr("取消"), QMessageBox::RejectRole);
     box.setObjectName(QStringLiteral("questionBox"));
     box.exec();
     return box.clickedButton() == yes;

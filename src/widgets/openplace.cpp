@@ -1,4 +1,5 @@
 #include "widgets/openplace.h"
+#include "app/translate.h"
 
 #include "app/logging.h"
 #include "ui/metrics.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 namespace {
 std::function<bool(const QUrl &)> g_opener;
@@ -36,23 +36,22 @@ void showAddress(QWidget *parent, const QUrl &url)
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("addressDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QCoreApplication::translate("Velmora", "提示"));
-    dialog->setStyleSheet(QStringLiteral("QDialog{background-color:white;}"));
+    dialog->setWindowTitle(Velmora::tr("提示"));
     addDialogFrame(dialog);
-    auto *label = new QLabel(folder ? QCoreApplication::translate("Velmora", "没有找到可以打开文件夹的程序，文件在这里：")
-                                    : QCoreApplication::translate("Velmora", "没有找到浏览器，请复制下面的网址在浏览器中打开："),
+    auto *label = new QLabel(folder ? Velmora::tr("没有找到可以打开文件夹的程序，文件在这里：")
+                                    : Velmora::tr("没有找到浏览器，请复制下面的网址在浏览器中打开："),
                              dialog);
     label->setFont(textFont);
     auto *address = new QLineEdit(text, dialog);
     address->setReadOnly(true);
     address->setFont(textFont);
     address->setMinimumWidth(420);
-    auto *copy = new QPushButton(folder ? QCoreApplication::translate("Velmora", "复制路径") : QCoreApplication::translate("Velmora", "复制网址"), dialog);
+    auto *copy = new QPushButton(folder ? Velmora::tr("复制路径") : Velmora::tr("复制网址"), dialog);
     copy->setObjectName(QStringLiteral("copyButton"));
-    auto *close = new QPushButton(QCoreApplication::translate("Velmora", "确定"), dialog);
+    auto *close = new QPushButton(Velmora::tr("确定"), dialog);
     QObject::connect(copy, &QPushButton::clicked, dialog, [text, copy] {
         QApplication::clipboard()->setText(text);
-        copy->setText(QCoreApplication::translate("Velmora", "已复制"));
+        copy->setText(Velmora::tr("已复制"));
     });
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     auto *buttons = new QHBoxLayout;

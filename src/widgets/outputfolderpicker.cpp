@@ -1,4 +1,5 @@
 #include "widgets/outputfolderpicker.h"
+#include "app/translate.h"
 
 #include "widgets/openplace.h"
 #include "app/logging.h"
@@ -13,13 +14,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QCoreApplication>
 
 static QPushButton *makePathButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QPushButton(QIcon(icon), QString(), parent);
     button->setFixedSize(pathButtonSize());
-    button->setStyleSheet(QStringLiteral("QPushButton{background-color:white;border:0px;}"));
+    button->setProperty("look", QStringLiteral("plain"));
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tip);
     return button;
@@ -28,17 +28,14 @@ static QPushButton *makePathButton(const QString &icon, const QString &tip, QWid
 OutputFolderPicker::OutputFolderPicker(QWidget *parent) : QWidget(parent)
 {
     auto *frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("selectWT"));
-    frame->setStyleSheet(
-        QStringLiteral("QWidget#selectWT{border:1px solid #027DF0;border-radius:5px;}"));
+    frame->setObjectName(QStringLiteral("folderBox"));
     frame->setFixedHeight(pathBoxSize().height());
 
     m_path = new QLineEdit(frame);
-    m_path->setStyleSheet(QStringLiteral("QLineEdit{color:#484848;border:0px;}"));
     m_path->setFont(textFont);
     m_path->setReadOnly(true);
     m_choose = makePathButton(QStringLiteral(":/icons/icons/change_dir.png"),
-                              QCoreApplication::translate("Velmora", "选择目录"), frame);
+                              Velmora::tr("选择目录"), frame);
     connect(m_choose, &QPushButton::clicked, this, &OutputFolderPicker::onChooseDirClicked);
 
     auto *frameLayout = new QHBoxLayout(frame);
@@ -47,7 +44,7 @@ OutputFolderPicker::OutputFolderPicker(QWidget *parent) : QWidget(parent)
     frameLayout->addWidget(m_path);
     frameLayout->addWidget(m_choose);
 
-    m_open = makePathButton(QStringLiteral(":/icons/icons/dir.png"), QCoreApplication::translate("Velmora", "打开目录"),
+    m_open = makePathButton(QStringLiteral(":/icons/icons/dir.png"), Velmora::tr("打开目录"),
                             this);
     connect(m_open, &QPushButton::clicked, this, &OutputFolderPicker::onOpenDirClicked);
 
@@ -70,7 +67,7 @@ void OutputFolderPicker::setPath(const QString &path)
 void OutputFolderPicker::onChooseDirClicked()
 {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QCoreApplication::translate("Velmora", "选择目录"),
+        this, Velmora::tr("选择目录"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "widgets/progressdialog.h"
+#include "app/translate.h"
 
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
 #include "widgets/filelistarea.h"
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 namespace {
 // The bar's own resolution; a job's measure is scaled to it.
@@ -24,11 +25,11 @@ constexpr int kBarSteps = 300;
 
 ProgressDialog::ProgressDialog(QWidget *parent)
     : QDialog(parent), m_message(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_close(new QPushButton(QCoreApplication::translate("Velmora", "关闭"), this)),
-      m_cancel(new QPushButton(QCoreApplication::translate("Velmora", "取消"), this))
+      m_close(new QPushButton(Velmora::tr("关闭"), this)),
+      m_cancel(new QPushButton(Velmora::tr("取消"), this))
 {
     addDialogFrame(this);
-    setWindowTitle(QCoreApplication::translate("Velmora", "刻录进度"));
+    setWindowTitle(Velmora::tr("刻录进度"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
@@ -37,7 +38,7 @@ ProgressDialog::ProgressDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
-    m_message->setText(QCoreApplication::translate("Velmora", "操作进行中..."));
+    m_message->setText(Velmora::tr("操作进行中..."));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setMinimumHeight(45);
     m_message->setWordWrap(true);
@@ -62,23 +63,14 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     layout->addLayout(buttons);
 
     setFixedSize(progressDialogSize());
-    setStyleSheet(QStringLiteral(
-        "ProgressDialog{background-color:white;}"
-        "QProgressBar{height:20px;border-radius:5px;border:2px solid #E0E0E0;"
-        "text-align:center;font-weight:bold;}"
-        "QProgressBar::chunk{background:#4CAF50;border-radius:3px;}"
-        "QPushButton{min-width:80px;padding:8px;border:none;border-radius:4px;"
-        "background:#2196F3;color:white;}"
-        "QPushButton:disabled{background:#BBDEFB;}"
-        "QPushButton#cancelButton{background:#9E9E9E;}"));
 }
 
 void ProgressDialog::prepare()
 {
     m_bar->setRange(0, kBarSteps);
     m_bar->setValue(0);
-    m_message->setText(QCoreApplication::translate("Velmora", "操作进行中..."));
-    m_message->setStyleSheet(QString());
+    m_message->setText(Velmora::tr("操作进行中..."));
+    style::setState(m_message, "tone", QString());
     fitMessage();
     m_close->setEnabled(false);
     m_cancel->setVisible(true);
@@ -95,7 +87,7 @@ void ProgressDialog::setReason(const QString &reason)
 void ProgressDialog::setMessage(const QString &text)
 {
     m_message->setText(text);
-    m_message->setStyleSheet(QString());
+    style::setState(m_message, "tone", QString());
     fitMessage();
 }
 
@@ -130,7 +122,7 @@ void ProgressDialog::watchJob(QThread *worker, std::function<bool()> cancel, std
             return;
         // Stopping while data goes to a real disc leaves a disc that will not play.
         if (writingDisc && writingDisc()
-            && !MessageDialog::ask(QCoreApplication::translate("Velmora", "正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
+            && !MessageDialog::ask(Velmora::tr("正在写入光盘，取消后这张光盘可能无法使用。确定要取消吗？"), this))
             return;
         // The job may have ended while the question was open: then there is nothing to stop.
         if (!guard || !isRunning())
@@ -140,7 +132,7 @@ void ProgressDialog::watchJob(QThread *worker, std::function<bool()> cancel, std
             return;
         }
         m_cancel->setEnabled(false);
-        m_message->setText(QCoreApplication::translate("Velmora", "正在取消..."));
+        m_message->setText(Velmora::tr("正在取消..."));
     });
 }
 
@@ -197,7 +189,7 @@ void ProgressDialog::finish(jobs::Status status)
         m_bar->setValue(kBarSteps);
     // Coloured as the rows are: green done, amber done with something to know, red
     // failed, grey stopped by the user.
-    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(FileListArea::toneColour(FileListArea::toneFor(status))));
+    style::setState(m_message, "tone", FileListArea::toneName(FileListArea::toneFor(status)));
     // A job sent to the background comes back with its result.
     if (m_inBackground)
         show();

@@ -1,9 +1,9 @@
 #pragma once
 #include <QDialog>
+#include "app/translate.h"
 #include <QPoint>
 
 #include <functional>
-#include <QCoreApplication>
 
 class QThread;
 
@@ -38,11 +38,11 @@ public:
     // says a real disc is being written; saying cannotStop when cancel() refuses), and
     // closing the window knows it.
     void watchJob(QThread *worker, std::function<bool()> cancel, std::function<bool()> writingDisc,
-                  const QString &cannotStop = QCoreApplication::translate("Velmora", "操作已经开始，无法中途停止，请等待完成。"));
+                  const QString &cannotStop = Velmora::tr("操作已经开始，无法中途停止，请等待完成。"));
     // watchJob for a job's runner, its measure and stage shown here; the question before
     // stopping comes while a real recorder's disc is being written.
     void watchRunner(jobs::JobRunner *runner, bool realRecorder,
-                     const QString &cannotStop = QCoreApplication::translate("Velmora", "操作已经开始，无法中途停止，请等待完成。"));
+                     const QString &cannotStop = Velmora::tr("操作已经开始，无法中途停止，请等待完成。"));
     bool isRunning() const;
 
     QLabel *messageLabel() const { return m_message; }

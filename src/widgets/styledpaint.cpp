@@ -1,5 +1,7 @@
 #include "widgets/styledpaint.h"
 
+#include "ui/style.h"
+
 #include <QPainter>
 #include <QEvent>
 #include <QStyleOption>
@@ -44,11 +46,13 @@ protected:
         QPainter painter(this);
         const QRect r = rect();
         // The shade: a few lines darkest at the edge, fading inwards.
+        QColor shade = style::colour(QStringLiteral("dialog-shadow"));
         for (int i = 1; i <= 4; ++i) {
-            painter.setPen(QColor(20, 40, 80, 28 - i * 6));
+            shade.setAlpha(28 - i * 6);
+            painter.setPen(shade);
             painter.drawRect(r.adjusted(i, i, -i - 1, -i - 1));
         }
-        painter.setPen(QColor(0xB8, 0xC2, 0xD3));
+        painter.setPen(style::colour(QStringLiteral("dialog-outline")));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
     }
 };

@@ -1,4 +1,5 @@
 #include "widgets/tableprogressoverlay.h"
+#include "app/translate.h"
 
 #include "widgets/openplace.h"
 #include "app/logging.h"
@@ -17,34 +18,27 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
 TableProgressOverlay::TableProgressOverlay(QTableWidget *table)
     : QWidget(table), m_label(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_openDir(new QPushButton(QCoreApplication::translate("Velmora", "打开文件夹"), this)),
-      m_close(new QPushButton(QCoreApplication::translate("Velmora", "关 闭"), this))
+      m_openDir(new QPushButton(Velmora::tr("打开文件夹"), this)),
+      m_close(new QPushButton(Velmora::tr("关 闭"), this))
 {
-    setStyleSheet(QStringLiteral("CenterProgressWT{border-radius:8px;}"));
-
     m_label->setFont(captionFont);
-    m_label->setStyleSheet(QStringLiteral("QLabel{color:white;}"));
+    m_label->setObjectName(QStringLiteral("overlayCaption"));
     m_label->setFixedWidth(100);
     m_label->setAlignment(Qt::AlignHCenter);
 
     m_openDir->setFixedSize(120, 50);
     m_openDir->setFont(textFont);
     m_openDir->setCursor(Qt::PointingHandCursor);
-    m_openDir->setStyleSheet(QStringLiteral(
-        "QPushButton{border:0px;background-color:#05C400;border-radius:5px;color:white; }"
-        "QPushButton:hover{border:0px;background-color:#16D411; }"));
+    m_openDir->setObjectName(QStringLiteral("overlayOpen"));
     connect(m_openDir, &QPushButton::clicked, this, &TableProgressOverlay::onOpenDirClicked);
 
     m_close->setFixedSize(120, 50);
     m_close->setFont(textFont);
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QStringLiteral(
-        "QPushButton{border:0px;background-color:#ADAEAD;border-radius:5px;color:white; }"
-        "QPushButton:hover{border:0px;background-color:#BABBBA; }"));
+    m_close->setObjectName(QStringLiteral("overlayClose"));
     connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
 
     m_bar->setRange(0, 100);

@@ -13,7 +13,7 @@
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 #include "widgets/messagedialog.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include <QLabel>
@@ -108,10 +108,10 @@ void TestAudioPanel::burnToVirtualRecorder()
     QCOMPARE(panel.listArea()->rowStatus(1), unreadable);
     QVERIFY(!panel.listArea()->rowDetail(1).isEmpty());
     QCOMPARE(panel.listArea()->rowStatus(0), QCoreApplication::translate("Velmora", "未开始"));
-    QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
 
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
-        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     }, 120000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 
@@ -189,7 +189,7 @@ void TestAudioPanel::cancelFromTheDialog()
     AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
 
     ProgressDialog *dialog = panel.progressDialog();
     QString message;
@@ -213,7 +213,7 @@ void TestAudioPanel::cancelFromTheDialog()
     QTimer::singleShot(60000, dialog, &QWidget::hide);
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 60000);
     QVERIFY(cancelled);
     // The dialog said what was going on: which file of how many.
@@ -254,10 +254,10 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(junk)});
     QTRY_VERIFY(!panel.isProbing());
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("未开始")); // nothing known, nothing claimed
-    QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
 
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
-        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     });
     QCOMPARE(message, QStringLiteral("音乐转码失败！"));
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("音乐转码失败！"));
@@ -292,7 +292,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(damaged)});
     QTRY_VERIFY(!panel.isProbing());
-    QVERIFY(panel.centerWidget()->paramWidget()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
     // The question after the failure, answered yes as a user would.
     QString asked;
     QTimer answer;
@@ -307,7 +307,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     });
     answer.start(50);
     const QString first = runProgressDialog(panel.progressDialog(), [&panel] {
-        QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     }, 120000);
     QCOMPARE(first.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "转码失败：有文件已损坏"));
     QVERIFY2(panel.listArea()->rowStatus(1).startsWith(QCoreApplication::translate("Velmora", "文件已损坏，只能转换前 %1 秒").section(QLatin1Char('%'), 0, 0)),
@@ -334,9 +334,9 @@ void TestAudioPanel::roomShownAndChecked()
 
     AudioCdPage panel(nullptr);
     panel.show();
-    DriveCombo *devices = panel.centerWidget()->paramWidget()->deviceCombo();
+    DriveCombo *devices = panel.list()->settings()->deviceCombo();
     QVERIFY(devices->selectDrive(DriveModel::current()->find(fixture.node(0))));
-    const CapacityBar *bar = panel.centerWidget()->capacityBar();
+    const CapacityBar *bar = panel.list()->capacityBar();
     QVERIFY(bar->isVisible());
     panel.onDragAndDrop({QUrl::fromLocalFile(shortTone)});
     QTRY_VERIFY(!panel.isProbing());
@@ -358,7 +358,7 @@ void TestAudioPanel::roomShownAndChecked()
     // The virtual recorder holds an 80-minute CD-R for this page, not a DVD's room.
     qputenv("VELMORA_VIRTUAL_RECORDER", m_dir.filePath(QStringLiteral("recorder-room")).toLocal8Bit());
     struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
-    devices->refreshDrivers();
+    devices->refreshDrives();
     QVERIFY(devices->selectVirtualRecorder());
     QTRY_VERIFY2(bar->text().contains(QStringLiteral("/ 79:58")), qPrintable(bar->text()));
     QVERIFY(bar->fits());
@@ -376,13 +376,13 @@ void TestAudioPanel::discNameFromTags()
     const QString c = media::makeTone(m_dir.filePath(QStringLiteral("name-c.flac")), 4.0);
     AudioCdPage panel(nullptr);
     panel.show();
-    QLineEdit *name = panel.centerWidget()->paramWidget()->discNameEdit();
+    QLineEdit *name = panel.list()->settings()->discNameEdit();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     QTRY_VERIFY(!panel.isProbing());
     QCOMPARE(name->text(), QStringLiteral("Voyage"));
     CapacityBar *bar = panel.listArea()->capacityBar();
     const QString withPause = bar->text();
-    panel.centerWidget()->paramWidget()->pauseCombo()->setCurrentIndex(0); // 无间隔
+    panel.list()->settings()->pauseCombo()->setCurrentIndex(0); // 无间隔
     QTRY_VERIFY(bar->text() != withPause);
     panel.onDragAndDrop({QUrl::fromLocalFile(c)});
     QTRY_VERIFY(!panel.isProbing());

@@ -8,7 +8,7 @@
 #include "support/isoverify.h"
 #include "widgets/capacitybar.h"
 #include "widgets/drivecombo.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include <QCheckBox>
@@ -62,23 +62,23 @@ void TestDataPanel::listBurntAndChecked()
 
     DataDiscPage panel(nullptr);
     panel.show();
-    DataDiscSettings *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.list()->settings();
     QVERIFY(param->verifyBox()->isChecked());
     QVERIFY(!param->labelEdit()->text().isEmpty()); // the date by default
     QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
     panel.onDragAndDrop({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("album"))),
                          QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("single.bin")))});
-    QCOMPARE(panel.centerWidget()->rowCount(), 2);
+    QCOMPARE(panel.list()->rowCount(), 2);
     QTRY_VERIFY(!panel.isCounting());
     QCOMPARE(panel.listedBytes(), qint64(75000));
-    QTRY_VERIFY2(!panel.centerWidget()->capacityBar()->text().contains(QStringLiteral("按 4.7 GB")),
-                 qPrintable(panel.centerWidget()->capacityBar()->text()));
+    QTRY_VERIFY2(!panel.list()->capacityBar()->text().contains(QStringLiteral("按 4.7 GB")),
+                 qPrintable(panel.list()->capacityBar()->text()));
 
     const QString message = runProgressDialog(panel.progressDialog(), [&] {
         QTest::mouseClick(param->submitButton(), Qt::LeftButton);
     });
     QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
-    QCOMPARE(panel.centerWidget()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(panel.list()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
@@ -95,7 +95,7 @@ void TestDataPanel::imageTooBigIsRefused()
     QVERIFY(buildIsoImage(m_dir.filePath(QStringLiteral("big")), image));
     DataDiscPage panel(nullptr);
     panel.show();
-    DataDiscSettings *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.list()->settings();
     QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
     drive->clearCommandLog();
     panel.burnImage(image);
@@ -126,7 +126,7 @@ void TestDataPanel::burnToVirtualRecorder()
 
     DataDiscPage panel(nullptr);
     panel.show();
-    DataDiscSettings *param = panel.centerWidget()->paramWidget();
+    DataDiscSettings *param = panel.list()->settings();
     QVERIFY(param->deviceCombo()->selectVirtualRecorder());
     panel.onDragAndDrop({QUrl::fromLocalFile(want.files.value(QStringLiteral("/photo.jpg")))});
     QTRY_VERIFY(!panel.isCounting());
@@ -135,7 +135,7 @@ void TestDataPanel::burnToVirtualRecorder()
     });
     const QString verified = QCoreApplication::translate("Velmora", "刻录成功！校验通过");
     QVERIFY2(message.startsWith(verified), qPrintable(message));
-    QCOMPARE(panel.centerWidget()->rowStatus(0), verified);
+    QCOMPARE(panel.list()->rowStatus(0), verified);
     const QStringList images = QDir(recorder).entryList({QStringLiteral("*.iso")});
     QCOMPARE(images.size(), 1);
     const QString problems = verifyIsoImage(recorder + QLatin1Char('/') + images.first(), want);

@@ -51,28 +51,28 @@ void TestDriveCombo::fillsKeepsChoiceAndRebuilds()
 
     fixture.addDrive(0);
     fixture.addDrive(1);
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), fixture.node(1)}));
     QCOMPARE(combo->selectedDrive().node, fixture.node(0));
 
     QVERIFY(combo->selectDrive(DriveModel::current()->find(fixture.node(1))));
     QCOMPARE(combo->selectedDrive().id, driveAt(fixture.node(1)).id);
     fixture.addDisk(QStringLiteral("sdb")); // a USB stick changes nothing
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(combo->selectedDrive().node, fixture.node(1)); // the user's choice survives unchanged ticks
 
     fixture.addDrive(2); // a drive plugged in: the choice stays
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(combo->count(), 4);
     QCOMPARE(combo->selectedDrive().node, fixture.node(1));
 
     fixture.removeDrive(1); // the chosen one unplugged: the first drive
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(combo->selectedDrive().node, fixture.node(0));
 
     fixture.removeDrive(0);
     fixture.removeDrive(2);
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(combo->count(), 1);
     QVERIFY(!combo->selectedDrive().valid());
 }
@@ -197,13 +197,13 @@ void TestDriveCombo::virtualRecorderAlwaysOffered()
     QVERIFY(!combo->hint()->isHidden());
 
     fixture.addDrive(0);
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0), virtualDriveLabel()}));
     QCOMPARE(combo->selectedDrive().node, fixture.node(0)); // the real recorder, never the virtual one
     QVERIFY(combo->hint()->isHidden());
 
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
-    combo->refreshDrivers();
+    combo->refreshDrives();
     QCOMPARE(texts(*combo), (QStringList{QStringLiteral("请选择目标设备"), fixture.node(0)}));
 }
 

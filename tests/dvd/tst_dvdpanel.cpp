@@ -15,7 +15,7 @@
 #include "widgets/messagedialog.h"
 #include "widgets/filetable.h"
 #include "widgets/openplace.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include <QLabel>
@@ -57,7 +57,7 @@ void TestDvdPanel::checksInOrder()
     fixture.simulate(0, SimulatedDrive::Medium::PressedCdRom);
     VideoDvdPage panel(nullptr);
     panel.show();
-    VideoDvdSettings *param = panel.centerWidget()->paramWidget();
+    VideoDvdSettings *param = panel.list()->settings();
     param->deviceCombo()->setCurrentIndex(0);
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要刻录的文件！")});
@@ -105,7 +105,7 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     QVERIFY(!clip.isEmpty());
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     QTRY_VERIFY(!panel.isProbing());
-    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
+    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -166,7 +166,7 @@ void TestDvdPanel::burnToVirtualRecorder()
     VideoDvdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    VideoDvdSettings *param = panel.centerWidget()->paramWidget();
+    VideoDvdSettings *param = panel.list()->settings();
     QVERIFY(param->deviceCombo()->selectVirtualRecorder());
 
     // Watch the dialog as a user would: it must keep repainting while the job runs.
@@ -238,8 +238,8 @@ void TestDvdPanel::roomShownAndChecked()
     QVERIFY(!clip.isEmpty());
     VideoDvdPage panel(nullptr);
     panel.show();
-    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
-    const CapacityBar *bar = panel.centerWidget()->capacityBar();
+    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
+    const CapacityBar *bar = panel.list()->capacityBar();
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     QTRY_VERIFY(!panel.isProbing());
     // 4 s need 1.1 MB even at 2000k: more than the disc holds.
@@ -251,8 +251,8 @@ void TestDvdPanel::roomShownAndChecked()
     QCOMPARE(jobs::runningJobs(), 0);
 
     drive->setCapacity(2295104); // a whole DVD: it fits, and the bar says so
-    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(0);
-    panel.centerWidget()->paramWidget()->deviceCombo()->setCurrentIndex(1);
+    panel.list()->settings()->deviceCombo()->setCurrentIndex(0);
+    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
     QTRY_VERIFY2(!bar->text().contains(QStringLiteral("按 4.7 GB")), qPrintable(bar->text())); // the disc's own room
     QVERIFY(bar->fits());
 }

@@ -6,7 +6,7 @@
 #include "support/guisupport.h"
 #include "widgets/messagedialog.h"
 #include "widgets/drivecombo.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include "jobs/jobcontrol.h"
@@ -43,8 +43,8 @@ void TestErasePanel::placeholderAsksForDrive()
     DriveFixture fixture;
     ErasePage panel(nullptr);
     panel.show();
-    QCOMPARE(panel.centerWidget()->paramWidget()->driveCombo()->currentIndex(), 0);
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QCOMPARE(panel.area()->settings()->driveCombo()->currentIndex(), 0);
+    QTest::mouseClick(panel.area()->settings()->submitButton(), Qt::LeftButton);
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
     QVERIFY(!panel.isBusy());
     QVERIFY(!panel.progressDialog()->isVisible());
@@ -66,7 +66,7 @@ void TestErasePanel::erasesVirtualDisc()
     qputenv("VELMORA_VIRTUAL_RECORDER", m_dir.filePath(QStringLiteral("virtual")).toLocal8Bit());
     ErasePage panel(nullptr);
     panel.show();
-    EraseSettings *param = panel.centerWidget()->paramWidget();
+    EraseSettings *param = panel.area()->settings();
     QCOMPARE(param->driveCombo()->count(), 3);
     QVERIFY(param->driveCombo()->selectVirtualRecorder());
     param->eraseTypeCombo()->setCurrentIndex(1);

@@ -8,7 +8,7 @@
 #include "pages/isopage.h"
 #include "shell/mainwidget.h"
 #include "shell/startup.h"
-#include "shell/toolbar.h"
+#include "shell/tabbar.h"
 #include "support/drivefixture.h"
 #include "app/resultcode.h"
 #include "widgets/filelistarea.h"
@@ -80,12 +80,12 @@ void TestEnglish::everyPageInEnglish()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.toolBar()->button(Tab::AudioCd)->text(), QStringLiteral("Audio CD"));
+    QCOMPARE(window.tabBar()->button(Tab::AudioCd)->text(), QStringLiteral("Audio CD"));
     const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
     QStringList problems;
     int checked = 0;
     for (Tab tab : {Tab::VideoDvd, Tab::AudioCd, Tab::DataDisc, Tab::Iso, Tab::Erase}) {
-        window.toolBar()->button(tab)->press();
+        window.tabBar()->button(tab)->press();
         QCoreApplication::processEvents();
         for (QWidget *w : window.findChildren<QWidget *>()) {
             if (!w->isVisible())
@@ -100,14 +100,14 @@ void TestEnglish::everyPageInEnglish()
             } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
                 for (int i = 0; i < combo->count(); ++i)
                     if (combo->itemText(i).contains(chinese))
-                        problems << QStringLiteral("tab %1: combo item \"%2\"").arg(window.toolBar()->button(tab)->text()).arg(combo->itemText(i));
+                        problems << QStringLiteral("tab %1: combo item \"%2\"").arg(window.tabBar()->button(tab)->text()).arg(combo->itemText(i));
                 continue;
             } else {
                 continue;
             }
             ++checked;
             if (text.contains(chinese))
-                problems << QStringLiteral("tab %1: Chinese text \"%2\"").arg(window.toolBar()->button(tab)->text()).arg(text);
+                problems << QStringLiteral("tab %1: Chinese text \"%2\"").arg(window.tabBar()->button(tab)->text()).arg(text);
             // One line of text must fit its widget (buttons with an icon beside it too).
             if (!wraps && !text.isEmpty() && !text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('\n'))) {
                 int room = w->contentsRect().width();
@@ -115,7 +115,7 @@ void TestEnglish::everyPageInEnglish()
                     room -= button->iconSize().width();
                 const int needed = w->fontMetrics().horizontalAdvance(text);
                 if (needed > room)
-                    problems << QStringLiteral("tab %1: \"%2\" needs %3 px, has %4").arg(window.toolBar()->button(tab)->text()).arg(text).arg(needed).arg(room);
+                    problems << QStringLiteral("tab %1: \"%2\" needs %3 px, has %4").arg(window.tabBar()->button(tab)->text()).arg(text).arg(needed).arg(room);
             }
         }
     }

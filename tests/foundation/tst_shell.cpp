@@ -2,12 +2,12 @@
 #include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "shell/startup.h"
-#include "widgets/contactus.h"
+#include "widgets/contactdialog.h"
 #include "shell/mainwidget.h"
 #include "pages/datadiscpage.h"
 #include "widgets/progressdialog.h"
 #include "shell/titlebar.h"
-#include "shell/toolbar.h"
+#include "shell/tabbar.h"
 #include "pages/audiocdpage.h"
 #include "pages/videodvdpage.h"
 #include "pages/erasepage.h"
@@ -20,6 +20,10 @@
 #include "support/drivefixture.h"
 #include "widgets/filelistarea.h"
 #include "widgets/droparea.h"
+#include "widgets/messagedialog.h"
+#include "service/signindialog.h"
+#include "ui/style.h"
+#include "widgets/settingwidgets.h"
 
 #include <csignal>
 #include <thread>
@@ -51,6 +55,8 @@ private slots:
     void dragStrip();
     void dragMovesWindow();
     void contactDialogShowsQrCode();
+    void lookComesFromTheSheet_data();
+    void lookComesFromTheSheet();
     void closeAsksWhileJobsRun_data();
     void closeAsksWhileJobsRun();
     void qtDialogsSpeakChinese();
@@ -98,7 +104,7 @@ void TestShell::tabsSwitchOnPress()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ToolBar *bar = window.toolBar();
+    TabBar *bar = window.tabBar();
 
     struct Step { Tab button; QWidget *panel; };
     const Step steps[] = {{Tab::AudioCd, window.audioPanel()}, {Tab::Iso, window.isoPanel()}, {Tab::Erase, window.erasePanel()},
@@ -109,7 +115,7 @@ void TestShell::tabsSwitchOnPress()
         QCOMPARE(window.currentPanel(), step.panel);
         QVERIFY(step.panel->isVisible());
         int selected = 0;
-        for (ToolBtn *b : bar->selectable())
+        for (TabButton *b : bar->selectable())
             selected += b->isSelected() ? 1 : 0;
         QCOMPARE(selected, 1);
         QVERIFY(bar->button(step.button)->isSelected());
@@ -127,8 +133,8 @@ void TestShell::pressingSelectedTabDoesNothing()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy spy(window.toolBar(), &ToolBar::tabChosen);
-    QTest::mousePress(window.toolBar()->button(Tab::VideoDvd), Qt::LeftButton);
+    QSignalSpy spy(window.tabBar(), &TabBar::tabChosen);
+    QTest::mousePress(window.tabBar()->button(Tab::VideoDvd), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
 }
@@ -139,8 +145,8 @@ void TestShell::dataTabShowsDataPage()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.switchTab(window.toolBar()->button(Tab::Iso));
-    window.switchTab(window.toolBar()->button(Tab::DataDisc));
+    window.switchTab(window.tabBar()->button(Tab::Iso));
+    window.switchTab(window.tabBar()->button(Tab::DataDisc));
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dataPanel()));
     QVERIFY(window.dataPanel()->isVisible());
     QVERIFY(!window.isoPanel()->isVisible());
@@ -189,11 +195,62 @@ void TestShell::dragMovesWindow()
     QCOMPARE(window.pos(), start + QPoint(40, 25));
 }
 
+void TestShell::lookComesFromTheSheet_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("normal") << int(ScreenLayout::NormalLow);
+    QTest::newRow("compact") << int(ScreenLayout::Compact);
+}
+
+// Every widget of the window and its dialogs takes its look from the one style sheet:
+// none carries a sheet of its own, and the sheet's names are all known.
+void TestShell::lookComesFromTheSheet()
+{
+    QFETCH(int, layout);
+    applyLayout(ScreenLayout(layout));
+    const QString sheet = qApp->styleSheet();
+    QVERIFY(sheet.contains(QStringLiteral("TabButton")));
+    QVERIFY2(!sheet.contains(QLatin1Char('@')), qPrintable(sheet.mid(sheet.indexOf(QLatin1Char('@')), 40)));
+
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *signIn = new SignInDialog(&window);
+    auto *contact = new ContactDialog(&window);
+    auto *message = new MessageDialog(QStringLiteral("x"), &window);
+    for (QWidget *dialog : {static_cast<QWidget *>(signIn), static_cast<QWidget *>(contact),
+                            static_cast<QWidget *>(message)})
+        dialog->show();
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets << &window;
+    for (const QWidget *widget : qAsConst(widgets)) {
+        QVERIFY2(widget->styleSheet().isEmpty(),
+                 qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()),
+                                                       widget->objectName())));
+    }
+    // A chosen tab is white, the others the strip's colour: the state reaches the sheet.
+    const auto corner = [](QWidget *widget) { return QColor(widget->grab().toImage().pixel(2, 2)); };
+    TabButton *chosen = window.tabBar()->button(Tab::VideoDvd);
+    TabButton *other = window.tabBar()->button(Tab::Iso);
+    QCOMPARE(corner(chosen), QColor(Qt::white));
+    QCOMPARE(corner(other), style::colour(QStringLiteral("tab-strip")));
+    QTest::mouseClick(other, Qt::LeftButton);
+    QCOMPARE(corner(other), QColor(Qt::white));
+    QCOMPARE(corner(chosen), style::colour(QStringLiteral("tab-strip")));
+    // A small screen's combo keeps less room for its smaller arrow.
+    auto *combo = window.findChild<SettingCombo *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->property("compact").toBool(), layout == int(ScreenLayout::Compact));
+    for (QWidget *dialog : {static_cast<QWidget *>(signIn), static_cast<QWidget *>(contact),
+                            static_cast<QWidget *>(message)})
+        dialog->close();
+}
+
 void TestShell::contactDialogShowsQrCode()
 {
     applyLayout(ScreenLayout::Compact);
     supportChatUrl = QStringLiteral("file:///usr/share/velmora/help/index.html");
-    auto *dialog = new ContactUS(nullptr);
+    auto *dialog = new ContactDialog(nullptr);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     const QPixmap picture = dialog->pictureLabel()->pixmap(Qt::ReturnByValue);
@@ -209,7 +266,7 @@ void TestShell::contactDialogShowsQrCode()
     QVERIFY(dialog->inDragStrip(QPoint(10, 10)));
     QVERIFY(!dialog->inDragStrip(QPoint(330 - 50, 10)));
     QVERIFY(!dialog->inDragStrip(QPoint(10, 45)));
-    QPointer<ContactUS> guard(dialog);
+    QPointer<ContactDialog> guard(dialog);
     dialog->onClose();
     QTRY_VERIFY(guard.isNull());
 }
@@ -306,7 +363,7 @@ void TestShell::hiddenProgressMarksItsTab()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ToolBtn *audioTab = window.toolBar()->button(Tab::AudioCd);
+    TabButton *audioTab = window.tabBar()->button(Tab::AudioCd);
     QTest::mouseClick(audioTab, Qt::LeftButton);
     ProgressDialog *dialog = window.audioPanel()->progressDialog();
     dialog->prepare();
@@ -314,7 +371,7 @@ void TestShell::hiddenProgressMarksItsTab()
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
     QVERIFY(audioTab->hasRunningMark());
-    QVERIFY(!window.toolBar()->button(Tab::VideoDvd)->hasRunningMark());
+    QVERIFY(!window.tabBar()->button(Tab::VideoDvd)->hasRunningMark());
 
     QTest::mouseClick(audioTab, Qt::LeftButton);
     QVERIFY(dialog->isVisible());
@@ -351,14 +408,14 @@ void TestShell::pathsFromOutsideGoToTheirTabs()
     window.openPaths({song, clip, dir.filePath(QStringLiteral("相册")), notes, dir.filePath(QStringLiteral("gone.mp3"))});
     QCOMPARE(window.audioPanel()->listArea()->paths(), QStringList{song});
     QCOMPARE(window.dvdPanel()->listArea()->paths(), QStringList{clip});
-    QCOMPARE(window.isoPanel()->centerWidget()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
-    QCOMPARE(window.dataPanel()->centerWidget()->paths(), QStringList{notes});
+    QCOMPARE(window.isoPanel()->list()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
+    QCOMPARE(window.dataPanel()->list()->paths(), QStringList{notes});
     QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.audioPanel()));
-    QVERIFY(window.toolBar()->button(Tab::AudioCd)->isSelected());
+    QVERIFY(window.tabBar()->button(Tab::AudioCd)->isSelected());
     // Each tab shows its list, not the empty drop zone, also a tab not on screen yet.
     QVERIFY(window.audioPanel()->listArea()->dropZone()->isHidden());
     QVERIFY(window.dvdPanel()->listArea()->dropZone()->isHidden());
-    QVERIFY(window.dataPanel()->centerWidget()->dropZone()->isHidden());
+    QVERIFY(window.dataPanel()->list()->dropZone()->isHidden());
 }
 
 // A second start with files hands them to the running copy over the user's channel,

@@ -9,6 +9,8 @@
 #include "widgets/filetable.h"
 #include "jobs/jobrunner.h"
 #include "widgets/progressdialog.h"
+#include "widgets/capacitybar.h"
+#include "ui/style.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -54,6 +56,9 @@ private slots:
     void messageDialog();
     void progressOverlay();
     void exportPath();
+    void sheetNames_data();
+    void sheetNames();
+    void statesRecolour();
 
 private:
     QString makeFile(const QString &relative, qint64 size = 0);
@@ -356,6 +361,64 @@ void TestWidgets::addressShownWhenNothingOpensIt()
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("copyButton")), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), folder);
     dialog->close();
+}
+
+void TestWidgets::sheetNames_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("rules");
+    QTest::newRow("colour") << QStringLiteral("@text: #484848;\nQLabel { color: @text; }")
+                            << QStringLiteral("QLabel { color: #484848; }");
+    QTest::newRow("two on a line") << QStringLiteral("@a: 1px;\n@b: red;\nA { border: @a solid @b; }")
+                                   << QStringLiteral("A { border: 1px solid red; }");
+    // A longer name is not taken for a shorter one that begins it.
+    QTest::newRow("prefix") << QStringLiteral("@tone: red;\n@tone-done: green;\nA { color: @tone-done; }")
+                            << QStringLiteral("A { color: green; }");
+    QTest::newRow("comment") << QStringLiteral("/* @nothing: here; */\n@a: 1px;\nA { margin: @a; } /* @a */")
+                             << QStringLiteral("A { margin: 1px; }");
+    QTest::newRow("unknown kept") << QStringLiteral("A { color: @missing; }") << QStringLiteral("A { color: @missing; }");
+}
+
+void TestWidgets::sheetNames()
+{
+    QFETCH(QString, source);
+    if (QByteArray(QTest::currentDataTag()) == "unknown kept")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unnamed value.*@missing")));
+    QTEST(style::resolve(source).trimmed(), "rules");
+}
+
+// A state the code sets on a widget changes what the user sees, as the sheet says.
+void TestWidgets::statesRecolour()
+{
+    const auto textColour = [](QWidget *widget) {
+        widget->ensurePolished();
+        return widget->palette().color(QPalette::WindowText);
+    };
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    area->showTable();
+    area->appendRow(makeFile(QStringLiteral("tones/a.mp4"), 10), FileListArea::Detail::FileSize, false);
+    auto *status = area->table()->cellWidget(0, 3)->findChild<QLabel *>();
+    QVERIFY(status);
+    const std::pair<FileListArea::Tone, const char *> tones[] = {{FileListArea::Tone::Failure, "tone-failed"},
+                                                                 {FileListArea::Tone::Success, "tone-done"},
+                                                                 {FileListArea::Tone::Warning, "tone-notice"},
+                                                                 {FileListArea::Tone::Neutral, "tone-neutral"}};
+    for (const auto &tone : tones) {
+        area->setRowStatus(0, QStringLiteral("x"), tone.first);
+        QCOMPARE(textColour(status), style::colour(QLatin1String(tone.second)));
+        QCOMPARE(area->rowTone(0), tone.first);
+    }
+
+    CapacityBar bar;
+    bar.show();
+    auto *label = bar.findChild<QLabel *>();
+    bar.setMeasure(2, 1, QStringLiteral("too much"));
+    QCOMPARE(textColour(label), style::colour(QStringLiteral("tone-failed")));
+    bar.setMeasure(1, 2, QStringLiteral("fits"));
+    QCOMPARE(textColour(label), style::colour(QStringLiteral("text-quiet")));
 }
 
 QTEST_MAIN(TestWidgets)

@@ -9,7 +9,7 @@
 #include "widgets/messagedialog.h"
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
-#include "widgets/paramwidgets.h"
+#include "widgets/settingwidgets.h"
 
 #include <QPushButton>
 #include <QTextEdit>
@@ -57,8 +57,8 @@ void TestIsoPanel::emptyListIsRefused()
     IsoPage panel(nullptr);
     panel.show();
     QVERIFY(!panel.operationBar()->addFileButton()->isVisible());
-    QCOMPARE(panel.centerWidget()->paramWidget()->exportWidget()->text(), defaultOutputDir);
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QCOMPARE(panel.list()->settings()->exportWidget()->text(), defaultOutputDir);
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要制作的文件夹！")});
 }
 
@@ -77,34 +77,34 @@ void TestIsoPanel::threeFoldersSecondFails()
     }
     IsoPage panel(nullptr);
     panel.show();
-    panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
+    panel.list()->settings()->exportWidget()->setPath(out);
     QList<QUrl> urls;
     for (const QString &f : folders)
         urls << QUrl::fromLocalFile(f);
     panel.onDragAndDrop(urls);
-    QCOMPARE(panel.centerWidget()->table()->rowCount(), 3);
+    QCOMPARE(panel.list()->table()->rowCount(), 3);
     QVERIFY(QDir(folders[1]).removeRecursively()); // gone before the job reaches it
 
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     QVERIFY(panel.isBusy());
     panel.clearTable(); // refused while the job runs
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请等待程序执行完成！")});
-    QCOMPARE(panel.centerWidget()->table()->rowCount(), 3);
+    QCOMPARE(panel.list()->table()->rowCount(), 3);
 
     const QStringList expected{QStringLiteral("ISO制作完成！"), QStringLiteral("ISO制作失败！"),
                                QStringLiteral("ISO制作完成！")};
-    const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/itemdirenable.png")));
+    const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(panel.centerWidget()->rowStatus(row), expected[row]);
-        auto *open = panel.centerWidget()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+        QCOMPARE(panel.list()->rowStatus(row), expected[row]);
+        auto *open = panel.list()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
         QCOMPARE(iconImage(open->icon()) == enabled, row != 1);
     }
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/third.iso")));
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/second.iso")));
     // The failed row says why when the pointer rests on it.
-    auto *status = panel.centerWidget()->table()->cellWidget(1, 3);
+    auto *status = panel.list()->table()->cellWidget(1, 3);
     QVERIFY(status);
     QString detail = status->toolTip();
     for (QLabel *label : status->findChildren<QLabel *>())
@@ -112,7 +112,7 @@ void TestIsoPanel::threeFoldersSecondFails()
     QVERIFY2(detail.contains(QStringLiteral("文件夹已不存在")), qPrintable(detail));
 
     // The same folders again: the new images get the time-stamped name.
-    QTest::mouseClick(panel.centerWidget()->paramWidget()->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
     const QStringList firsts = QDir(out).entryList({QStringLiteral("first*.iso")});
     QCOMPARE(firsts.size(), 2);
@@ -128,9 +128,9 @@ void TestIsoPanel::dropAddsFoldersOnly()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     panel.onDragAndDrop({QUrl::fromLocalFile(f.fileName()), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder)});
-    QCOMPARE(panel.centerWidget()->paths(), (QStringList{folder, folder}));
+    QCOMPARE(panel.list()->paths(), (QStringList{folder, folder}));
     panel.clearTable();
-    QCOMPARE(panel.centerWidget()->table()->rowCount(), 0);
+    QCOMPARE(panel.list()->table()->rowCount(), 0);
 }
 
 // A row the job stopped reads "已取消", not a failure; a real failure reads as one.
@@ -140,18 +140,18 @@ void TestIsoPanel::stoppedRowsSayCancelled()
     const QString one = m_dir.filePath(QStringLiteral("stopped-1")), two = m_dir.filePath(QStringLiteral("stopped-2"));
     QVERIFY(QDir().mkpath(one) && QDir().mkpath(two));
     panel.onDragAndDrop({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
-    QCOMPARE(panel.centerWidget()->table()->rowCount(), 2);
+    QCOMPARE(panel.list()->table()->rowCount(), 2);
     panel.onItemEnded(0, jobs::ItemResult{jobs::Status::Cancelled, {}, {}, 0});
     panel.onItemEnded(1, jobs::ItemResult{jobs::Status::Failed, {}, QStringLiteral("源文件夹不存在"), 0});
-    QCOMPARE(panel.centerWidget()->rowStatus(0), QStringLiteral("已取消"));
-    QCOMPARE(panel.centerWidget()->rowTone(0), FileListArea::Tone::Neutral);
-    QCOMPARE(panel.centerWidget()->rowStatus(1), QStringLiteral("ISO制作失败！"));
-    QCOMPARE(panel.centerWidget()->rowTone(1), FileListArea::Tone::Failure);
-    QCOMPARE(panel.centerWidget()->rowDetail(1), QStringLiteral("源文件夹不存在"));
+    QCOMPARE(panel.list()->rowStatus(0), QStringLiteral("已取消"));
+    QCOMPARE(panel.list()->rowTone(0), FileListArea::Tone::Neutral);
+    QCOMPARE(panel.list()->rowStatus(1), QStringLiteral("ISO制作失败！"));
+    QCOMPARE(panel.list()->rowTone(1), FileListArea::Tone::Failure);
+    QCOMPARE(panel.list()->rowDetail(1), QStringLiteral("源文件夹不存在"));
     // Made, with names Windows shows shortened: amber, said once at the end with the count.
     panel.onItemEnded(0, jobs::ItemResult{jobs::Status::SucceededWithNotes, QStringLiteral("完成，2 个文件名已缩短"),
                                           QStringLiteral("在 Windows 中显示为："), 2});
-    QCOMPARE(panel.centerWidget()->rowTone(0), FileListArea::Tone::Warning);
+    QCOMPARE(panel.list()->rowTone(0), FileListArea::Tone::Warning);
     panel.onTotalDone(QString());
     QCOMPARE(takeMessages().size(), 1);
 }
@@ -185,10 +185,10 @@ void TestIsoPanel::cancelDuringTheFirstOfTwo()
     note.close();
     IsoPage panel(nullptr);
     panel.show();
-    panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
+    panel.list()->settings()->exportWidget()->setPath(out);
     panel.onDragAndDrop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
 
-    SubmitBtn *submit = panel.centerWidget()->paramWidget()->submitButton();
+    StartButton *submit = panel.list()->settings()->submitButton();
     QTest::mouseClick(submit, Qt::LeftButton);
     QVERIFY(panel.isBusy());
     bool answered = false;
@@ -200,8 +200,8 @@ void TestIsoPanel::cancelDuringTheFirstOfTwo()
     QVERIFY(answered);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 5000);
     const QString cancelled = QCoreApplication::translate("Velmora", "已取消");
-    QCOMPARE(panel.centerWidget()->rowStatus(0), cancelled);
-    QCOMPARE(panel.centerWidget()->rowStatus(1), cancelled);
+    QCOMPARE(panel.list()->rowStatus(0), cancelled);
+    QCOMPARE(panel.list()->rowStatus(1), cancelled);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -217,10 +217,10 @@ void TestIsoPanel::cancelAnsweredAfterTheEnd()
     f.close();
     IsoPage panel(nullptr);
     panel.show();
-    panel.centerWidget()->paramWidget()->exportWidget()->setPath(out);
+    panel.list()->settings()->exportWidget()->setPath(out);
     panel.onDragAndDrop({QUrl::fromLocalFile(folder)});
 
-    SubmitBtn *submit = panel.centerWidget()->paramWidget()->submitButton();
+    StartButton *submit = panel.list()->settings()->submitButton();
     QTest::mouseClick(submit, Qt::LeftButton);
     QVERIFY(panel.isBusy());
     QElapsedTimer sinceEnd;
@@ -243,7 +243,7 @@ void TestIsoPanel::cancelAnsweredAfterTheEnd()
     QTest::mouseClick(submit, Qt::LeftButton);
     QVERIFY(answered);
     QVERIFY(!panel.isBusy());
-    QCOMPARE(panel.centerWidget()->rowStatus(0), QCoreApplication::translate("Velmora", "ISO制作完成！"));
+    QCOMPARE(panel.list()->rowStatus(0), QCoreApplication::translate("Velmora", "ISO制作完成！"));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/small.iso")));
 }
 

@@ -139,7 +139,7 @@ void TestSignIn::qrCodeIsDrawn()
                           {{QStringLiteral("data"), QJsonObject{{QStringLiteral("qrCode"), payload}}}});
     SignInDialog dialog(nullptr);
     dialog.pollTimer()->stop();
-    dialog.refreshErCode();
+    dialog.refreshQrCode();
     QTRY_VERIFY(!dialog.qrLabel()->pixmap(Qt::ReturnByValue).isNull());
     const QPixmap shown = dialog.qrLabel()->pixmap(Qt::ReturnByValue);
     // Version 2 is 25 modules wide: 150 x 150 pixels, every module a 6 x 6 square.
@@ -156,7 +156,7 @@ void TestSignIn::qrCodeIsDrawn()
     FakeService::Answer silent;
     silent.refuse = true;
     m_service->answer(QStringLiteral("/user/user/getgongzhongqrcode.html"), silent);
-    dialog.refreshErCode();
+    dialog.refreshQrCode();
     QTRY_COMPARE(dialog.qrLabel()->text(), QStringLiteral("服务暂不可用"));
     QVERIFY(dialog.qrLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
@@ -203,9 +203,9 @@ void TestSignIn::qrSignInShowsUserThenSignOut()
     auto *dialog = bar->findChild<SignInDialog *>();
     QVERIFY(dialog);
     QPointer<SignInDialog> guard(dialog);
-    dialog->gongZhongQrCodeLogin(); // not yet scanned
+    dialog->pollQrSignIn(); // not yet scanned
     QVERIFY(!guard.isNull());
-    dialog->gongZhongQrCodeLogin(); // scanned and confirmed
+    dialog->pollQrSignIn(); // scanned and confirmed
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(bar->loginButton()->text(), QStringLiteral("小明"));
     QCOMPARE(bar->loginButton()->iconSize(), QSize(30, 30));
@@ -256,7 +256,7 @@ void TestSignIn::avatarPictureKeptInBounds()
     }
     QBuffer probe(&png);
     QCOMPARE(QImageReader(&probe).size(), QSize(20000, 20000)); // a header Qt believes
-    const QString fallback = QStringLiteral(":/icons/icons/defalut_title_head_img.png");
+    const QString fallback = QStringLiteral(":/icons/icons/default_avatar_small.png");
     const QImage refused = roundUserPicture(QString::fromLatin1(png.toBase64()), 60, fallback).toImage();
     QCOMPARE(refused, QPixmap(fallback).toImage());
 

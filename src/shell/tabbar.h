@@ -7,11 +7,11 @@
 enum class Tab { VideoDvd, AudioCd, DataDisc, Iso, Erase };
 
 // A tab button: selects on mouse-down, not on click.
-class ToolBtn : public QToolButton
+class TabButton : public QToolButton
 {
     Q_OBJECT
 public:
-    ToolBtn(Tab tab, const QString &pressedIcon, const QString &normalIcon, const QString &text,
+    TabButton(Tab tab, const QString &pressedIcon, const QString &normalIcon, const QString &text,
             QWidget *parent);
 
     Tab tab() const { return m_tab; }
@@ -25,7 +25,7 @@ public:
     bool hasRunningMark() const { return m_marked; }
 
 signals:
-    void chosen(ToolBtn *button);
+    void chosen(TabButton *button);
     void reopenRequested();
 
 public slots:
@@ -34,8 +34,6 @@ public slots:
     void press();
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -46,26 +44,26 @@ private:
     QString m_pressedIcon;
 };
 
-class ToolBar : public QWidget
+class TabBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ToolBar(QWidget *parent);
+    explicit TabBar(QWidget *parent);
 
-    ToolBtn *button(Tab tab) const { return m_buttons.value(int(tab)); }
+    TabButton *button(Tab tab) const { return m_buttons.value(int(tab)); }
     // The buttons as the bar shows them, left to right.
-    const QList<ToolBtn *> &selectable() const { return m_selectable; }
+    const QList<TabButton *> &selectable() const { return m_selectable; }
 
 signals:
-    void tabChosen(ToolBtn *button);
+    void tabChosen(TabButton *button);
 
 public slots:
-    void select(ToolBtn *button);
+    void select(TabButton *button);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QList<ToolBtn *> m_buttons;
-    QList<ToolBtn *> m_selectable;
+    QList<TabButton *> m_buttons;
+    QList<TabButton *> m_selectable;
 };

@@ -7,20 +7,19 @@ class QGridLayout;
 class QStyledItemDelegate;
 class QVBoxLayout;
 
-class ParamLabel : public QLabel
+class SettingLabel : public QLabel
 {
     Q_OBJECT
 public:
-    explicit ParamLabel(QWidget *parent);
+    explicit SettingLabel(QWidget *parent);
 };
 
-// The large start button of a settings column; orange unless light.
-class SubmitBtn : public QPushButton
+// The large start button under a settings column.
+class StartButton : public QPushButton
 {
     Q_OBJECT
 public:
-    // iconPath is accepted for the callers' sake and deliberately not shown.
-    SubmitBtn(const QString &iconPath, const QString &text, bool light, QWidget *parent);
+    StartButton(const QString &text, QWidget *parent);
 };
 
 class SettingCombo : public QComboBox
@@ -40,7 +39,7 @@ private:
 class SettingsColumnFrame
 {
 public:
-    SettingsColumnFrame(QWidget *owner, SubmitBtn *submit);
+    SettingsColumnFrame(QWidget *owner, StartButton *submit);
 
     // Row r: caption in column 0, control across columns 1..3.
     void addRow(int row, const QString &caption, QWidget *control);

@@ -1,4 +1,5 @@
-#include "widgets/contactus.h"
+#include "widgets/contactdialog.h"
+#include "app/translate.h"
 
 #include "widgets/styledpaint.h"
 #include "ui/metrics.h"
@@ -10,26 +11,25 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QCoreApplication>
 
-CloseBtn::CloseBtn(const QString &hoverIcon, const QString &normalIcon, QWidget *parent)
+DialogCloseButton::DialogCloseButton(const QString &hoverIcon, const QString &normalIcon, QWidget *parent)
     : QPushButton(parent), m_hoverIcon(hoverIcon), m_normalIcon(normalIcon)
 {
 }
 
-void CloseBtn::enterEvent(QEvent *event)
+void DialogCloseButton::enterEvent(QEvent *event)
 {
     setIcon(QIcon(m_hoverIcon));
     QPushButton::enterEvent(event);
 }
 
-void CloseBtn::leaveEvent(QEvent *event)
+void DialogCloseButton::leaveEvent(QEvent *event)
 {
     setIcon(QIcon(m_normalIcon));
     QPushButton::leaveEvent(event);
 }
 
-ContactUS::ContactUS(QWidget *parent)
+ContactDialog::ContactDialog(QWidget *parent)
     : QDialog(parent), m_width(contactDialogSize().width()),
       m_height(contactDialogSize().height()), m_drag(0, m_width - 50, 0, 45)
 {
@@ -37,49 +37,43 @@ ContactUS::ContactUS(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("ContactUS{background-color:white;border:1px solid #55585C;}"));
 
     auto *header = new QWidget(this);
-    header->setStyleSheet(QStringLiteral("QWidget{background-color:white;}"));
+    header->setObjectName(QStringLiteral("dialogHeader"));
     header->setFixedHeight(contactHeaderSize().height());
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(10, 0, 0, 2);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/logindialoglabel.png")),
-                                    QCoreApplication::translate("Velmora", "联系客服"), header);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/dialog_caption.png")),
+                                    Velmora::tr("联系客服"), header);
     caption->setFixedHeight(contactHeaderSize().height());
-    caption->setStyleSheet(QStringLiteral("QPushButton{border:0px;color:#484848;}"));
+    caption->setProperty("look", QStringLiteral("caption"));
     caption->setFont(textFont);
-    auto *close = new CloseBtn(QStringLiteral(":/icons/icons/close_white.png"),
+    auto *close = new DialogCloseButton(QStringLiteral(":/icons/icons/close_white.png"),
                                QStringLiteral(":/icons/icons/close_dialog.png"), header);
     close->setFixedSize(closeButtonSize());
     close->setObjectName(QStringLiteral("closeButton"));
     close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral(
-        "QPushButton{border:0px;border-radius: none; background-color:none;}"
-        "QPushButton:hover{background-color:#CB3B3B;}"));
-    connect(close, &QPushButton::clicked, this, &ContactUS::onClose);
+    close->setProperty("look", QStringLiteral("windowButton"));
+    connect(close, &QPushButton::clicked, this, &ContactDialog::onClose);
     headerLayout->addWidget(caption);
     headerLayout->addStretch(2);
     headerLayout->addWidget(close);
 
     auto *noticeRow = new QWidget(this);
-    noticeRow->setObjectName(QStringLiteral("headerWidget"));
     auto *noticeLayout = new QHBoxLayout(noticeRow);
     noticeLayout->setAlignment(Qt::AlignHCenter);
     noticeLayout->setSpacing(0);
     noticeLayout->setContentsMargins(0, 30, 0, 10);
-    auto *notice = new QLabel(QCoreApplication::translate("Velmora", "请您关注公众号联系客服即可"), noticeRow);
-    notice->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
+    auto *notice = new QLabel(Velmora::tr("请您关注公众号联系客服即可"), noticeRow);
+    notice->setObjectName(QStringLiteral("contactNotice"));
     notice->setFont(largeTextFont);
     noticeLayout->addWidget(notice);
 
     auto *pictureRow = new QWidget(this);
     auto *pictureRowLayout = new QHBoxLayout(pictureRow);
     m_centerWidget = new QWidget(pictureRow);
-    m_centerWidget->setObjectName(QStringLiteral("centerWidget"));
-    m_centerWidget->setStyleSheet(QStringLiteral("QWidget#centerWidget{border:0px;}"));
     pictureRowLayout->addWidget(m_centerWidget, 0, Qt::AlignCenter);
     m_centerLayout = new QVBoxLayout(m_centerWidget);
     m_centerLayout->setSpacing(0);
@@ -102,27 +96,27 @@ ContactUS::ContactUS(QWidget *parent)
     layout->setContentsMargins(1, 1, 1, contactFooterSize().height());
 }
 
-bool ContactUS::inDragStrip(const QPoint &pos) const
+bool ContactDialog::inDragStrip(const QPoint &pos) const
 {
     return m_drag.contains(pos);
 }
 
-void ContactUS::onClose()
+void ContactDialog::onClose()
 {
     close();
 }
 
-void ContactUS::mousePressEvent(QMouseEvent *event)
+void ContactDialog::mousePressEvent(QMouseEvent *event)
 {
     m_drag.press(event->pos());
 }
 
-void ContactUS::mouseMoveEvent(QMouseEvent *event)
+void ContactDialog::mouseMoveEvent(QMouseEvent *event)
 {
     m_drag.move(this, event->globalPos());
 }
 
-void ContactUS::mouseReleaseEvent(QMouseEvent *)
+void ContactDialog::mouseReleaseEvent(QMouseEvent *)
 {
     m_drag.release();
 }

@@ -8,11 +8,11 @@ class QLabel;
 class QVBoxLayout;
 
 // A button that swaps its icon while the mouse is over it.
-class CloseBtn : public QPushButton
+class DialogCloseButton : public QPushButton
 {
     Q_OBJECT
 public:
-    CloseBtn(const QString &hoverIcon, const QString &normalIcon, QWidget *parent);
+    DialogCloseButton(const QString &hoverIcon, const QString &normalIcon, QWidget *parent);
 
 protected:
     void enterEvent(QEvent *event) override;
@@ -24,11 +24,11 @@ private:
 };
 
 // Frameless, application-modal dialog with the support QR code; deletes itself on close.
-class ContactUS : public QDialog
+class ContactDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ContactUS(QWidget *parent);
+    explicit ContactDialog(QWidget *parent);
 
     QLabel *pictureLabel() const { return m_picture; }
     // True where a press starts a drag (strictly inside the header strip).

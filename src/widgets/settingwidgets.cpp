@@ -1,0 +1,108 @@
+#include "widgets/settingwidgets.h"
+#include "app/translate.h"
+
+#include "ui/metrics.h"
+#include "ui/style.h"
+
+#include <QAbstractItemView>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+SettingLabel::SettingLabel(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFont(textFont);
+}
+
+StartButton::StartButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    QFont font(largeTextFont);
+    font.setWeight(63);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+    setFont(font);
+    setFixedHeight(submitButtonSize().height());
+    setCursor(Qt::PointingHandCursor);
+}
+
+SettingCombo::SettingCombo(QWidget *parent)
+    : QComboBox(parent), m_delegate(new QStyledItemDelegate())
+{
+    // Without a styled delegate the drop-down list ignores the style sheet's item height.
+    setItemDelegate(m_delegate);
+    setFont(textFont);
+    setFixedHeight(comboBoxSize().height());
+    // The column decides the width; a long entry is cut short rather than widening it.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
+    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+    style::markCompact(this);
+}
+
+SettingCombo::~SettingCombo()
+{
+    // The view keeps a raw pointer to the delegate; detach it before deleting.
+    // (QComboBox::setItemDelegate would delete the old one itself.)
+    view()->setItemDelegate(nullptr);
+    delete m_delegate;
+}
+
+
+SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, StartButton *submit)
+    : m_grid(nullptr), m_frameLayout(nullptr), m_gridWidget(new QWidget(owner))
+{
+    m_grid = new QGridLayout(m_gridWidget);
+    m_grid->setSpacing(settingsSpacingSize().height());
+    m_grid->setContentsMargins(10, 10, 10, 10);
+    m_grid->setColumnStretch(0, 2);
+    m_grid->setColumnStretch(1, 4);
+
+    auto *header = new QWidget(owner);
+    header->setFixedHeight(settingsHeaderSize().height());
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setSpacing(0);
+    headerLayout->setContentsMargins(10, 5, 0, 0);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/setting.png")),
+                                    Velmora::tr("设置"), header);
+    caption->setProperty("look", QStringLiteral("caption"));
+    caption->setFont(textFont);
+    headerLayout->addWidget(caption);
+    headerLayout->addStretch(1);
+
+    auto *frame = new QWidget(owner);
+    frame->setObjectName(QStringLiteral("settingsFrame"));
+    m_frameLayout = new QVBoxLayout(frame);
+    m_frameLayout->setSpacing(0);
+    m_frameLayout->setContentsMargins(0, 0, 0, 20);
+    m_frameLayout->addWidget(header);
+    m_frameLayout->addWidget(m_gridWidget);
+    m_frameLayout->addStretch(1);
+
+    auto *layout = new QVBoxLayout(owner);
+    layout->setSpacing(10);
+    layout->setContentsMargins(5, 0, 0, 0);
+    layout->addWidget(frame);
+    layout->addWidget(submit);
+}
+
+void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *control)
+{
+    auto *label = new SettingLabel(m_gridWidget);
+    label->setText(caption);
+    m_grid->addWidget(label, row, 0, 1, 1);
+    m_grid->addWidget(control, row, 1, 1, 3);
+}
+
+void SettingsColumnFrame::addFrameRow(QWidget *widget)
+{
+    if (m_rowsAtBottom)
+        m_frameLayout->addWidget(widget);
+    else // keep the trailing stretch last
+        m_frameLayout->insertWidget(m_frameLayout->count() - 1, widget);
+}
+
+void SettingsColumnFrame::placeRowsAtBottom()
+{
+    m_rowsAtBottom = true; // the stretch after the grid now sits above the panel rows
+}
