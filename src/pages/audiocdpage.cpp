@@ -22,7 +22,7 @@ AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
 {
     m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
-    m_device = new DriveCombo(this);
+    m_driveCombo = new DriveCombo(this);
     m_pause = new SettingCombo(this);
     m_pause->addItem(Velmora::tr("无间隔"), 0);
     m_pause->addItem(Velmora::tr("2秒"), capacity::kAudioPauseSectors);
@@ -33,7 +33,7 @@ AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
     m_discName->setFixedHeight(comboBoxSize().height());
     m_discName->setProperty("look", QStringLiteral("field"));
     m_discName->setToolTip(Velmora::tr("播放机上显示的光盘名称（CD-TEXT）"));
-    frame.addRow(0, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(0, Velmora::tr("目标设备："), m_driveCombo->box());
     frame.addRow(1, Velmora::tr("曲间间隔："), m_pause);
     frame.addRow(2, Velmora::tr("光盘名称："), m_discName);
 }
@@ -56,13 +56,13 @@ AudioCdList::AudioCdList(QWidget *parent)
 }
 
 AudioCdPage::AudioCdPage(QWidget *parent)
-    : MediaBurnPanel(&audioBurnFormats, MediaNeed::Audio, parent), m_list(new AudioCdList(this))
+    : MediaPage(&audioBurnFormats, MediaNeed::Audio, parent), m_list(new AudioCdList(this))
 {
     setUp(m_list);
     AudioCdSettings *param = m_list->settings();
     connect(param->submitButton(), &QPushButton::clicked, this, &AudioCdPage::burn);
     // The pause changes what the disc must hold.
-    connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::listChanged);
+    connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaPage::listChanged);
     connect(param->discNameEdit(), &QLineEdit::textEdited, this, [this] { m_discNameTyped = true; });
 }
 
@@ -104,7 +104,7 @@ QString commonValue(const QStringList &values)
 
 DriveCombo *AudioCdPage::targetDrives() const
 {
-    return m_list->settings()->deviceCombo();
+    return m_list->settings()->driveCombo();
 }
 
 void AudioCdPage::startJob(const DriveEntry &drive)

@@ -1,6 +1,6 @@
 #pragma once
 #include "widgets/filelistarea.h"
-#include "widgets/mediaburnpanel.h"
+#include "widgets/mediapage.h"
 
 #include <QHash>
 
@@ -17,7 +17,7 @@ class AudioCdSettings : public QWidget
 public:
     explicit AudioCdSettings(QWidget *parent);
 
-    DriveCombo *deviceCombo() const { return m_device; }
+    DriveCombo *driveCombo() const { return m_driveCombo; }
     StartButton *submitButton() const { return m_submit; }
     SettingCombo *pauseCombo() const { return m_pause; }
     QLineEdit *discNameEdit() const { return m_discName; }
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    DriveCombo *m_device;
+    DriveCombo *m_driveCombo;
     SettingCombo *m_pause;
     QLineEdit *m_discName;
     StartButton *m_submit;
@@ -43,7 +43,7 @@ public:
 };
 
 // The audio CD tab: every listed file becomes one track of an audio CD job.
-class AudioCdPage : public MediaBurnPanel
+class AudioCdPage : public MediaPage
 {
     Q_OBJECT
 public:

@@ -35,7 +35,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
 {
     m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
-    m_device = new DriveCombo(this);
+    m_driveCombo = new DriveCombo(this);
     m_fileSystem = new SettingCombo(this);
     m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
     m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
@@ -53,7 +53,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_hidden = new QCheckBox(Velmora::tr("包含隐藏文件"), this);
     m_hidden->setChecked(true);
     m_hidden->setFont(textFont);
-    frame.addRow(0, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(0, Velmora::tr("目标设备："), m_driveCombo->box());
     frame.addRow(1, Velmora::tr("文件系统："), m_fileSystem);
     frame.addRow(2, Velmora::tr("光盘名称："), m_label);
     frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
@@ -84,7 +84,7 @@ DataDiscList::DataDiscList(QWidget *parent)
 }
 
 DataDiscPage::DataDiscPage(QWidget *parent)
-    : ListPanel(parent), m_list(new DataDiscList(this)), m_bar(new ListActionBar(this)),
+    : ListPage(parent), m_list(new DataDiscList(this)), m_bar(new ListActionBar(this)),
       m_progress(new ProgressDialog(this))
 {
     setAcceptDrops(true);
@@ -98,7 +98,7 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     connect(param->submitButton(), &QPushButton::clicked, this, &DataDiscPage::burn);
     connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });
     connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
-    connect(param->deviceCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
+    connect(param->driveCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
     m_list->capacityBar()->show();
     askMedium();
 }
@@ -181,7 +181,7 @@ void DataDiscPage::countBytes()
 
 void DataDiscPage::askMedium()
 {
-    const DriveRef drive = m_list->settings()->deviceCombo()->selectedDrive();
+    const DriveRef drive = m_list->settings()->driveCombo()->selectedDrive();
     const QString id = drive.id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
@@ -189,7 +189,7 @@ void DataDiscPage::askMedium()
     if (id.isEmpty() || isBusy())
         return;
     DriveModel::current()->queryMedium(drive, this, [this, id](const MediumInfo &medium) {
-        if (m_list->settings()->deviceCombo()->selectedDrive().id != id)
+        if (m_list->settings()->driveCombo()->selectedDrive().id != id)
             return;
         m_medium = medium;
         updateRoom();
@@ -248,7 +248,7 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
         return;
     // The drive chosen now is the one burnt to, whatever the list shows by the time
     // the drive has answered.
-    const DriveEntry drive = m_list->settings()->deviceCombo()->selectedDrive();
+    const DriveEntry drive = m_list->settings()->driveCombo()->selectedDrive();
     if (!drive.valid()) {
         showMessage(Velmora::tr("请选择目标设备！"));
         return;

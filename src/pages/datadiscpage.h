@@ -1,7 +1,7 @@
 #pragma once
 #include "drive/drivemodel.h"
 #include "widgets/filelistarea.h"
-#include "widgets/listpanel.h"
+#include "widgets/listpage.h"
 
 #include <QList>
 #include <QUrl>
@@ -23,7 +23,7 @@ class DataDiscSettings : public QWidget
 public:
     explicit DataDiscSettings(QWidget *parent);
 
-    DriveCombo *deviceCombo() const { return m_device; }
+    DriveCombo *driveCombo() const { return m_driveCombo; }
     SettingCombo *fileSystemCombo() const { return m_fileSystem; }
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    DriveCombo *m_device;
+    DriveCombo *m_driveCombo;
     SettingCombo *m_fileSystem;
     QLineEdit *m_label;
     QCheckBox *m_verify;
@@ -54,7 +54,7 @@ public:
 
 // The data disc tab: files and folders burnt as they are (made into the disc's file
 // system while the drive writes), or an existing image; the disc checked after.
-class DataDiscPage : public ListPanel
+class DataDiscPage : public ListPage
 {
     Q_OBJECT
 public:

@@ -26,14 +26,14 @@ EraseSettings::EraseSettings(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(1, 4);
     auto *driveLabel = new SettingLabel(gridWidget);
     driveLabel->setText(Velmora::tr("目标设备："));
-    m_drives = new DriveCombo(gridWidget);
+    m_driveCombo = new DriveCombo(gridWidget);
     auto *typeLabel = new SettingLabel(gridWidget);
     typeLabel->setText(Velmora::tr("擦除类型："));
     m_eraseType = new SettingCombo(gridWidget);
     m_eraseType->addItem(Velmora::tr("快速擦除可读写磁盘"), QVariant());
     m_eraseType->addItem(Velmora::tr("擦除可读写磁盘"), QVariant());
     grid->addWidget(driveLabel, 0, 0, 1, 1);
-    grid->addWidget(m_drives->box(), 0, 1, 1, 3);
+    grid->addWidget(m_driveCombo->box(), 0, 1, 1, 3);
     grid->addWidget(typeLabel, 1, 0, 1, 1);
     grid->addWidget(m_eraseType, 1, 1, 1, 3);
 

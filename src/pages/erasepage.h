@@ -14,7 +14,7 @@ class EraseSettings : public QWidget
 public:
     explicit EraseSettings(QWidget *parent);
 
-    DriveCombo *driveCombo() const { return m_drives; }
+    DriveCombo *driveCombo() const { return m_driveCombo; }
     SettingCombo *eraseTypeCombo() const { return m_eraseType; }
     StartButton *submitButton() const { return m_submit; }
 
@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    DriveCombo *m_drives;
+    DriveCombo *m_driveCombo;
     SettingCombo *m_eraseType;
     StartButton *m_submit;
 };

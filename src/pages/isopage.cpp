@@ -79,7 +79,7 @@ IsoList::IsoList(QWidget *parent)
 }
 
 IsoPage::IsoPage(QWidget *parent)
-    : ListPanel(parent), m_bar(new ListActionBar(this)), m_list(new IsoList(this))
+    : ListPage(parent), m_bar(new ListActionBar(this)), m_list(new IsoList(this))
 {
     setListArea(m_list);
     m_bar->addFileButton()->hide();
@@ -184,7 +184,7 @@ void IsoPage::onItemEnded(int i, const jobs::ItemResult &result)
     if (!jobs::succeeded(result.status))
         return;
     if (QWidget *cell = m_list->table()->cellWidget(i, 4))
-        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
+        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openFolderButton")))
             button->setIcon(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
 }
 

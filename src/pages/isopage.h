@@ -1,6 +1,6 @@
 #pragma once
 #include "widgets/filelistarea.h"
-#include "widgets/listpanel.h"
+#include "widgets/listpage.h"
 
 #include <QList>
 #include <QUrl>
@@ -47,7 +47,7 @@ public:
 };
 
 // The ISO tab: one ISO image per listed folder, made by an ISO job.
-class IsoPage : public ListPanel
+class IsoPage : public ListPage
 {
     Q_OBJECT
 public:

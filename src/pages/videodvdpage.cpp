@@ -20,12 +20,12 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     m_standard = new SettingCombo(this);
     m_standard->addItem(QStringLiteral("NTSC"), int(jobs::TvStandard::Ntsc));
     m_standard->addItem(QStringLiteral("PAL"), int(jobs::TvStandard::Pal));
-    m_device = new DriveCombo(this);
+    m_driveCombo = new DriveCombo(this);
     m_aspect = new SettingCombo(this);
     m_aspect->addItem(QStringLiteral("4:3"), int(jobs::FrameAspect::Standard));
     m_aspect->addItem(QStringLiteral("16:9"), int(jobs::FrameAspect::Wide));
     frame.addRow(0, Velmora::tr("视频类型："), m_standard);
-    frame.addRow(1, Velmora::tr("目标设备："), m_device->box());
+    frame.addRow(1, Velmora::tr("目标设备："), m_driveCombo->box());
     frame.addRow(2, Velmora::tr("宽高比："), m_aspect);
 }
 
@@ -42,7 +42,7 @@ VideoDvdList::VideoDvdList(QWidget *parent)
 }
 
 VideoDvdPage::VideoDvdPage(QWidget *parent)
-    : MediaBurnPanel(&videoBurnFormats, MediaNeed::Video, parent), m_list(new VideoDvdList(this))
+    : MediaPage(&videoBurnFormats, MediaNeed::Video, parent), m_list(new VideoDvdList(this))
 {
     setUp(m_list);
     connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
@@ -50,7 +50,7 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
 
 DriveCombo *VideoDvdPage::targetDrives() const
 {
-    return m_list->settings()->deviceCombo();
+    return m_list->settings()->driveCombo();
 }
 
 void VideoDvdPage::startJob(const DriveEntry &drive)

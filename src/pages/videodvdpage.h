@@ -1,6 +1,6 @@
 #pragma once
 #include "widgets/filelistarea.h"
-#include "widgets/mediaburnpanel.h"
+#include "widgets/mediapage.h"
 
 class DriveCombo;
 class SettingCombo;
@@ -14,7 +14,7 @@ public:
     explicit VideoDvdSettings(QWidget *parent);
 
     SettingCombo *standardCombo() const { return m_standard; }
-    DriveCombo *deviceCombo() const { return m_device; }
+    DriveCombo *driveCombo() const { return m_driveCombo; }
     SettingCombo *aspectCombo() const { return m_aspect; }
     StartButton *submitButton() const { return m_submit; }
 
@@ -23,7 +23,7 @@ protected:
 
 private:
     SettingCombo *m_standard;
-    DriveCombo *m_device;
+    DriveCombo *m_driveCombo;
     SettingCombo *m_aspect;
     StartButton *m_submit;
 };
@@ -37,7 +37,7 @@ public:
 };
 
 // The video DVD tab.
-class VideoDvdPage : public MediaBurnPanel
+class VideoDvdPage : public MediaPage
 {
     Q_OBJECT
 public:

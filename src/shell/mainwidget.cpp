@@ -116,7 +116,7 @@ QWidget *MainWidget::page(Tab tab) const
     return nullptr;
 }
 
-QWidget *MainWidget::currentPanel() const
+QWidget *MainWidget::currentPage() const
 {
     return m_pages->currentWidget();
 }

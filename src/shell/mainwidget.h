@@ -23,12 +23,12 @@ public:
 
     TitleBar *titleBar() const { return m_titleBar; }
     TabBar *tabBar() const { return m_tabBar; }
-    VideoDvdPage *dvdPanel() const { return m_dvd; }
-    AudioCdPage *audioPanel() const { return m_audio; }
-    IsoPage *isoPanel() const { return m_iso; }
-    ErasePage *erasePanel() const { return m_erase; }
-    DataDiscPage *dataPanel() const { return m_data; }
-    QWidget *currentPanel() const;
+    VideoDvdPage *videoDvdPage() const { return m_dvd; }
+    AudioCdPage *audioCdPage() const { return m_audio; }
+    IsoPage *isoPage() const { return m_iso; }
+    ErasePage *erasePage() const { return m_erase; }
+    DataDiscPage *dataDiscPage() const { return m_data; }
+    QWidget *currentPage() const;
     // The page of a tab.
     QWidget *page(Tab tab) const;
     // True where a press arms a window drag (strictly inside the top strip, clear of

@@ -137,11 +137,11 @@ FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail det
     actionLayout->addStretch(1);
     if (withOpenDir) {
         buttons.openDir = rowButton(QStringLiteral(":/icons/icons/open_folder_off.png"),
-                                    QStringLiteral("openDirBtn"), Velmora::tr("打开文件夹"),
+                                    QStringLiteral("openFolderButton"), Velmora::tr("打开文件夹"),
                                     actionCell);
         actionLayout->addWidget(buttons.openDir);
     }
-    buttons.del = rowButton(QStringLiteral(":/icons/icons/remove_row.png"), QStringLiteral("delBtn"),
+    buttons.del = rowButton(QStringLiteral(":/icons/icons/remove_row.png"), QStringLiteral("removeButton"),
                             Velmora::tr("移除文件"), actionCell);
     actionLayout->addWidget(buttons.del);
     actionLayout->addStretch(1);
@@ -275,9 +275,9 @@ QPushButton *FileListArea::addOpenDirButton(int row)
     QWidget *cell = m_table->cellWidget(row, 4);
     if (!cell)
         return nullptr;
-    if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openDirBtn")))
+    if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openFolderButton")))
         return existing;
-    auto *button = rowButton(QStringLiteral(":/icons/icons/open_folder.png"), QStringLiteral("openDirBtn"),
+    auto *button = rowButton(QStringLiteral(":/icons/icons/open_folder.png"), QStringLiteral("openFolderButton"),
                              Velmora::tr("打开文件夹"), cell);
     auto *layout = static_cast<QHBoxLayout *>(cell->layout());
     layout->insertWidget(1, button);

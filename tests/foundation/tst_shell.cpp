@@ -92,10 +92,10 @@ void TestShell::windowSizeFollowsLayout()
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window.titleBar()->loginButton()->text(), QStringLiteral("登录"));
     // Exactly the video page is visible at first.
-    QVERIFY(window.dvdPanel()->isVisible());
-    QVERIFY(!window.audioPanel()->isVisible());
-    QVERIFY(!window.isoPanel()->isVisible());
-    QVERIFY(!window.erasePanel()->isVisible());
+    QVERIFY(window.videoDvdPage()->isVisible());
+    QVERIFY(!window.audioCdPage()->isVisible());
+    QVERIFY(!window.isoPage()->isVisible());
+    QVERIFY(!window.erasePage()->isVisible());
 }
 
 void TestShell::tabsSwitchOnPress()
@@ -107,12 +107,12 @@ void TestShell::tabsSwitchOnPress()
     TabBar *bar = window.tabBar();
 
     struct Step { Tab button; QWidget *panel; };
-    const Step steps[] = {{Tab::AudioCd, window.audioPanel()}, {Tab::Iso, window.isoPanel()}, {Tab::Erase, window.erasePanel()},
-                          {Tab::DataDisc, window.dataPanel()}, {Tab::VideoDvd, window.dvdPanel()}};
+    const Step steps[] = {{Tab::AudioCd, window.audioCdPage()}, {Tab::Iso, window.isoPage()}, {Tab::Erase, window.erasePage()},
+                          {Tab::DataDisc, window.dataDiscPage()}, {Tab::VideoDvd, window.videoDvdPage()}};
     for (const Step &step : steps) {
         // Only the press: the page must already have changed before any release.
         QTest::mousePress(bar->button(step.button), Qt::LeftButton);
-        QCOMPARE(window.currentPanel(), step.panel);
+        QCOMPARE(window.currentPage(), step.panel);
         QVERIFY(step.panel->isVisible());
         int selected = 0;
         for (TabButton *b : bar->selectable())
@@ -136,7 +136,7 @@ void TestShell::pressingSelectedTabDoesNothing()
     QSignalSpy spy(window.tabBar(), &TabBar::tabChosen);
     QTest::mousePress(window.tabBar()->button(Tab::VideoDvd), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dvdPanel()));
+    QCOMPARE(window.currentPage(), static_cast<QWidget *>(window.videoDvdPage()));
 }
 
 void TestShell::dataTabShowsDataPage()
@@ -147,11 +147,11 @@ void TestShell::dataTabShowsDataPage()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.switchTab(window.tabBar()->button(Tab::Iso));
     window.switchTab(window.tabBar()->button(Tab::DataDisc));
-    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.dataPanel()));
-    QVERIFY(window.dataPanel()->isVisible());
-    QVERIFY(!window.isoPanel()->isVisible());
+    QCOMPARE(window.currentPage(), static_cast<QWidget *>(window.dataDiscPage()));
+    QVERIFY(window.dataDiscPage()->isVisible());
+    QVERIFY(!window.isoPage()->isVisible());
     window.switchTab(nullptr);
-    QVERIFY(window.dataPanel()->isVisible());
+    QVERIFY(window.dataDiscPage()->isVisible());
 }
 
 void TestShell::dragStrip_data()
@@ -365,7 +365,7 @@ void TestShell::hiddenProgressMarksItsTab()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TabButton *audioTab = window.tabBar()->button(Tab::AudioCd);
     QTest::mouseClick(audioTab, Qt::LeftButton);
-    ProgressDialog *dialog = window.audioPanel()->progressDialog();
+    ProgressDialog *dialog = window.audioCdPage()->progressDialog();
     dialog->prepare();
     dialog->show();
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -406,16 +406,16 @@ void TestShell::pathsFromOutsideGoToTheirTabs()
     MainWidget window(nullptr);
     window.show();
     window.openPaths({song, clip, dir.filePath(QStringLiteral("相册")), notes, dir.filePath(QStringLiteral("gone.mp3"))});
-    QCOMPARE(window.audioPanel()->listArea()->paths(), QStringList{song});
-    QCOMPARE(window.dvdPanel()->listArea()->paths(), QStringList{clip});
-    QCOMPARE(window.isoPanel()->list()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
-    QCOMPARE(window.dataPanel()->list()->paths(), QStringList{notes});
-    QCOMPARE(window.currentPanel(), static_cast<QWidget *>(window.audioPanel()));
+    QCOMPARE(window.audioCdPage()->listArea()->paths(), QStringList{song});
+    QCOMPARE(window.videoDvdPage()->listArea()->paths(), QStringList{clip});
+    QCOMPARE(window.isoPage()->list()->paths(), QStringList{dir.filePath(QStringLiteral("相册"))});
+    QCOMPARE(window.dataDiscPage()->list()->paths(), QStringList{notes});
+    QCOMPARE(window.currentPage(), static_cast<QWidget *>(window.audioCdPage()));
     QVERIFY(window.tabBar()->button(Tab::AudioCd)->isSelected());
     // Each tab shows its list, not the empty drop zone, also a tab not on screen yet.
-    QVERIFY(window.audioPanel()->listArea()->dropZone()->isHidden());
-    QVERIFY(window.dvdPanel()->listArea()->dropZone()->isHidden());
-    QVERIFY(window.dataPanel()->list()->dropZone()->isHidden());
+    QVERIFY(window.audioCdPage()->listArea()->dropZone()->isHidden());
+    QVERIFY(window.videoDvdPage()->listArea()->dropZone()->isHidden());
+    QVERIFY(window.dataDiscPage()->list()->dropZone()->isHidden());
 }
 
 // A second start with files hands them to the running copy over the user's channel,

@@ -175,7 +175,7 @@ void TestWidgets::rowsAppendRemoveRenumber()
     QCOMPARE(area->table()->rowCount(), 4);
     QCOMPARE(area->paths(), (QStringList{a, b, c, a}));
     QCOMPARE(area->rowStatus(3), QStringLiteral("未开始"));
-    QVERIFY(area->table()->cellWidget(0, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn")) == nullptr);
+    QVERIFY(area->table()->cellWidget(0, 4)->findChild<QPushButton *>(QStringLiteral("openFolderButton")) == nullptr);
     QCoreApplication::processEvents();
 
     QVERIFY(area->removeRowOf(deletes[1])); // row 2 of 4
@@ -243,8 +243,8 @@ void TestWidgets::isoRowsCarryPathAndOpenButton()
     QDir().mkpath(folder);
     const auto buttons = area->appendRow(folder, FileListArea::Detail::FullPath, true);
     QVERIFY(buttons.openDir && buttons.del);
-    QCOMPARE(buttons.openDir->objectName(), QStringLiteral("openDirBtn"));
-    QCOMPARE(buttons.del->objectName(), QStringLiteral("delBtn"));
+    QCOMPARE(buttons.openDir->objectName(), QStringLiteral("openFolderButton"));
+    QCOMPARE(buttons.del->objectName(), QStringLiteral("removeButton"));
     QCOMPARE(area->table()->item(0, 1)->text(), QStringLiteral("我的 文件夹"));
     QCOMPARE(area->table()->item(0, 2)->text(), folder);
     QCOMPARE(area->table()->item(0, 2)->toolTip(), folder);

@@ -19,7 +19,7 @@
 #include <QtTest>
 
 // The erase tab as a user drives it: pick a drive, press "开始擦除", read the dialog.
-class TestErasePanel : public QObject
+class TestErasePage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -32,13 +32,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestErasePanel::initTestCase()
+void TestErasePage::initTestCase()
 {
     initVelmoraResources();
     applyLayout(ScreenLayout::NormalLow);
 }
 
-void TestErasePanel::placeholderAsksForDrive()
+void TestErasePage::placeholderAsksForDrive()
 {
     DriveFixture fixture;
     ErasePage panel(nullptr);
@@ -50,14 +50,14 @@ void TestErasePanel::placeholderAsksForDrive()
     QVERIFY(!panel.progressDialog()->isVisible());
 }
 
-void TestErasePanel::erasesVirtualDisc_data()
+void TestErasePage::erasesVirtualDisc_data()
 {
     addLanguageRows();
 }
 
 // In either language the drive chosen is the drive erased: the virtual recorder is known
 // by what it is, not by its label.
-void TestErasePanel::erasesVirtualDisc()
+void TestErasePage::erasesVirtualDisc()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
@@ -115,5 +115,5 @@ void TestErasePanel::erasesVirtualDisc()
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
 }
 
-QTEST_MAIN(TestErasePanel)
-#include "tst_erasepanel.moc"
+QTEST_MAIN(TestErasePage)
+#include "tst_erasepage.moc"

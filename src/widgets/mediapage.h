@@ -10,7 +10,7 @@
 class QThread;
 #include "drive/drivemodel.h"
 #include "media/mediaprobe.h"
-#include "widgets/listpanel.h"
+#include "widgets/listpage.h"
 
 class CapacityBar;
 class FileListArea;
@@ -27,11 +27,11 @@ struct Outcome;
 // What the video DVD and audio CD pages share: a file list filtered by suffix, fed by
 // the file dialog, a folder's own files and drag and drop; a busy flag that refuses list
 // changes while a job runs; the modal progress dialog and the outcome in every row.
-class MediaBurnPanel : public ListPanel
+class MediaPage : public ListPage
 {
     Q_OBJECT
 public:
-    ~MediaBurnPanel() override { *m_gone = true; }
+    ~MediaPage() override { *m_gone = true; }
     ListActionBar *operationBar() const { return m_bar; }
     FileListArea *listArea() const { return m_list; }
     ProgressDialog *progressDialog() const { return m_progress; }
@@ -60,7 +60,7 @@ public slots:
 
 protected:
     // formats: the accepted suffixes (lower case); need: the stream every file must have.
-    MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent);
+    MediaPage(const QStringList *formats, MediaNeed need, QWidget *parent);
     void setUp(FileListArea *list);
 
     // The page's drive list and its job, started once the disc is known to be blank.

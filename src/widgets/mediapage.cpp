@@ -1,4 +1,4 @@
-#include "widgets/mediaburnpanel.h"
+#include "widgets/mediapage.h"
 #include "app/translate.h"
 
 #include "jobs/jobrunner.h"
@@ -35,8 +35,8 @@
 #include <QVBoxLayout>
 #include <QCoreApplication>
 
-MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidget *parent)
-    : ListPanel(parent), m_formats(formats), m_bar(new ListActionBar(this)),
+MediaPage::MediaPage(const QStringList *formats, MediaNeed need, QWidget *parent)
+    : ListPage(parent), m_formats(formats), m_bar(new ListActionBar(this)),
       m_progress(new ProgressDialog(this)), m_need(need)
 {
     m_progress->hide();
@@ -46,35 +46,35 @@ MediaBurnPanel::MediaBurnPanel(const QStringList *formats, MediaNeed need, QWidg
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [gone] { *gone = true; });
 }
 
-void MediaBurnPanel::setUp(FileListArea *list)
+void MediaPage::setUp(FileListArea *list)
 {
     m_list = list;
     layOutWithBar(m_bar, list, [this] { emit listChanged(); });
-    connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaBurnPanel::addFile);
-    connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaBurnPanel::addDir);
-    connect(this, &MediaBurnPanel::listChanged, this, &MediaBurnPanel::updateRoom);
+    connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaPage::addFile);
+    connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaPage::addDir);
+    connect(this, &MediaPage::listChanged, this, &MediaPage::updateRoom);
     // The room on the disc: asked whenever another drive is chosen.
-    connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaBurnPanel::askMedium);
+    connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaPage::askMedium);
     m_list->capacityBar()->show();
     askMedium();
-    connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &MediaBurnPanel::addFile);
-    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaBurnPanel::onDragAndDrop);
+    connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &MediaPage::addFile);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaPage::onDragAndDrop);
 }
 
-void MediaBurnPanel::appendFileRow(const QString &path)
+void MediaPage::appendFileRow(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const QString &format : *m_formats) {
         if (format == suffix) {
             qCDebug(lcUi) << "suffix:" << suffix << ",fmtList:" << format;
             const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FileSize, false);
-            connect(buttons.del, &QPushButton::clicked, this, &MediaBurnPanel::deleteItem);
+            connect(buttons.del, &QPushButton::clicked, this, &MediaPage::deleteItem);
             return;
         }
     }
 }
 
-void MediaBurnPanel::addFile()
+void MediaPage::addFile()
 {
     if (refuseWhileBusy())
         return;
@@ -96,7 +96,7 @@ void MediaBurnPanel::addFile()
     dialog->deleteLater();
 }
 
-void MediaBurnPanel::addDir()
+void MediaPage::addDir()
 {
     if (refuseWhileBusy())
         return;
@@ -110,7 +110,7 @@ void MediaBurnPanel::addDir()
     probeNewRows();
 }
 
-void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
+void MediaPage::onDragAndDrop(const QList<QUrl> &urls)
 {
     qCDebug(lcUi) << "on drag and drop event";
     if (!m_list->dropZone()->isHidden())
@@ -134,7 +134,7 @@ void MediaBurnPanel::onDragAndDrop(const QList<QUrl> &urls)
     probeNewRows();
 }
 
-void MediaBurnPanel::probeNewRows()
+void MediaPage::probeNewRows()
 {
     QStringList paths;
     for (int row = 0; row < m_list->rowCount(); ++row) {
@@ -152,7 +152,7 @@ void MediaBurnPanel::probeNewRows()
     // The prober never touches the panel: the panel may be destroyed on its own thread
     // meanwhile. Answers go to the application, which hands them on while the panel is
     // there; a panel that goes stops the prober at the next file.
-    QPointer<MediaBurnPanel> guard(this);
+    QPointer<MediaPage> guard(this);
     const std::shared_ptr<std::atomic<bool>> gone = m_gone;
     QThread *probe = QThread::create([paths, guard, gone] {
         for (const QString &path : paths) {
@@ -178,7 +178,7 @@ void MediaBurnPanel::probeNewRows()
     probe->start();
 }
 
-void MediaBurnPanel::applyProbe(const QString &path, const MediaFacts &facts)
+void MediaPage::applyProbe(const QString &path, const MediaFacts &facts)
 {
     for (int row = 0; row < m_list->rowCount(); ++row) {
         if (m_list->rowDuration(row) != -2 || m_list->rowPath(row) != path)
@@ -192,7 +192,7 @@ void MediaBurnPanel::applyProbe(const QString &path, const MediaFacts &facts)
     emit listChanged();
 }
 
-QStringList MediaBurnPanel::jobFiles()
+QStringList MediaPage::jobFiles()
 {
     QStringList files;
     m_jobRows.clear();
@@ -205,14 +205,14 @@ QStringList MediaBurnPanel::jobFiles()
     return files;
 }
 
-void MediaBurnPanel::onItemEnded(int jobIndex, const jobs::ItemResult &result)
+void MediaPage::onItemEnded(int jobIndex, const jobs::ItemResult &result)
 {
     if (jobIndex < 0 || jobIndex >= m_jobRows.size())
         return;
     m_list->setRowOwnResult(m_jobRows.at(jobIndex), result.text, result.detail, FileListArea::toneFor(result.status));
 }
 
-void MediaBurnPanel::dragEnterEvent(QDragEnterEvent *event)
+void MediaPage::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return;
@@ -220,13 +220,13 @@ void MediaBurnPanel::dragEnterEvent(QDragEnterEvent *event)
         event->accept();
 }
 
-void MediaBurnPanel::dropEvent(QDropEvent *event)
+void MediaPage::dropEvent(QDropEvent *event)
 {
     qCDebug(lcUi) << "drop event";
     onDragAndDrop(event->mimeData()->urls());
 }
 
-bool MediaBurnPanel::readyToBurn(const DriveEntry &drive)
+bool MediaPage::readyToBurn(const DriveEntry &drive)
 {
     if (m_list->table()->rowCount() == 0) {
         showMessage(Velmora::tr("请添加要刻录的文件！"));
@@ -243,7 +243,7 @@ bool MediaBurnPanel::readyToBurn(const DriveEntry &drive)
     return !refuseWhileBusy();
 }
 
-void MediaBurnPanel::burn()
+void MediaPage::burn()
 {
     if (!readyToBurn(targetDrives()->selectedDrive()))
         return;
@@ -257,7 +257,7 @@ void MediaBurnPanel::burn()
     continueBurn();
 }
 
-void MediaBurnPanel::continueBurn()
+void MediaPage::continueBurn()
 {
     QStringList leftOut;
     for (int row = 0; row < m_list->rowCount(); ++row) {
@@ -299,12 +299,12 @@ void MediaBurnPanel::continueBurn()
     }, virtualTask());
 }
 
-VirtualTask MediaBurnPanel::virtualTask() const
+VirtualTask MediaPage::virtualTask() const
 {
     return m_need == MediaNeed::Audio ? VirtualTask::AudioCd : VirtualTask::VideoDvd;
 }
 
-void MediaBurnPanel::askMedium()
+void MediaPage::askMedium()
 {
     const DriveRef drive = targetDrives()->selectedDrive();
     const QString id = drive.id;
@@ -323,19 +323,19 @@ void MediaBurnPanel::askMedium()
     }, virtualTask());
 }
 
-void MediaBurnPanel::updateRoom()
+void MediaPage::updateRoom()
 {
     if (m_list)
         showRoom(m_list->capacityBar(), m_medium);
 }
 
-void MediaBurnPanel::onResultAt(const QString &folder, const QStringList &files)
+void MediaPage::onResultAt(const QString &folder, const QStringList &files)
 {
     m_resultFolder = folder;
     m_resultFiles = files;
 }
 
-void MediaBurnPanel::beginJob()
+void MediaPage::beginJob()
 {
     m_progress->prepare();
     m_reason.clear();
@@ -345,15 +345,15 @@ void MediaBurnPanel::beginJob()
     setBusy(true);
 }
 
-void MediaBurnPanel::onFailureReason(const QString &text)
+void MediaPage::onFailureReason(const QString &text)
 {
     m_reason = text;
 }
 
-void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
+void MediaPage::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
 {
-    connect(runner, &jobs::JobRunner::itemEnded, this, &MediaBurnPanel::onItemEnded);
-    connect(runner, &jobs::JobRunner::resultAt, this, &MediaBurnPanel::onResultAt);
+    connect(runner, &jobs::JobRunner::itemEnded, this, &MediaPage::onItemEnded);
+    connect(runner, &jobs::JobRunner::resultAt, this, &MediaPage::onResultAt);
     m_cutShort.clear();
     connect(runner, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &outcome) {
         if (!outcome.ok() && !outcome.reason().isEmpty())
@@ -380,12 +380,12 @@ void MediaBurnPanel::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
                                                       "仍要用转换出的部分刻录吗？").arg(names.join(QLatin1Char('\n'))), this)) {
             m_acceptShort += cut;
             // Again from the checks: the disc may have changed meanwhile.
-            QTimer::singleShot(0, this, &MediaBurnPanel::burn);
+            QTimer::singleShot(0, this, &MediaPage::burn);
         }
     }
 }
 
-void MediaBurnPanel::finishJob(const jobs::Outcome &outcome)
+void MediaPage::finishJob(const jobs::Outcome &outcome)
 {
     const QString &reason = outcome.text;
     const bool succeeded = outcome.ok();

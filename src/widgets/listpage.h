@@ -8,7 +8,7 @@ class ListActionBar;
 
 // A task page with a list: the busy flag that refuses list changes and new jobs while
 // a job runs, and the row removal and clearing every list page offers.
-class ListPanel : public QWidget
+class ListPage : public QWidget
 {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ public slots:
     void clearTable();
 
 protected:
-    explicit ListPanel(QWidget *parent);
+    explicit ListPage(QWidget *parent);
     void setListArea(FileListArea *area) { m_area = area; }
     // The page as the file pages lay it out: the button bar above the list, filling the
     // page; the bar's clear button empties the list, and clearing or removing rows calls

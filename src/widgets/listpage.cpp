@@ -1,4 +1,4 @@
-#include "widgets/listpanel.h"
+#include "widgets/listpage.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -18,21 +18,21 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 
-ListPanel::ListPanel(QWidget *parent) : QWidget(parent) {}
+ListPage::ListPage(QWidget *parent) : QWidget(parent) {}
 
-bool ListPanel::refuseWhileBusy()
+bool ListPage::refuseWhileBusy()
 {
     if (m_busy)
         showMessage(Velmora::tr("请等待程序执行完成！"));
     return m_busy;
 }
 
-void ListPanel::showMessage(const QString &text)
+void ListPage::showMessage(const QString &text)
 {
     (new MessageDialog(text, this))->show();
 }
 
-QString ListPanel::askForFolder()
+QString ListPage::askForFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, Velmora::tr("选择目录"), dialogFolder(),
                                                              QFileDialog::ShowDirsOnly);
@@ -43,7 +43,7 @@ QString ListPanel::askForFolder()
     return folder;
 }
 
-QString ListPanel::dialogFolder() const
+QString ListPage::dialogFolder() const
 {
     for (const QString &candidate : {m_lastFolder, desktopPath}) {
         if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
@@ -52,31 +52,31 @@ QString ListPanel::dialogFolder() const
     return QDir::homePath();
 }
 
-void ListPanel::deleteItem()
+void ListPage::deleteItem()
 {
     if (refuseWhileBusy())
         return;
     m_area->removeRowOf(qobject_cast<QPushButton *>(sender()));
 }
 
-void ListPanel::clearTable()
+void ListPage::clearTable()
 {
     if (refuseWhileBusy())
         return;
     m_area->clearList();
 }
 
-void ListPanel::paintEvent(QPaintEvent *)
+void ListPage::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);
 }
 
-bool ListPanel::confirm(const QString &question)
+bool ListPage::confirm(const QString &question)
 {
     return MessageDialog::ask(question, this);
 }
 
-void ListPanel::layOutWithBar(ListActionBar *bar, FileListArea *list, const std::function<void()> &changed)
+void ListPage::layOutWithBar(ListActionBar *bar, FileListArea *list, const std::function<void()> &changed)
 {
     setListArea(list);
     auto *layout = new QVBoxLayout(this);

@@ -22,7 +22,7 @@
 #include <QtTest>
 
 // The ISO tab as a user drives it.
-class TestIsoPanel : public QObject
+class TestIsoPage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -38,7 +38,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestIsoPanel::initTestCase()
+void TestIsoPage::initTestCase()
 {
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
     initVelmoraResources();
@@ -52,7 +52,7 @@ static QImage iconImage(const QIcon &icon)
     return icon.pixmap(32, 32).toImage();
 }
 
-void TestIsoPanel::emptyListIsRefused()
+void TestIsoPage::emptyListIsRefused()
 {
     IsoPage panel(nullptr);
     panel.show();
@@ -62,7 +62,7 @@ void TestIsoPanel::emptyListIsRefused()
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要制作的文件夹！")});
 }
 
-void TestIsoPanel::threeFoldersSecondFails()
+void TestIsoPage::threeFoldersSecondFails()
 {
     const QString out = m_dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
@@ -97,7 +97,7 @@ void TestIsoPanel::threeFoldersSecondFails()
     const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(panel.list()->rowStatus(row), expected[row]);
-        auto *open = panel.list()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+        auto *open = panel.list()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openFolderButton"));
         QCOMPARE(iconImage(open->icon()) == enabled, row != 1);
     }
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/first.iso")));
@@ -119,7 +119,7 @@ void TestIsoPanel::threeFoldersSecondFails()
     QVERIFY(QRegularExpression(QStringLiteral("^first_\\d{6}\\.iso$")).match(firsts.last()).hasMatch());
 }
 
-void TestIsoPanel::dropAddsFoldersOnly()
+void TestIsoPage::dropAddsFoldersOnly()
 {
     IsoPage panel(nullptr);
     const QString folder = m_dir.filePath(QStringLiteral("dropped"));
@@ -134,7 +134,7 @@ void TestIsoPanel::dropAddsFoldersOnly()
 }
 
 // A row the job stopped reads "已取消", not a failure; a real failure reads as one.
-void TestIsoPanel::stoppedRowsSayCancelled()
+void TestIsoPage::stoppedRowsSayCancelled()
 {
     IsoPage panel(nullptr);
     const QString one = m_dir.filePath(QStringLiteral("stopped-1")), two = m_dir.filePath(QStringLiteral("stopped-2"));
@@ -172,7 +172,7 @@ static std::function<bool()> answerWhen(const QString &button, std::function<boo
 
 // Stopped while the first of two folders is copied (a film of 600 MB in it): the job
 // ends at once, both rows say cancelled and no image is left behind.
-void TestIsoPanel::cancelDuringTheFirstOfTwo()
+void TestIsoPage::cancelDuringTheFirstOfTwo()
 {
     const QString out = m_dir.filePath(QStringLiteral("out-cancel"));
     const QString first = m_dir.filePath(QStringLiteral("film")), second = m_dir.filePath(QStringLiteral("notes"));
@@ -207,7 +207,7 @@ void TestIsoPanel::cancelDuringTheFirstOfTwo()
 
 // The job ends while its cancel question is open; answering yes afterwards stops
 // nothing and breaks nothing.
-void TestIsoPanel::cancelAnsweredAfterTheEnd()
+void TestIsoPage::cancelAnsweredAfterTheEnd()
 {
     const QString out = m_dir.filePath(QStringLiteral("out-late"));
     const QString folder = m_dir.filePath(QStringLiteral("small"));
@@ -247,5 +247,5 @@ void TestIsoPanel::cancelAnsweredAfterTheEnd()
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/small.iso")));
 }
 
-QTEST_MAIN(TestIsoPanel)
-#include "tst_isopanel.moc"
+QTEST_MAIN(TestIsoPage)
+#include "tst_isopage.moc"

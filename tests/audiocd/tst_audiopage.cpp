@@ -26,7 +26,7 @@
 #include <QtTest>
 
 // The audio CD tab as a user drives it, burning to the virtual recorder.
-class TestAudioPanel : public QObject
+class TestAudioPage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -45,7 +45,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestAudioPanel::initTestCase()
+void TestAudioPage::initTestCase()
 {
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
     initVelmoraResources();
@@ -54,7 +54,7 @@ void TestAudioPanel::initTestCase()
     applyLayout(ScreenLayout::Compact);
 }
 
-void TestAudioPanel::acceptsOnlyAudioSuffixes()
+void TestAudioPage::acceptsOnlyAudioSuffixes()
 {
     DriveFixture fixture;
     AudioCdPage panel(nullptr);
@@ -75,12 +75,12 @@ void TestAudioPanel::acceptsOnlyAudioSuffixes()
     QCOMPARE(names, (QStringList{"song.MP3", "a.flac", "c.wma", "a.flac"}));
 }
 
-void TestAudioPanel::burnToVirtualRecorder_data()
+void TestAudioPage::burnToVirtualRecorder_data()
 {
     addLanguageRows();
 }
 
-void TestAudioPanel::burnToVirtualRecorder()
+void TestAudioPage::burnToVirtualRecorder()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
@@ -108,7 +108,7 @@ void TestAudioPanel::burnToVirtualRecorder()
     QCOMPARE(panel.listArea()->rowStatus(1), unreadable);
     QVERIFY(!panel.listArea()->rowDetail(1).isEmpty());
     QCOMPARE(panel.listArea()->rowStatus(0), QCoreApplication::translate("Velmora", "未开始"));
-    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
 
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
         QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
@@ -135,7 +135,7 @@ void TestAudioPanel::burnToVirtualRecorder()
         QVERIFY2(message.contains(made), qPrintable(message));
     QVERIFY(message.contains(recorder));
     const auto openButton = [&panel](int row) {
-        return panel.listArea()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+        return panel.listArea()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openFolderButton"));
     };
     QVERIFY(openButton(0) && openButton(2));
     QVERIFY(!openButton(1));
@@ -175,7 +175,7 @@ void TestAudioPanel::burnToVirtualRecorder()
 
 // The dialog's cancel button while files are being converted (a slow decoder stands in
 // for ffmpeg): the job stops, every row and the dialog say so, nothing keeps running.
-void TestAudioPanel::cancelFromTheDialog()
+void TestAudioPage::cancelFromTheDialog()
 {
     DriveFixture fixture;
     const QString recorder = m_dir.filePath(QStringLiteral("recorder-cancel"));
@@ -189,7 +189,7 @@ void TestAudioPanel::cancelFromTheDialog()
     AudioCdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
 
     ProgressDialog *dialog = panel.progressDialog();
     QString message;
@@ -229,7 +229,7 @@ void TestAudioPanel::cancelFromTheDialog()
 
 // A file the probe could not judge (its library is missing here) fails the job when it
 // is converted: its own row says so and why; the others keep the job's text.
-void TestAudioPanel::fileThatFailsTheJobSaysSo()
+void TestAudioPage::fileThatFailsTheJobSaysSo()
 {
     DriveFixture fixture;
     const QString recorder = m_dir.filePath(QStringLiteral("recorder-failing"));
@@ -254,7 +254,7 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(junk)});
     QTRY_VERIFY(!panel.isProbing());
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("未开始")); // nothing known, nothing claimed
-    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
 
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
         QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
@@ -267,14 +267,14 @@ void TestAudioPanel::fileThatFailsTheJobSaysSo()
 
 // The bar under the list measures the list against the CD in the drive; a list that does
 // not fit is refused before any decoding, with the excess.
-void TestAudioPanel::damagedFileAskedThenBurnt_data()
+void TestAudioPage::damagedFileAskedThenBurnt_data()
 {
     addLanguageRows();
 }
 
 // A file that breaks part-way fails the burn saying how much of it there is; asked
 // afterwards, the user takes the part, and the burn runs again with it.
-void TestAudioPanel::damagedFileAskedThenBurnt()
+void TestAudioPage::damagedFileAskedThenBurnt()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
@@ -292,7 +292,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(good), QUrl::fromLocalFile(damaged)});
     QTRY_VERIFY(!panel.isProbing());
-    QVERIFY(panel.list()->settings()->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
     // The question after the failure, answered yes as a user would.
     QString asked;
     QTimer answer;
@@ -322,7 +322,7 @@ void TestAudioPanel::damagedFileAskedThenBurnt()
              qPrintable(panel.listArea()->rowStatus(1)));
 }
 
-void TestAudioPanel::roomShownAndChecked()
+void TestAudioPage::roomShownAndChecked()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -334,7 +334,7 @@ void TestAudioPanel::roomShownAndChecked()
 
     AudioCdPage panel(nullptr);
     panel.show();
-    DriveCombo *devices = panel.list()->settings()->deviceCombo();
+    DriveCombo *devices = panel.list()->settings()->driveCombo();
     QVERIFY(devices->selectDrive(DriveModel::current()->find(fixture.node(0))));
     const CapacityBar *bar = panel.list()->capacityBar();
     QVERIFY(bar->isVisible());
@@ -366,7 +366,7 @@ void TestAudioPanel::roomShownAndChecked()
 
 // The disc's name follows the album the files share until the user types one; the pause
 // chosen changes the room the list needs.
-void TestAudioPanel::discNameFromTags()
+void TestAudioPage::discNameFromTags()
 {
     DriveFixture fixture;
     const QString a = media::makeTaggedTone(m_dir.filePath(QStringLiteral("name-a.flac")), 4.0,
@@ -393,5 +393,5 @@ void TestAudioPanel::discNameFromTags()
     QVERIFY(name->text().endsWith(QLatin1Char('X')));
 }
 
-QTEST_MAIN(TestAudioPanel)
-#include "tst_audiopanel.moc"
+QTEST_MAIN(TestAudioPage)
+#include "tst_audiopage.moc"

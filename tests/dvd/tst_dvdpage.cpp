@@ -25,7 +25,7 @@
 #include <QtTest>
 
 // The video DVD tab as a user drives it.
-class TestDvdPanel : public QObject
+class TestDvdPage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -41,7 +41,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestDvdPanel::initTestCase()
+void TestDvdPage::initTestCase()
 {
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
     initVelmoraResources();
@@ -50,7 +50,7 @@ void TestDvdPanel::initTestCase()
     applyLayout(ScreenLayout::NormalLow);
 }
 
-void TestDvdPanel::checksInOrder()
+void TestDvdPage::checksInOrder()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -58,7 +58,7 @@ void TestDvdPanel::checksInOrder()
     VideoDvdPage panel(nullptr);
     panel.show();
     VideoDvdSettings *param = panel.list()->settings();
-    param->deviceCombo()->setCurrentIndex(0);
+    param->driveCombo()->setCurrentIndex(0);
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请添加要刻录的文件！")});
 
@@ -68,7 +68,7 @@ void TestDvdPanel::checksInOrder()
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     panel.burn();
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择目标设备！")});
-    param->deviceCombo()->setCurrentIndex(1);
+    param->driveCombo()->setCurrentIndex(1);
     panel.burn();
     // The blank check runs beside the window; the answer comes a moment later.
     QVERIFY(panel.isBusy());
@@ -87,7 +87,7 @@ void TestDvdPanel::checksInOrder()
 
 // A drive that takes 3 s to become ready: the blank check waits beside the window,
 // which keeps handling its events all the while.
-void TestDvdPanel::blankCheckKeepsWindowAnswering()
+void TestDvdPage::blankCheckKeepsWindowAnswering()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -105,7 +105,7 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     QVERIFY(!clip.isEmpty());
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     QTRY_VERIFY(!panel.isProbing());
-    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
+    panel.list()->settings()->driveCombo()->setCurrentIndex(1);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -121,7 +121,7 @@ void TestDvdPanel::blankCheckKeepsWindowAnswering()
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
 }
 
-void TestDvdPanel::listRules()
+void TestDvdPage::listRules()
 {
     DriveFixture fixture;
     VideoDvdPage panel(nullptr);
@@ -145,12 +145,12 @@ void TestDvdPanel::listRules()
     QVERIFY(panel.listArea()->dropZone()->isVisible());
 }
 
-void TestDvdPanel::burnToVirtualRecorder_data()
+void TestDvdPage::burnToVirtualRecorder_data()
 {
     addLanguageRows();
 }
 
-void TestDvdPanel::burnToVirtualRecorder()
+void TestDvdPage::burnToVirtualRecorder()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
@@ -167,7 +167,7 @@ void TestDvdPanel::burnToVirtualRecorder()
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     VideoDvdSettings *param = panel.list()->settings();
-    QVERIFY(param->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(param->driveCombo()->selectVirtualRecorder());
 
     // Watch the dialog as a user would: it must keep repainting while the job runs.
     ProgressDialog *dialog = panel.progressDialog();
@@ -208,7 +208,7 @@ void TestDvdPanel::burnToVirtualRecorder()
     QVERIFY2(message.contains(recorder) && message.contains(images.first()), qPrintable(message));
     QUrl opened;
     setDesktopOpener([&opened](const QUrl &url) { opened = url; return true; });
-    auto *open = panel.listArea()->table()->cellWidget(1, 4)->findChild<QPushButton *>(QStringLiteral("openDirBtn"));
+    auto *open = panel.listArea()->table()->cellWidget(1, 4)->findChild<QPushButton *>(QStringLiteral("openFolderButton"));
     QVERIFY(open);
     QTest::mouseClick(open, Qt::LeftButton);
     setDesktopOpener(nullptr);
@@ -227,7 +227,7 @@ void TestDvdPanel::burnToVirtualRecorder()
 
 // The estimated size at the page's rates against the DVD in the drive: too much is
 // refused before any conversion.
-void TestDvdPanel::roomShownAndChecked()
+void TestDvdPage::roomShownAndChecked()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -238,7 +238,7 @@ void TestDvdPanel::roomShownAndChecked()
     QVERIFY(!clip.isEmpty());
     VideoDvdPage panel(nullptr);
     panel.show();
-    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
+    panel.list()->settings()->driveCombo()->setCurrentIndex(1);
     const CapacityBar *bar = panel.list()->capacityBar();
     panel.onDragAndDrop({QUrl::fromLocalFile(clip)});
     QTRY_VERIFY(!panel.isProbing());
@@ -251,11 +251,11 @@ void TestDvdPanel::roomShownAndChecked()
     QCOMPARE(jobs::runningJobs(), 0);
 
     drive->setCapacity(2295104); // a whole DVD: it fits, and the bar says so
-    panel.list()->settings()->deviceCombo()->setCurrentIndex(0);
-    panel.list()->settings()->deviceCombo()->setCurrentIndex(1);
+    panel.list()->settings()->driveCombo()->setCurrentIndex(0);
+    panel.list()->settings()->driveCombo()->setCurrentIndex(1);
     QTRY_VERIFY2(!bar->text().contains(QStringLiteral("按 4.7 GB")), qPrintable(bar->text())); // the disc's own room
     QVERIFY(bar->fits());
 }
 
-QTEST_MAIN(TestDvdPanel)
-#include "tst_dvdpanel.moc"
+QTEST_MAIN(TestDvdPage)
+#include "tst_dvdpage.moc"

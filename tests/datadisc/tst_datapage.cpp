@@ -20,7 +20,7 @@
 using Medium = SimulatedDrive::Medium;
 
 // The data disc tab as a user drives it.
-class TestDataPanel : public QObject
+class TestDataPage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -35,14 +35,14 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestDataPanel::initTestCase()
+void TestDataPage::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     initVelmoraResources();
     applyLayout(ScreenLayout::NormalLow);
 }
 
-QString TestDataPanel::file(const QString &rel, const QByteArray &content)
+QString TestDataPage::file(const QString &rel, const QByteArray &content)
 {
     const QString path = m_dir.filePath(rel);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -50,7 +50,7 @@ QString TestDataPanel::file(const QString &rel, const QByteArray &content)
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? path : QString();
 }
 
-void TestDataPanel::listBurntAndChecked()
+void TestDataPage::listBurntAndChecked()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -65,7 +65,7 @@ void TestDataPanel::listBurntAndChecked()
     DataDiscSettings *param = panel.list()->settings();
     QVERIFY(param->verifyBox()->isChecked());
     QVERIFY(!param->labelEdit()->text().isEmpty()); // the date by default
-    QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+    QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
     panel.onDragAndDrop({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("album"))),
                          QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("single.bin")))});
     QCOMPARE(panel.list()->rowCount(), 2);
@@ -84,7 +84,7 @@ void TestDataPanel::listBurntAndChecked()
 }
 
 // An image bigger than the disc is refused before anything is written.
-void TestDataPanel::imageTooBigIsRefused()
+void TestDataPage::imageTooBigIsRefused()
 {
     DriveFixture fixture;
     fixture.addDrive(0);
@@ -96,7 +96,7 @@ void TestDataPanel::imageTooBigIsRefused()
     DataDiscPage panel(nullptr);
     panel.show();
     DataDiscSettings *param = panel.list()->settings();
-    QVERIFY(param->deviceCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+    QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
     drive->clearCommandLog();
     panel.burnImage(image);
     QTRY_VERIFY(!panel.isBusy());
@@ -106,14 +106,14 @@ void TestDataPanel::imageTooBigIsRefused()
     QVERIFY(drive->tracks().isEmpty());
 }
 
-void TestDataPanel::burnToVirtualRecorder_data()
+void TestDataPage::burnToVirtualRecorder_data()
 {
     addLanguageRows();
 }
 
 // With no recorder, in either language: the virtual recorder writes the disc as an image
 // file, checks it and says where it is.
-void TestDataPanel::burnToVirtualRecorder()
+void TestDataPage::burnToVirtualRecorder()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
@@ -127,7 +127,7 @@ void TestDataPanel::burnToVirtualRecorder()
     DataDiscPage panel(nullptr);
     panel.show();
     DataDiscSettings *param = panel.list()->settings();
-    QVERIFY(param->deviceCombo()->selectVirtualRecorder());
+    QVERIFY(param->driveCombo()->selectVirtualRecorder());
     panel.onDragAndDrop({QUrl::fromLocalFile(want.files.value(QStringLiteral("/photo.jpg")))});
     QTRY_VERIFY(!panel.isCounting());
     const QString message = runProgressDialog(panel.progressDialog(), [&] {
@@ -142,5 +142,5 @@ void TestDataPanel::burnToVirtualRecorder()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-QTEST_MAIN(TestDataPanel)
-#include "tst_datapanel.moc"
+QTEST_MAIN(TestDataPage)
+#include "tst_datapage.moc"
