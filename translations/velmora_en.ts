@@ -1095,5 +1095,17 @@ Burn them with the part that could be converted?</translation>
         <source>已刻录前 %1 秒（文件损坏）</source>
         <translation>Burnt its first %1 s (damaged)</translation>
     </message>
+    <message>
+        <source>已制作 %1 个 ISO 映像，%2 个失败</source>
+        <translation>%1 ISO images made, %2 failed</translation>
+    </message>
+    <message>
+        <source>已制作 %1 个 ISO 映像</source>
+        <translation>%1 ISO images made</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>Show</translation>
+    </message>
 </context>
 </TS>

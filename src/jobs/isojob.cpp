@@ -12,9 +12,13 @@ Outcome IsoJob::run(JobObserver &observer)
     // Images this job made are never put into the next one, should the output folder
     // lie inside a folder still to be imaged.
     QStringList made;
+    int failed = 0;
+    int stopped = 0;
+    bool notes = false;
     for (int i = 0; i < m_items.size(); ++i) {
         if (cancelRequested()) {
             observer.itemEnded(i, ItemResult{Status::Cancelled, {}, {}, 0});
+            ++stopped;
             continue;
         }
         observer.itemStarted(i);
@@ -23,10 +27,14 @@ Outcome IsoJob::run(JobObserver &observer)
         item.tree.leaveOut += made;
         if (buildItem(item, &report)) {
             made << report.imagePath;
-            observer.itemEnded(i, doneResult(report));
+            const ItemResult done = doneResult(report);
+            notes = notes || done.status == Status::SucceededWithNotes;
+            observer.itemEnded(i, done);
         } else if (cancelRequested()) {
             observer.itemEnded(i, ItemResult{Status::Cancelled, {}, {}, 0});
+            ++stopped;
         } else {
+            ++failed;
             // The file that failed the image is named, so the user knows which one.
             QString reason = report.why == Result::Ok ? QString() : resultAdvice(report.why);
             if (!reason.isEmpty() && !report.failedFile.isEmpty())
@@ -34,7 +42,18 @@ Outcome IsoJob::run(JobObserver &observer)
             observer.itemEnded(i, ItemResult{Status::Failed, {}, reason, 0});
         }
     }
-    return Outcome::success(QString());
+    // The whole run in a line (what the desktop is told when it ends behind the window):
+    // a folder that failed fails the run, as a row in red does.
+    if (failed > 0) {
+        return Outcome::failure(made.isEmpty() ? Velmora::tr("ISO制作失败！")
+                                               : Velmora::tr("已制作 %1 个 ISO 映像，%2 个失败").arg(made.size()).arg(failed));
+    }
+    if (stopped > 0)
+        return Outcome::failure(Velmora::tr("已取消"), Result::Cancelled);
+    if (made.isEmpty())
+        return Outcome::success(QString());
+    const QString text = made.size() == 1 ? Velmora::tr("ISO制作完成！") : Velmora::tr("已制作 %1 个 ISO 映像").arg(made.size());
+    return notes ? Outcome::successWithNotes(text) : Outcome::success(text);
 }
 
 ItemResult IsoJob::doneResult(const IsoReport &report)

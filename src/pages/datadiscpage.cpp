@@ -323,6 +323,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
             m_reason = m_reason.isEmpty() ? missing : m_reason + QStringLiteral("\n\n") + missing;
         }
         finish(outcome);
+        emit jobEnded(outcome);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_progress->watchRunner(worker, realRecorder);

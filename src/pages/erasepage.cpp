@@ -140,6 +140,7 @@ void ErasePage::startErase(const DriveRef &drive)
         m_progress->setMessage(outcome.text);
         m_progress->setReason(m_reason);
         m_progress->finish(outcome.status);
+        emit jobEnded(outcome);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // A blank the drive has begun cannot be stopped; before that, nothing happened yet.

@@ -1,5 +1,6 @@
 #pragma once
 #include "drive/drivemodel.h"
+#include "jobs/job.h"
 #include <QWidget>
 
 class DriveCombo;
@@ -52,6 +53,10 @@ public:
 
 public slots:
     void erase();
+
+signals:
+    // The erase ended (after the page has shown its result).
+    void jobEnded(const jobs::Outcome &outcome);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

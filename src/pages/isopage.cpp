@@ -142,7 +142,10 @@ void IsoPage::burn()
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::IsoJob>(items));
     connect(worker, &jobs::JobRunner::itemStarted, this, &IsoPage::onItemStarted);
     connect(worker, &jobs::JobRunner::itemEnded, this, &IsoPage::onItemEnded);
-    connect(worker, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &outcome) { onTotalDone(outcome.text); });
+    connect(worker, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &outcome) {
+        onTotalDone(outcome.text);
+        emit jobEnded(outcome);
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
     QPointer<jobs::JobRunner> guard(worker);

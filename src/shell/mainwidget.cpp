@@ -1,4 +1,5 @@
 #include "shell/mainwidget.h"
+#include "shell/desktopnotifier.h"
 #include "app/translate.h"
 
 #include "app/formats.h"
@@ -93,6 +94,20 @@ MainWidget::MainWidget(QWidget *parent)
         connect(dialog, &ProgressDialog::backgroundChanged, tab, &TabButton::setRunningMark);
         connect(tab, &TabButton::reopenRequested, dialog, &QWidget::show);
     }
+
+    // A job that ends while the window is in the background is told to the desktop, under
+    // its tab's name.
+    auto *notifier = new DesktopNotifier(this);
+    const auto tellEnd = [this, notifier](Tab tab) {
+        return [this, notifier, tab](const jobs::Outcome &outcome) {
+            notifier->jobEnded(m_tabBar->button(tab)->text(), outcome.text, !outcome.ok() && outcome.status != jobs::Status::Cancelled);
+        };
+    };
+    connect(m_dvd, &ListPage::jobEnded, this, tellEnd(Tab::VideoDvd));
+    connect(m_audio, &ListPage::jobEnded, this, tellEnd(Tab::AudioCd));
+    connect(m_data, &ListPage::jobEnded, this, tellEnd(Tab::DataDisc));
+    connect(m_iso, &ListPage::jobEnded, this, tellEnd(Tab::Iso));
+    connect(m_erase, &ErasePage::jobEnded, this, tellEnd(Tab::Erase));
 
     m_pages->setCurrentWidget(m_dvd);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "jobs/job.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +19,10 @@ public:
 public slots:
     void deleteItem();
     void clearTable();
+
+signals:
+    // A job of this page ended (after the page has shown its result).
+    void jobEnded(const jobs::Outcome &outcome);
 
 protected:
     explicit ListPage(QWidget *parent);

@@ -360,6 +360,7 @@ void MediaPage::startRunner(jobs::JobRunner *runner, const DriveRef &drive)
             onFailureReason(outcome.reason());
         m_cutShort = outcome.cutShort;
         finishJob(outcome);
+        emit jobEnded(outcome);
     });
     connect(runner, &QThread::finished, runner, &QObject::deleteLater);
     m_progress->watchRunner(runner, !drive.isVirtual);

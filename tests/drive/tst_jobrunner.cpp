@@ -99,7 +99,9 @@ void TestJobRunner::itemsInOrderOutcomeLast_data()
     QTest::newRow("three, the second fails")
         << QStringList{"a", "bad", "c"}
         << QStringList{"progress 0/0", "started 0", "done 0 \"\"", "started 1", "failed 1 \"\"", "started 2",
-                       "done 2 \"\"", "ended ok \"\"", "finished"};
+                       "done 2 \"\"", "ended failed \"已制作 2 个 ISO 映像，1 个失败\"", "finished"};
+    QTest::newRow("one") << QStringList{"a"}
+                         << QStringList{"progress 0/0", "started 0", "done 0 \"\"", "ended ok \"ISO制作完成！\"", "finished"};
     QTest::newRow("none") << QStringList() << QStringList{"progress 0/0", "ended ok \"\"", "finished"};
 }
 
@@ -166,7 +168,7 @@ void TestJobRunner::reportsReachTheStartingThread()
     QCOMPARE(items.size(), 2);
     QCOMPARE(items.at(0).status, jobs::Status::Succeeded);
     QCOMPARE(items.at(1).status, jobs::Status::Failed);
-    QCOMPARE(outcome->status, jobs::Status::Succeeded);
+    QCOMPARE(outcome->status, jobs::Status::Failed); // one folder failed: so did the run
     QVERIFY(runner.wait(5000));
 }
 
