@@ -1107,5 +1107,13 @@ Burn them with the part that could be converted?</translation>
         <source>查看</source>
         <translation>Show</translation>
     </message>
+    <message>
+        <source>ISO制作中 %1%（%2 / %3）</source>
+        <translation>%1% (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>ISO制作完成！（%1）</source>
+        <translation>ISO image done! (%1)</translation>
+    </message>
 </context>
 </TS>

@@ -184,7 +184,8 @@ int fileSystemsFor(DiscFileSystem choice)
 }
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
-                   IsoReport *report, const TreeOptions &options, DiscFileSystem fileSystem)
+                   IsoReport *report, const TreeOptions &options, DiscFileSystem fileSystem,
+                   const IsoProgress &progress)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;
@@ -219,6 +220,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
         return false;
     }
     result->setCancelCheck(cancelled);
+    result->setProgress(progress);
     code = result->writeTo(file.fd());
     if (Result::failed(code)) {
         reason = code;
@@ -237,7 +239,8 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     return true;
 }
 
-bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, IsoReport *report)
+bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, IsoReport *report,
+                  const IsoProgress &progress)
 {
     const QString &dirPath = item.dirPath;
     const QString &exportDirPath = item.exportDirPath;
@@ -250,5 +253,5 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
         return false;
     }
     const QString isoPath = makeIsoPath(dirPath, exportDirPath);
-    return buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem);
+    return buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem, progress);
 }

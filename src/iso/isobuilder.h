@@ -58,9 +58,12 @@ int fileSystemsFor(DiscFileSystem choice);
 
 // One image of dirPath's content at isoPath, with the file systems of the page's choice.
 // True when the whole image was written; on failure no partial file is left behind.
+// progress, when given, hears the image's bytes written of its size as it is written.
+using IsoProgress = std::function<void(qint64 written, qint64 total)>;
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
-                   const TreeOptions &options = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660);
+                   const TreeOptions &options = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660,
+                   const IsoProgress &progress = {});
 
 // Adds folderPath's entries under item, recursively. Relative links inside the tree stay links,
 // links to files are followed, links to folders outside it are not entered. Whatever is
@@ -81,4 +84,4 @@ struct IsoItem
 // Makes the output folder if need be, names the image and builds it.
 // cancelled, when given, is asked between files; a cancelled image is removed.
 bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled = {},
-                  IsoReport *report = nullptr);
+                  IsoReport *report = nullptr, const IsoProgress &progress = {});

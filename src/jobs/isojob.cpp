@@ -11,6 +11,8 @@ Outcome IsoJob::run(JobObserver &observer)
 {
     // Images this job made are never put into the next one, should the output folder
     // lie inside a folder still to be imaged.
+    m_observer = &observer;
+    struct Forget { JobObserver *&observer; ~Forget() { observer = nullptr; } } forget{m_observer};
     QStringList made;
     int failed = 0;
     int stopped = 0;
@@ -92,7 +94,10 @@ ItemResult IsoJob::doneResult(const IsoReport &report)
 
 bool IsoJob::buildItem(const IsoItem &item, IsoReport *report)
 {
-    return buildIsoItem(item, cancelCheck(), report);
+    return buildIsoItem(item, cancelCheck(), report, [this](qint64 written, qint64 total) {
+        if (m_observer)
+            m_observer->progress(Progress{written, total});
+    });
 }
 
 } // namespace jobs

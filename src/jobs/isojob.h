@@ -7,8 +7,8 @@
 namespace jobs {
 
 // One ISO image per folder, in order. Every item ends done (with a note when files
-// had to be left out) or failed (with the reason); the job itself always succeeds,
-// since each row carries its own result.
+// had to be left out) or failed (with the reason); the outcome sums them up, failed when
+// one failed. While an image is written, progress is its bytes written of its size.
 class IsoJob : public Job
 {
 public:
@@ -23,6 +23,7 @@ protected:
 
 private:
     QList<IsoItem> m_items;
+    JobObserver *m_observer = nullptr; // while run() runs
 };
 
 } // namespace jobs

@@ -196,13 +196,6 @@ void DataDiscPage::askMedium()
     });
 }
 
-static QString bytesText(qint64 bytes)
-{
-    if (bytes >= 1000000000)
-        return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
-    return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
-}
-
 
 void DataDiscPage::updateRoom()
 {
@@ -210,9 +203,9 @@ void DataDiscPage::updateRoom()
     const bool known = !disc.usual;
     const qint64 room = disc.sectors * 2048;
     const qint64 needed = capacity::dataBytesNeeded(m_bytes);
-    QString text = Velmora::tr("共 %1 / %2").arg(bytesText(needed), bytesText(room));
+    QString text = Velmora::tr("共 %1 / %2").arg(FileListArea::bytesText(needed), FileListArea::bytesText(room));
     if (needed > room)
-        text += Velmora::tr("，超出 %1").arg(bytesText(needed - room));
+        text += Velmora::tr("，超出 %1").arg(FileListArea::bytesText(needed - room));
     if (!known)
         text += Velmora::tr("（按 4.7 GB 光盘计算）");
     m_list->capacityBar()->setMeasure(double(needed), double(room), text);
@@ -268,7 +261,7 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
             return;
         }
         if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
-            showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。").arg(bytesText(bytes), bytesText(medium.freeSectors * 2048)));
+            showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。").arg(FileListArea::bytesText(bytes), FileListArea::bytesText(medium.freeSectors * 2048)));
             return;
         }
         runJob(drive, imageFile);

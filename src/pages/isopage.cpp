@@ -141,6 +141,7 @@ void IsoPage::burn()
     setBusy(true);
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::IsoJob>(items));
     connect(worker, &jobs::JobRunner::itemStarted, this, &IsoPage::onItemStarted);
+    connect(worker, &jobs::JobRunner::progressChanged, this, &IsoPage::onProgress);
     connect(worker, &jobs::JobRunner::itemEnded, this, &IsoPage::onItemEnded);
     connect(worker, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &outcome) {
         onTotalDone(outcome.text);
@@ -161,17 +162,37 @@ void IsoPage::burn()
 
 void IsoPage::onItemStarted(int i)
 {
+    m_writing = i;
+    m_imageBytes = 0;
     m_list->setRowStatus(i, Velmora::tr("ISO制作中……"), FileListArea::Tone::Neutral);
+}
+
+void IsoPage::onProgress(const jobs::Progress &progress)
+{
+    // Until the image is laid out its size is not known: the row says only that it works.
+    if (m_writing < 0 || !progress.known())
+        return;
+    m_imageBytes = progress.total;
+    const int percent = int(progress.done * 100 / progress.total);
+    m_list->setRowStatus(m_writing,
+                         Velmora::tr("ISO制作中 %1%（%2 / %3）")
+                             .arg(percent)
+                             .arg(FileListArea::bytesText(progress.done), FileListArea::bytesText(progress.total)),
+                         FileListArea::Tone::Neutral);
 }
 
 void IsoPage::onItemEnded(int i, const jobs::ItemResult &result)
 {
     QString text = result.text;
+    const bool sized = i == m_writing && m_imageBytes > 0;
+    m_writing = -1;
     if (text.isEmpty()) {
         switch (result.status) {
         case jobs::Status::Succeeded:
         case jobs::Status::SucceededWithNotes:
-            text = Velmora::tr("ISO制作完成！");
+            // With the size the image came to.
+            text = sized ? Velmora::tr("ISO制作完成！（%1）").arg(FileListArea::bytesText(m_imageBytes))
+                         : Velmora::tr("ISO制作完成！");
             break;
         case jobs::Status::Failed:
             text = Velmora::tr("ISO制作失败！");

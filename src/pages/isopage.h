@@ -60,6 +60,8 @@ public slots:
     void addDir();
     void burn();
     void onItemStarted(int i);
+    // The image being written: how much of it, in its row.
+    void onProgress(const jobs::Progress &progress);
     void onItemEnded(int i, const jobs::ItemResult &result);
     void onTotalDone(const QString &reason);
     void openItemDir();
@@ -77,4 +79,6 @@ private:
     QPointer<jobs::JobRunner> m_worker;
     QString m_submitText;
     int m_renamed = 0; // names shortened in the images of the running job
+    int m_writing = -1;       // the row whose image is being written
+    qint64 m_imageBytes = 0;  // its size, once the job has laid it out
 };

@@ -70,6 +70,16 @@ void FileListArea::showDropZone()
     m_dropZone->show();
 }
 
+QString FileListArea::bytesText(qint64 bytes)
+{
+    if (bytes >= 1000000000)
+        return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
+    // A small image is not "0 MB".
+    if (bytes < 10000000)
+        return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
+}
+
 QString FileListArea::sizeText(qint64 bytes)
 {
     return QString::number(static_cast<double>(bytes) / 1024.0 / 1024.0, 'f', 2)

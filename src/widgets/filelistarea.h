@@ -74,6 +74,8 @@ public:
     QStringList paths() const;
 
     static QString sizeText(qint64 bytes);
+    // A disc's or an image's size as discs are sold: "4.70 GB", "700 MB".
+    static QString bytesText(qint64 bytes);
 
 private:
     FileTable *m_table;

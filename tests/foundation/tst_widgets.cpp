@@ -50,6 +50,8 @@ private slots:
     void rowsAppendRemoveRenumber();
     void sizeText_data();
     void sizeText();
+    void bytesText_data();
+    void bytesText();
     void isoRowsCarryPathAndOpenButton();
     void progressDialogPrepareFinish();
     void cancelAfterTheEndStopsNothing();
@@ -221,6 +223,22 @@ void TestWidgets::sizeText_data()
     QTest::newRow("one MiB") << qint64(1048576) << "1.00 MB";
     QTest::newRow("3.5 MiB") << qint64(3670016) << "3.50 MB";
     QTest::newRow("4.7 GB disc") << qint64(4700000000LL) << "4482.27 MB";
+}
+
+void TestWidgets::bytesText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a small image") << qint64(104448) << "0.1 MB";
+    QTest::newRow("under ten") << qint64(9949999) << "9.9 MB";
+    QTest::newRow("tens") << qint64(734003200) << "734 MB";
+    QTest::newRow("a DVD") << qint64(4700000000LL) << "4.70 GB";
+}
+
+void TestWidgets::bytesText()
+{
+    QFETCH(qint64, bytes);
+    QTEST(FileListArea::bytesText(bytes), "text");
 }
 
 void TestWidgets::sizeText()

@@ -92,8 +92,12 @@ void TestIsoPage::threeFoldersSecondFails()
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请等待程序执行完成！")});
     QCOMPARE(panel.list()->table()->rowCount(), 3);
 
-    const QStringList expected{QStringLiteral("ISO制作完成！"), QStringLiteral("ISO制作失败！"),
-                               QStringLiteral("ISO制作完成！")};
+    // Each image made says the size it came to.
+    const auto made = [&](const char *name) {
+        return QStringLiteral("ISO制作完成！（%1）")
+            .arg(FileListArea::bytesText(QFileInfo(out + QLatin1Char('/') + QLatin1String(name)).size()));
+    };
+    const QStringList expected{made("first.iso"), QStringLiteral("ISO制作失败！"), made("third.iso")};
     const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(panel.list()->rowStatus(row), expected[row]);
@@ -191,6 +195,11 @@ void TestIsoPage::cancelDuringTheFirstOfTwo()
     StartButton *submit = panel.list()->settings()->submitButton();
     QTest::mouseClick(submit, Qt::LeftButton);
     QVERIFY(panel.isBusy());
+    // While the film is copied its row says how much of the image is written, of its size.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.list()->rowStatus(0).contains(QLatin1Char('%')), 10000);
+    QVERIFY2(QRegularExpression(QStringLiteral("^ISO制作中 \\d+%（[0-9.]+ MB / 629 MB）$"))
+                 .match(panel.list()->rowStatus(0)).hasMatch(),
+             qPrintable(panel.list()->rowStatus(0)));
     bool answered = false;
     const auto answer = answerWhen(QCoreApplication::translate("Velmora", "确定"), [] { return true; });
     QTimer watcher;
@@ -243,8 +252,9 @@ void TestIsoPage::cancelAnsweredAfterTheEnd()
     QTest::mouseClick(submit, Qt::LeftButton);
     QVERIFY(answered);
     QVERIFY(!panel.isBusy());
-    QCOMPARE(panel.list()->rowStatus(0), QCoreApplication::translate("Velmora", "ISO制作完成！"));
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/small.iso")));
+    QCOMPARE(panel.list()->rowStatus(0), QStringLiteral("ISO制作完成！（%1）")
+                                             .arg(FileListArea::bytesText(QFileInfo(out + QStringLiteral("/small.iso")).size())));
 }
 
 QTEST_MAIN(TestIsoPage)

@@ -37,6 +37,7 @@ private slots:
     void outputFolderFaultsNamed();
     void cancelledImageLeavesNothing();
     void killedWriterLeavesNoImage();
+    void progressRisesToTheSize();
     void unreadableSourcesAreListed();
     void everyEntryInOrNamed_data();
     void everyEntryInOrNamed();
@@ -322,6 +323,34 @@ void TestIsoWriter::cancelledImageLeavesNothing()
     asked = 0;
     QVERIFY(!buildIsoImage(m_dir.filePath(QStringLiteral("film")), filmImage, [&asked, asks] { return ++asked >= asks / 2; }));
     QVERIFY(!QFileInfo::exists(filmImage));
+}
+
+// An image's writing is told from 0 to its whole size, never backwards, a few times
+// per big file and not once per small file.
+void TestIsoWriter::progressRisesToTheSize()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("told"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile film(folder + QStringLiteral("/film.mkv"));
+    QVERIFY(film.open(QIODevice::WriteOnly) && film.resize(qint64(100) * 1024 * 1024));
+    film.close();
+    for (int i = 0; i < 2000; ++i)
+        file(QStringLiteral("told/notes/%1.txt").arg(i), QByteArray(100, 'n'));
+    QList<QPair<qint64, qint64>> told;
+    const QString image = m_dir.filePath(QStringLiteral("told.iso"));
+    QVERIFY(buildIsoImage(folder, image, {}, nullptr, {}, DiscFileSystem::Joliet,
+                          [&told](qint64 written, qint64 total) { told << qMakePair(written, total); }));
+    const qint64 size = QFileInfo(image).size();
+    QVERIFY(told.size() >= 3);
+    QCOMPARE(told.first(), qMakePair(qint64(0), size));
+    QCOMPARE(told.last(), qMakePair(size, size));
+    for (int i = 1; i < told.size(); ++i) {
+        QVERIFY(told[i].first >= told[i - 1].first);
+        QCOMPARE(told[i].second, size);
+    }
+    // Every few megabytes: the film's 100 MB in tens of steps, the 2,000 notes in few.
+    QVERIFY2(told.size() >= 10 && told.size() <= 60, qPrintable(QString::number(told.size())));
+    QFile::remove(image);
 }
 
 // A writer killed part-way leaves only its hidden part, never a cut image under the

@@ -1277,6 +1277,18 @@ ResultCode FileSystemImageResult::writeTo(int out) const
     const off_t base = lseek(out, 0, SEEK_CUR);
     if (base < 0)
         return Result::fromErrno(errno);
+    // Where the write stands is where the data of the file being copied has got to: the
+    // image is written in order, but for the file system's tail.
+    const qint64 total = layout.size();
+    const qint64 step = qMax<qint64>(total / 1000, 4 * 1024 * 1024);
+    qint64 told = -1;
+    const auto tell = [&](qint64 written, bool last = false) {
+        if (m_progress && (last || told < 0 || written - told >= step)) {
+            told = written;
+            m_progress(written, total);
+        }
+    };
+    tell(0);
     if (!writeFully(out, layout.meta.constData(), layout.meta.size(), base))
         return Result::fromErrno(errno);
     if (layout.udf) {
@@ -1358,8 +1370,9 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             loff_t outOff = base + at;
             qint64 left = f->size;
             // In pieces, so a stop asked during a film of several gigabytes is heard
-            // within a second, not when the film is copied.
-            constexpr qint64 kPiece = 32 * 1024 * 1024;
+            // within a second, not when the film is copied, and the progress moves
+            // while it is.
+            constexpr qint64 kPiece = 8 * 1024 * 1024;
             while (ok && left > 0) {
                 if (m_cancelled && m_cancelled()) {
                     cancelled = true;
@@ -1374,6 +1387,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                     moved = copy_file_range(src, &inOff, out, &outOff, size_t(qMin(left, kPiece)), 0);
                 if (moved > 0) {
                     left -= moved;
+                    tell(at + inOff);
                     continue;
                 }
                 if (moved == 0) { // the source ended early
@@ -1407,6 +1421,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
                     inOff += n;
                     outOff += n;
                     left -= n;
+                    tell(at + inOff);
                 }
             }
         }
@@ -1428,6 +1443,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
             m_failure->why = sourceFailure(error);
             return m_failure->why;
         }
+        tell(at + f->size);
     }
     if (!flush())
         return Result::fromErrno(errno);
@@ -1436,6 +1452,7 @@ ResultCode FileSystemImageResult::writeTo(int out) const
         return Result::fromErrno(errno);
     if (ftruncate(out, base + layout.size()) != 0 || lseek(out, base + layout.size(), SEEK_SET) < 0)
         return Result::fromErrno(errno);
+    tell(total, true);
     return Result::Ok;
 }
 

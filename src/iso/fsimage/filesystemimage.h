@@ -88,6 +88,9 @@ public:
     // read (by writeTo and by streams made after it is set); true stops the write with
     // Result::Cancelled, or the stream's read with an error.
     void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    // Told by writeTo how far it is, in bytes of the image written of size(): every few
+    // megabytes (a thousandth of a big image), and once at the end.
+    void setProgress(std::function<void(qint64 written, qint64 total)> progress) { m_progress = std::move(progress); }
     // After a failed writeTo, or a failed read of one of its streams: the source file
     // that failed it, when one did, and why: Result::SourceChanged (changed or gone since
     // it was added, or while it was read) or Result::SourceReadFailed (it could not be
@@ -108,6 +111,7 @@ private:
     explicit FileSystemImageResult(std::shared_ptr<const iso::Layout> layout);
     std::shared_ptr<const iso::Layout> m_layout;
     std::function<bool()> m_cancelled;
+    std::function<void(qint64, qint64)> m_progress;
     // Shared with the streams, which may be read after the result is gone.
     std::shared_ptr<SourceFailure> m_failure = std::make_shared<SourceFailure>();
 };
