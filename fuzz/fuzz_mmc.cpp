@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)mmc::decodeIncrementalFeature(reply);
     (void)mmc::decodeCdMasteringFeature(reply);
     (void)mmc::decodeFormatCapacities(reply);
+    (void)mmc::decodeWriteSpeeds(reply);
+    (void)mmc::decodeCapabilityWriteSpeeds(reply);
+    (void)mmc::decodeCurrentWriteSpeed(reply);
     mmc::WriteParameters parameters;
     (void)mmc::decodeWriteParameters(reply, &parameters);
     (void)SenseData::decode(reply).toString();

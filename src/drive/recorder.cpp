@@ -198,6 +198,48 @@ ResultCode Recorder::currentProfile(quint16 *current)
     return code;
 }
 
+ResultCode Recorder::writeSpeeds(QVector<quint32> *speeds)
+{
+    speeds->clear();
+    ScsiResult r;
+    if (!Result::failed(run(getWriteSpeeds(), {}, &r)))
+        *speeds = decodeWriteSpeeds(r.data);
+    if (!speeds->isEmpty())
+        return Result::Ok;
+    // Drives before MMC-3's GET PERFORMANCE list them in the capabilities page.
+    const ResultCode code = run(modeSense10(0x2A, 252), {}, &r);
+    if (Result::failed(code))
+        return code;
+    *speeds = decodeCapabilityWriteSpeeds(r.data);
+    return Result::Ok;
+}
+
+ResultCode Recorder::setWriteSpeed(quint32 kBps, quint32 *used)
+{
+    *used = 0;
+    quint16 current = profile::None;
+    ResultCode code = currentProfile(&current);
+    if (Result::failed(code))
+        return code;
+    bool taken = false;
+    if (!profile::isCd(current)) {
+        // Over the whole disc: the end is the last sector the drive could ever write.
+        const quint32 speed = kBps ? kBps : 0xFFFFFFFFu / 1000; // "fastest": more than any drive
+        taken = !Result::failed(run(setStreaming(), streamingDescriptor(0xFFFFFFFFu, speed)));
+    }
+    if (!taken) {
+        const quint16 speed = kBps == 0 || kBps >= 0xFFFF ? 0xFFFF : quint16(kBps);
+        taken = !Result::failed(run(setCdSpeed(speed)));
+    }
+    if (!taken)
+        qCWarning(lcDrive) << deviceNode() << "takes no write speed; it writes at its own";
+    ScsiResult r;
+    if (!Result::failed(run(modeSense10(0x2A, 252), {}, &r)))
+        *used = decodeCurrentWriteSpeed(r.data);
+    qCDebug(lcDrive) << deviceNode() << "asked to write at" << kBps << "kB/s; the drive says" << *used;
+    return Result::Ok;
+}
+
 ResultCode Recorder::loadedProfile(quint16 *current, int waitMs)
 {
     *current = profile::None;

@@ -58,6 +58,16 @@ public:
     // Sectors the written tracks take (0 on a blank disc); -1 where the medium does not
     // say (overwritable media have no tracks to count).
     [[nodiscard]] ResultCode usedSectors(qint64 *used);
+    // The write speeds the drive offers for the loaded disc, fastest first, in kB/s: its
+    // GET PERFORMANCE write speed descriptors, else page 2Ah's (older drives). Empty when
+    // it says neither.
+    [[nodiscard]] ResultCode writeSpeeds(QVector<quint32> *speeds);
+    // Asks the drive to write the loaded disc at kBps (0: its fastest): SET STREAMING on
+    // DVD and BD, SET CD SPEED on CD (and where a DVD drive refuses SET STREAMING).
+    // *used: the speed the drive says it selected (page 2Ah), which is the nearest it
+    // offers when it cannot do the one asked; 0 when it does not say. A drive that takes
+    // no speed at all is no failure: it writes at its own.
+    [[nodiscard]] ResultCode setWriteSpeed(quint32 kBps, quint32 *used);
     // Page 05h, on the media that have it (CD, DVD-R/-RW sequential); a no-op elsewhere.
     [[nodiscard]] ResultCode setWriteParameters(const mmc::WriteParameters &params);
 

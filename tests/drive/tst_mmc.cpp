@@ -33,6 +33,8 @@ private slots:
     void cdTextPacks_data();
     void cdTextPacks();
     void cdTextAlbum();
+    void writeSpeedReplies_data();
+    void writeSpeedReplies();
     void hostileReplies_data();
     void hostileReplies();
 };
@@ -70,6 +72,9 @@ void TestMmc::commandBlocks_data()
     QTest::newRow("CLOSE SESSION IMMED") << closeTrackSession(2, 0, true) << bytes("5B 01 02 00 00 00 00 00 00 00") << none << 0 << 200000;
     QTest::newRow("RESERVE TRACK") << reserveTrack(0x100) << bytes("53 00 00 00 00 00 00 01 00 00") << none << 0 << 200000;
     QTest::newRow("FORMAT UNIT") << formatUnit() << bytes("04 11 00 00 00 00") << out << 12 << 200000;
+    QTest::newRow("GET PERFORMANCE write speeds") << getWriteSpeeds(4) << bytes("AC 00 00 00 00 00 00 00 00 04 03 00") << in << 72 << 10000;
+    QTest::newRow("SET CD SPEED 16x") << setCdSpeed(2822) << bytes("BB 00 FF FF 0B 06 00 00 00 00 00 00") << none << 0 << 10000;
+    QTest::newRow("SET STREAMING") << setStreaming() << bytes("B6 00 00 00 00 00 00 00 00 00 1C 00") << out << 28 << 10000;
 }
 
 void TestMmc::commandBlocks()
@@ -316,6 +321,59 @@ void TestMmc::cdTextAlbum()
 
 // Replies a faulty drive or a bridge pretending to be one could send (found by the fuzz
 // targets): decoded without reading past them or overflowing.
+// Write speeds as drives list them: GET PERFORMANCE's descriptors and page 2Ah's, fastest
+// first, each once, a reply that claims more than it holds read only as far as it goes.
+void TestMmc::writeSpeedReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("capabilitiesPage");
+    QTest::addColumn<QVector<quint32>>("speeds");
+    QTest::addColumn<quint32>("current");
+    // Header, then 16-byte descriptors: write speed in the last four bytes.
+    QTest::newRow("performance, slowest first")
+        << bytes("00000034 00000000"
+                 "02000000 0023053F 00001644 00001644"
+                 "02000000 0023053F 00002B48 00002B48"
+                 "02000000 0023053F 00005690 00005690")
+        << false << QVector<quint32>{22160, 11080, 5700} << quint32(0);
+    QTest::newRow("performance, twice the same and a zero")
+        << bytes("00000034 00000000"
+                 "02000000 0023053F 00002B48 00002B48"
+                 "02000000 0023053F 00002B48 00002B48"
+                 "02000000 0023053F 00000000 00000000")
+        << false << QVector<quint32>{11080} << quint32(0);
+    QTest::newRow("performance claiming more than it holds")
+        << bytes("00000400 00000000 02000000 0023053F 00001644 00001644") << false << QVector<quint32>{5700}
+        << quint32(0);
+    QTest::newRow("performance, a cut descriptor") << bytes("00000014 00000000 02000000 0023053F 0000")
+                                                    << false << QVector<quint32>{} << quint32(0);
+    // MODE SENSE(10) header, then page 2Ah: current at 28, count at 30, descriptors at 32.
+    QTest::newRow("capabilities page")
+        << bytes("0036 0000 0000 0000"
+                 "2A2A 3F37 F103 2902 1B90 0100 0800 1B90 0000 2113 2113 0000 0000 0000 1086 0002"
+                 "0000 2113 0000 1086")
+        << true << QVector<quint32>{8467, 4230} << quint32(4230);
+    QTest::newRow("capabilities page with more descriptors than bytes")
+        << bytes("0036 0000 0000 0000"
+                 "2A2A 3F37 F103 2902 1B90 0100 0800 1B90 0000 2113 2113 0000 0000 0000 1086 00FF"
+                 "0000 2113")
+        << true << QVector<quint32>{8467} << quint32(4230);
+    QTest::newRow("an older drive's short page") << bytes("0018 0000 0000 0000 2A12 3F37 F103 2902 1B90 0100 0800 1B90 0000 2113")
+                                                 << true << QVector<quint32>{} << quint32(0);
+}
+
+void TestMmc::writeSpeedReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, capabilitiesPage);
+    if (capabilitiesPage) {
+        QTEST(decodeCapabilityWriteSpeeds(reply), "speeds");
+        QTEST(decodeCurrentWriteSpeed(reply), "current");
+    } else {
+        QTEST(decodeWriteSpeeds(reply), "speeds");
+    }
+}
+
 void TestMmc::hostileReplies_data()
 {
     QTest::addColumn<QByteArray>("reply");

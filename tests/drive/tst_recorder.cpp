@@ -35,6 +35,8 @@ private slots:
     void blankCheck();
     void blankCheckFailsCleanly();
     void burnImageToDvdR();
+    void writeSpeeds_data();
+    void writeSpeeds();
     void discReadBackFromImageOrDrive();
     void burnWaitsForBusyDrive();
     void burnFailures_data();
@@ -166,6 +168,45 @@ void TestRecorder::blankCheckFailsCleanly()
     // A node that is no SCSI device: the real SG_IO transport refuses it.
     QVERIFY(!DriveModel::askMedium(id1).blank);
     QVERIFY(!DriveModel::askMedium(DriveRef()).blank);
+}
+
+void TestRecorder::writeSpeeds_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<quint32>("asked");   // kB/s, 0: the fastest
+    QTest::addColumn<quint32>("used");    // what the drive says it took
+    QTest::addColumn<QString>("command"); // the speed command the drive heard
+    const QVector<quint32> dvd{22160, 11080, 5540}, cd{8467, 5645, 4234, 2822};
+    QTest::newRow("CD-R, the slowest") << int(Medium::BlankCdR) << quint32(2822) << quint32(2822) << "SET CD SPEED";
+    QTest::newRow("CD-R, between two: the lower") << int(Medium::BlankCdR) << quint32(5000) << quint32(4234) << "SET CD SPEED";
+    QTest::newRow("CD-R, the fastest") << int(Medium::BlankCdR) << quint32(0) << quint32(8467) << "SET CD SPEED";
+    QTest::newRow("DVD+R, 4x") << int(Medium::BlankDvdPlusR) << quint32(5540) << quint32(5540) << "SET STREAMING";
+    QTest::newRow("DVD-R, below them all: the slowest") << int(Medium::BlankDvdR) << quint32(1385) << quint32(5540) << "SET STREAMING";
+    QTest::newRow("DVD-R, the fastest") << int(Medium::BlankDvdR) << quint32(0) << quint32(22160) << "SET STREAMING";
+}
+
+// The speeds a drive offers for the disc are read, and the one chosen is the one it is
+// told: SET CD SPEED on CD, SET STREAMING on DVD; what it took is read back.
+void TestRecorder::writeSpeeds()
+{
+    QFETCH(int, medium);
+    QFETCH(quint32, asked);
+    QFETCH(QString, command);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium(medium));
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    QVector<quint32> speeds;
+    QCOMPARE(recorder->writeSpeeds(&speeds), Result::Ok);
+    QCOMPARE(speeds, medium == int(Medium::BlankCdR) ? (QVector<quint32>{8467, 5645, 4234, 2822})
+                                                     : (QVector<quint32>{22160, 11080, 5540}));
+    quint32 used = 0;
+    QCOMPARE(recorder->setWriteSpeed(asked, &used), Result::Ok);
+    QTEST(used, "used");
+    QTEST(drive->writeSpeedUsed(), "used");
+    QCOMPARE(drive->lastSpeedCommand(), command);
 }
 
 void TestRecorder::burnImageToDvdR()

@@ -28,6 +28,8 @@ private slots:
     void xorrisoDefaultWriteModes_data();
     void xorrisoDefaultWriteModes();
     void cdrdaoWritesAndReads();
+    void writeSpeeds_data();
+    void writeSpeeds();
     void dvdRwTools_data();
     void dvdRwTools();
     void bdRSpareAreas();
@@ -547,6 +549,49 @@ void TestRealClients::cdrdaoWritesAndReads()
 // dvd+rw-tools on the rewritables: formatting (DVD+RW, BD-RE, a sequential DVD-RW made
 // restricted overwrite with -force, and blanked back), growisofs on the restricted and
 // on the quick-blanked DVD-RW, each disc then read by xorriso.
+// The write speeds the node offers, as wodim lists them (page 2Ah), and the speed a
+// burner asks for is the one the drive takes: wodim by SET CD SPEED, growisofs by SET
+// STREAMING after counting GET PERFORMANCE's descriptors.
+void TestRealClients::writeSpeeds_data()
+{
+    QTest::addColumn<QString>("burner");
+    QTest::addColumn<QString>("medium");
+    QTest::addColumn<QString>("speedArgument");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("wodim 16x on CD-R") << "wodim" << "cd-r" << "speed=16" << "by SET CD SPEED, writing at 2822 kB/s";
+    QTest::newRow("wodim 10x on CD-RW") << "wodim" << "cd-rw" << "speed=10" << "by SET CD SPEED, writing at 1764 kB/s";
+    QTest::newRow("growisofs 4x on DVD+R") << "growisofs" << "dvd+r" << "-speed=4" << "asked 5540 kB/s by SET STREAMING, writing at 5540 kB/s";
+    QTest::newRow("growisofs 8x on DVD-R") << "growisofs" << "dvd-r" << "-speed=8" << "asked 11080 kB/s by SET STREAMING, writing at 11080 kB/s";
+}
+
+void TestRealClients::writeSpeeds()
+{
+    QFETCH(QString, burner);
+    QFETCH(QString, medium);
+    QFETCH(QString, speedArgument);
+    needPrograms({burner});
+    QVERIFY(load(medium));
+    if (burner == QLatin1String("wodim")) {
+        const Run caps = run(QStringLiteral("wodim"), {QStringLiteral("dev=") + m_node, QStringLiteral("-prcap")});
+        QVERIFY2(caps.exitCode == 0, caps.output.constData());
+        const QByteArray speeds = medium == QLatin1String("cd-r") ? QByteArray("8467 5645 4234 2822")
+                                                                   : QByteArray("4234 2822 1764");
+        QByteArray listed;
+        for (const QByteArray &line : caps.output.split('\n')) {
+            if (line.contains("Write speed #"))
+                listed += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first() + ' ';
+        }
+        QCOMPARE(listed.trimmed(), speeds);
+    }
+    const Run r = burner == QLatin1String("wodim")
+                      ? run(QStringLiteral("wodim"), {QStringLiteral("dev=") + m_node, speedArgument, QStringLiteral("-tao"), m_image})
+                      : run(QStringLiteral("growisofs"), {speedArgument, QStringLiteral("-Z"), m_node + QLatin1Char('=') + m_image});
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    QFETCH(QString, shown);
+    const QString state = show();
+    QVERIFY2(state.contains(QStringLiteral("write speed: ")) && state.contains(shown), qPrintable(state));
+}
+
 void TestRealClients::dvdRwTools_data()
 {
     QTest::addColumn<QString>("medium");
@@ -637,8 +682,8 @@ void TestRealClients::capabilitiesAsDrivesGiveThem()
     const Run r = run(QStringLiteral("wodim"), {QStringLiteral("dev=") + m_node, QStringLiteral("-prcap")});
     QVERIFY2(r.exitCode == 0, r.output.constData());
     QVERIFY2(r.output.contains("Does support Buffer-Underrun-Free recording"), r.output.constData());
-    QVERIFY2(r.output.contains("Number of supported write speeds: 3"), r.output.constData());
-    QVERIFY2(r.output.contains("Write speed # 2:  2822 kB/s"), r.output.constData());
+    QVERIFY2(r.output.contains("Number of supported write speeds: 4"), r.output.constData());
+    QVERIFY2(r.output.contains("Write speed # 3:  2822 kB/s"), r.output.constData());
 }
 
 // A CD written in two sessions (wodim -multi, then xorriso appending): the second starts

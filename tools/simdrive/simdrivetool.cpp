@@ -157,6 +157,11 @@ int main(int argc, char **argv)
                 << "tray locked: " << (drive.trayLocked() ? "yes" : "no") << "\n"
                 << "mounted: " << (drive.mounted() ? "yes" : "no") << "\n"
                 << "unplugged: " << (drive.unplugged() ? "yes" : "no") << "\n";
+            if (drive.writeSpeedAsked())
+                out << "write speed: asked " << drive.writeSpeedAsked() << " kB/s by "
+                    << drive.lastSpeedCommand() << ", writing at " << drive.writeSpeedUsed() << " kB/s\n";
+            else
+                out << "write speed: the fastest (none asked)\n";
             for (const SimulatedDrive::Track &t : drive.tracks())
                 out << "track " << t.number << ": session " << t.session << ", start " << t.start
                     << ", " << t.blocks << " blocks of " << t.blockSize << ", "

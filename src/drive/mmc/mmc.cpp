@@ -1,5 +1,9 @@
 #include "drive/mmc/mmc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace mmc {
 
 quint16 be16(const QByteArray &b, int at)
@@ -201,6 +205,111 @@ ScsiCommand readBufferCapacity()
     ScsiCommand c = make(10, op::ReadBufferCapacity, DataDirection::In, 12, timeout::Quick);
     putBe16(c.cdb, 7, 12);
     return c;
+}
+
+namespace speed {
+double oneX(quint16 profile)
+{
+    if (profile::isBd(profile))
+        return 4495.5;
+    if (profile::isDvd(profile))
+        return 1385.0;
+    return 176.4;
+}
+
+double times(quint16 profile, quint32 kBps)
+{
+    return std::round(double(kBps) / oneX(profile) * 10.0) / 10.0;
+}
+} // namespace speed
+
+static QVector<quint32> fastestFirst(QVector<quint32> speeds)
+{
+    speeds.removeAll(0);
+    std::sort(speeds.begin(), speeds.end(), std::greater<quint32>());
+    speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
+    return speeds;
+}
+
+ScsiCommand getWriteSpeeds(int maxDescriptors)
+{
+    ScsiCommand c = make(12, op::GetPerformance, DataDirection::In, 8 + 16 * maxDescriptors, timeout::Quick);
+    putBe16(c.cdb, 8, quint16(maxDescriptors));
+    c.cdb[10] = 0x03; // write speed descriptors
+    return c;
+}
+
+QVector<quint32> decodeWriteSpeeds(const QByteArray &data)
+{
+    QVector<quint32> speeds;
+    if (data.size() < 8)
+        return speeds;
+    // The length counts what follows it; a drive may claim more than it sent.
+    const qint64 end = qMin<qint64>(data.size(), qint64(be32(data, 0)) + 4);
+    for (qint64 at = 8; at + 16 <= end; at += 16)
+        speeds << be32(data, int(at) + 12);
+    return fastestFirst(speeds);
+}
+
+// Page 2Ah in a MODE SENSE(10) reply: where it starts and how long it says it is.
+static int capabilitiesPage(const QByteArray &modeSense, int *length)
+{
+    if (modeSense.size() < 8)
+        return -1;
+    const int at = 8 + be16(modeSense, 6); // after the block descriptors
+    if (at + 2 > modeSense.size() || (quint8(modeSense[at]) & 0x3F) != 0x2A)
+        return -1;
+    *length = qMin(int(quint8(modeSense[at + 1])) + 2, int(modeSense.size()) - at);
+    return at;
+}
+
+QVector<quint32> decodeCapabilityWriteSpeeds(const QByteArray &modeSense)
+{
+    QVector<quint32> speeds;
+    int length = 0;
+    const int at = capabilitiesPage(modeSense, &length);
+    if (at < 0 || length < 32)
+        return speeds;
+    const int count = be16(modeSense, at + 30);
+    for (int i = 0; i < count && 32 + 4 * i + 4 <= length; ++i)
+        speeds << be16(modeSense, at + 32 + 4 * i + 2);
+    return fastestFirst(speeds);
+}
+
+quint32 decodeCurrentWriteSpeed(const QByteArray &modeSense)
+{
+    int length = 0;
+    const int at = capabilitiesPage(modeSense, &length);
+    // MMC-3's "current write speed selected"; the older field at 20 is obsolete.
+    return at >= 0 && length >= 30 ? be16(modeSense, at + 28) : 0;
+}
+
+ScsiCommand setCdSpeed(quint16 writeKBps)
+{
+    ScsiCommand c = make(12, op::SetCdSpeed, DataDirection::None, 0, timeout::Quick);
+    putBe16(c.cdb, 2, 0xFFFF); // read: as fast as it can
+    putBe16(c.cdb, 4, writeKBps);
+    return c;
+}
+
+ScsiCommand setStreaming()
+{
+    ScsiCommand c = make(12, op::SetStreaming, DataDirection::Out, 28, timeout::Quick);
+    c.cdb[8] = 0x00; // performance descriptor
+    putBe16(c.cdb, 9, 28);
+    return c;
+}
+
+QByteArray streamingDescriptor(quint32 endLba, quint32 writeKBps)
+{
+    QByteArray d(28, '\0');
+    putBe32(d, 8, endLba);
+    // So many kB in 1000 ms: the speed itself.
+    putBe32(d, 12, writeKBps);
+    putBe32(d, 16, 1000);
+    putBe32(d, 20, writeKBps);
+    putBe32(d, 24, 1000);
+    return d;
 }
 
 ScsiCommand readToc(int format, int allocation)

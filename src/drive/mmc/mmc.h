@@ -221,4 +221,26 @@ bool decodeWriteParameters(const QByteArray &list, WriteParameters *out);
 
 QByteArray fixedSense(quint8 key, quint8 asc, quint8 ascq, std::optional<quint16> progress = {});
 
+// Write speeds. MMC counts them in kB/s of 1000 bytes; a medium's 1x is 176.4 kB/s on CD
+// (75 sectors of 2352 bytes), 1385 kB/s on DVD, 4495.5 kB/s on BD.
+namespace speed {
+double oneX(quint16 profile);
+// The speed as the user knows it (16x), rounded to a tenth.
+double times(quint16 profile, quint32 kBps);
+}
+// GET PERFORMANCE, type 03h: the write speeds the drive offers for the loaded disc.
+ScsiCommand getWriteSpeeds(int maxDescriptors = 32);
+// Its reply's write speeds, fastest first, each once; none of 0.
+QVector<quint32> decodeWriteSpeeds(const QByteArray &data);
+// MODE SENSE(10) of page 2Ah: the write speed descriptors (MMC-3 on), fastest first,
+// each once; and the write speed the drive has selected now (0: it does not say).
+QVector<quint32> decodeCapabilityWriteSpeeds(const QByteArray &modeSense);
+quint32 decodeCurrentWriteSpeed(const QByteArray &modeSense);
+// SET CD SPEED: reads as fast as the drive can, writes at writeKBps (0xFFFF: fastest).
+ScsiCommand setCdSpeed(quint16 writeKBps);
+// SET STREAMING with one performance descriptor: writes at writeKBps over the disc up
+// to endLba (reads as fast as that too).
+ScsiCommand setStreaming();
+QByteArray streamingDescriptor(quint32 endLba, quint32 writeKBps);
+
 } // namespace mmc

@@ -18,11 +18,32 @@ void toMsf(qint64 lba, quint8 *m, quint8 *s, quint8 *f)
     *f = quint8(frames % 75);
 }
 
-QByteArray capabilitiesPage(bool trayLocked, bool underrunFree)
+QVector<quint32> writeSpeedsFor(quint16 p)
 {
-    // 32 bytes, then one write speed descriptor per speed the drive writes CDs at.
-    const quint16 speeds[] = {8467, 4234, 2822}; // 48x, 24x, 16x
-    QByteArray p(32 + 4 * int(std::size(speeds)), '\0');
+    // As a DVD writer of today offers them: 1x is 176.4 kB/s on CD, 1385 on DVD, 4495.5
+    // on BD.
+    if (p == profile::BdRe)
+        return {8991};                        // 2x
+    if (profile::isBd(p))
+        return {53946, 26973, 17982, 8991};   // 12x, 6x, 4x, 2x
+    if (p == profile::DvdPlusRw)
+        return {11080, 5540, 3324};           // 8x, 4x, 2.4x
+    if (p == profile::DvdRwSeq || p == profile::DvdRwRestricted)
+        return {8310, 5540, 2770};            // 6x, 4x, 2x
+    if (p == profile::DvdPlusRDl || p == profile::DvdRDlSeq)
+        return {11080, 5540, 3324};           // 8x, 4x, 2.4x
+    if (profile::isDvd(p))
+        return {22160, 11080, 5540};          // 16x, 8x, 4x
+    if (p == profile::CdRw)
+        return {4234, 2822, 1764};            // 24x, 16x, 10x
+    return {8467, 5645, 4234, 2822};          // 48x, 32x, 24x, 16x
+}
+
+QByteArray capabilitiesPage(bool trayLocked, bool underrunFree, const QVector<quint32> &given, quint32 current)
+{
+    // 32 bytes, then one write speed descriptor per speed offered for the loaded disc.
+    const QVector<quint32> speeds = given.isEmpty() ? writeSpeedsFor(profile::CdR) : given;
+    QByteArray p(32 + 4 * int(speeds.size()), '\0');
     p[0] = 0x2A;
     p[1] = char(p.size() - 2);
     p[2] = 0x3F; // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R, DVD-RAM
@@ -34,12 +55,12 @@ QByteArray capabilitiesPage(bool trayLocked, bool underrunFree)
     putBe16(p, 10, 256);
     putBe16(p, 12, 2048);  // buffer, KiB
     putBe16(p, 14, 7056);
-    putBe16(p, 18, 8467);  // 48x CD write
-    putBe16(p, 20, 8467);
-    putBe16(p, 28, 8467);  // current write speed
-    putBe16(p, 30, quint16(std::size(speeds)));
-    for (size_t i = 0; i < std::size(speeds); ++i)
-        putBe16(p, 32 + 4 * int(i) + 2, speeds[i]); // rotation control 0: constant linear velocity
+    putBe16(p, 18, quint16(speeds.first()));  // fastest write (obsolete field)
+    putBe16(p, 20, quint16(current ? current : speeds.first()));
+    putBe16(p, 28, quint16(current ? current : speeds.first())); // current write speed selected
+    putBe16(p, 30, quint16(speeds.size()));
+    for (int i = 0; i < speeds.size(); ++i)
+        putBe16(p, 32 + 4 * i + 2, quint16(speeds[i])); // rotation control 0: constant linear velocity
     return p;
 }
 

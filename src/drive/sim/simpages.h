@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 
 // The simulated drive's fixed descriptions of itself: mode pages, feature descriptors,
@@ -19,7 +20,13 @@ struct MediumState
 
 // Mode page 2Ah (capabilities and mechanical status) with its write speed descriptors.
 // underrunFree: the BUF bit, buffer-underrun-free recording.
-QByteArray capabilitiesPage(bool trayLocked, bool underrunFree = true);
+// Page 2Ah: the write speeds offered for the loaded medium (fastest first, kB/s) as its
+// descriptors, and the one selected now.
+QByteArray capabilitiesPage(bool trayLocked, bool underrunFree = true, const QVector<quint32> &speeds = {},
+                            quint32 current = 0);
+// The write speeds a drive of today offers for a medium of this profile, fastest first,
+// in kB/s; a CD drive's when nothing is loaded.
+QVector<quint32> writeSpeedsFor(quint16 profile);
 // Mode page 01h (read/write error recovery).
 QByteArray errorRecoveryPage();
 // Feature descriptors from `start` on; rt 0: all, 1: current only, 2: just `start`.

@@ -159,6 +159,9 @@ bool SimulatedDrive::loadState()
     m_roEnd = quint32(o.value(QStringLiteral("roEnd")).toDouble());
     m_reserved = quint32(o.value(QStringLiteral("reserved")).toDouble());
     m_trayLocked = o.value(QStringLiteral("trayLocked")).toBool();
+    m_speedAsked = quint32(o.value(QStringLiteral("speedAsked")).toDouble());
+    m_speedUsed = quint32(o.value(QStringLiteral("speedUsed")).toDouble());
+    m_speedCommand = o.value(QStringLiteral("speedCommand")).toString();
     m_trayOpen = o.value(QStringLiteral("trayOpen")).toBool();
     m_saoNext = qint64(o.value(QStringLiteral("saoNext")).toDouble());
     m_saoEnd = qint64(o.value(QStringLiteral("saoEnd")).toDouble());
@@ -251,6 +254,9 @@ QByteArray SimulatedDrive::stateJson() const
     o.insert(QStringLiteral("roEnd"), double(m_roEnd));
     o.insert(QStringLiteral("reserved"), double(m_reserved));
     o.insert(QStringLiteral("trayLocked"), m_trayLocked);
+    o.insert(QStringLiteral("speedAsked"), double(m_speedAsked));
+    o.insert(QStringLiteral("speedUsed"), double(m_speedUsed));
+    o.insert(QStringLiteral("speedCommand"), m_speedCommand);
     o.insert(QStringLiteral("readyAt"), double(m_readyAt));
     o.insert(QStringLiteral("notReportableLeft"), m_notReportableLeft);
     o.insert(QStringLiteral("closeBusyLeft"), m_closeBusyLeft);
@@ -382,6 +388,8 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_closeBusyLeft = -1;
     m_trayOpen = false;
     m_trayLocked = false;
+    m_speedAsked = m_speedUsed = 0;
+    m_speedCommand.clear();
     m_saoNext = m_saoEnd = 0;
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
@@ -821,10 +829,8 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
     case op::GetEventStatus:
         return eventStatus(command);
     case op::SetCdSpeed:
-        return good();
     case op::SetStreaming:
-        return payload.size() == be16(command.cdb, 9) && payload.size() >= 28
-                   ? good() : check(SenseKey::IllegalRequest, 0x24, 0x00);
+        return setSpeed(command, payload);
     case op::GetPerformance:
         return getPerformance(command);
     case op::ReadBufferCapacity:
@@ -1101,7 +1107,8 @@ ScsiResult SimulatedDrive::modeSense(const ScsiCommand &c)
     if ((page == 0x05 || page == 0x3F) && writePage)
         pages += write;
     if (page == 0x2A || page == 0x3F)
-        pages += simpages::capabilitiesPage(m_trayLocked, !m_quirks.noUnderrunProtection);
+        pages += simpages::capabilitiesPage(m_trayLocked, !m_quirks.noUnderrunProtection, offeredSpeeds(),
+                                            m_speedUsed);
     if (pages.isEmpty() || !pageControlValid)
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     QByteArray list(8, '\0');
@@ -2106,10 +2113,50 @@ ScsiResult SimulatedDrive::readBufferCapacity(const ScsiCommand &c)
     return replyTruncated(d, be16(c.cdb, 7));
 }
 
+QVector<quint32> SimulatedDrive::offeredSpeeds() const
+{
+    return simpages::writeSpeedsFor(m_medium == Medium::None ? profile::CdR : m_info.profile);
+}
+
+quint32 SimulatedDrive::writeSpeedAsked() const { QMutexLocker l(&m_mutex); return m_speedAsked; }
+quint32 SimulatedDrive::writeSpeedUsed() const { QMutexLocker l(&m_mutex); return m_speedUsed; }
+QString SimulatedDrive::lastSpeedCommand() const { QMutexLocker l(&m_mutex); return m_speedCommand; }
+
+ScsiResult SimulatedDrive::setSpeed(const ScsiCommand &c, const QByteArray &payload)
+{
+    quint32 asked = 0;
+    if (quint8(c.cdb[0]) == op::SetCdSpeed) {
+        asked = be16(c.cdb, 4);
+    } else {
+        // One performance descriptor: so many kB written in so many milliseconds.
+        if (quint8(c.cdb[8]) != 0x00 || payload.size() != be16(c.cdb, 9) || payload.size() < 28)
+            return check(SenseKey::IllegalRequest, 0x24, 0x00);
+        const quint32 size = be32(payload, 20), time = be32(payload, 24);
+        if (time == 0)
+            return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        asked = quint32(qMin<quint64>(quint64(size) * 1000 / time, 0xFFFFFFFFu));
+    }
+    // The nearest speed offered at or below the one asked; below them all, the slowest.
+    // 0xFFFF ("as fast as you can") and anything above the fastest is the fastest.
+    const QVector<quint32> speeds = offeredSpeeds();
+    quint32 used = speeds.last();
+    for (quint32 speed : speeds) {
+        if (speed <= asked) {
+            used = speed;
+            break;
+        }
+    }
+    m_speedAsked = asked;
+    m_speedUsed = used;
+    m_speedCommand = quint8(c.cdb[0]) == op::SetCdSpeed ? QStringLiteral("SET CD SPEED") : QStringLiteral("SET STREAMING");
+    return good();
+}
+
 ScsiResult SimulatedDrive::getPerformance(const ScsiCommand &c)
 {
     const int type = quint8(c.cdb[10]);
-    const quint32 speed = profile::isBd(m_info.profile) ? 35968 : (profile::isDvd(m_info.profile) ? 22160 : 7056);
+    const QVector<quint32> speeds = offeredSpeeds();
+    const quint32 speed = m_speedUsed ? m_speedUsed : speeds.first();
     const quint32 end = m_info.capacity ? m_info.capacity - 1 : 0;
     QByteArray d(8, '\0');
     QByteArray e(16, '\0');
@@ -2120,10 +2167,20 @@ ScsiResult SimulatedDrive::getPerformance(const ScsiCommand &c)
         putBe32(e, 8, end);
         putBe32(e, 12, speed);
     } else if (type == 0x03) {
-        e[0] = 0x02; // exact
-        putBe32(e, 4, end);
-        putBe32(e, 8, speed);
-        putBe32(e, 12, speed);
+        // One write speed descriptor per speed offered, fastest first. The length counts
+        // them all, however few were asked for: that is how a program learns how many to
+        // ask for (growisofs asks for one first).
+        const int wanted = be16(c.cdb, 8);
+        for (int i = 0; i < speeds.size(); ++i) {
+            QByteArray w(16, '\0');
+            w[0] = 0x02; // exact
+            putBe32(w, 4, end);
+            putBe32(w, 8, speeds.at(i));
+            putBe32(w, 12, speeds.at(i));
+            d += w;
+        }
+        putBe32(d, 0, quint32(d.size() - 4));
+        return replyTruncated(d, wanted * 16 + 8);
     } else {
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     }

@@ -154,6 +154,12 @@ public:
     // Finished the way players need: sequential media closed (finalized), overwritable
     // media formatted with nothing left to close.
     bool discComplete() const;
+    // The write speed asked for last and the one taken (kB/s; both 0 until a speed
+    // command since the disc was loaded: the drive writes at its fastest).
+    quint32 writeSpeedAsked() const;
+    quint32 writeSpeedUsed() const;
+    // "SET CD SPEED" or "SET STREAMING": the command that asked last; "" none.
+    QString lastSpeedCommand() const;
     bool trayLocked() const;
     QVector<Track> tracks() const;
     QStringList exportedFiles() const;
@@ -252,6 +258,8 @@ private:
     qint64 m_playAt = 0;
     ScsiResult readBufferCapacity(const ScsiCommand &c);
     ScsiResult getPerformance(const ScsiCommand &c);
+    ScsiResult setSpeed(const ScsiCommand &c, const QByteArray &payload);
+    QVector<quint32> offeredSpeeds() const;
     ScsiResult mechanismStatus(const ScsiCommand &c);
     ScsiResult eventStatus(const ScsiCommand &c);
     ScsiResult startStopUnit(const ScsiCommand &c);
@@ -296,6 +304,10 @@ private:
     quint32 m_reserved = 0;          // disc-at-once: blocks of the reserved track
     bool m_trayLocked = false;
     bool m_trayOpen = false;
+    // The write speed asked for last (kB/s; 0 none since the disc was loaded) and the one
+    // the drive took: the nearest it offers at or below it, its slowest below them all.
+    quint32 m_speedAsked = 0, m_speedUsed = 0;
+    QString m_speedCommand;
     // Session at once (CD): the next address the host must write, from the first
     // pre-gap (usually -150) to the lead-out; 0/0 when no cue sheet is pending.
     qint64 m_saoNext = 0;
