@@ -1115,5 +1115,25 @@ Burn them with the part that could be converted?</translation>
         <source>ISO制作完成！（%1）</source>
         <translation>ISO image done! (%1)</translation>
     </message>
+    <message>
+        <source>%1x（%2 MB/秒）</source>
+        <translation>%1x (%2 MB/s)</translation>
+    </message>
+    <message>
+        <source>（刻录机不支持 %1，已按 %2刻录）</source>
+        <translation> (the recorder cannot write at %1; it wrote at %2)</translation>
+    </message>
+    <message>
+        <source>刻录速度：</source>
+        <translation>Burn speed:</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>稳妥（最低速度）</source>
+        <translation>Safe (slowest)</translation>
+    </message>
 </context>
 </TS>

@@ -313,6 +313,7 @@ MediumInfo DriveModel::askMedium(const DriveRef &drive, VirtualTask task)
     if (info.blank && !Result::failed(recorder->nextWritableTrack(&next)) && next.valid)
         info.freeSectors = next.freeBlocks;
     (void)recorder->usedSectors(&info.usedSectors); // unanswered: not known (-1)
+    (void)recorder->writeSpeeds(&info.writeSpeeds); // unanswered: none offered
     return info;
 }
 

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -72,6 +73,7 @@ struct MediumInfo
     quint16 profile = 0;            // the MMC profile of the loaded medium (0: none)
     qint64 freeSectors = -1;        // room on a blank medium; -1 when not known
     qint64 usedSectors = -1;        // what the written tracks take; -1 when not known
+    QVector<quint32> writeSpeeds;   // kB/s the drive offers for it, fastest first; empty: not said
 };
 
 // The kind of disc a medium is, as users call it ("CD-RW", "DVD+R"); "" when none is known.

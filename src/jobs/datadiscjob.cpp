@@ -1,4 +1,5 @@
 #include "jobs/datadiscjob.h"
+#include "jobs/writespeed.h"
 #include "app/translate.h"
 
 #include "drive/discreader.h"
@@ -209,6 +210,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);
     observer.stageText(Velmora::tr("正在写入光盘"));
+    QString speedNote;
     {
         // Awake and with the tray shut from the first write until the disc is closed,
         // a failed one too.
@@ -216,6 +218,9 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (!toVirtual)
             awake.emplace(Velmora::tr("正在刻录光盘"));
         Recorder::TrayLock tray(*recorder);
+        // Image files have no speed.
+        if (!toVirtual)
+            speedNote = applyWriteSpeed(*recorder, m_params.writeSpeed);
         int formatted = -1;
         // Bytes: written, then (with the check) compared, over one bar.
         const qint64 handled = m_params.verify ? 2 * bytes : bytes;
@@ -285,7 +290,9 @@ Outcome DataDiscJob::run(JobObserver &observer)
         const QString said = missing.isEmpty() ? text + checkNote
                                                : Velmora::tr("刻录成功！但有 %1 个文件未刻录").arg(missing.size())
                                                      + checkNote;
-        Outcome outcome = slower.isEmpty() && missing.isEmpty() ? Outcome::success(said) : Outcome::successWithNotes(said + slower);
+        Outcome outcome = slower.isEmpty() && missing.isEmpty() && speedNote.isEmpty()
+                              ? Outcome::success(said)
+                              : Outcome::successWithNotes(said + slower + speedNote);
         outcome.leftOut = missing;
         outcome.underrunPauses = starved;
         return outcome;

@@ -19,6 +19,7 @@ struct DataDiscParams
     DiscFileSystem fileSystem = DiscFileSystem::Joliet;
     bool includeHidden = true; // a backup wants ".git", ".config" and the like too
     bool verify = true;   // read the disc back and compare with what was written
+    qint64 writeSpeed = 0; // 0 the drive's fastest, kSafestSpeed its slowest, else kB/s
 };
 
 // A data disc: the image is made while it is written (read from the sources as the

@@ -14,6 +14,7 @@
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
 #include "widgets/settingwidgets.h"
+#include "widgets/speedcombo.h"
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
 
@@ -36,6 +37,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_driveCombo = new DriveCombo(this);
+    m_speed = new SpeedCombo(this);
     m_fileSystem = new SettingCombo(this);
     m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
     m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
@@ -54,10 +56,11 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_hidden->setChecked(true);
     m_hidden->setFont(textFont);
     frame.addRow(0, Velmora::tr("目标设备："), m_driveCombo->box());
-    frame.addRow(1, Velmora::tr("文件系统："), m_fileSystem);
-    frame.addRow(2, Velmora::tr("光盘名称："), m_label);
-    frame.grid()->addWidget(m_verify, 3, 1, 1, 3);
-    frame.grid()->addWidget(m_hidden, 4, 1, 1, 3);
+    frame.addRow(1, Velmora::tr("刻录速度："), m_speed);
+    frame.addRow(2, Velmora::tr("文件系统："), m_fileSystem);
+    frame.addRow(3, Velmora::tr("光盘名称："), m_label);
+    frame.grid()->addWidget(m_verify, 4, 1, 1, 3);
+    frame.grid()->addWidget(m_hidden, 5, 1, 1, 3);
     m_image = new QPushButton(Velmora::tr("刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
@@ -185,6 +188,7 @@ void DataDiscPage::askMedium()
     const QString id = drive.id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
+    m_list->settings()->speedCombo()->showSpeedsFor(0, {});
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
@@ -192,6 +196,7 @@ void DataDiscPage::askMedium()
         if (m_list->settings()->driveCombo()->selectedDrive().id != id)
             return;
         m_medium = medium;
+        m_list->settings()->speedCombo()->showSpeedsFor(medium.profile, medium.writeSpeeds);
         updateRoom();
     });
 }
@@ -280,6 +285,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
     if (params.volumeLabel.isEmpty())
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     params.verify = param->verifyBox()->isChecked();
+    params.writeSpeed = param->speedCombo()->choice();
     params.includeHidden = param->hiddenBox()->isChecked();
     params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
     const bool realRecorder = !drive.isVirtual;

@@ -13,10 +13,11 @@ class ProgressDialog;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class SpeedCombo;
 class StartButton;
 
-// The data disc column: drive, file system, volume label, the check after burning, and
-// the way in for an existing image.
+// The data disc column: drive, write speed, file system, volume label, the check after
+// burning, and the way in for an existing image.
 class DataDiscSettings : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     explicit DataDiscSettings(QWidget *parent);
 
     DriveCombo *driveCombo() const { return m_driveCombo; }
+    SpeedCombo *speedCombo() const { return m_speed; }
     SettingCombo *fileSystemCombo() const { return m_fileSystem; }
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
@@ -36,6 +38,7 @@ protected:
 
 private:
     DriveCombo *m_driveCombo;
+    SpeedCombo *m_speed;
     SettingCombo *m_fileSystem;
     QLineEdit *m_label;
     QCheckBox *m_verify;

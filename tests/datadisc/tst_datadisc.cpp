@@ -2,6 +2,7 @@
 #include "drive/recorder.h"
 #include "iso/isobuilder.h"
 #include "jobs/datadiscjob.h"
+#include "jobs/writespeed.h"
 #include "support/drivefixture.h"
 #include "support/isoverify.h"
 #include "support/testsupport.h"
@@ -154,6 +155,8 @@ private slots:
     void sourceFailingMidBurnIsNamed_data();
     void sourceFailingMidBurnIsNamed();
     void hungSourceCanBeStopped();
+    void chosenSpeedIsWritten_data();
+    void chosenSpeedIsWritten();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -353,6 +356,43 @@ void TestDataDisc::hungSourceCanBeStopped()
     stopper.join();
     QCOMPARE(outcome.status, jobs::Status::Cancelled);
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDataDisc::chosenSpeedIsWritten_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<qint64>("chosen");
+    QTest::addColumn<quint32>("written"); // what the drive took, kB/s
+    QTest::addColumn<QString>("result");
+    QTest::newRow("CD-R at 16x") << Medium::BlankCdR << qint64(2822) << quint32(2822) << "刻录成功！校验通过";
+    QTest::newRow("DVD+R, the safe choice: its slowest") << Medium::BlankDvdPlusR << jobs::kSafestSpeed << quint32(5540)
+                                                          << "刻录成功！校验通过";
+    QTest::newRow("DVD-R, the fastest") << Medium::BlankDvdR << qint64(0) << quint32(22160) << "刻录成功！校验通过";
+    // 6x is not offered for DVD-R: the drive writes at 4x, and the result says so.
+    QTest::newRow("DVD-R at 6x, not offered") << Medium::BlankDvdR << qint64(8310) << quint32(5540)
+                                              << "刻录成功！校验通过（刻录机不支持 6x（8.3 MB/秒），已按 4x（5.5 MB/秒）刻录）";
+}
+
+// The speed chosen is the one the drive is told before it writes.
+void TestDataDisc::chosenSpeedIsWritten()
+{
+    QFETCH(Medium, medium);
+    QFETCH(qint64, chosen);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, medium);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(medium);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{file(QStringLiteral("speed/notes.txt"), "at a chosen speed")};
+    params.writeSpeed = chosen;
+    jobs::DataDiscJob job(params);
+    Log log;
+    const jobs::Outcome outcome = job.run(log);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text + QLatin1Char(' ') + outcome.reason()));
+    QTEST(drive->writeSpeedUsed(), "written");
+    QTEST(outcome.text, "result");
 }
 
 void TestDataDisc::imageFileBurnt()

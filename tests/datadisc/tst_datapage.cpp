@@ -2,10 +2,12 @@
 #include "drive/drivemodel.h"
 #include "iso/isobuilder.h"
 #include "pages/datadiscpage.h"
+#include "widgets/speedcombo.h"
 #include "shell/startup.h"
 #include "support/drivefixture.h"
 #include "support/guisupport.h"
 #include "support/isoverify.h"
+#include "support/testsupport.h"
 #include "widgets/capacitybar.h"
 #include "widgets/drivecombo.h"
 #include "widgets/settingwidgets.h"
@@ -24,6 +26,7 @@ class TestDataPage : public QObject
 {
     Q_OBJECT
 private slots:
+    void speedsListedChosenAndRemembered();
     void initTestCase();
     void listBurntAndChecked();
     void imageTooBigIsRefused();
@@ -38,6 +41,7 @@ private:
 void TestDataPage::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home"))); // the speeds remembered go there
     initVelmoraResources();
     applyLayout(ScreenLayout::NormalLow);
 }
@@ -81,6 +85,59 @@ void TestDataPage::listBurntAndChecked()
     QCOMPARE(panel.list()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The speeds the drive offers for the disc in it are listed; the one chosen is the one
+// written at, and it is chosen again for the next disc of that kind, not for a CD.
+void TestDataPage::speedsListedChosenAndRemembered()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    file(QStringLiteral("speed/a.txt"), "a");
+    {
+        DataDiscPage panel(nullptr);
+        panel.show();
+        DataDiscSettings *param = panel.list()->settings();
+        SpeedCombo *speed = param->speedCombo();
+        QVERIFY(!speed->isEnabled()); // no disc known yet
+        QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+        QTRY_COMPARE(speed->count(), 5);
+        QStringList texts;
+        for (int i = 0; i < speed->count(); ++i)
+            texts << speed->itemText(i);
+        QCOMPARE(texts, (QStringList{QStringLiteral("最快"), QStringLiteral("16x（22.2 MB/秒）"),
+                                     QStringLiteral("8x（11.1 MB/秒）"), QStringLiteral("4x（5.5 MB/秒）"),
+                                     QStringLiteral("稳妥（最低速度）")}));
+        QCOMPARE(speed->currentIndex(), 0);
+        speed->setCurrentIndex(4);
+        emit speed->activated(4); // as the user's choice arrives
+        panel.onDragAndDrop({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("speed")))});
+        QTRY_VERIFY(!panel.isCounting());
+        const QString message = runProgressDialog(panel.progressDialog(), [&] {
+            QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+        });
+        QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
+        QCOMPARE(drive->writeSpeedUsed(), quint32(5540));
+    }
+    drive->loadMedium(Medium::BlankDvdPlusR);
+    {
+        DataDiscPage panel(nullptr);
+        panel.show();
+        DataDiscSettings *param = panel.list()->settings();
+        QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+        QTRY_COMPARE(param->speedCombo()->count(), 5);
+        QCOMPARE(param->speedCombo()->currentText(), QStringLiteral("稳妥（最低速度）"));
+    }
+    drive->loadMedium(Medium::BlankCdR);
+    {
+        DataDiscPage panel(nullptr);
+        panel.show();
+        DataDiscSettings *param = panel.list()->settings();
+        QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+        QTRY_COMPARE(param->speedCombo()->count(), 6);
+        QCOMPARE(param->speedCombo()->currentText(), QStringLiteral("最快"));
+    }
 }
 
 // An image bigger than the disc is refused before anything is written.
