@@ -40,13 +40,7 @@ void TestKeepAwake::initTestCase()
     isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
     Recorder::setPollInterval(1);
     // A bus of our own, named the system bus for this process and the mock alike.
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
-    QVERIFY2(m_bus.waitForStarted(10000), "dbus-daemon (package dbus-daemon) is needed");
-    QVERIFY(m_bus.waitForReadyRead(10000));
-    const QByteArray address = m_bus.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    QVERIFY2(startPrivateBus(m_bus, "DBUS_SYSTEM_BUS_ADDRESS"), "dbus-daemon (package dbus-daemon) is needed");
     // Debian's interpreter: dbusmock comes from python3-dbusmock.
     m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_logind.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),

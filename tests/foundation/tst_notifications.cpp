@@ -52,13 +52,7 @@ void TestNotifications::initTestCase()
     initPaths();
     fillFormatLists();
     applyLayout(ScreenLayout::NormalLow);
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
-    QVERIFY2(m_bus.waitForStarted(10000), "dbus-daemon (package dbus-daemon) is needed");
-    QVERIFY(m_bus.waitForReadyRead(10000));
-    const QByteArray address = m_bus.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QVERIFY2(startPrivateBus(m_bus, "DBUS_SESSION_BUS_ADDRESS"), "dbus-daemon (package dbus-daemon) is needed");
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 

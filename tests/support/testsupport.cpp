@@ -108,3 +108,16 @@ TmpfsMount::~TmpfsMount()
     if (m_mounted)
         QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
 }
+
+bool startPrivateBus(QProcess &bus, const char *envVariable)
+{
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    if (!bus.waitForStarted(10000) || !bus.waitForReadyRead(10000))
+        return false;
+    const QByteArray address = bus.readLine().trimmed();
+    if (address.isEmpty())
+        return false;
+    qputenv(envVariable, address);
+    return true;
+}

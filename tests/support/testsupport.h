@@ -9,6 +9,12 @@
 // developer's desktop, settings or data. Call before QCoreApplication exists.
 void isolateUserFolders(const QString &root);
 
+// A dbus-daemon of the test's own, its address put in envVariable
+// (DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS) for this process and the
+// services it starts; python3-dbusmock's services then stand in for the desktop's. False
+// when it could not start (package dbus-daemon).
+bool startPrivateBus(QProcess &bus, const char *envVariable);
+
 // A stand-in for a bundled tool ("decoder/STD/<name>" beside the test program, where the
 // program looks first) that only waits, under a name pgrep can find; removed when the
 // object goes.
