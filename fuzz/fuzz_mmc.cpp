@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)mmc::decodeWriteSpeeds(reply);
     (void)mmc::decodeCapabilityWriteSpeeds(reply);
     (void)mmc::decodeCurrentWriteSpeed(reply);
+    (void)mmc::decodeWriteSpeedEnd(reply);
+    (void)mmc::decodeWritePerformance(reply);
     mmc::WriteParameters parameters;
     (void)mmc::decodeWriteParameters(reply, &parameters);
     (void)SenseData::decode(reply).toString();

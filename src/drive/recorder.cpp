@@ -202,12 +202,12 @@ ResultCode Recorder::writeSpeeds(QVector<quint32> *speeds)
 {
     speeds->clear();
     ScsiResult r;
-    if (!Result::failed(run(getWriteSpeeds(), {}, &r)))
+    if (!Result::failed(runWaiting(getWriteSpeeds(), {}, &r)))
         *speeds = decodeWriteSpeeds(r.data);
     if (!speeds->isEmpty())
         return Result::Ok;
     // Drives before MMC-3's GET PERFORMANCE list them in the capabilities page.
-    const ResultCode code = run(modeSense10(0x2A, 252), {}, &r);
+    const ResultCode code = runWaiting(modeSense10(0x2A, 252), {}, &r);
     if (Result::failed(code))
         return code;
     *speeds = decodeCapabilityWriteSpeeds(r.data);
@@ -222,19 +222,27 @@ ResultCode Recorder::setWriteSpeed(quint32 kBps, quint32 *used)
     if (Result::failed(code))
         return code;
     bool taken = false;
+    ScsiResult r;
     if (!profile::isCd(current)) {
-        // Over the whole disc: the end is the last sector the drive could ever write.
+        // Over the whole disc: up to the end the drive gives with its speeds (drives that
+        // check the range refuse one past it); where it gives none, as far as can be said.
+        quint32 end = 0;
+        if (!Result::failed(runWaiting(getWriteSpeeds(1), {}, &r)))
+            end = decodeWriteSpeedEnd(r.data);
         const quint32 speed = kBps ? kBps : 0xFFFFFFFFu / 1000; // "fastest": more than any drive
-        taken = !Result::failed(run(setStreaming(), streamingDescriptor(0xFFFFFFFFu, speed)));
+        taken = !Result::failed(runWaiting(setStreaming(), streamingDescriptor(end ? end : 0xFFFFFFFFu, speed)));
     }
     if (!taken) {
         const quint16 speed = kBps == 0 || kBps >= 0xFFFF ? 0xFFFF : quint16(kBps);
-        taken = !Result::failed(run(setCdSpeed(speed)));
+        taken = !Result::failed(runWaiting(setCdSpeed(speed)));
     }
     if (!taken)
         qCWarning(lcDrive) << deviceNode() << "takes no write speed; it writes at its own";
-    ScsiResult r;
-    if (!Result::failed(run(modeSense10(0x2A, 252), {}, &r)))
+    // DVD and BD drives say it in GET PERFORMANCE (32 bits: BD speeds pass 65535 kB/s),
+    // CD drives in page 2Ah.
+    if (!profile::isCd(current) && !Result::failed(runWaiting(getWritePerformance(), {}, &r)))
+        *used = decodeWritePerformance(r.data);
+    if (*used == 0 && !Result::failed(runWaiting(modeSense10(0x2A, 252), {}, &r)))
         *used = decodeCurrentWriteSpeed(r.data);
     qCDebug(lcDrive) << deviceNode() << "asked to write at" << kBps << "kB/s; the drive says" << *used;
     return Result::Ok;

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QApplication>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -31,8 +32,13 @@ DesktopNotifier::DesktopNotifier(QWidget *window) : QObject(window), m_window(wi
 
 void DesktopNotifier::jobEnded(const QString &task, const QString &result, bool failed)
 {
-    // A minimized window may still count as the active one; the user cannot see it.
-    const bool inFront = m_window && m_window->isActiveWindow() && !m_window->isMinimized();
+    // In front: the window, or one of its own (the progress dialog a burn runs under) is
+    // the active one. A minimized window may still count as active; the user cannot see it.
+    bool inFront = false;
+    if (m_window && !m_window->isMinimized()) {
+        for (QWidget *active = QApplication::activeWindow(); active && !inFront; active = active->parentWidget())
+            inFront = active == m_window;
+    }
     qCDebug(lcUi) << "job ended:" << task << result << (inFront ? "(window in front)" : "(told to the desktop)");
     if (!m_window || inFront)
         return;

@@ -27,7 +27,9 @@ FileTable::FileTable(int rows, int columns, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
 
     setFont(textFont);
+    // Like the header below, the scroll bar was styled before this was a FileTable.
     style::markCompact(verticalScrollBar());
+    style::restyle(verticalScrollBar());
     // The table made its header before it was a FileTable: styled then, the header missed
     // the sheet's rules for ours. Style it again now.
     style::restyle(header);

@@ -35,6 +35,7 @@ private slots:
     void cdTextAlbum();
     void writeSpeedReplies_data();
     void writeSpeedReplies();
+    void writePerformanceReplies();
     void hostileReplies_data();
     void hostileReplies();
 };
@@ -360,6 +361,18 @@ void TestMmc::writeSpeedReplies_data()
         << true << QVector<quint32>{8467} << quint32(4230);
     QTest::newRow("an older drive's short page") << bytes("0018 0000 0000 0000 2A12 3F37 F103 2902 1B90 0100 0800 1B90 0000 2113")
                                                  << true << QVector<quint32>{} << quint32(0);
+}
+
+// The disc's end from the first write speed descriptor, and the nominal write
+// performance (32 bits: a BD's 16x passes 65535 kB/s); nothing from a reply too short.
+void TestMmc::writePerformanceReplies()
+{
+    QCOMPARE(decodeWriteSpeedEnd(bytes("00000014 00000000 02000000 0023053F 00005690 00005690")), quint32(0x0023053F));
+    QCOMPARE(decodeWritePerformance(bytes("00000014 02000000 00000000 000118F8 00BA0000 00011878")), quint32(71800));
+    for (const char *cut : {"00000014 00000000 02000000 0023", "00000004 00000000 02000000 0023053F 00005690 00005690"}) {
+        QCOMPARE(decodeWriteSpeedEnd(bytes(cut)), quint32(0));
+        QCOMPARE(decodeWritePerformance(bytes(cut)), quint32(0));
+    }
 }
 
 void TestMmc::writeSpeedReplies()

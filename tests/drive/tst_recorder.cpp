@@ -176,13 +176,18 @@ void TestRecorder::writeSpeeds_data()
     QTest::addColumn<quint32>("asked");   // kB/s, 0: the fastest
     QTest::addColumn<quint32>("used");    // what the drive says it took
     QTest::addColumn<QString>("command"); // the speed command the drive heard
-    const QVector<quint32> dvd{22160, 11080, 5540}, cd{8467, 5645, 4234, 2822};
-    QTest::newRow("CD-R, the slowest") << int(Medium::BlankCdR) << quint32(2822) << quint32(2822) << "SET CD SPEED";
-    QTest::newRow("CD-R, between two: the lower") << int(Medium::BlankCdR) << quint32(5000) << quint32(4234) << "SET CD SPEED";
-    QTest::newRow("CD-R, the fastest") << int(Medium::BlankCdR) << quint32(0) << quint32(8467) << "SET CD SPEED";
-    QTest::newRow("DVD+R, 4x") << int(Medium::BlankDvdPlusR) << quint32(5540) << quint32(5540) << "SET STREAMING";
-    QTest::newRow("DVD-R, below them all: the slowest") << int(Medium::BlankDvdR) << quint32(1385) << quint32(5540) << "SET STREAMING";
-    QTest::newRow("DVD-R, the fastest") << int(Medium::BlankDvdR) << quint32(0) << quint32(22160) << "SET STREAMING";
+    QTest::addColumn<QVector<quint32>>("offered");
+    const QVector<quint32> dvd{22160, 11080, 5540}, cd{8467, 5645, 4234, 2822},
+        bd{71928, 53946, 26973, 17982, 8991};
+    QTest::newRow("CD-R, the slowest") << int(Medium::BlankCdR) << quint32(2822) << quint32(2822) << "SET CD SPEED" << cd;
+    QTest::newRow("CD-R, between two: the lower") << int(Medium::BlankCdR) << quint32(5000) << quint32(4234) << "SET CD SPEED" << cd;
+    QTest::newRow("CD-R, the fastest") << int(Medium::BlankCdR) << quint32(0) << quint32(8467) << "SET CD SPEED" << cd;
+    QTest::newRow("DVD+R, 4x") << int(Medium::BlankDvdPlusR) << quint32(5540) << quint32(5540) << "SET STREAMING" << dvd;
+    QTest::newRow("DVD-R, below them all: the slowest") << int(Medium::BlankDvdR) << quint32(1385) << quint32(5540) << "SET STREAMING" << dvd;
+    QTest::newRow("DVD-R, the fastest") << int(Medium::BlankDvdR) << quint32(0) << quint32(22160) << "SET STREAMING" << dvd;
+    // 16x on BD is more than page 2Ah's 16 bits hold: what the drive took is read where it fits.
+    QTest::newRow("BD-R, the fastest") << int(Medium::BlankBdR) << quint32(0) << quint32(71928) << "SET STREAMING" << bd;
+    QTest::newRow("BD-R, 6x") << int(Medium::BlankBdR) << quint32(26973) << quint32(26973) << "SET STREAMING" << bd;
 }
 
 // The speeds a drive offers for the disc are read, and the one chosen is the one it is
@@ -195,13 +200,15 @@ void TestRecorder::writeSpeeds()
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium(medium));
+    // As drives that check SET STREAMING's range answer, after a unit attention.
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(Medium(medium));
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
     QVERIFY(recorder);
     QVector<quint32> speeds;
     QCOMPARE(recorder->writeSpeeds(&speeds), Result::Ok);
-    QCOMPARE(speeds, medium == int(Medium::BlankCdR) ? (QVector<quint32>{8467, 5645, 4234, 2822})
-                                                     : (QVector<quint32>{22160, 11080, 5540}));
+    QTEST(speeds, "offered");
     quint32 used = 0;
     QCOMPARE(recorder->setWriteSpeed(asked, &used), Result::Ok);
     QTEST(used, "used");

@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 
 #include <QDBusArgument>
+#include <QDialog>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -162,24 +163,27 @@ void TestNotifications::makeAnIso(MainWidget &window)
 
 void TestNotifications::toldOnlyFromTheBackground_data()
 {
-    QTest::addColumn<bool>("inFront");
-    QTest::newRow("window in front") << true;
-    QTest::newRow("another window in front") << false;
+    QTest::addColumn<int>("front"); // 0 the window, 1 a dialog of its own, 2 another window
+    QTest::newRow("window in front") << 0;
+    QTest::newRow("its progress dialog in front") << 1;
+    QTest::newRow("another window in front") << 2;
 }
 
 void TestNotifications::toldOnlyFromTheBackground()
 {
-    QFETCH(bool, inFront);
+    QFETCH(int, front);
+    const bool inFront = front < 2;
     MainWidget window(nullptr);
     QWidget other;
+    QDialog own(&window); // as a burn's progress dialog is
     window.show();
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    QWidget *front = inFront ? static_cast<QWidget *>(&window) : &other;
-    front->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(front));
-    QCOMPARE(window.isActiveWindow(), inFront);
+    QWidget *active = front == 0 ? static_cast<QWidget *>(&window) : front == 1 ? &own : &other;
+    active->show();
+    active->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(active));
 
     makeAnIso(window);
     if (inFront) {

@@ -24,6 +24,8 @@
 #include "service/signindialog.h"
 #include "ui/style.h"
 #include "widgets/settingwidgets.h"
+#include "widgets/filetable.h"
+#include <QScrollBar>
 
 #include <csignal>
 #include <thread>
@@ -241,6 +243,10 @@ void TestShell::lookComesFromTheSheet()
     auto *combo = window.findChild<SettingCombo *>();
     QVERIFY(combo);
     QCOMPARE(combo->property("compact").toBool(), layout == int(ScreenLayout::Compact));
+    // The file tables' scroll bars too, made before their table was one.
+    auto *table = window.findChild<FileTable *>();
+    QVERIFY(table);
+    QCOMPARE(table->verticalScrollBar()->sizeHint().width(), layout == int(ScreenLayout::Compact) ? 9 : 12);
     for (QWidget *dialog : {static_cast<QWidget *>(signIn), static_cast<QWidget *>(contact),
                             static_cast<QWidget *>(message)})
         dialog->close();

@@ -251,6 +251,29 @@ QVector<quint32> decodeWriteSpeeds(const QByteArray &data)
     return fastestFirst(speeds);
 }
 
+quint32 decodeWriteSpeedEnd(const QByteArray &data)
+{
+    if (data.size() < 24 || qint64(be32(data, 0)) + 4 < 24)
+        return 0;
+    return be32(data, 12);
+}
+
+ScsiCommand getWritePerformance()
+{
+    ScsiCommand c = make(12, op::GetPerformance, DataDirection::In, 24, timeout::Quick);
+    c.cdb[1] = 0x04; // write performance, nominal
+    putBe16(c.cdb, 8, 1);
+    c.cdb[10] = 0x00; // performance
+    return c;
+}
+
+quint32 decodeWritePerformance(const QByteArray &data)
+{
+    if (data.size() < 24 || qint64(be32(data, 0)) + 4 < 24)
+        return 0;
+    return be32(data, 20);
+}
+
 // Page 2Ah in a MODE SENSE(10) reply: where it starts and how long it says it is.
 static int capabilitiesPage(const QByteArray &modeSense, int *length)
 {
@@ -304,8 +327,9 @@ QByteArray streamingDescriptor(quint32 endLba, quint32 writeKBps)
 {
     QByteArray d(28, '\0');
     putBe32(d, 8, endLba);
-    // So many kB in 1000 ms: the speed itself.
-    putBe32(d, 12, writeKBps);
+    // So many kB in 1000 ms: the speed itself. Reading stays as fast as the drive can: the
+    // check after a slow burn need not be slow too.
+    putBe32(d, 12, 0xFFFFFFFFu / 1000);
     putBe32(d, 16, 1000);
     putBe32(d, 20, writeKBps);
     putBe32(d, 24, 1000);

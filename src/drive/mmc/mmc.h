@@ -232,6 +232,14 @@ double times(quint16 profile, quint32 kBps);
 ScsiCommand getWriteSpeeds(int maxDescriptors = 32);
 // Its reply's write speeds, fastest first, each once; none of 0.
 QVector<quint32> decodeWriteSpeeds(const QByteArray &data);
+// The last sector the first write speed descriptor covers (the disc's end): where a
+// SET STREAMING for the whole disc ends. 0 when the reply has none.
+quint32 decodeWriteSpeedEnd(const QByteArray &data);
+// GET PERFORMANCE, type 00h for writing: the drive's nominal write performance now.
+ScsiCommand getWritePerformance();
+// Its reply's performance at the end of the first descriptor, kB/s (0: none). Unlike
+// page 2Ah's 16 bits, it holds BD speeds above 65535 kB/s.
+quint32 decodeWritePerformance(const QByteArray &data);
 // MODE SENSE(10) of page 2Ah: the write speed descriptors (MMC-3 on), fastest first,
 // each once; and the write speed the drive has selected now (0: it does not say).
 QVector<quint32> decodeCapabilityWriteSpeeds(const QByteArray &modeSense);

@@ -25,7 +25,7 @@ QVector<quint32> writeSpeedsFor(quint16 p)
     if (p == profile::BdRe)
         return {8991};                        // 2x
     if (profile::isBd(p))
-        return {53946, 26973, 17982, 8991};   // 12x, 6x, 4x, 2x
+        return {71928, 53946, 26973, 17982, 8991}; // 16x, 12x, 6x, 4x, 2x
     if (p == profile::DvdPlusRw)
         return {11080, 5540, 3324};           // 8x, 4x, 2.4x
     if (p == profile::DvdRwSeq || p == profile::DvdRwRestricted)
@@ -41,8 +41,15 @@ QVector<quint32> writeSpeedsFor(quint16 p)
 
 QByteArray capabilitiesPage(bool trayLocked, bool underrunFree, const QVector<quint32> &given, quint32 current)
 {
-    // 32 bytes, then one write speed descriptor per speed offered for the loaded disc.
-    const QVector<quint32> speeds = given.isEmpty() ? writeSpeedsFor(profile::CdR) : given;
+    // 32 bytes, then one write speed descriptor per speed offered for the loaded disc that
+    // its 16 bits hold (a BD's 16x does not).
+    QVector<quint32> speeds;
+    for (quint32 speed : given.isEmpty() ? writeSpeedsFor(profile::CdR) : given) {
+        if (speed <= 0xFFFF)
+            speeds << speed;
+    }
+    if (current > 0xFFFF)
+        current = speeds.first();
     QByteArray p(32 + 4 * int(speeds.size()), '\0');
     p[0] = 0x2A;
     p[1] = char(p.size() - 2);

@@ -73,6 +73,7 @@ SimulatedDrive::Quirks SimulatedDrive::strictQuirks()
     q.syncMs = 10;
     q.formatMs = 30;
     q.refuseCloseAfterFlush = true;
+    q.streamingRangeChecked = true;
     return q;
 }
 
@@ -2133,6 +2134,9 @@ ScsiResult SimulatedDrive::setSpeed(const ScsiCommand &c, const QByteArray &payl
             return check(SenseKey::IllegalRequest, 0x24, 0x00);
         const quint32 size = be32(payload, 20), time = be32(payload, 24);
         if (time == 0)
+            return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        if (m_quirks.streamingRangeChecked && m_medium != Medium::None && m_info.capacity
+            && be32(payload, 8) > m_info.capacity - 1)
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
         asked = quint32(qMin<quint64>(quint64(size) * 1000 / time, 0xFFFFFFFFu));
     }

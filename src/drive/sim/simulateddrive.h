@@ -69,6 +69,9 @@ public:
         // The cue sheet's lead-in entry only at the ATIP's lead-in start, not at 00:00:00:
         // the form cdrdao sends first with CD-TEXT.
         bool leadInAtAtipOnly = false;
+        // SET STREAMING over sectors past the disc's end: 05/26/00, as drives that check
+        // the range answer.
+        bool streamingRangeChecked = false;
     };
     // Every switch on, with times short enough for tests.
     static Quirks strictQuirks();
