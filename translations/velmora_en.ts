@@ -1135,5 +1135,97 @@ Burn them with the part that could be converted?</translation>
         <source>稳妥（最低速度）</source>
         <translation>Safe (slowest)</translation>
     </message>
+    <message>
+        <source>%1 MB/秒</source>
+        <translation>%1 MB/s</translation>
+    </message>
+    <message>
+        <source>%1x（%2）</source>
+        <translation>%1x (%2)</translation>
+    </message>
+    <message>
+        <source>实际写入速度 %1</source>
+        <translation>Written at %1</translation>
+    </message>
+    <message>
+        <source>%1，刻录机报告 %2</source>
+        <translation>%1; the recorder reports %2</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 分 %2 秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>已写入 %1 / %2</source>
+        <translation>%1 of %2 written</translation>
+    </message>
+    <message>
+        <source>刻录机缓冲 %1%</source>
+        <translation>recorder buffer %1%</translation>
+    </message>
+    <message>
+        <source>预读缓冲 %1%</source>
+        <translation>read-ahead %1%</translation>
+    </message>
+    <message>
+        <source>已校验 %1 / %2</source>
+        <translation>%1 of %2 checked</translation>
+    </message>
+    <message>
+        <source>已转换 %1 / %2</source>
+        <translation>%1 of %2 converted</translation>
+    </message>
+    <message>
+        <source>%1 倍实时速度</source>
+        <translation>%1× real time</translation>
+    </message>
+    <message>
+        <source>剩余 %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>第 %1 份已完成，请取出光盘，放入第 %2 张空白光盘（共 %3 份）</source>
+        <translation>Copy %1 is done. Take the disc out and put in blank disc %2 (of %3)</translation>
+    </message>
+    <message>
+        <source>这张光盘不是空白光盘，请放入第 %1 张空白光盘（共 %2 份）</source>
+        <translation>This disc is not blank. Put in blank disc %1 (of %2)</translation>
+    </message>
+    <message>
+        <source>这张光盘空间不足，请放入第 %1 张空白光盘（共 %2 份）</source>
+        <translation>This disc has too little room. Put in blank disc %1 (of %2)</translation>
+    </message>
+    <message>
+        <source>（%1 份均已刻录并校验）</source>
+        <translation> (%1 copies written and checked)</translation>
+    </message>
+    <message>
+        <source>（共刻录 %1 份）</source>
+        <translation> (%1 copies written)</translation>
+    </message>
+    <message>
+        <source>第 %1 份（共 %2 份）：</source>
+        <translation>Copy %1 of %2: </translation>
+    </message>
+    <message>
+        <source>份数：</source>
+        <translation>Copies:</translation>
+    </message>
+    <message>
+        <source>%1 份</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>每份刻完并校验后弹出光盘，放入下一张空白光盘即继续</source>
+        <translation>After each copy is written and checked the disc comes out; the next copy starts when a blank disc is put in</translation>
+    </message>
 </context>
 </TS>

@@ -190,6 +190,8 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
         reason = code;
         return false;
     }
+    if (progress.ready)
+        progress.ready(*recorder);
 
     // Every file's samples are found first, so a disc that cannot take them all is
     // refused before its first track is written.
@@ -226,8 +228,11 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
         QVector<DiscStream::Source> sources;
         for (const Track &t : qAsConst(tracks))
             sources.append({t.path, t.span.offset});
-        if (writeDiscAtOnce(writer, *recorder, sources, sizes, cancelled, reason, progress, options, withText, how))
+        if (writeDiscAtOnce(writer, *recorder, sources, sizes, cancelled, reason, progress, options, withText, how)) {
+            if (progress.finished)
+                progress.finished(*recorder);
             return true;
+        }
         if (reason != Result::CueSheetRefused)
             return false;
         how = Written();
@@ -313,6 +318,8 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     if (!everyFile || writer.tracksWritten() == 0)
         return false;
     qCDebug(lcAudioCd) << "Burn completed successfully!";
+    if (progress.finished)
+        progress.finished(*recorder);
     return true;
 }
 

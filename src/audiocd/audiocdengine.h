@@ -32,6 +32,10 @@ struct DiscOptions
     int pauseSectors = audio::kPauseSectors;
     cdtext::Album text;
     QStringList acceptShort; // damaged sources whose decodable part the user accepted
+    // The write speed chosen (jobs::applyWriteSpeed: 0 the fastest, -1 the slowest the
+    // drive offers, else kB/s), told to the recorder by the job before it writes.
+    qint64 writeSpeed = 0;
+    int copies = 1; // for the job: discs written one after another, each checked
 };
 
 // How a disc was written, for the check after it.
@@ -57,8 +61,12 @@ Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *wh
 // the bytes of all tracks written so far and in all, and closing once every track is on.
 struct WriteProgress
 {
+    // The recorder readied, before anything is written (the write speed is told then).
+    std::function<void(Recorder &)> ready;
     std::function<void(int track, qint64 done, qint64 total)> writing;
     std::function<void()> closing;
+    // Every track written and the disc closed, before the recorder is let go.
+    std::function<void(Recorder &)> finished;
 };
 // Disc at once where the recorder can (the whole disc in one pass: cancelled is asked as
 // the samples are read, and a stop leaves the disc unusable), track at once otherwise,

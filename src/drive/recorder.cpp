@@ -238,13 +238,25 @@ ResultCode Recorder::setWriteSpeed(quint32 kBps, quint32 *used)
     }
     if (!taken)
         qCWarning(lcDrive) << deviceNode() << "takes no write speed; it writes at its own";
+    (void)currentWriteSpeed(used); // a drive that does not say leaves 0
+    qCDebug(lcDrive) << deviceNode() << "asked to write at" << kBps << "kB/s; the drive says" << *used;
+    return Result::Ok;
+}
+
+ResultCode Recorder::currentWriteSpeed(quint32 *kBps)
+{
+    *kBps = 0;
+    quint16 current = profile::None;
+    const ResultCode code = currentProfile(&current);
+    if (Result::failed(code))
+        return code;
     // DVD and BD drives say it in GET PERFORMANCE (32 bits: BD speeds pass 65535 kB/s),
     // CD drives in page 2Ah.
+    ScsiResult r;
     if (!profile::isCd(current) && !Result::failed(runWaiting(getWritePerformance(), {}, &r)))
-        *used = decodeWritePerformance(r.data);
-    if (*used == 0 && !Result::failed(runWaiting(modeSense10(0x2A, 252), {}, &r)))
-        *used = decodeCurrentWriteSpeed(r.data);
-    qCDebug(lcDrive) << deviceNode() << "asked to write at" << kBps << "kB/s; the drive says" << *used;
+        *kBps = decodeWritePerformance(r.data);
+    if (*kBps == 0 && !Result::failed(runWaiting(modeSense10(0x2A, 252), {}, &r)))
+        *kBps = decodeCurrentWriteSpeed(r.data);
     return Result::Ok;
 }
 
@@ -462,9 +474,14 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
         int attentions = 0;
         for (;;) {
             ScsiResult r;
+            if (!m_writeClock.isValid())
+                m_writeClock.start();
             const ResultCode code = run(write10(lba, quint16(blocks), blockSize), chunk, &r);
             if (!Result::failed(code)) {
                 m_wroteAny = true;
+                m_timing.bytes += chunk.size();
+                wroteUntilNow();
+                sampleBuffer();
                 break;
             }
             // The drive's buffer is full or it is still calibrating: ask again shortly,
@@ -487,6 +504,27 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
     return Result::Ok;
 }
 
+void Recorder::wroteUntilNow()
+{
+    if (m_writeClock.isValid())
+        m_timing.us = m_writeClock.nsecsElapsed() / 1000;
+}
+
+void Recorder::sampleBuffer()
+{
+    // A few times a second is enough to watch it and costs the drive nothing.
+    if (m_bufferAsked.isValid() && m_bufferAsked.elapsed() < 250)
+        return;
+    m_bufferAsked.start();
+    ScsiResult r;
+    if (Result::failed(run(mmc::readBufferCapacity(), {}, &r)) || r.data.size() < 12)
+        return;
+    const quint32 length = qFromBigEndian<quint32>(r.data.constData() + 4);
+    const quint32 free = qFromBigEndian<quint32>(r.data.constData() + 8);
+    if (length > 0 && free <= length)
+        m_bufferFill = int(qint64(length - free) * 100 / length);
+}
+
 bool Recorder::bufferRanEmpty()
 {
     ScsiResult r;
@@ -501,14 +539,18 @@ bool Recorder::bufferRanEmpty()
 
 ResultCode Recorder::synchronizeAndWait()
 {
-    return runLong(synchronizeCache(true), synchronizeCache(false), timeout::Synchronize);
+    const ResultCode code = runLong(synchronizeCache(true), synchronizeCache(false), timeout::Synchronize);
+    wroteUntilNow();
+    return code;
 }
 
 ResultCode Recorder::finishDiscAtOnce()
 {
     // Some drives take IMMED here and still answer only when the lead-out is written.
-    return runLong(synchronizeCache(true, timeout::DiscAtOnceFlush),
-                   synchronizeCache(false, timeout::DiscAtOnceFlush), timeout::DiscAtOnceFlush);
+    const ResultCode code = runLong(synchronizeCache(true, timeout::DiscAtOnceFlush),
+                                    synchronizeCache(false, timeout::DiscAtOnceFlush), timeout::DiscAtOnceFlush);
+    wroteUntilNow();
+    return code;
 }
 
 ResultCode Recorder::closeFunction(int function, quint16 number)
@@ -679,6 +721,12 @@ bool Recorder::neverFormatted()
 {
     FormatCapacities caps;
     return !Result::failed(formatCapacities(&caps)) && caps.valid && caps.descriptorType == 1;
+}
+
+ResultCode Recorder::eject()
+{
+    (void)runWaiting(preventAllowMediumRemoval(false)); // a drive without a lock says so
+    return runWaiting(loadOrEject(false));
 }
 
 Recorder::TrayLock::TrayLock(Recorder &recorder) : m_recorder(recorder)

@@ -3,6 +3,7 @@
 #include "app/resultcode.h"
 #include "drive/scsi.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
 
@@ -68,6 +69,9 @@ public:
     // offers when it cannot do the one asked; 0 when it does not say. A drive that takes
     // no speed at all is no failure: it writes at its own.
     [[nodiscard]] ResultCode setWriteSpeed(quint32 kBps, quint32 *used);
+    // The speed the drive says it writes the loaded disc at (kB/s): GET PERFORMANCE's
+    // on DVD and BD, else page 2Ah's current write speed; 0 when it does not say.
+    [[nodiscard]] ResultCode currentWriteSpeed(quint32 *kBps);
     // Page 05h, on the media that have it (CD, DVD-R/-RW sequential); a no-op elsewhere.
     [[nodiscard]] ResultCode setWriteParameters(const mmc::WriteParameters &params);
 
@@ -109,6 +113,9 @@ public:
     // caller started a writer (growisofs) on a disc it had found blank.
     enum class Writer { ThisRecorder, AnotherProgram };
     [[nodiscard]] ResultCode finishInterruptedWrite(Writer writer = Writer::ThisRecorder);
+    // Gives the disc back: the tray unlocked (a program's lock of its own is no longer
+    // held) and opened.
+    [[nodiscard]] ResultCode eject();
     // Closes the last session so players read the disc, with the function the medium wants.
     [[nodiscard]] ResultCode finalizeDisc(quint16 profile);
     // An overwritable disc (DVD+RW, BD-RE) that was never formatted.
@@ -133,6 +140,20 @@ public:
     // its buffer ran empty: the drive's underrun protection (always asked for) then
     // paused the write and went on, which costs time but not the disc.
     int starvedWrites() const { return m_starved; }
+    // How full the drive's buffer was when last asked during a write (asked at most four
+    // times a second), in percent; -1 before the first answer or where the drive does
+    // not say.
+    int driveBufferFill() const { return m_bufferFill; }
+    // What this recorder wrote: bytes sent by WRITE and the microseconds from the first
+    // of them until the drive said they were on the disc (its last flush, or the last
+    // WRITE before it). Their ratio is the speed the disc was really written at.
+    struct WriteTiming
+    {
+        qint64 bytes = 0;
+        qint64 us = 0;
+        quint32 kBps() const { return us > 0 ? quint32(qMin<qint64>(bytes * 1000 / us, 0xFFFFFFFF)) : 0; }
+    };
+    WriteTiming writeTiming() const { return m_timing; }
 
     // Milliseconds between polls of a busy drive. Tests shorten it.
     static void setPollInterval(int ms);
@@ -149,9 +170,15 @@ private:
     [[nodiscard]] ResultCode closeFunction(int function, quint16 number);
 
     bool bufferRanEmpty();
+    void sampleBuffer();
+    void wroteUntilNow();
 
     std::unique_ptr<ScsiTransport> m_transport;
     int m_starved = 0;
+    int m_bufferFill = -1;
+    QElapsedTimer m_bufferAsked;
+    QElapsedTimer m_writeClock; // from the first WRITE
+    WriteTiming m_timing;
     bool m_wroteAny = false; // a WRITE, RESERVE TRACK or cue sheet of ours was taken
     int m_trayLocks = 0;
     bool m_trayLocked = false;

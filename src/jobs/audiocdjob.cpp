@@ -6,6 +6,10 @@
 #include "app/paths.h"
 #include "app/sleepinhibitor.h"
 #include "audiocd/audiocdengine.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "jobs/copies.h"
+#include "jobs/writespeed.h"
 #include "media/mediainforeader.h"
 #include "tools/toolrunner.h"
 
@@ -74,10 +78,19 @@ Outcome AudioCdJob::run(JobObserver &observer)
     };
     QList<Short> shortFiles;
     QList<Short> acceptedShort;
+    // Set once the disc is written: the speed the drive took when it was not the one
+    // chosen, and how fast it really wrote.
+    QString speedNote;
+    std::optional<Outcome::WrittenAt> written;
     // A job that ends without a disc, cancelled or failed, takes its converted WAVs with it.
-    const auto end = [&](const Outcome &outcome, bool clearTemporary = true) {
+    const auto end = [&](Outcome outcome, bool clearTemporary = true) {
         // A damaged track burnt as far as it went says so in its row.
         if (outcome.ok()) {
+            outcome.writtenAt = written;
+            if (!speedNote.isEmpty()) {
+                outcome.status = Status::SucceededWithNotes;
+                outcome.text += speedNote;
+            }
             for (const Short &cut : qAsConst(acceptedShort))
                 observer.itemEnded(cut.index, cutShortRow(m_sources.at(cut.index), cut.convertedMs, cut.playingMs, true));
         }
@@ -139,77 +152,127 @@ Outcome AudioCdJob::run(JobObserver &observer)
         return end(outcome, false);
     }
 
-    setStage(Stage::WritingDisc);
-    const bool toVirtual = m_drive.isVirtual;
-    const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
-    audiocd::WriteProgress progress;
-    progress.writing = [&observer, count](int track, qint64 done, qint64 total) {
-        observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg(track + 1).arg(count));
-        observer.progress({done, total});
-    };
-    progress.closing = [&observer] {
-        observer.stageText(Velmora::tr("正在关闭光盘"));
-        observer.progress({}); // the drive's closing cannot be counted
-    };
-    audiocd::Written how;
-    std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
-    if (!toVirtual)
-        awake.emplace(Velmora::tr("正在刻录光盘"));
-    const bool written = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
-    awake.reset();
-    if (!written) {
-        // The virtual recorder's folder full or not writable: said with the folder.
-        if (toVirtual && DriveModel::current()->virtualRecorderStoreError() != Result::Ok)
-            return end(failedOnVirtual(burnFailed, why));
-        // The track the drive failed on is named, in its row and in the result.
-        if (how.failedTrack >= 0 && !cancelRequested()) {
-            observer.itemEnded(how.failedTrack, ItemResult{Status::Failed, Velmora::tr("写入此曲目时出错"), {}, 0});
-            return end(failed(Velmora::tr("刻录失败：第 %1 首写入时出错").arg(how.failedTrack + 1), why));
+    // One disc written from the WAVs and read back; a copy after the first starts from the
+    // same WAVs.
+    QStringList exportedNames;
+    const auto burnOnce = [&]() -> Outcome {
+        setStage(Stage::WritingDisc);
+        const bool toVirtual = m_drive.isVirtual;
+        const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
+        audiocd::WriteProgress progress;
+        // The speed chosen is told once the recorder is ready; its buffer is watched while
+        // it writes, and how fast it really went is asked before it is let go.
+        Recorder *writer = nullptr;
+        progress.ready = [&](Recorder &recorder) {
+            if (toVirtual)
+                return;
+            writer = &recorder;
+            speedNote = applyWriteSpeed(recorder, m_options.writeSpeed);
+        };
+        progress.finished = [&](Recorder &recorder) {
+            if (!toVirtual)
+                written = writtenAt(recorder);
+            writer = nullptr;
+        };
+        int said = -1;
+        progress.writing = [&observer, count, &writer, &said](int track, qint64 done, qint64 total) {
+            if (track != said)
+                observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg((said = track) + 1).arg(count));
+            Progress progress{done, total};
+            progress.activity = Activity::Writing;
+            progress.amount = done;
+            progress.amountTotal = total;
+            if (writer) {
+                progress.profile = mmc::profile::CdR; // every CD's 1x is the same
+                progress.driveBuffer = writer->driveBufferFill();
+            }
+            observer.progress(progress);
+        };
+        progress.closing = [&observer] {
+            observer.stageText(Velmora::tr("正在关闭光盘"));
+            observer.progress({}); // the drive's closing cannot be counted
+        };
+        audiocd::Written how;
+        std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
+        if (!toVirtual)
+            awake.emplace(Velmora::tr("正在刻录光盘"));
+        const bool wrote = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
+        writer = nullptr;
+        awake.reset();
+        if (!wrote) {
+            // The virtual recorder's folder full or not writable: said with the folder.
+            if (toVirtual && DriveModel::current()->virtualRecorderStoreError() != Result::Ok)
+                return (failedOnVirtual(burnFailed, why));
+            // The track the drive failed on is named, in its row and in the result.
+            if (how.failedTrack >= 0 && !cancelRequested()) {
+                observer.itemEnded(how.failedTrack, ItemResult{Status::Failed, Velmora::tr("写入此曲目时出错"), {}, 0});
+                return (failed(Velmora::tr("刻录失败：第 %1 首写入时出错").arg(how.failedTrack + 1), why));
+            }
+            return (failed(burnFailed, why));
         }
-        return end(failed(burnFailed, why));
-    }
-    // The disc read back track by track and compared with what was sent: the virtual
-    // recorder's disc from the WAVs it handed out.
-    setStage(Stage::Preparing);
-    int badTrack = 0;
-    int offset = 0;
-    // The check may go over the tracks again at another offset: said only forwards.
-    int shown = -1;
-    const auto checking = [&observer, count, &shown](int track) {
-        if (track <= shown)
-            return;
-        shown = track;
-        observer.progress({track, count});
-        observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
-    };
-    ResultCode checked = Result::Ok;
-    if (toVirtual) {
-        const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
-        QStringList names;
-        QStringList exportedWavs;
-        for (const QString &file : made) {
-            names << QFileInfo(file).fileName();
-            if (file.endsWith(QLatin1String(".wav")))
-                exportedWavs << file;
+        // The disc read back track by track and compared with what was sent: the virtual
+        // recorder's disc from the WAVs it handed out.
+        setStage(Stage::Preparing);
+        int badTrack = 0;
+        int offset = 0;
+        // The check may go over the tracks again at another offset: said only forwards.
+        int shown = -1;
+        const auto checking = [&observer, count, &shown](int track) {
+            if (track <= shown)
+                return;
+            shown = track;
+            observer.progress({track, count});
+            observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
+        };
+        ResultCode checked = Result::Ok;
+        if (toVirtual) {
+            const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
+            QStringList names;
+            QStringList exportedWavs;
+            for (const QString &file : made) {
+                names << QFileInfo(file).fileName();
+                if (file.endsWith(QLatin1String(".wav")))
+                    exportedWavs << file;
+            }
+            exportedNames << names; // every copy's files are named, the earlier ones too
+            observer.resultAt(virtualRecorderFolder(), exportedNames);
+            checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), checking, &badTrack, how);
+        } else {
+            checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), checking, &badTrack, how, &offset);
         }
-        observer.resultAt(virtualRecorderFolder(), names);
-        checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), checking, &badTrack, how);
-    } else {
-        checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), checking, &badTrack, how, &offset);
+        if (checked == Result::Cancelled)
+            return (Outcome::success(Velmora::tr("刻录成功！（校验已取消）")));
+        // A disc that could not be read at all is not a bad disc: the burn went through.
+        if (badTrack == 0 && Result::failed(checked))
+            return (Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(checked))));
+        if (badTrack > 0 || Result::failed(checked))
+            return (Outcome::failure(Velmora::tr("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
+        // The recorder's sample offset, where it has one, is what the check allowed for.
+        Outcome checkedOk = Outcome::success(offset == 0 ? Velmora::tr("刻录成功！校验通过")
+                                                         : Velmora::tr("刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
+                                                               .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
+        checkedOk.offsetSamples = offset;
+        return checkedOk;
+    };
+    const int copies = qMax(1, m_options.copies);
+    Outcome last;
+    for (int copy = 1; copy <= copies; ++copy) {
+        if (copy > 1) {
+            setStage(Stage::Preparing);
+            const ResultCode waited = waitForNextBlank(m_drive, copy - 1, copies, 0, observer, cancelCheck());
+            if (Result::failed(waited))
+                return end(failed(copyFailedNote(copy, copies) + burnFailed, waited));
+        }
+        Outcome one = burnOnce();
+        if (!one.ok()) {
+            if (copies > 1)
+                one.text = copyFailedNote(copy, copies) + one.text;
+            return end(one);
+        }
+        last = one;
     }
-    if (checked == Result::Cancelled)
-        return end(Outcome::success(Velmora::tr("刻录成功！（校验已取消）")));
-    // A disc that could not be read at all is not a bad disc: the burn went through.
-    if (badTrack == 0 && Result::failed(checked))
-        return end(Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(checked))));
-    if (badTrack > 0 || Result::failed(checked))
-        return end(Outcome::failure(Velmora::tr("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
-    // The recorder's sample offset, where it has one, is what the check allowed for.
-    Outcome checkedOk = Outcome::success(offset == 0 ? Velmora::tr("刻录成功！校验通过")
-                                                     : Velmora::tr("刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
-                                                           .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
-    checkedOk.offsetSamples = offset;
-    return end(checkedOk);
+    last.text += copiesNote(copies, true);
+    return end(last);
 }
 
 } // namespace jobs

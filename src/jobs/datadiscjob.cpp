@@ -10,6 +10,7 @@
 #include "drive/recorder.h"
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
+#include "jobs/copies.h"
 #include "jobs/leftout.h"
 
 #include <QCryptographicHash>
@@ -201,8 +202,43 @@ Outcome DataDiscJob::run(JobObserver &observer)
         made->setCancelCheck(cancelCheck());
         image = made->imageStream();
     }
-    const qint64 bytes = image->size();
-    Checksummed sent(*image, cancelCheck());
+    // Each copy from the same layout (or image file): nothing is made twice.
+    const int copies = qMax(1, m_params.copies);
+    const qint64 neededSectors = (image->size() + 2047) / 2048;
+    Outcome last;
+    for (int copy = 1; copy <= copies; ++copy) {
+        if (copy > 1) {
+            setStage(Stage::Preparing);
+            const ResultCode waited = waitForNextBlank(m_params.drive, copy - 1, copies, neededSectors, observer,
+                                                       cancelCheck());
+            if (Result::failed(waited))
+                return failed(copyFailedNote(copy, copies) + burnFailed, waited);
+            if (made) {
+                image = made->imageStream();
+            } else {
+                auto file = std::make_unique<QFile>(m_params.imageFile);
+                if (!file->open(QIODevice::ReadOnly))
+                    return failed(copyFailedNote(copy, copies) + burnFailed, Result::ImageUnreadable);
+                image = std::move(file);
+            }
+        }
+        Outcome one = burnOnce(observer, *image, made.get(), toVirtual);
+        if (!one.ok()) {
+            if (copies > 1)
+                one.text = copyFailedNote(copy, copies) + one.text;
+            return one;
+        }
+        last = one;
+    }
+    last.text += copiesNote(copies, m_params.verify);
+    return last;
+}
+
+Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual)
+{
+    const QString burnFailed = Velmora::tr("刻录失败！");
+    const qint64 bytes = image.size();
+    Checksummed sent(image, cancelCheck());
 
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code);
@@ -211,6 +247,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     setStage(Stage::WritingDisc);
     observer.stageText(Velmora::tr("正在写入光盘"));
     QString speedNote;
+    std::optional<Outcome::WrittenAt> written;
     {
         // Awake and with the tray shut from the first write until the disc is closed,
         // a failed one too.
@@ -222,10 +259,22 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (!toVirtual)
             speedNote = applyWriteSpeed(*recorder, m_params.writeSpeed);
         int formatted = -1;
-        // Bytes: written, then (with the check) compared, over one bar.
+        // Bytes: written, then (with the check) compared, over one bar. The words say
+        // the speed in x of the disc (an image file has none) and the drive's buffer.
         const qint64 handled = m_params.verify ? 2 * bytes : bytes;
-        code = recorder->writeDataImage(sent, [&observer, handled](qint64 done, qint64) {
-            observer.progress({done, handled});
+        quint16 profile = mmc::profile::None;
+        if (!toVirtual)
+            (void)recorder->currentProfile(&profile); // unknown: speeds in MB/s
+        Recorder *writer = recorder.get();
+        code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, toVirtual](qint64 done, qint64) {
+            Progress progress{done, handled};
+            progress.activity = Activity::Writing;
+            progress.amount = done;
+            progress.amountTotal = bytes;
+            progress.profile = profile;
+            if (!toVirtual)
+                progress.driveBuffer = writer->driveBufferFill();
+            observer.progress(progress);
         }, [&observer, &formatted](quint16 done) {
             // A new BD-RE is formatted first, which can take long: said with the drive's count.
             const int percent = int(done) * 100 / 65536;
@@ -235,6 +284,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
         // A disc left half written is closed, so the drive gives it back readable.
         if (Result::failed(code) && !toVirtual)
             (void)recorder->finishInterruptedWrite(); // as far as the drive still answers
+        if (!Result::failed(code) && !toVirtual)
+            written = writtenAt(*recorder);
     }
     if (Result::failed(code)) {
         // A source that changed, vanished or could not be read while it was burnt is named.
@@ -255,8 +306,11 @@ Outcome DataDiscJob::run(JobObserver &observer)
     const QString slower = starved > 0 ? Velmora::tr("（但文件读取跟不上刻录速度，刻录机暂停等待过 %1 次，"
                                                          "刻录用时较长，光盘不受影响）").arg(starved)
                                        : QString();
-    if (toVirtual && !exported.isEmpty())
-        observer.resultAt(virtualRecorderFolder(), {QFileInfo(exported.last()).fileName()});
+    if (toVirtual && !exported.isEmpty()) {
+        // Every copy's image is named, the earlier ones too.
+        m_exportedNames << QFileInfo(exported.last()).fileName();
+        observer.resultAt(virtualRecorderFolder(), m_exportedNames);
+    }
     // Done. Sources with entries that are not on the disc, or that went on under another
     // name, say so in their own rows, and the result says how many are missing (hidden
     // entries the user left out are named in the row, not counted); what the check could
@@ -295,6 +349,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
                               : Outcome::successWithNotes(said + slower + speedNote);
         outcome.leftOut = missing;
         outcome.underrunPauses = starved;
+        outcome.writtenAt = written;
         return outcome;
     };
     if (!m_params.verify)
@@ -304,7 +359,13 @@ Outcome DataDiscJob::run(JobObserver &observer)
     setStage(Stage::Preparing);
     observer.stageText(Velmora::tr("正在校验"));
     const std::vector<quint64> &chunks = sent.chunks();
-    const auto progress = [&observer, bytes](qint64 done) { observer.progress({bytes + done, 2 * bytes}); };
+    const auto progress = [&observer, bytes](qint64 done) {
+        Progress progress{bytes + done, 2 * bytes};
+        progress.activity = Activity::Checking;
+        progress.amount = done;
+        progress.amountTotal = bytes;
+        observer.progress(progress);
+    };
     qint64 bad = -1;
     // The virtual recorder hands its disc out as a file: that file is what is read. A real
     // disc is read through the recorder that wrote it: the desktop mounts a new disc at

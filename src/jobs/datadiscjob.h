@@ -7,6 +7,8 @@
 #include <QVector>
 
 class FileSystemImage;
+class FileSystemImageResult;
+class QIODevice;
 
 namespace jobs {
 
@@ -20,6 +22,7 @@ struct DataDiscParams
     bool includeHidden = true; // a backup wants ".git", ".config" and the like too
     bool verify = true;   // read the disc back and compare with what was written
     qint64 writeSpeed = 0; // 0 the drive's fastest, kSafestSpeed its slowest, else kB/s
+    int copies = 1;       // discs written one after another, each checked
 };
 
 // A data disc: the image is made while it is written (read from the sources as the
@@ -41,9 +44,13 @@ private:
         QString renamedTo;
     };
     void addSource(FileSystemImage &layout, int index);
+    // One disc written from image and checked; made: the layout it streams from, for
+    // naming a file that changed or differs (null for an image file).
+    Outcome burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual);
 
     DataDiscParams m_params;
     QVector<SourceResult> m_sources;
+    QStringList m_exportedNames; // the virtual recorder's images, one per copy
 };
 
 } // namespace jobs

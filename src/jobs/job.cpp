@@ -1,4 +1,6 @@
 #include "jobs/job.h"
+
+#include <cmath>
 #include "app/translate.h"
 
 #include "drive/drivemodel.h"
@@ -55,6 +57,46 @@ Outcome Job::failedOnVirtual(const QString &text, ResultCode code) const
     if (own == Result::FolderNotWritable)
         return Outcome::failure(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(folder), own);
     return Outcome::failure(text, own);
+}
+
+} // namespace jobs
+
+namespace jobs {
+
+void RateMeter::measure(Progress &progress, qint64 msNow)
+{
+    if (!progress.measured()) {
+        m_activity = Activity::None;
+        m_samples.clear();
+        return;
+    }
+    // A new activity, another total, or an amount that went back: a new measure.
+    if (progress.activity != m_activity || progress.amountTotal != m_total
+        || (!m_samples.isEmpty() && progress.amount < m_samples.last().amount)) {
+        m_activity = progress.activity;
+        m_total = progress.amountTotal;
+        m_samples.clear();
+        m_startedAt = msNow;
+    }
+    // The first second is left out: a drive's buffer takes its first megabytes at once,
+    // and a tool starts before its work does. Its last sample is where the measure starts.
+    constexpr qint64 kWarmUpMs = 1000;
+    if (msNow - m_startedAt < kWarmUpMs)
+        m_samples.clear();
+    m_samples.append({msNow, progress.amount});
+    // The last five seconds, from the newest sample back.
+    constexpr qint64 kWindowMs = 5000;
+    int first = 0;
+    while (first + 1 < m_samples.size() && msNow - m_samples.at(first + 1).ms >= kWindowMs)
+        ++first;
+    m_samples.remove(0, first);
+    const Sample &oldest = m_samples.first();
+    const qint64 span = msNow - oldest.ms;
+    // Under a second tells nothing yet (the first writes only fill the drive's buffer).
+    if (span < 1000 || progress.amount <= oldest.amount)
+        return;
+    progress.perSecond = double(progress.amount - oldest.amount) * 1000.0 / double(span);
+    progress.secondsLeft = qint64(std::ceil(double(progress.amountTotal - progress.amount) / progress.perSecond));
 }
 
 } // namespace jobs

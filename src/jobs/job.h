@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -41,12 +42,55 @@ inline bool succeeded(Status status)
 // or compared, items (files decoded, tracks checked) done of all, hundredths of a second
 // of video converted, or the drive's own count of a long operation (of 65536). total 0
 // while nothing can be counted: the page then shows work going on without a number.
+//
+// Besides the bar, a stage that moves data says what it does in its own measure, for
+// the words under the bar: bytes written to the disc or compared, milliseconds of video
+// converted. The runner adds the rate and the time left from how that amount moved over
+// the last seconds.
+enum class Activity {
+    None,
+    Writing,    // bytes onto a disc
+    Checking,   // bytes of a disc read back and compared
+    Converting, // milliseconds of video converted
+};
+
 struct Progress
 {
     qint64 done = 0;
     qint64 total = 0;
+    Activity activity = Activity::None;
+    qint64 amount = 0;      // of amountTotal, in the activity's measure
+    qint64 amountTotal = 0;
+    quint16 profile = 0;    // writing: the disc (its 1x), so the speed is said as "16x"
+    int driveBuffer = -1;   // writing: the drive's buffer, percent full; -1 not known
+    int readAhead = -1;     // writing on the fly: our own read-ahead, percent full; -1 none
+    // Filled in by the runner; 0 and -1 until a few seconds have been measured.
+    double perSecond = 0;   // amount per second
+    qint64 secondsLeft = -1;
 
     bool known() const { return total > 0; }
+    bool measured() const { return activity != Activity::None && amountTotal > 0; }
+};
+
+// Adds the rate and the time left to an activity's progress, from how its amount moved
+// over the last few seconds (a drive that slows near the disc's edge, a conversion of a
+// harder scene, are followed within seconds), from the end of the activity's first
+// second on. Starts again when the activity changes.
+class RateMeter
+{
+public:
+    void measure(Progress &progress, qint64 msNow);
+
+private:
+    struct Sample
+    {
+        qint64 ms;
+        qint64 amount;
+    };
+    Activity m_activity = Activity::None;
+    qint64 m_total = 0;
+    qint64 m_startedAt = 0;
+    QVector<Sample> m_samples;
 };
 
 // One item of a job (an image of a folder, a file to convert).
@@ -88,6 +132,16 @@ struct Outcome
     // Sources that decoded only in part (a damaged file ffmpeg read to where it broke):
     // the job failed on them; run again with them accepted, their part is used.
     QStringList cutShort;
+    // A disc written: how fast it really went (bytes over the time from the first write
+    // until the drive had them on the disc) and the speed the drive said it wrote at
+    // (kB/s; 0 where unknown), with the disc's profile for its 1x.
+    struct WrittenAt
+    {
+        quint16 profile = 0;
+        quint32 measuredKBps = 0;
+        quint32 driveKBps = 0;
+    };
+    std::optional<WrittenAt> writtenAt;
 
     // Succeeded, with notes or without.
     bool ok() const { return succeeded(status); }

@@ -12,6 +12,8 @@
 #include "iso/isoreader.h"
 #include "media/mediainforeader.h"
 #include "tools/progressparsers.h"
+#include "jobs/copies.h"
+#include "jobs/writespeed.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -25,6 +27,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -187,6 +190,16 @@ qint64 VideoDvdJob::playingHundredths() const
     return total;
 }
 
+// Hundredths of a second converted, for the bar; the words say it in milliseconds.
+Progress VideoDvdJob::converted(qint64 done, qint64 total)
+{
+    Progress progress{done, total};
+    progress.activity = Activity::Converting;
+    progress.amount = done * 10;
+    progress.amountTotal = total * 10;
+    return progress;
+}
+
 void VideoDvdJob::parseTranscodeProgress(const QString &text)
 {
     const std::optional<qint64> elapsed = progress::transcodeTime(text);
@@ -197,7 +210,7 @@ void VideoDvdJob::parseTranscodeProgress(const QString &text)
     const qint64 done = m_convertedBefore + qMin(*elapsed, m_fileLength);
     if (done <= m_convertTotal && done > m_lastProgress) {
         m_lastProgress = double(done);
-        report({done, m_convertTotal});
+        report(converted(done, m_convertTotal));
     }
 }
 
@@ -212,7 +225,18 @@ void VideoDvdJob::parseWriteProgress(const QString &text)
         if (!bytes || bytes->done <= m_lastProgress || bytes->done > bytes->total)
             return;
         m_lastProgress = double(bytes->done);
-        report({bytes->done, bytes->total});
+        if (!m_writeClock.isValid())
+            m_writeClock.start();
+        m_writtenBytes = bytes->done;
+        m_writtenMs = m_writeClock.elapsed();
+        Progress progress{bytes->done, bytes->total};
+        progress.activity = Activity::Writing;
+        progress.amount = bytes->done;
+        progress.amountTotal = bytes->total;
+        progress.profile = mmc::profile::DvdRSeq; // every DVD's 1x is the same
+        progress.driveBuffer = bytes->driveBuffer;
+        progress.readAhead = bytes->readAhead;
+        report(progress);
         return;
     }
     const std::optional<double> value = progress::writePercent(text);
@@ -329,7 +353,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
                 sum += r.done;
         if (total > 0 && sum <= total && sum > m_lastProgress) {
             m_lastProgress = double(sum);
-            this->report({sum, total});
+            this->report(converted(sum, total));
         }
     };
     const auto start = [&](Running &r) {
@@ -489,8 +513,10 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
             m_writerFailure = Result::fromOutputErrno(image.error());
             return false;
         }
+        // Every copy's image is named, the earlier ones too.
+        m_exportedNames << QFileInfo(m_virtualImage).fileName();
         if (m_observer)
-            m_observer->resultAt(folder, {QFileInfo(m_virtualImage).fileName()});
+            m_observer->resultAt(folder, m_exportedNames);
         return true;
     }
     // notray: growisofs otherwise opens and shuts the tray at the end to make the kernel
@@ -498,10 +524,16 @@ bool VideoDvdJob::runWriter(const QString &dvdFolder)
     // leaves the check nothing to read.
     // growisofs is given the drive's device node.
     const QString node = m_params.drive.node;
-    return tools::run(m_process, QStringLiteral("growisofs"),
-                      {QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-compat"),
-                       QStringLiteral("-use-the-force-luke=notray"),
-                       QStringLiteral("-Z"), node, QStringLiteral("-dvd-video"), dvdFolder},
+    QStringList arguments{QStringLiteral("-V"), QStringLiteral("dvdvideo"), QStringLiteral("-dvd-compat"),
+                          QStringLiteral("-use-the-force-luke=notray")};
+    // growisofs takes the speed in whole x of DVD; the drive takes the nearest it offers
+    // at or below it, so a speed such as 2.4x is asked as 3x.
+    if (m_speedAsked > 0) {
+        const double times = double(m_speedAsked) / mmc::speed::oneX(mmc::profile::DvdRSeq);
+        arguments << QStringLiteral("-speed=%1").arg(qMax(1, int(std::ceil(times - 0.05))));
+    }
+    arguments << QStringLiteral("-Z") << node << QStringLiteral("-dvd-video") << dvdFolder;
+    return tools::run(m_process, QStringLiteral("growisofs"), arguments,
                       "ffmpeg param:", cancelCheck(), [this] { return m_lastProgress; }, &m_writerStalled);
 }
 
@@ -643,81 +675,148 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         noteAcceptedShort();
         return Outcome::success(Velmora::tr("完成"));
     }
-    m_step = VideoStep::Writing;
-    m_lastProgress = 0.0;
-    observer.progress({});
-    observer.stageText(m_params.drive.isVirtual ? Velmora::tr("正在生成光盘映像") : Velmora::tr("正在写入光盘"));
-    if (!m_params.drive.isVirtual)
-        setStage(Stage::WritingDisc);
-    // Awake while growisofs writes and until a stopped disc is closed.
-    std::optional<SleepInhibitor> awake;
-    if (!m_params.drive.isVirtual)
-        awake.emplace(Velmora::tr("正在刻录光盘"));
-    m_lastOutput.clear();
-    const bool wrote = runWriter(dvdFolder);
-    // growisofs reports a failed WRITE (":-[ WRITE@LBA=... failed", ":-( write failed"),
-    // closes the disc and still exits 0: what it said decides (read whole, so a line
-    // split between two reads is found too).
-    m_writeFailed = m_lastOutput.contains(":-( write failed") || m_lastOutput.contains("WRITE@LBA=");
-    if (m_writeFailed)
-        qCWarning(lcDvd).noquote() << "growisofs:" << tools::lastMeaningfulLine(m_lastOutput);
-    if (!wrote || m_writeFailed) {
-        // growisofs stopped or died while writing: a started write-once disc is closed
-        // so the drive gives it back in a state every reader understands.
-        // Only a disc growisofs began writing (it reported progress) is ours to close; one
-        // it refused may hold another program's open session.
-        if (!m_params.drive.isVirtual && m_lastProgress > 0) {
-            ResultCode code = Result::Ok;
-            if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code))
-                (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
+    // One disc written from the authored folder and read back; a copy after the first
+    // is written from the same folder.
+    const auto burnOnce = [&]() -> Outcome {
+        m_step = VideoStep::Writing;
+        m_lastProgress = 0.0;
+        observer.progress({});
+        observer.stageText(m_params.drive.isVirtual ? Velmora::tr("正在生成光盘映像") : Velmora::tr("正在写入光盘"));
+        if (!m_params.drive.isVirtual)
+            setStage(Stage::WritingDisc);
+        // Awake while growisofs writes and until a stopped disc is closed.
+        std::optional<SleepInhibitor> awake;
+        if (!m_params.drive.isVirtual)
+            awake.emplace(Velmora::tr("正在刻录光盘"));
+        m_lastOutput.clear();
+        m_writtenAt.reset();
+        m_speedNote.clear();
+        m_speedAsked = 0;
+        m_writeClock.invalidate();
+        m_writtenBytes = m_writtenMs = 0;
+        if (!m_params.drive.isVirtual)
+            m_speedAsked = speedToAsk();
+        const bool wrote = runWriter(dvdFolder);
+        // growisofs reports a failed WRITE (":-[ WRITE@LBA=... failed", ":-( write failed"),
+        // closes the disc and still exits 0: what it said decides (read whole, so a line
+        // split between two reads is found too).
+        m_writeFailed = m_lastOutput.contains(":-( write failed") || m_lastOutput.contains("WRITE@LBA=");
+        if (m_writeFailed)
+            qCWarning(lcDvd).noquote() << "growisofs:" << tools::lastMeaningfulLine(m_lastOutput);
+        if (!wrote || m_writeFailed) {
+            // growisofs stopped or died while writing: a started write-once disc is closed
+            // so the drive gives it back in a state every reader understands.
+            // Only a disc growisofs began writing (it reported progress) is ours to close; one
+            // it refused may hold another program's open session.
+            if (!m_params.drive.isVirtual && m_lastProgress > 0) {
+                ResultCode code = Result::Ok;
+                if (std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code))
+                    (void)recorder->finishInterruptedWrite(Recorder::Writer::AnotherProgram); // as far as it answers
+            }
+            if (m_params.drive.isVirtual && m_writerFailure == Result::DiskFull)
+                return stop(Velmora::tr("刻录失败：%1 所在的磁盘空间不足").arg(virtualRecorderFolder()),
+                            Result::DiskFull);
+            if (m_params.drive.isVirtual && m_writerFailure == Result::FolderNotWritable)
+                return stop(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
+                            Result::FolderNotWritable);
+            return stop(Velmora::tr("刻录DVD失败！"),
+                        m_params.drive.isVirtual ? m_writerFailure
+                        : m_writerStalled        ? Result::ToolStalled
+                                                 : Result::Ok);
         }
-        if (m_params.drive.isVirtual && m_writerFailure == Result::DiskFull)
-            return stop(Velmora::tr("刻录失败：%1 所在的磁盘空间不足").arg(virtualRecorderFolder()),
-                        Result::DiskFull);
-        if (m_params.drive.isVirtual && m_writerFailure == Result::FolderNotWritable)
-            return stop(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
-                        Result::FolderNotWritable);
-        return stop(Velmora::tr("刻录DVD失败！"),
-                    m_params.drive.isVirtual ? m_writerFailure
-                    : m_writerStalled        ? Result::ToolStalled
-                                             : Result::Ok);
-    }
-    awake.reset();
-    QObject::disconnect(m_process, nullptr, nullptr, nullptr);
-    // The disc is made: a damaged title burnt as far as it went says so in its row.
-    noteAcceptedShort();
+        awake.reset();
+        QObject::disconnect(m_process, nullptr, nullptr, nullptr);
+        // The disc is made: a damaged title burnt as far as it went says so in its row.
+        noteAcceptedShort();
 
-    // The disc read back and every file compared with the authored one.
-    setStage(Stage::Preparing);
-    observer.stageText(Velmora::tr("正在校验"));
-    ResultCode unread = Result::Ok;
-    QString differs;
-    const auto compareWith = [&](DiscReader &disc) {
-        if (Result::failed(disc.openError())) {
-            unread = disc.openError();
-            return;
+        // The disc read back and every file compared with the authored one.
+        setStage(Stage::Preparing);
+        observer.stageText(Velmora::tr("正在校验"));
+        ResultCode unread = Result::Ok;
+        QString differs;
+        const auto compareWith = [&](DiscReader &disc) {
+            if (Result::failed(disc.openError())) {
+                unread = disc.openError();
+                return;
+            }
+            differs = compareDvdVideo([&disc](quint32 lba, int count) {
+                ResultCode why = Result::Ok;
+                return disc.readSectors(lba, count, &why);
+            }, dvdFolder + QStringLiteral("/VIDEO_TS"), cancelCheck(), &unread);
+        };
+        if (m_params.drive.isVirtual) {
+            DiscReader image(m_virtualImage);
+            compareWith(image);
+        } else if (std::unique_ptr<Recorder> reader = openReader(m_params.drive, &unread)) {
+            // What growisofs wrote at: its bytes over its time, and what the drive says.
+            if (m_writtenBytes > 0 && m_writtenMs > 0) {
+                Outcome::WrittenAt at;
+                at.profile = mmc::profile::DvdRSeq;
+                at.measuredKBps = quint32(m_writtenBytes / m_writtenMs);
+                (void)reader->currentProfile(&at.profile);
+                (void)reader->currentWriteSpeed(&at.driveKBps);
+                m_writtenAt = at;
+                // Asked a speed the drive does not offer: it took its nearest, said here.
+                if (m_speedAsked > 0 && at.driveKBps > 0
+                    && qAbs(qint64(at.driveKBps) - qint64(m_speedAsked)) * 100 > qint64(m_speedAsked))
+                    m_speedNote = Velmora::tr("（刻录机不支持 %1，已按 %2刻录）")
+                                      .arg(speedText(at.profile, m_speedAsked), speedText(at.profile, at.driveKBps));
+            }
+            DiscReader disc(*reader);
+            compareWith(disc);
         }
-        differs = compareDvdVideo([&disc](quint32 lba, int count) {
-            ResultCode why = Result::Ok;
-            return disc.readSectors(lba, count, &why);
-        }, dvdFolder + QStringLiteral("/VIDEO_TS"), cancelCheck(), &unread);
+        // A success carries how fast the disc was written, and the drive's own speed when it
+        // was not the one chosen.
+        const auto written = [this](const QString &text) {
+            Outcome outcome = m_speedNote.isEmpty() ? Outcome::success(text) : Outcome::successWithNotes(text + m_speedNote);
+            outcome.writtenAt = m_writtenAt;
+            return outcome;
+        };
+        if (unread == Result::Cancelled)
+            return written(Velmora::tr("刻录成功！（校验已取消）"));
+        if (differs.isEmpty() && Result::failed(unread))
+            // Written, but the drive could not be asked afterwards: said, not called a failure.
+            return written(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(unread)));
+        if (!differs.isEmpty())
+            return Outcome::failure(Velmora::tr("校验失败：%1 与写入的不同").arg(differs), unread);
+        return written(Velmora::tr("刻录成功！校验通过"));
     };
-    if (m_params.drive.isVirtual) {
-        DiscReader image(m_virtualImage);
-        compareWith(image);
-    } else if (std::unique_ptr<Recorder> reader = openReader(m_params.drive, &unread)) {
-        DiscReader disc(*reader);
-        compareWith(disc);
+    const int copies = qMax(1, m_params.copies);
+    Outcome last;
+    for (int copy = 1; copy <= copies; ++copy) {
+        if (copy > 1) {
+            setStage(Stage::Preparing);
+            const ResultCode waited = waitForNextBlank(m_params.drive, copy - 1, copies,
+                                                       (folderBytes(dvdFolder) + 2047) / 2048, observer, cancelCheck());
+            if (Result::failed(waited))
+                return stop(copyFailedNote(copy, copies) + Velmora::tr("刻录DVD失败！"), waited);
+        }
+        Outcome one = burnOnce();
+        if (!one.ok()) {
+            if (copies > 1)
+                one.text = copyFailedNote(copy, copies) + one.text;
+            return one;
+        }
+        last = one;
     }
     clearTemporaryFolders(lease);
-    if (unread == Result::Cancelled)
-        return Outcome::success(Velmora::tr("刻录成功！（校验已取消）"));
-    if (differs.isEmpty() && Result::failed(unread))
-        // Written, but the drive could not be asked afterwards: said, not called a failure.
-        return Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(unread)));
-    if (!differs.isEmpty())
-        return Outcome::failure(Velmora::tr("校验失败：%1 与写入的不同").arg(differs), unread);
-    return Outcome::success(Velmora::tr("刻录成功！校验通过"));
+    last.text += copiesNote(copies, true);
+    return last;
+}
+
+quint32 VideoDvdJob::speedToAsk() const
+{
+    if (m_params.writeSpeed > 0)
+        return quint32(m_params.writeSpeed);
+    if (m_params.writeSpeed != kSafestSpeed)
+        return 0;
+    // The slowest the drive offers for the disc, asked before growisofs holds it.
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code);
+    QVector<quint32> speeds;
+    if (!recorder || Result::failed(recorder->writeSpeeds(&speeds)) || speeds.isEmpty())
+        return 0;
+    return speeds.last();
 }
 
 } // namespace jobs

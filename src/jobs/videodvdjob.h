@@ -7,6 +7,7 @@ namespace tools {
 class ToolProcess;
 }
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <atomic>
@@ -48,6 +49,10 @@ struct VideoDvdParams
     QStringList files;
     QString authorInto; // set: convert and author into this folder (VIDEO_TS), write no disc
     QStringList acceptShort; // damaged files whose convertible part the user accepted
+    // The write speed chosen (0 the fastest, kSafestSpeed the slowest the drive offers,
+    // else kB/s), given to growisofs.
+    qint64 writeSpeed = 0;
+    int copies = 1; // discs written one after another, each checked
 };
 
 // One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second
@@ -104,6 +109,17 @@ private:
     qint64 m_convertTotal = 0;
     qint64 m_fileLength = 0;
     double m_lastProgress = 0.0;  // the current step's last count: only forwards
+    // The disc's write: the speed asked of growisofs (kB/s, 0 its fastest), the bytes it
+    // said it wrote and when, what the drive said afterwards.
+    quint32 m_speedAsked = 0;
+    QElapsedTimer m_writeClock;
+    qint64 m_writtenBytes = 0;
+    qint64 m_writtenMs = 0;
+    std::optional<Outcome::WrittenAt> m_writtenAt;
+    QString m_speedNote;
+    QStringList m_exportedNames; // the virtual recorder's images, one per copy
+    quint32 speedToAsk() const;
+    static Progress converted(qint64 done, qint64 total);
     bool m_writerStalled = false; // growisofs stopped for showing no progress
     bool m_writeFailed = false;   // growisofs said a WRITE failed (its exit code does not)
     std::atomic<VideoStep> m_step{VideoStep::Converting};

@@ -37,4 +37,39 @@ QString applyWriteSpeed(Recorder &recorder, qint64 choice)
     return Velmora::tr("（刻录机不支持 %1，已按 %2刻录）").arg(speedText(profile, asked), speedText(profile, used));
 }
 
+QString measuredSpeedText(quint16 profile, double kBps)
+{
+    const QString perSecond = Velmora::tr("%1 MB/秒").arg(QString::number(kBps / 1000.0, 'f', 1));
+    if (profile == mmc::profile::None)
+        return perSecond;
+    return Velmora::tr("%1x（%2）").arg(QString::number(kBps / mmc::speed::oneX(profile), 'f', 1), perSecond);
+}
+
+std::optional<Outcome::WrittenAt> writtenAt(Recorder &recorder)
+{
+    const Recorder::WriteTiming timing = recorder.writeTiming();
+    if (timing.bytes == 0 || timing.us == 0)
+        return std::nullopt;
+    Outcome::WrittenAt at;
+    at.measuredKBps = timing.kBps();
+    (void)recorder.currentProfile(&at.profile);
+    (void)recorder.currentWriteSpeed(&at.driveKBps); // a drive that does not say leaves 0
+    qCInfo(lcJobs) << "wrote" << timing.bytes << "bytes in" << timing.us / 1000 << "ms;" << at.measuredKBps
+                   << "kB/s, the drive says" << at.driveKBps;
+    return at;
+}
+
+QString writtenAtText(const Outcome::WrittenAt &at)
+{
+    const QString measured = Velmora::tr("实际写入速度 %1").arg(measuredSpeedText(at.profile, at.measuredKBps));
+    if (at.driveKBps == 0)
+        return measured;
+    return Velmora::tr("%1，刻录机报告 %2").arg(measured, speedText(at.profile, at.driveKBps));
+}
+
+QString writtenAtText(const Outcome &outcome)
+{
+    return outcome.writtenAt ? writtenAtText(*outcome.writtenAt) : QString();
+}
+
 } // namespace jobs

@@ -1,4 +1,6 @@
 #pragma once
+#include "jobs/job.h"
+
 #include <QString>
 #include <QVector>
 
@@ -17,5 +19,18 @@ QString speedText(quint16 profile, quint32 kBps);
 // know besides the result: "" when the drive took the speed (or the fastest was asked),
 // else that it writes at its nearest.
 QString applyWriteSpeed(Recorder &recorder, qint64 choice);
+
+// A speed measured, to a tenth: "15.8x（21.9 MB/秒）"; without a disc's 1x (profile 0)
+// only "21.9 MB/秒".
+QString measuredSpeedText(quint16 profile, double kBps);
+
+// After a write: how fast the recorder really wrote (its bytes over its writing time)
+// and what the drive says it writes at. Empty before anything was written.
+std::optional<Outcome::WrittenAt> writtenAt(Recorder &recorder);
+
+// The words for it under a result: "实际写入速度 15.8x（21.9 MB/秒），刻录机报告 16x".
+QString writtenAtText(const Outcome::WrittenAt &at);
+// The same for an outcome; "" when it wrote no disc.
+QString writtenAtText(const Outcome &outcome);
 
 } // namespace jobs

@@ -6,6 +6,7 @@
 #include "ui/metrics.h"
 #include "jobs/audiocdjob.h"
 #include "jobs/jobrunner.h"
+#include "widgets/speedcombo.h"
 #include "widgets/drivecombo.h"
 #include "widgets/capacitybar.h"
 #include "widgets/progressdialog.h"
@@ -23,6 +24,8 @@ AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
     m_submit = new StartButton(Velmora::tr("开始刻录"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_driveCombo = new DriveCombo(this);
+    m_speed = new SpeedCombo(this);
+    m_copies = new CopiesCombo(this);
     m_pause = new SettingCombo(this);
     m_pause->addItem(Velmora::tr("无间隔"), 0);
     m_pause->addItem(Velmora::tr("2秒"), capacity::kAudioPauseSectors);
@@ -34,8 +37,10 @@ AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
     m_discName->setProperty("look", QStringLiteral("field"));
     m_discName->setToolTip(Velmora::tr("播放机上显示的光盘名称（CD-TEXT）"));
     frame.addRow(0, Velmora::tr("目标设备："), m_driveCombo->box());
-    frame.addRow(1, Velmora::tr("曲间间隔："), m_pause);
-    frame.addRow(2, Velmora::tr("光盘名称："), m_discName);
+    frame.addRow(1, Velmora::tr("刻录速度："), m_speed);
+    frame.addRow(2, Velmora::tr("份数："), m_copies);
+    frame.addRow(3, Velmora::tr("曲间间隔："), m_pause);
+    frame.addRow(4, Velmora::tr("光盘名称："), m_discName);
 }
 
 int AudioCdSettings::pauseSectors() const
@@ -107,6 +112,11 @@ DriveCombo *AudioCdPage::targetDrives() const
     return m_list->settings()->driveCombo();
 }
 
+SpeedCombo *AudioCdPage::speedChoice() const
+{
+    return m_list->settings()->speedCombo();
+}
+
 void AudioCdPage::startJob(const DriveEntry &drive)
 {
     beginJob();
@@ -133,6 +143,8 @@ void AudioCdPage::startJob(const DriveEntry &drive)
     audiocd::DiscOptions options;
     options.pauseSectors = param->pauseSectors();
     options.acceptShort = acceptedShort();
+    options.writeSpeed = param->speedCombo()->choice();
+    options.copies = param->copiesCombo()->copies();
     options.text.disc = {discTitle, discPerformer};
     const QList<int> rows = jobRows();
     for (int i = 0; i < files.size(); ++i) {

@@ -6,6 +6,8 @@
 
 class DriveCombo;
 class SettingCombo;
+class SpeedCombo;
+class CopiesCombo;
 class QLineEdit;
 class StartButton;
 
@@ -20,6 +22,8 @@ public:
     DriveCombo *driveCombo() const { return m_driveCombo; }
     StartButton *submitButton() const { return m_submit; }
     SettingCombo *pauseCombo() const { return m_pause; }
+    SpeedCombo *speedCombo() const { return m_speed; }
+    CopiesCombo *copiesCombo() const { return m_copies; }
     QLineEdit *discNameEdit() const { return m_discName; }
     // Sectors of silence between tracks the user chose.
     int pauseSectors() const;
@@ -30,6 +34,8 @@ protected:
 private:
     DriveCombo *m_driveCombo;
     SettingCombo *m_pause;
+    SpeedCombo *m_speed;
+    CopiesCombo *m_copies;
     QLineEdit *m_discName;
     StartButton *m_submit;
 };
@@ -53,6 +59,7 @@ public:
 public slots:
     void startJob(const DriveEntry &drive) override;
     DriveCombo *targetDrives() const override;
+    SpeedCombo *speedChoice() const override;
 
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;

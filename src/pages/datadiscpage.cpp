@@ -1,4 +1,5 @@
 #include "pages/datadiscpage.h"
+#include "jobs/writespeed.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -38,6 +39,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     SettingsColumnFrame frame(this, m_submit);
     m_driveCombo = new DriveCombo(this);
     m_speed = new SpeedCombo(this);
+    m_copies = new CopiesCombo(this);
     m_fileSystem = new SettingCombo(this);
     m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
     m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
@@ -57,10 +59,11 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_hidden->setFont(textFont);
     frame.addRow(0, Velmora::tr("目标设备："), m_driveCombo->box());
     frame.addRow(1, Velmora::tr("刻录速度："), m_speed);
-    frame.addRow(2, Velmora::tr("文件系统："), m_fileSystem);
-    frame.addRow(3, Velmora::tr("光盘名称："), m_label);
-    frame.grid()->addWidget(m_verify, 4, 1, 1, 3);
-    frame.grid()->addWidget(m_hidden, 5, 1, 1, 3);
+    frame.addRow(2, Velmora::tr("份数："), m_copies);
+    frame.addRow(3, Velmora::tr("文件系统："), m_fileSystem);
+    frame.addRow(4, Velmora::tr("光盘名称："), m_label);
+    frame.grid()->addWidget(m_verify, 5, 1, 1, 3);
+    frame.grid()->addWidget(m_hidden, 6, 1, 1, 3);
     m_image = new QPushButton(Velmora::tr("刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
@@ -286,6 +289,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
         params.volumeLabel = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     params.verify = param->verifyBox()->isChecked();
     params.writeSpeed = param->speedCombo()->choice();
+    params.copies = param->copiesCombo()->copies();
     params.includeHidden = param->hiddenBox()->isChecked();
     params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
     const bool realRecorder = !drive.isVirtual;
@@ -301,7 +305,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
         setBusy(false);
         m_progress->setMessage(outcome.text);
         m_progress->setReason(m_reason);
-        m_progress->finish(outcome.status);
+        m_progress->finish(outcome.status, jobs::writtenAtText(outcome));
         if (imageFile.isEmpty())
             m_list->setAllStatus(outcome.text, FileListArea::toneFor(outcome.status));
         askMedium();

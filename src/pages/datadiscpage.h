@@ -14,6 +14,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class SpeedCombo;
+class CopiesCombo;
 class StartButton;
 
 // The data disc column: drive, write speed, file system, volume label, the check after
@@ -26,6 +27,7 @@ public:
 
     DriveCombo *driveCombo() const { return m_driveCombo; }
     SpeedCombo *speedCombo() const { return m_speed; }
+    CopiesCombo *copiesCombo() const { return m_copies; }
     SettingCombo *fileSystemCombo() const { return m_fileSystem; }
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
@@ -39,6 +41,7 @@ protected:
 private:
     DriveCombo *m_driveCombo;
     SpeedCombo *m_speed;
+    CopiesCombo *m_copies;
     SettingCombo *m_fileSystem;
     QLineEdit *m_label;
     QCheckBox *m_verify;

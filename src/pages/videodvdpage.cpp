@@ -3,6 +3,7 @@
 
 
 #include "app/formats.h"
+#include "widgets/speedcombo.h"
 #include "widgets/drivecombo.h"
 #include "widgets/capacitybar.h"
 #include "widgets/progressdialog.h"
@@ -21,12 +22,16 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     m_standard->addItem(QStringLiteral("NTSC"), int(jobs::TvStandard::Ntsc));
     m_standard->addItem(QStringLiteral("PAL"), int(jobs::TvStandard::Pal));
     m_driveCombo = new DriveCombo(this);
+    m_speed = new SpeedCombo(this);
+    m_copies = new CopiesCombo(this);
     m_aspect = new SettingCombo(this);
     m_aspect->addItem(QStringLiteral("4:3"), int(jobs::FrameAspect::Standard));
     m_aspect->addItem(QStringLiteral("16:9"), int(jobs::FrameAspect::Wide));
     frame.addRow(0, Velmora::tr("视频类型："), m_standard);
     frame.addRow(1, Velmora::tr("目标设备："), m_driveCombo->box());
-    frame.addRow(2, Velmora::tr("宽高比："), m_aspect);
+    frame.addRow(2, Velmora::tr("刻录速度："), m_speed);
+    frame.addRow(3, Velmora::tr("份数："), m_copies);
+    frame.addRow(4, Velmora::tr("宽高比："), m_aspect);
 }
 
 void VideoDvdSettings::paintEvent(QPaintEvent *)
@@ -53,6 +58,11 @@ DriveCombo *VideoDvdPage::targetDrives() const
     return m_list->settings()->driveCombo();
 }
 
+SpeedCombo *VideoDvdPage::speedChoice() const
+{
+    return m_list->settings()->speedCombo();
+}
+
 void VideoDvdPage::startJob(const DriveEntry &drive)
 {
     VideoDvdSettings *param = m_list->settings();
@@ -63,6 +73,8 @@ void VideoDvdPage::startJob(const DriveEntry &drive)
     params.aspect = jobs::FrameAspect(param->aspectCombo()->currentData().toInt());
     params.drive = drive;
     params.files = jobFiles();
+    params.writeSpeed = param->speedCombo()->choice();
+    params.copies = param->copiesCombo()->copies();
     startRunner(new jobs::JobRunner(std::make_unique<jobs::VideoDvdJob>(params)), drive);
 }
 

@@ -4,6 +4,8 @@
 
 class DriveCombo;
 class SettingCombo;
+class SpeedCombo;
+class CopiesCombo;
 class StartButton;
 
 // Settings column of the video DVD page: video standard, drive, aspect ratio.
@@ -16,6 +18,8 @@ public:
     SettingCombo *standardCombo() const { return m_standard; }
     DriveCombo *driveCombo() const { return m_driveCombo; }
     SettingCombo *aspectCombo() const { return m_aspect; }
+    SpeedCombo *speedCombo() const { return m_speed; }
+    CopiesCombo *copiesCombo() const { return m_copies; }
     StartButton *submitButton() const { return m_submit; }
 
 protected:
@@ -25,6 +29,8 @@ private:
     SettingCombo *m_standard;
     DriveCombo *m_driveCombo;
     SettingCombo *m_aspect;
+    SpeedCombo *m_speed;
+    CopiesCombo *m_copies;
     StartButton *m_submit;
 };
 
@@ -47,6 +53,7 @@ public:
 public slots:
     void startJob(const DriveEntry &drive) override;
     DriveCombo *targetDrives() const override;
+    SpeedCombo *speedChoice() const override;
 
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;

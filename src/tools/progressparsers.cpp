@@ -27,13 +27,25 @@ std::optional<qint64> transcodeTime(const QString &chunk)
 
 std::optional<Count> writtenBytes(const QString &chunk)
 {
-    static const QRegularExpression line(QStringLiteral("(\\d+)/(\\d+)\\s*\\(\\s*\\d+\\.?\\d*%\\)"));
-    const QRegularExpressionMatch match = line.match(chunk);
+    static const QRegularExpression line(QStringLiteral("(\\d+)/(\\d+)\\s*\\(\\s*\\d+\\.?\\d*%\\)([^\\n\\r]*)"));
+    static const QRegularExpression rbu(QStringLiteral("RBU\\s*(\\d+\\.?\\d*)%"));
+    static const QRegularExpression ubu(QStringLiteral("UBU\\s*(\\d+\\.?\\d*)%"));
+    QRegularExpressionMatch match;
+    QRegularExpressionMatchIterator it = line.globalMatch(chunk);
+    while (it.hasNext())
+        match = it.next();
     if (!match.hasMatch())
         return std::nullopt;
-    const Count count{match.captured(1).toLongLong(), match.captured(2).toLongLong()};
+    Count count{match.captured(1).toLongLong(), match.captured(2).toLongLong()};
     if (count.total <= 0)
         return std::nullopt;
+    const QString rest = match.captured(3);
+    const QRegularExpressionMatch ring = rbu.match(rest);
+    if (ring.hasMatch())
+        count.readAhead = qBound(0, qRound(ring.captured(1).toDouble()), 100);
+    const QRegularExpressionMatch unit = ubu.match(rest);
+    if (unit.hasMatch())
+        count.driveBuffer = qBound(0, qRound(unit.captured(1).toDouble()), 100);
     return count;
 }
 

@@ -16,9 +16,13 @@ struct Count
 {
     qint64 done = 0;
     qint64 total = 0;
+    // growisofs's buffers, percent full (-1 where the line has none): its own ring
+    // buffer of what it read ahead (RBU), and the drive's (UBU).
+    int readAhead = -1;
+    int driveBuffer = -1;
 };
-// The bytes growisofs has written of all, from its progress line
-// (" 1998848/4590313472 ( 0.0%) @0.0x, remaining ...").
+// The bytes growisofs has written of all, from its last progress line in the chunk
+// (" 1998848/4590313472 ( 0.0%) @0.0x, remaining 2:13 RBU 100.0% UBU  98.2%").
 std::optional<Count> writtenBytes(const QString &chunk);
 
 // The first "<number>%" in a chunk of growisofs (or genisoimage "% done") output.

@@ -1,4 +1,6 @@
+#include "widgets/speedcombo.h"
 #include "widgets/mediapage.h"
+#include "jobs/writespeed.h"
 #include "app/translate.h"
 
 #include "jobs/jobrunner.h"
@@ -311,6 +313,7 @@ void MediaPage::askMedium()
     m_mediumId = id;
     m_medium = MediumInfo();
     m_medium.result = Result::NoMedium;
+    speedChoice()->showSpeedsFor(0, {});
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
@@ -319,6 +322,7 @@ void MediaPage::askMedium()
         if (id != m_mediumId)
             return;
         m_medium = medium;
+        speedChoice()->showSpeedsFor(medium.profile, medium.writeSpeeds);
         updateRoom();
     }, virtualTask());
 }
@@ -397,7 +401,7 @@ void MediaPage::finishJob(const jobs::Outcome &outcome)
     if (succeeded && !m_resultFolder.isEmpty())
         m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(Velmora::tr("、")));
     m_progress->setReason(m_reason);
-    m_progress->finish(outcome.status);
+    m_progress->finish(outcome.status, jobs::writtenAtText(outcome));
     m_list->setAllStatus(reason, FileListArea::toneFor(outcome.status));
     if (succeeded && !m_resultFolder.isEmpty()) {
         const QUrl folder = QUrl::fromLocalFile(m_resultFolder);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QThread;
+class SpeedCombo;
 #include "drive/drivemodel.h"
 #include "media/mediaprobe.h"
 #include "widgets/listpage.h"
@@ -65,6 +66,8 @@ protected:
 
     // The page's drive list and its job, started once the disc is known to be blank.
     virtual DriveCombo *targetDrives() const = 0;
+    // Its "刻录速度", filled with what the drive offers for the disc in it.
+    virtual SpeedCombo *speedChoice() const = 0;
     virtual void startJob(const DriveEntry &drive) = 0;
     // The room the listed files need against medium's (or the usual disc's when none is
     // known), on the bar; and the refusal when they do not fit ("" when they do).

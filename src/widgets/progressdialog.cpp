@@ -5,6 +5,7 @@
 #include "ui/style.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
+#include "jobs/writespeed.h"
 #include "widgets/filelistarea.h"
 #include "widgets/messagedialog.h"
 #include "widgets/styledpaint.h"
@@ -24,7 +25,7 @@ constexpr int kBarSteps = 300;
 } // namespace
 
 ProgressDialog::ProgressDialog(QWidget *parent)
-    : QDialog(parent), m_message(new QLabel(this)), m_bar(new QProgressBar(this)),
+    : QDialog(parent), m_message(new QLabel(this)), m_bar(new QProgressBar(this)), m_detail(new QLabel(this)),
       m_close(new QPushButton(Velmora::tr("关闭"), this)),
       m_cancel(new QPushButton(Velmora::tr("取消"), this))
 {
@@ -54,8 +55,14 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::cancelRequested);
+    m_detail->setObjectName(QStringLiteral("progressDetail"));
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setFont(textFont);
+    m_detail->setWordWrap(true);
+    m_detail->hide();
     layout->addWidget(m_message, 1);
     layout->addWidget(m_bar);
+    layout->addWidget(m_detail);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
@@ -75,6 +82,8 @@ void ProgressDialog::prepare()
     m_close->setEnabled(false);
     m_cancel->setVisible(true);
     m_cancel->setEnabled(true);
+    m_detail->clear();
+    m_detail->hide();
 }
 
 void ProgressDialog::setReason(const QString &reason)
@@ -171,6 +180,15 @@ void ProgressDialog::showEvent(QShowEvent *event)
 
 void ProgressDialog::setProgress(const jobs::Progress &progress)
 {
+    // Not after the end: the line then holds the result's own words.
+    if (isRunning()) {
+        const QString words = progressWords(progress);
+        const bool wasShown = m_detail->isVisibleTo(this);
+        m_detail->setText(words);
+        m_detail->setVisible(!words.isEmpty());
+        if (wasShown != !words.isEmpty())
+            fitMessage();
+    }
     if (!progress.known()) {
         m_bar->setRange(0, 0);
         return;
@@ -179,7 +197,57 @@ void ProgressDialog::setProgress(const jobs::Progress &progress)
     m_bar->setValue(int(qBound<qint64>(0, progress.done * kBarSteps / progress.total, kBarSteps)));
 }
 
-void ProgressDialog::finish(jobs::Status status)
+QString ProgressDialog::durationText(qint64 seconds)
+{
+    if (seconds < 60)
+        return Velmora::tr("%1 秒").arg(seconds);
+    if (seconds < 3600)
+        return Velmora::tr("%1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
+    return Velmora::tr("%1 小时 %2 分").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+QString ProgressDialog::progressWords(const jobs::Progress &progress)
+{
+    using jobs::Activity;
+    if (!progress.measured())
+        return QString();
+    QStringList parts;
+    const auto clock = [](qint64 ms) {
+        const qint64 s = ms / 1000;
+        return s >= 3600 ? QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'))
+                         : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    };
+    switch (progress.activity) {
+    case Activity::Writing:
+        parts << Velmora::tr("已写入 %1 / %2").arg(FileListArea::bytesText(progress.amount),
+                                                   FileListArea::bytesText(progress.amountTotal));
+        if (progress.perSecond > 0)
+            parts << jobs::measuredSpeedText(progress.profile, progress.perSecond / 1000.0);
+        if (progress.driveBuffer >= 0)
+            parts << Velmora::tr("刻录机缓冲 %1%").arg(progress.driveBuffer);
+        if (progress.readAhead >= 0)
+            parts << Velmora::tr("预读缓冲 %1%").arg(progress.readAhead);
+        break;
+    case Activity::Checking:
+        parts << Velmora::tr("已校验 %1 / %2").arg(FileListArea::bytesText(progress.amount),
+                                                   FileListArea::bytesText(progress.amountTotal));
+        if (progress.perSecond > 0)
+            parts << jobs::measuredSpeedText(0, progress.perSecond / 1000.0);
+        break;
+    case Activity::Converting:
+        parts << Velmora::tr("已转换 %1 / %2").arg(clock(progress.amount), clock(progress.amountTotal));
+        if (progress.perSecond > 0)
+            parts << Velmora::tr("%1 倍实时速度").arg(QString::number(progress.perSecond / 1000.0, 'f', 1));
+        break;
+    case Activity::None:
+        break;
+    }
+    if (progress.secondsLeft >= 0)
+        parts << Velmora::tr("剩余 %1").arg(durationText(progress.secondsLeft));
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+void ProgressDialog::finish(jobs::Status status, const QString &detail)
 {
     const bool succeeded = jobs::succeeded(status);
     m_close->setEnabled(true);
@@ -187,6 +255,9 @@ void ProgressDialog::finish(jobs::Status status)
     m_bar->setRange(0, kBarSteps);
     if (succeeded)
         m_bar->setValue(kBarSteps);
+    m_detail->setText(detail);
+    m_detail->setVisible(!detail.isEmpty());
+    fitMessage();
     // Coloured as the rows are: green done, amber done with something to know, red
     // failed, grey stopped by the user.
     style::setState(m_message, "tone", FileListArea::toneName(FileListArea::toneFor(status)));

@@ -28,8 +28,15 @@ public:
     void setMessage(const QString &text);
     // How far the job is; without a measure the bar shows work going on.
     void setProgress(const jobs::Progress &progress);
-    // The job ended: the bar full if it succeeded, the message coloured by status.
-    void finish(jobs::Status status);
+    // The job ended: the bar full if it succeeded, the message coloured by status; the
+    // line under the bar then says detail (how fast the disc was written), or nothing.
+    void finish(jobs::Status status, const QString &detail = QString());
+    // The line under the bar for a measured stage: "已写入 1.20 GB / 4.38 GB · 15.8x（21.9
+    // MB/秒） · 刻录机缓冲 98% · 剩余 3 分 20 秒"; "" where the stage measures nothing.
+    static QString progressWords(const jobs::Progress &progress);
+    // Seconds as people read a time left: "45 秒", "3 分 20 秒", "1 小时 5 分".
+    static QString durationText(qint64 seconds);
+    QLabel *detailLabel() const { return m_detail; }
     // The outcome's plain reason, shown under the message.
     void setReason(const QString &reason);
     // What the job is doing now; shown while it runs.
@@ -67,6 +74,7 @@ private:
     void fitMessage();
     QLabel *m_message;
     QProgressBar *m_bar;
+    QLabel *m_detail;
     QPushButton *m_close;
     QPushButton *m_cancel;
     QPoint m_dragOffset;

@@ -40,6 +40,20 @@ SettingCombo::SettingCombo(QWidget *parent)
     style::markCompact(this);
 }
 
+CopiesCombo::CopiesCombo(QWidget *parent) : SettingCombo(parent)
+{
+    for (int n = 1; n <= 10; ++n)
+        addItem(Velmora::tr("%1 份").arg(n), n);
+    setToolTip(Velmora::tr("每份刻完并校验后弹出光盘，放入下一张空白光盘即继续"));
+    // The tool tip says how copies go, not the number shown.
+    disconnect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+}
+
+int CopiesCombo::copies() const
+{
+    return qMax(1, currentData().toInt());
+}
+
 SettingCombo::~SettingCombo()
 {
     // The view keeps a raw pointer to the delegate; detach it before deleting.

@@ -33,6 +33,15 @@ private:
     QStyledItemDelegate *m_delegate;
 };
 
+// "份数": how many discs of the same content, one after another (1 to 10).
+class CopiesCombo : public SettingCombo
+{
+    Q_OBJECT
+public:
+    explicit CopiesCombo(QWidget *parent);
+    int copies() const;
+};
+
 // The frame every settings column is built in: a "设置" header strip, a grid of
 // caption + control rows, room for panel rows, and the submit button below.
 

@@ -13,6 +13,9 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include "jobs/writespeed.h"
+
+#include <optional>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -51,10 +54,12 @@ private slots:
     void cueSheetForms_data();
     void cueSheetForms();
     void writeErrorStopsTheBurn();
+    void chosenSpeedIsWritten_data();
+    void chosenSpeedIsWritten();
 
 private:
-    struct Outcome { QString done, failed; };
-    Outcome runJob(const QStringList &files, const DriveRef &drive);
+    struct Outcome { QString done, failed; std::optional<jobs::Outcome::WrittenAt> writtenAt; };
+    Outcome runJob(const QStringList &files, const DriveRef &drive, const audiocd::DiscOptions &options = {});
     // Three tracks of a sweep (no two stretches alike) as CD-format WAVs, made once.
     QStringList sweepWavs();
     QStringList m_sweep;
@@ -71,11 +76,15 @@ void TestAudioCd::initTestCase()
     clearDirContents(appTempDir());
 }
 
-TestAudioCd::Outcome TestAudioCd::runJob(const QStringList &files, const DriveRef &drive)
+TestAudioCd::Outcome TestAudioCd::runJob(const QStringList &files, const DriveRef &drive,
+                                         const audiocd::DiscOptions &options)
 {
-    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, drive));
+    jobs::JobRunner worker(std::make_unique<jobs::AudioCdJob>(files, drive, options));
     Outcome outcome;
-    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { (o.ok() ? outcome.done : outcome.failed) = o.text; }, Qt::DirectConnection);
+    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
+        (o.ok() ? outcome.done : outcome.failed) = o.text;
+        outcome.writtenAt = o.writtenAt;
+    }, Qt::DirectConnection);
     worker.start();
     worker.wait();
     return outcome;
@@ -774,6 +783,43 @@ void TestAudioCd::writeErrorStopsTheBurn()
     QCOMPARE(tracks.size(), 2);
     QCOMPARE(drive->discStatus(), 2);
     QVERIFY(!drive->trayLocked());
+}
+
+void TestAudioCd::chosenSpeedIsWritten_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<qint64>("chosen");
+    QTest::addColumn<quint32>("written"); // what the drive took, kB/s
+    QTest::addColumn<QString>("result");
+    QTest::newRow("CD-R at 32x") << Medium::BlankCdR << qint64(5645) << quint32(5645) << "刻录成功！校验通过";
+    QTest::newRow("CD-RW, the safe choice: its slowest") << Medium::BlankCdRw << jobs::kSafestSpeed << quint32(1764)
+                                                         << "刻录成功！校验通过";
+    // 20x is not offered: the drive takes 16x, and the result says so.
+    QTest::newRow("CD-R at 20x, not offered") << Medium::BlankCdR << qint64(3528) << quint32(2822)
+                                              << "刻录成功！校验通过（刻录机不支持 20x（3.5 MB/秒），已按 16x（2.8 MB/秒）刻录）";
+}
+
+// The speed chosen on the audio tab is the one the drive is told before the cue sheet,
+// and the result carries how fast the disc was written.
+void TestAudioCd::chosenSpeedIsWritten()
+{
+    QFETCH(Medium, medium);
+    QFETCH(qint64, chosen);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, medium);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(medium);
+    audiocd::DiscOptions options;
+    options.writeSpeed = chosen;
+    const Outcome outcome = runJob(sweepWavs(), driveAt(fixture.node(0)), options);
+    QCOMPARE(outcome.failed, QString());
+    QTEST(outcome.done, "result");
+    QTEST(drive->writeSpeedUsed(), "written");
+    QCOMPARE(drive->lastSpeedCommand(), QStringLiteral("SET CD SPEED"));
+    QVERIFY(outcome.writtenAt.has_value());
+    QTEST(outcome.writtenAt->driveKBps, "written");
+    QVERIFY(outcome.writtenAt->measuredKBps > 0);
 }
 
 QTEST_GUILESS_MAIN(TestAudioCd)

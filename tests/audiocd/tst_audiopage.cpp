@@ -15,6 +15,7 @@
 #include "widgets/messagedialog.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
+#include "widgets/speedcombo.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -40,6 +41,7 @@ private slots:
     void damagedFileAskedThenBurnt();
     void roomShownAndChecked();
     void discNameFromTags();
+    void speedChosenOnTheTab();
 
 private:
     QTemporaryDir m_dir;
@@ -391,6 +393,36 @@ void TestAudioPage::discNameFromTags()
     panel.onDragAndDrop({QUrl::fromLocalFile(a)});
     QTRY_VERIFY(!panel.isProbing());
     QVERIFY(name->text().endsWith(QLatin1Char('X')));
+}
+
+// "刻录速度" lists what the drive offers for the CD in it; the speed chosen is the one
+// written at, and the dialog then says how fast the disc really went.
+void TestAudioPage::speedChosenOnTheTab()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, SimulatedDrive::Medium::BlankCdRw);
+    const QString tone = media::makeTone(m_dir.filePath(QStringLiteral("speed.flac")), 2.0);
+    QVERIFY(!tone.isEmpty());
+    AudioCdPage panel(nullptr);
+    panel.show();
+    AudioCdSettings *param = panel.list()->settings();
+    SpeedCombo *speed = param->speedCombo();
+    QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+    QTRY_COMPARE(speed->count(), 5);
+    QCOMPARE(speed->itemText(2), QStringLiteral("16x（2.8 MB/秒）"));
+    speed->setCurrentIndex(2);
+    emit speed->activated(2);
+    panel.onDragAndDrop({QUrl::fromLocalFile(tone)});
+    QTRY_VERIFY(!panel.isProbing());
+    const QString message = runProgressDialog(panel.progressDialog(), [&param] {
+        QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    });
+    QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(drive->writeSpeedUsed(), quint32(2822));
+    const QString said = panel.progressDialog()->detailLabel()->text();
+    QVERIFY2(said.startsWith(QStringLiteral("实际写入速度 ")) && said.endsWith(QStringLiteral("刻录机报告 16x（2.8 MB/秒）")),
+             qPrintable(said));
 }
 
 QTEST_MAIN(TestAudioPage)

@@ -2,6 +2,7 @@
 #include "drive/recorder.h"
 #include "iso/isobuilder.h"
 #include "jobs/datadiscjob.h"
+#include "jobs/jobrunner.h"
 #include "jobs/writespeed.h"
 #include "support/drivefixture.h"
 #include "support/isoverify.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <QtEndian>
 
+#include <optional>
 #include <thread>
 
 using Medium = SimulatedDrive::Medium;
@@ -157,6 +159,8 @@ private slots:
     void hungSourceCanBeStopped();
     void chosenSpeedIsWritten_data();
     void chosenSpeedIsWritten();
+    void pacedWriteMeasured();
+    void threeCopiesEachChecked();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -393,6 +397,106 @@ void TestDataDisc::chosenSpeedIsWritten()
     QVERIFY2(outcome.ok(), qPrintable(outcome.text + QLatin1Char(' ') + outcome.reason()));
     QTEST(drive->writeSpeedUsed(), "written");
     QTEST(outcome.text, "result");
+}
+
+// A disc written at the drive's pace: the page hears the bytes written rise, the speed,
+// the drive's buffer and a time left that falls; the result says how fast it really went
+// and what the drive says it wrote at.
+void TestDataDisc::pacedWriteMeasured()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdR);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(Medium::BlankCdR);
+    drive->setPace(1); // CD-R's slowest, 16x: 2.8 MB a second, as a real drive writes it
+    QByteArray data(16 * 1000 * 1000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 >> 9);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{file(QStringLiteral("paced/film.bin"), data)};
+    params.writeSpeed = jobs::kSafestSpeed;
+    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
+    QVector<jobs::Progress> writing;
+    std::optional<jobs::Outcome> outcome;
+    connect(&runner, &jobs::JobRunner::progressChanged, this, [&writing](const jobs::Progress &p) {
+        if (p.activity == jobs::Activity::Writing)
+            writing << p;
+    });
+    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+    QVERIFY2(outcome->ok(), qPrintable(outcome->text + QLatin1Char(' ') + outcome->reason()));
+    QVERIFY(writing.size() > 10);
+    QVector<qint64> left;
+    int fullest = -1;
+    for (int i = 0; i < writing.size(); ++i) {
+        const jobs::Progress &p = writing.at(i);
+        QVERIFY(i == 0 || p.amount >= writing.at(i - 1).amount);
+        QCOMPARE(p.profile, quint16(mmc::profile::CdR));
+        fullest = qMax(fullest, p.driveBuffer);
+        if (p.secondsLeft >= 0) {
+            left << p.secondsLeft;
+            // 16x is 2822 kB/s; said within a quarter.
+            QVERIFY2(qAbs(p.perSecond - 2822e3) < 2822e3 / 4, qPrintable(QString::number(p.perSecond)));
+        }
+    }
+    QCOMPARE(writing.last().amount, writing.last().amountTotal);
+    QVERIFY2(fullest >= 50, qPrintable(QString::number(fullest))); // the source is faster than the drive
+    QVERIFY2(left.size() >= 3 && left.first() > left.last(), qPrintable(QString::number(left.size())));
+    QVERIFY(outcome->writtenAt.has_value());
+    QCOMPARE(outcome->writtenAt->driveKBps, quint32(2822));
+    QVERIFY2(qAbs(qint64(outcome->writtenAt->measuredKBps) - 2822) < 2822 / 5,
+             qPrintable(QString::number(outcome->writtenAt->measuredKBps)));
+    QVERIFY(jobs::writtenAtText(*outcome).endsWith(QStringLiteral("刻录机报告 16x（2.8 MB/秒）")));
+}
+
+// Three copies: after each the disc comes out and the job asks for the next blank one;
+// the written disc put back is not taken for it; each copy is written and checked from
+// the one layout.
+void TestDataDisc::threeCopiesEachChecked()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankCdR);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(Medium::BlankCdR);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{file(QStringLiteral("copies/a.txt"), "one of three"),
+                                 file(QStringLiteral("copies/b.bin"), QByteArray(300000, 'b'))};
+    params.copies = 3;
+    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
+    QStringList stages;
+    std::optional<jobs::Outcome> outcome;
+    connect(&runner, &jobs::JobRunner::stageChanged, this, [&stages](const QString &text) { stages << text; });
+    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
+    runner.start();
+    const auto trayOpen = [&drive] {
+        const ScsiResult r = drive->execute(mmc::testUnitReady());
+        return r.checkCondition() && r.sense.asc == 0x3A && r.sense.ascq == 0x02;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stages.contains(QStringLiteral("第 1 份已完成，请取出光盘，放入第 2 张空白光盘（共 3 份）")), 30000);
+    QVERIFY(trayOpen());
+    QVERIFY(drive->discComplete());
+    // The written disc pushed back in: asked for a blank one again.
+    QVERIFY(drive->execute(mmc::loadOrEject(true)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(stages.contains(QStringLiteral("这张光盘不是空白光盘，请放入第 2 张空白光盘（共 3 份）")), 10000);
+    QVERIFY(!outcome);
+    drive->loadMedium(Medium::BlankCdR);
+    QTRY_VERIFY_WITH_TIMEOUT(stages.contains(QStringLiteral("第 2 份已完成，请取出光盘，放入第 3 张空白光盘（共 3 份）")), 30000);
+    QVERIFY(trayOpen());
+    drive->loadMedium(Medium::BlankCdR);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+    QCOMPARE(outcome->text, QStringLiteral("刻录成功！校验通过（3 份均已刻录并校验）"));
+    QCOMPARE(stages.count(QStringLiteral("正在校验")), 3);
+    QVERIFY(drive->discComplete());
+    IsoManifest want;
+    want.files.insert(QStringLiteral("/a.txt"), params.sources.at(0));
+    want.files.insert(QStringLiteral("/b.bin"), params.sources.at(1));
+    const QString problems = verifyIsoImage(drive->tracks().first().file, want);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void TestDataDisc::imageFileBurnt()

@@ -90,6 +90,8 @@ private slots:
     void progressOnlyWhereMeasured();
     void cancelStopsAndAfterTheEndDoesNothing();
     void reportsReachTheStartingThread();
+    void rateAndTimeLeft_data();
+    void rateAndTimeLeft();
 };
 
 void TestJobRunner::itemsInOrderOutcomeLast_data()
@@ -170,6 +172,51 @@ void TestJobRunner::reportsReachTheStartingThread()
     QCOMPARE(items.at(1).status, jobs::Status::Failed);
     QCOMPARE(outcome->status, jobs::Status::Failed); // one folder failed: so did the run
     QVERIFY(runner.wait(5000));
+}
+
+using Samples = QVector<QPair<qint64, qint64>>; // ms, amount
+
+void TestJobRunner::rateAndTimeLeft_data()
+{
+    QTest::addColumn<int>("activity");
+    QTest::addColumn<Samples>("samples");
+    QTest::addColumn<double>("perSecond"); // after the last sample; 0 none yet
+    QTest::addColumn<qint64>("secondsLeft");
+    const int writing = int(jobs::Activity::Writing);
+    // Of 100 MB.
+    QTest::newRow("under a second: nothing said yet") << writing << Samples{{0, 0}, {500, 1'000'000}} << 0.0 << qint64(-1);
+    // The first second's burst (a drive's buffer taking 4 MB at once) is not the speed.
+    QTest::newRow("the buffer's first fill left out")
+        << writing << Samples{{0, 0}, {100, 4'000'000}, {900, 5'600'000}, {1900, 7'600'000}, {2900, 9'600'000}}
+        << 2e6 << qint64(46);
+    QTest::newRow("steady 2 MB/s") << writing << Samples{{0, 0}, {1000, 2'000'000}, {2000, 4'000'000}} << 2e6 << qint64(48);
+    // Only the last five seconds count: a drive that slowed is followed.
+    QTest::newRow("slowed down") << writing
+                                 << Samples{{0, 0}, {5000, 50'000'000}, {10000, 55'000'000}, {11000, 56'000'000}}
+                                 << 1e6 << qint64(44);
+    QTest::newRow("went back: a new measure") << writing << Samples{{0, 0}, {3000, 9'000'000}, {4000, 1'000'000}}
+                                              << 0.0 << qint64(-1);
+    QTest::newRow("nothing measured") << int(jobs::Activity::None) << Samples{{0, 0}, {2000, 4'000'000}} << 0.0
+                                      << qint64(-1);
+}
+
+// The rate over the last seconds and the time left the page shows come from how the
+// amount moved, never from a guess.
+void TestJobRunner::rateAndTimeLeft()
+{
+    QFETCH(int, activity);
+    QFETCH(Samples, samples);
+    jobs::RateMeter meter;
+    jobs::Progress progress;
+    for (const auto &sample : samples) {
+        progress = jobs::Progress{sample.second, 100'000'000};
+        progress.activity = jobs::Activity(activity);
+        progress.amount = sample.second;
+        progress.amountTotal = 100'000'000;
+        meter.measure(progress, sample.first);
+    }
+    QTEST(progress.perSecond, "perSecond");
+    QTEST(progress.secondsLeft, "secondsLeft");
 }
 
 QTEST_GUILESS_MAIN(TestJobRunner)

@@ -24,6 +24,7 @@ private slots:
     void immediateBlankReportsProgress();
     void removedDriveFailsInTransport();
     void longOperationsTakeTime();
+    void pacedBufferFillsAndDrains();
 };
 
 // The drive's own page 05h with data track-at-once settings, as a recorder sends it.
@@ -264,6 +265,50 @@ void TestSimDrive::longOperationsTakeTime()
     QVERIFY(clock.elapsed() >= 150);
     QVERIFY(polls > 3);
     QCOMPARE(drive.discStatus(), 0);
+}
+
+// Under pace the drive writes at the speed it took: its buffer fills faster than it
+// drains, a full buffer holds the next WRITE back, a flush waits for it to empty, and a
+// buffer that ran dry before more data came is an underrun. Without pace it is always
+// empty, as before.
+void TestSimDrive::pacedBufferFillsAndDrains()
+{
+    SimulatedDrive drive(QStringLiteral("/dev/sim0"), Medium::BlankDvdPlusR);
+    const auto level = [&drive] {
+        const ScsiResult r = drive.execute(readBufferCapacity());
+        const qint64 length = qFromBigEndian<quint32>(r.data.constData() + 4);
+        const qint64 free = qFromBigEndian<quint32>(r.data.constData() + 8);
+        return length - free;
+    };
+    const QByteArray mib(1 << 20, 'x');
+    quint32 lba = 0;
+    const auto write = [&](int mebibytes) {
+        for (int i = 0; i < mebibytes; ++i, lba += 512)
+            QVERIFY(drive.execute(write10(lba, 512, 2048), mib).ok());
+    };
+    write(1);
+    QCOMPARE(level(), qint64(0));
+
+    drive.setPace(1);
+    QVERIFY(drive.execute(setCdSpeed(5540)).ok()); // 4x: 5540 bytes a millisecond
+    write(1);
+    QVERIFY2(level() > 900'000 && level() <= mib.size(), qPrintable(QString::number(level())));
+    QTest::qWait(400); // 2.2 MB drained
+    QCOMPARE(level(), qint64(0));
+    write(1);
+    QCOMPARE(drive.underruns(), 1);
+
+    // Seven more: the buffer holds four, so the WRITEs wait for about three to go.
+    QElapsedTimer clock;
+    clock.start();
+    write(7);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(level() > 3 * mib.size(), qPrintable(QString::number(level())));
+    clock.restart();
+    QVERIFY(drive.execute(synchronizeCache(false)).ok());
+    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(level(), qint64(0));
+    QCOMPARE(drive.underruns(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSimDrive)

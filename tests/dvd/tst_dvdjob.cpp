@@ -13,13 +13,15 @@
 // Whole video DVD jobs with the real ffmpeg and dvdauthor; growisofs is a stand-in kept
 // with the tests, found where the program looks for its bundled tools.
 // The job the video page starts, for the drive at /dev/sr0.
-static std::unique_ptr<jobs::VideoDvdJob> videoJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files)
+static std::unique_ptr<jobs::VideoDvdJob> videoJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files,
+                                                   qint64 writeSpeed = 0)
 {
     jobs::VideoDvdParams params;
     params.standard = standard;
     params.aspect = aspect;
     params.drive = driveAt(QStringLiteral("/dev/sr0"));
     params.files = files;
+    params.writeSpeed = writeSpeed;
     return std::make_unique<jobs::VideoDvdJob>(params);
 }
 
@@ -33,6 +35,8 @@ private slots:
     void discComparedFileByFile();
     void palWideFailedWriteKeepsJobFolder();
     void writeErrorDespiteExitZero();
+    void speedAndBuffersOfGrowisofs_data();
+    void speedAndBuffersOfGrowisofs();
     void awkwardSourcePath();
     void corruptInputStopsAtOnce();
     void damagedClipCutShort();
@@ -49,7 +53,8 @@ private:
         std::optional<jobs::VideoStep> failedStep; // none when it succeeded
         QString text;
     };
-    Outcome runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit);
+    Outcome runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit,
+                   qint64 writeSpeed = 0);
     QString jobFolder() const;
     QTemporaryDir m_dir;
 };
@@ -68,11 +73,12 @@ void TestDvdJob::initTestCase()
     clearDirContents(appTempDir());
 }
 
-TestDvdJob::Outcome TestDvdJob::runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit)
+TestDvdJob::Outcome TestDvdJob::runJob(jobs::TvStandard standard, jobs::FrameAspect aspect, const QStringList &files, int growisofsExit,
+                                       qint64 writeSpeed)
 {
     qputenv("FAKE_GROWISOFS_EXIT", QByteArray::number(growisofsExit));
     qputenv("FAKE_GROWISOFS_REPORT", m_dir.filePath(QStringLiteral("report.txt")).toLocal8Bit());
-    jobs::JobRunner worker(videoJob(standard, aspect, files));
+    jobs::JobRunner worker(videoJob(standard, aspect, files, writeSpeed));
     Outcome outcome;
     connect(&worker, &jobs::JobRunner::progressChanged, this, [&](jobs::Progress p) {
         if (p.known())
@@ -294,6 +300,48 @@ void TestDvdJob::writeErrorDespiteExitZero()
     qunsetenv("FAKE_GROWISOFS_SAYS");
     QVERIFY(outcome.failedStep == jobs::VideoStep::Writing);
     QCOMPARE(outcome.text, QStringLiteral("刻录DVD失败！"));
+    clearDirContents(appTempDir());
+}
+
+void TestDvdJob::speedAndBuffersOfGrowisofs_data()
+{
+    QTest::addColumn<qint64>("chosen");
+    QTest::addColumn<QString>("said"); // the fake's report line; "" none
+    QTest::newRow("the fastest: no speed") << qint64(0) << "";
+    QTest::newRow("6x") << qint64(8310) << "speed: 6";
+    // growisofs takes whole x: 2.4x is asked as 3x, which the drive takes as its 2.4x.
+    QTest::newRow("2.4x") << qint64(3324) << "speed: 3";
+}
+
+// growisofs is given the speed chosen; its progress lines' bytes, ring buffer and the
+// drive's buffer reach the page, as the conversion's playing time does.
+void TestDvdJob::speedAndBuffersOfGrowisofs()
+{
+    QFETCH(qint64, chosen);
+    QFETCH(QString, said);
+    const QString clip = media::makeClip(m_dir.filePath(QStringLiteral("speed.mp4")), QStringLiteral("320x240"),
+                                         QStringLiteral("25"), 1.0, true);
+    QVERIFY(!clip.isEmpty());
+    const Outcome outcome = runJob(jobs::TvStandard::Pal, jobs::FrameAspect::Standard, {clip}, 0, chosen);
+    QVERIFY2(outcome.text.startsWith(QStringLiteral("刻录成功！")), qPrintable(outcome.text));
+    QFile report(m_dir.filePath(QStringLiteral("report.txt")));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString seen = QString::fromUtf8(report.readAll());
+    QVERIFY2(seen.contains(QStringLiteral("arguments ok")), qPrintable(seen));
+    if (said.isEmpty())
+        QVERIFY2(!seen.contains(QStringLiteral("speed:")), qPrintable(seen));
+    else
+        QVERIFY2(seen.contains(said + QLatin1Char('\n')), qPrintable(seen));
+    const auto converting = std::find_if(outcome.progress.begin(), outcome.progress.end(), [](const jobs::Progress &p) {
+        return p.activity == jobs::Activity::Converting;
+    });
+    QVERIFY(converting != outcome.progress.end());
+    QCOMPARE(converting->amountTotal, converting->total * 10); // milliseconds of hundredths
+    const jobs::Progress &last = outcome.progress.last();
+    QCOMPARE(last.activity, jobs::Activity::Writing);
+    QCOMPARE(last.amount, qint64(5806080));
+    QCOMPARE(last.driveBuffer, 100);
+    QCOMPARE(last.readAhead, 0);
     clearDirContents(appTempDir());
 }
 

@@ -19,6 +19,8 @@ private slots:
     void transcodeTime();
     void writePercent_data();
     void writePercent();
+    void growisofsLine_data();
+    void growisofsLine();
     void transcodeProgressOverFiles();
     void writeProgressNeverBackwards();
     void arguments_data();
@@ -72,6 +74,32 @@ void TestDvdParsers::writePercent()
     QFETCH(double, percent);
     const std::optional<double> p = progress::writePercent(chunk);
     QCOMPARE(p ? *p : -1.0, percent);
+}
+
+void TestDvdParsers::growisofsLine_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<qint64>("done"); // -1: no line
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<int>("driveBuffer");
+    QTest::newRow("one line") << "    3538944/5806080 (61.0%) @0.4x, remaining 0:03 RBU   6.8% UBU 100.0%"
+                              << qint64(3538944) << 7 << 100;
+    QTest::newRow("two lines: the newer") << " 32768/4590313472 ( 0.0%) @0.0x, remaining ?? RBU 100.0% UBU   2.0%\n"
+                                             " 1998848/4590313472 ( 0.0%) @1.4x, remaining 55:10 RBU  99.6% UBU  98.2%\n"
+                                          << qint64(1998848) << 100 << 98;
+    QTest::newRow("an older growisofs: no buffers") << " 1998848/4590313472 ( 0.0%) @0.0x, remaining 2:13"
+                                                    << qint64(1998848) << -1 << -1;
+    QTest::newRow("the file system's own percent") << " 12.50% done, estimate finish Sat Dec 12 16:00:00 2026"
+                                                   << qint64(-1) << -1 << -1;
+}
+
+void TestDvdParsers::growisofsLine()
+{
+    QFETCH(QString, chunk);
+    const std::optional<progress::Count> count = progress::writtenBytes(chunk);
+    QTEST(count ? count->done : qint64(-1), "done");
+    QTEST(count ? count->readAhead : -1, "readAhead");
+    QTEST(count ? count->driveBuffer : -1, "driveBuffer");
 }
 
 void TestDvdParsers::transcodeProgressOverFiles()

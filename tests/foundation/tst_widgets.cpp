@@ -52,6 +52,8 @@ private slots:
     void sizeText();
     void bytesText_data();
     void bytesText();
+    void progressWords_data();
+    void progressWords();
     void isoRowsCarryPathAndOpenButton();
     void progressDialogPrepareFinish();
     void cancelAfterTheEndStopsNothing();
@@ -239,6 +241,72 @@ void TestWidgets::bytesText()
 {
     QFETCH(qint64, bytes);
     QTEST(FileListArea::bytesText(bytes), "text");
+}
+
+void TestWidgets::progressWords_data()
+{
+    using jobs::Activity;
+    QTest::addColumn<int>("activity");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("amountTotal");
+    QTest::addColumn<quint16>("profile");
+    QTest::addColumn<double>("perSecond");
+    QTest::addColumn<int>("driveBuffer");
+    QTest::addColumn<int>("readAhead");
+    QTest::addColumn<qint64>("secondsLeft");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("nothing measured") << int(Activity::None) << qint64(5) << qint64(10) << quint16(0) << 0.0 << -1 << -1
+                                      << qint64(-1) << "";
+    QTest::newRow("a DVD at its start") << int(Activity::Writing) << qint64(0) << qint64(4'380'000'000) << quint16(0x1B)
+                                        << 0.0 << -1 << -1 << qint64(-1) << "已写入 0.0 MB / 4.38 GB";
+    QTest::newRow("a DVD under way") << int(Activity::Writing) << qint64(1'200'000'000) << qint64(4'380'000'000)
+                                     << quint16(0x1B) << 21'880'000.0 << 98 << -1 << qint64(200)
+                                     << "已写入 1.20 GB / 4.38 GB  ·  15.8x（21.9 MB/秒）  ·  刻录机缓冲 98%  ·  剩余 3 分 20 秒";
+    QTest::newRow("growisofs with its ring buffer") << int(Activity::Writing) << qint64(300'000'000)
+                                                    << qint64(4'000'000'000) << quint16(0x11) << 5'540'000.0 << 100 << 87
+                                                    << qint64(3700)
+                                                    << "已写入 300 MB / 4.00 GB  ·  4.0x（5.5 MB/秒）  ·  刻录机缓冲 100%  ·  预读缓冲 87%  ·  剩余 1 小时 1 分";
+    QTest::newRow("an image file: no x") << int(Activity::Writing) << qint64(50'000'000) << qint64(700'000'000)
+                                         << quint16(0) << 120'000'000.0 << -1 << -1 << qint64(6)
+                                         << "已写入 50 MB / 700 MB  ·  120.0 MB/秒  ·  剩余 6 秒";
+    QTest::newRow("checking") << int(Activity::Checking) << qint64(2'000'000) << qint64(9'000'000) << quint16(0x09)
+                              << 4'000'000.0 << -1 << -1 << qint64(2) << "已校验 2.0 MB / 9.0 MB  ·  4.0 MB/秒  ·  剩余 2 秒";
+    QTest::newRow("converting") << int(Activity::Converting) << qint64(750'000) << qint64(3'725'000) << quint16(0)
+                                << 3200.0 << -1 << -1 << qint64(930)
+                                << "已转换 12:30 / 1:02:05  ·  3.2 倍实时速度  ·  剩余 15 分 30 秒";
+}
+
+// The line under the bar says what the job measures, in the units users know.
+void TestWidgets::progressWords()
+{
+    QFETCH(int, activity);
+    jobs::Progress p{1, 2};
+    p.activity = jobs::Activity(activity);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, amountTotal);
+    p.amount = amount;
+    p.amountTotal = amountTotal;
+    QFETCH(quint16, profile);
+    p.profile = profile;
+    QFETCH(double, perSecond);
+    p.perSecond = perSecond;
+    QFETCH(int, driveBuffer);
+    p.driveBuffer = driveBuffer;
+    QFETCH(int, readAhead);
+    p.readAhead = readAhead;
+    QFETCH(qint64, secondsLeft);
+    p.secondsLeft = secondsLeft;
+    QTEST(ProgressDialog::progressWords(p), "words");
+    // And in the dialog, while the job runs; the result's own line after it.
+    ProgressDialog dialog(nullptr);
+    dialog.prepare();
+    dialog.setProgress(p);
+    QTEST(dialog.detailLabel()->text(), "words");
+    QCOMPARE(dialog.detailLabel()->isVisibleTo(&dialog), !dialog.detailLabel()->text().isEmpty());
+    dialog.finish(jobs::Status::Succeeded, QStringLiteral("实际写入速度 15.8x"));
+    QCOMPARE(dialog.detailLabel()->text(), QStringLiteral("实际写入速度 15.8x"));
+    dialog.setProgress(p);
+    QCOMPARE(dialog.detailLabel()->text(), QStringLiteral("实际写入速度 15.8x"));
 }
 
 void TestWidgets::sizeText()

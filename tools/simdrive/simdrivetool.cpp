@@ -32,6 +32,7 @@ int usage()
             "       velmora-simdrive unplug|plug <folder>    (unplugged: the next command is lost, later ones find no device)\n"
             "       velmora-simdrive fault <folder> write-error <n> [KK/AA/QQ]   (the nth WRITE from now fails)\n"
             "       velmora-simdrive fault <folder> busy-writes <n>              (n WRITEs answered 02/04/08)\n"
+            "       velmora-simdrive pace <folder> <n>       (writes take time: the buffer drains at n times the speed; 0 at once)\n"
             "media: %s\n",
             qPrintable(simdrive::mediumNames().join(QLatin1Char(' '))));
     return 2;
@@ -134,6 +135,16 @@ int main(int argc, char **argv)
             });
         return usage();
     }
+    if (command == QLatin1String("pace") && args.size() >= 3) {
+        bool number = false;
+        const int n = args[2].toInt(&number);
+        if (!number || n < 0)
+            return usage();
+        return simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
+            drive.setPace(n);
+            return 0;
+        });
+    }
     if (command == QLatin1String("eject")) {
         simdrive::withDrive(dir, [&](SimulatedDrive &drive) {
             drive.loadMedium(SimulatedDrive::Medium::None);
@@ -162,6 +173,9 @@ int main(int argc, char **argv)
                     << drive.lastSpeedCommand() << ", writing at " << drive.writeSpeedUsed() << " kB/s\n";
             else
                 out << "write speed: the fastest (none asked)\n";
+            if (drive.pace() > 0)
+                out << "pace: " << drive.pace() << " times the speed, buffer " << drive.bufferLevel() << " of "
+                    << SimulatedDrive::kBufferBytes << " bytes, ran empty " << drive.underruns() << " times\n";
             for (const SimulatedDrive::Track &t : drive.tracks())
                 out << "track " << t.number << ": session " << t.session << ", start " << t.start
                     << ", " << t.blocks << " blocks of " << t.blockSize << ", "

@@ -396,6 +396,14 @@ ScsiCommand preventAllowMediumRemoval(bool prevent)
     return c;
 }
 
+ScsiCommand loadOrEject(bool load)
+{
+    // A tray takes seconds to move: the drive answers when it has.
+    ScsiCommand c = make(6, op::StartStopUnit, DataDirection::None, 0, timeout::Query);
+    c.cdb[4] = char(0x02 | (load ? 0x01 : 0x00));
+    return c;
+}
+
 ScsiCommand readFormatCapacities(int allocation)
 {
     ScsiCommand c = make(10, op::ReadFormatCapacities, DataDirection::In, allocation, timeout::Query);

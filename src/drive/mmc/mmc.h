@@ -112,6 +112,8 @@ ScsiCommand closeTrackSession(int function, quint16 number, bool immediate = fal
 // type 0: whole disc, 1: minimal.
 ScsiCommand blank(int type, bool immediate);
 ScsiCommand preventAllowMediumRemoval(bool prevent);
+// START STOP UNIT with LoEj: opens the tray (load false) or shuts it (load true).
+ScsiCommand loadOrEject(bool load);
 ScsiCommand readFormatCapacities(int allocation = 252);
 // FORMAT UNIT with a parameter list (FmtData, format code 001b); send formatList().
 ScsiCommand formatUnit();

@@ -163,6 +163,11 @@ bool SimulatedDrive::loadState()
     m_speedAsked = quint32(o.value(QStringLiteral("speedAsked")).toDouble());
     m_speedUsed = quint32(o.value(QStringLiteral("speedUsed")).toDouble());
     m_speedCommand = o.value(QStringLiteral("speedCommand")).toString();
+    m_pace = o.value(QStringLiteral("pace")).toInt();
+    m_bufferLevel = qint64(o.value(QStringLiteral("bufferLevel")).toDouble());
+    m_bufferAt = qint64(o.value(QStringLiteral("bufferAt")).toDouble());
+    m_underruns = o.value(QStringLiteral("underruns")).toInt();
+    m_bufferDry = o.value(QStringLiteral("bufferDry")).toBool();
     m_trayOpen = o.value(QStringLiteral("trayOpen")).toBool();
     m_saoNext = qint64(o.value(QStringLiteral("saoNext")).toDouble());
     m_saoEnd = qint64(o.value(QStringLiteral("saoEnd")).toDouble());
@@ -258,6 +263,11 @@ QByteArray SimulatedDrive::stateJson() const
     o.insert(QStringLiteral("speedAsked"), double(m_speedAsked));
     o.insert(QStringLiteral("speedUsed"), double(m_speedUsed));
     o.insert(QStringLiteral("speedCommand"), m_speedCommand);
+    o.insert(QStringLiteral("pace"), m_pace);
+    o.insert(QStringLiteral("bufferLevel"), double(m_bufferLevel));
+    o.insert(QStringLiteral("bufferAt"), double(m_bufferAt));
+    o.insert(QStringLiteral("underruns"), m_underruns);
+    o.insert(QStringLiteral("bufferDry"), m_bufferDry);
     o.insert(QStringLiteral("readyAt"), double(m_readyAt));
     o.insert(QStringLiteral("notReportableLeft"), m_notReportableLeft);
     o.insert(QStringLiteral("closeBusyLeft"), m_closeBusyLeft);
@@ -391,6 +401,9 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_trayLocked = false;
     m_speedAsked = m_speedUsed = 0;
     m_speedCommand.clear();
+    m_bufferLevel = 0;
+    m_bufferDry = false;
+    m_underruns = 0;
     m_saoNext = m_saoEnd = 0;
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
@@ -857,8 +870,12 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return readDiscInformation(command);
     case op::ReadTrackInformation:
         return readTrackInformation(command);
-    case op::Write10:
-        return write(command, payload);
+    case op::Write10: {
+        const ScsiResult r = write(command, payload);
+        if (r.ok())
+            bufferTake(qint64(payload.size()));
+        return r;
+    }
     case op::Read10:
         return read(command);
     case op::SynchronizeCache:
@@ -1560,6 +1577,9 @@ ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
 
 ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
 {
+    // What is in the buffer goes onto the disc first (with IMMED too: the drive is busy
+    // meanwhile, which the waiting below stands for).
+    bufferFlush();
     const bool immediate = quint8(c.cdb[1]) & 0x02;
     ScsiResult timedOut;
     if (!startLong(c, immediate, 0x08, m_quirks.syncMs, immediate ? m_busyAfterSync : 0, &timedOut))
@@ -2102,16 +2122,91 @@ QByteArray SimulatedDrive::formattedQ(qint64 lba) const
 
 ScsiResult SimulatedDrive::readBufferCapacity(const ScsiCommand &c)
 {
+    const qint64 free = kBufferBytes - drainBuffer();
     QByteArray d(12, '\0');
     putBe16(d, 0, 10);
     if (quint8(c.cdb[1]) & 0x01) {
         d[5] = 0;
-        putBe32(d, 8, 2048); // free blocks
+        putBe32(d, 8, quint32(free / 2048)); // free blocks
     } else {
-        putBe32(d, 4, 4 << 20);
-        putBe32(d, 8, 4 << 20);
+        putBe32(d, 4, quint32(kBufferBytes));
+        putBe32(d, 8, quint32(free));
     }
     return replyTruncated(d, be16(c.cdb, 7));
+}
+
+quint32 SimulatedDrive::speedInUse() const
+{
+    return m_speedUsed ? m_speedUsed : offeredSpeeds().first();
+}
+
+// The level now, after what the drive wrote since it was last looked at.
+qint64 SimulatedDrive::drainBuffer()
+{
+    const qint64 at = now();
+    if (m_pace <= 0 || m_bufferLevel == 0) {
+        m_bufferAt = at;
+        return m_bufferLevel = 0;
+    }
+    // kB/s are bytes per millisecond.
+    const qint64 drained = (at - m_bufferAt) * qint64(speedInUse()) * m_pace;
+    m_bufferAt = at;
+    if (drained >= m_bufferLevel) {
+        m_bufferLevel = 0;
+        m_bufferDry = true; // an underrun if more data follows before a flush
+    } else {
+        m_bufferLevel -= drained;
+    }
+    return m_bufferLevel;
+}
+
+void SimulatedDrive::bufferTake(qint64 bytes)
+{
+    if (m_pace <= 0)
+        return;
+    drainBuffer();
+    // Ran dry before this write came: the drive's protection stopped and resumed.
+    if (m_bufferDry)
+        ++m_underruns;
+    m_bufferDry = false;
+    // A full buffer holds the WRITE until the drive has made room, as drives do.
+    const qint64 over = m_bufferLevel + bytes - kBufferBytes;
+    if (over > 0) {
+        const qint64 perMs = qint64(speedInUse()) * m_pace;
+        QThread::msleep(quint32((over + perMs - 1) / perMs));
+        drainBuffer();
+    }
+    m_bufferLevel = qMin(kBufferBytes, m_bufferLevel + bytes);
+}
+
+void SimulatedDrive::bufferFlush()
+{
+    const bool empty = m_pace <= 0 || drainBuffer() == 0;
+    m_bufferDry = false;
+    if (empty)
+        return;
+    const qint64 perMs = qint64(speedInUse()) * m_pace;
+    QThread::msleep(quint32((m_bufferLevel + perMs - 1) / perMs));
+    m_bufferLevel = 0;
+    m_bufferDry = false;
+    m_bufferAt = now();
+}
+
+void SimulatedDrive::setPace(int divisor)
+{
+    QMutexLocker l(&m_mutex);
+    m_pace = qMax(0, divisor);
+    m_bufferLevel = 0;
+    m_bufferAt = now();
+}
+
+int SimulatedDrive::pace() const { QMutexLocker l(&m_mutex); return m_pace; }
+int SimulatedDrive::underruns() const { QMutexLocker l(&m_mutex); return m_underruns; }
+
+qint64 SimulatedDrive::bufferLevel() const
+{
+    QMutexLocker l(&m_mutex);
+    return const_cast<SimulatedDrive *>(this)->drainBuffer();
 }
 
 QVector<quint32> SimulatedDrive::offeredSpeeds() const

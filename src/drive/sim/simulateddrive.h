@@ -163,6 +163,18 @@ public:
     quint32 writeSpeedUsed() const;
     // "SET CD SPEED" or "SET STREAMING": the command that asked last; "" none.
     QString lastSpeedCommand() const;
+    // Writes take time: divisor 0 (the default) writes at once; N drains the drive's
+    // buffer at N times the speed in use, so a paced test burn of a few megabytes lasts
+    // seconds while its buffer fills, empties and is reported as a real drive's is.
+    // Kept in the state.
+    void setPace(int divisor);
+    int pace() const;
+    // Bytes in the drive's buffer now (0 without pace), and of kBufferBytes.
+    qint64 bufferLevel() const;
+    static constexpr qint64 kBufferBytes = 4 << 20;
+    // Times the buffer ran empty while a track was being written (the drive's underrun
+    // protection paused it); counted from the disc's loading.
+    int underruns() const;
     bool trayLocked() const;
     QVector<Track> tracks() const;
     QStringList exportedFiles() const;
@@ -311,6 +323,17 @@ private:
     // the drive took: the nearest it offers at or below it, its slowest below them all.
     quint32 m_speedAsked = 0, m_speedUsed = 0;
     QString m_speedCommand;
+    // The drive's buffer under pace: its level at m_bufferAt (ms since the epoch, so it
+    // carries over between programs sharing the persisted drive).
+    int m_pace = 0;
+    qint64 m_bufferLevel = 0;
+    qint64 m_bufferAt = 0;
+    int m_underruns = 0;
+    bool m_bufferDry = false; // emptied since the last write, no flush between
+    quint32 speedInUse() const;
+    qint64 drainBuffer();
+    void bufferTake(qint64 bytes);
+    void bufferFlush();
     // Session at once (CD): the next address the host must write, from the first
     // pre-gap (usually -150) to the lead-out; 0/0 when no cue sheet is pending.
     qint64 m_saoNext = 0;
