@@ -12,6 +12,7 @@
 #include "iso/isobuilder.h"
 #include "jobs/copies.h"
 #include "jobs/leftout.h"
+#include "jobs/readahead.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -238,7 +239,9 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
 {
     const QString burnFailed = Velmora::tr("刻录失败！");
     const qint64 bytes = image.size();
-    Checksummed sent(image, cancelCheck());
+    // Read ahead of the drive (growisofs keeps a ring buffer of the same size).
+    ReadAhead ahead(image, 32 << 20);
+    Checksummed sent(ahead, cancelCheck());
 
     ResultCode code = Result::Ok;
     std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code);
@@ -266,12 +269,13 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         if (!toVirtual)
             (void)recorder->currentProfile(&profile); // unknown: speeds in MB/s
         Recorder *writer = recorder.get();
-        code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, toVirtual](qint64 done, qint64) {
+        code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, toVirtual, &ahead](qint64 done, qint64) {
             Progress progress{done, handled};
             progress.activity = Activity::Writing;
             progress.amount = done;
             progress.amountTotal = bytes;
             progress.profile = profile;
+            progress.readAhead = ahead.fillPercent();
             if (!toVirtual)
                 progress.driveBuffer = writer->driveBufferFill();
             observer.progress(progress);
@@ -287,6 +291,8 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         if (!Result::failed(code) && !toVirtual)
             written = writtenAt(*recorder);
     }
+    // Nothing reads the sources any more: a source that failed can be asked why.
+    ahead.stop();
     if (Result::failed(code)) {
         // A source that changed, vanished or could not be read while it was burnt is named.
         const QString failedSource = made ? made->failedSource() : QString();

@@ -3,6 +3,7 @@
 #include "iso/isobuilder.h"
 #include "jobs/datadiscjob.h"
 #include "jobs/jobrunner.h"
+#include "jobs/readahead.h"
 #include "jobs/writespeed.h"
 #include "support/drivefixture.h"
 #include "support/isoverify.h"
@@ -161,6 +162,7 @@ private slots:
     void chosenSpeedIsWritten();
     void pacedWriteMeasured();
     void threeCopiesEachChecked();
+    void readAheadInOrderToItsEnd();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -436,6 +438,7 @@ void TestDataDisc::pacedWriteMeasured()
         QVERIFY(i == 0 || p.amount >= writing.at(i - 1).amount);
         QCOMPARE(p.profile, quint16(mmc::profile::CdR));
         fullest = qMax(fullest, p.driveBuffer);
+        QVERIFY(p.readAhead >= 0 && p.readAhead <= 100);
         if (p.secondsLeft >= 0) {
             left << p.secondsLeft;
             // 16x is 2822 kB/s; said within a quarter.
@@ -497,6 +500,39 @@ void TestDataDisc::threeCopiesEachChecked()
     want.files.insert(QStringLiteral("/b.bin"), params.sources.at(1));
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// What the recorder gets through the read-ahead is the source, byte for byte, to its
+// end; it fills while nobody takes; a source that ends early ends it at the same byte.
+void TestDataDisc::readAheadInOrderToItsEnd()
+{
+    QByteArray data(5 * (1 << 20) + 123, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 13 >> 7);
+    QBuffer source(&data);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    {
+        jobs::ReadAhead ahead(source, 2 << 20);
+        QCOMPARE(ahead.size(), qint64(data.size()));
+        QTRY_COMPARE(ahead.fillPercent(), 100);
+        QByteArray taken;
+        for (QByteArray piece; !(piece = ahead.read(65536)).isEmpty();)
+            taken += piece;
+        QVERIFY(taken == data);
+        QCOMPARE(ahead.read(2048), QByteArray());
+    }
+    // A source that says it is longer than what it gives.
+    class Short : public QBuffer
+    {
+    public:
+        using QBuffer::QBuffer;
+        qint64 size() const override { return 3 << 20; }
+    };
+    QByteArray half = data.left(3 << 19);
+    Short broken(&half);
+    QVERIFY(broken.open(QIODevice::ReadOnly));
+    jobs::ReadAhead ahead(broken, 8 << 20);
+    QCOMPARE(ahead.read(3 << 20).size(), half.size());
 }
 
 void TestDataDisc::imageFileBurnt()
