@@ -6,6 +6,7 @@
 #include "drive/linux/sgtransport.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
+#include "drive/sim/simpages.h"
 #include "drive/sim/simulateddrive.h"
 
 #include <QDir>
@@ -127,8 +128,14 @@ std::shared_ptr<ScsiTransport> DriveModel::virtualRecorder()
         m_virtual = std::make_shared<SimulatedDrive>(kVirtualRecorderId, SimulatedDrive::Medium::VirtualBlank,
                                                      folder + QStringLiteral("/.velmora-work"));
         m_virtual->setExportFolder(folder);
+        m_virtual->setPace(qMax(0, qEnvironmentVariableIntValue("VELMORA_VIRTUAL_PACE")));
     }
     return m_virtual;
+}
+
+bool DriveModel::virtualRecorderPaced()
+{
+    return qEnvironmentVariableIntValue("VELMORA_VIRTUAL_PACE") > 0;
 }
 
 namespace {
@@ -190,6 +197,10 @@ MediumInfo DriveModel::virtualMediumFor(VirtualTask task)
     info.usedSectors = info.blank ? 0 : -1;
     if (medium == SimulatedDrive::Medium::None)
         info.result = Result::NoMedium;
+    // Paced, it writes at a speed like a drive; the video DVD's image is made by a tool
+    // of its own, which takes none.
+    if (virtualRecorderPaced() && info.blank && task != VirtualTask::VideoDvd)
+        info.writeSpeeds = simpages::writeSpeedsFor(info.profile);
     return info;
 }
 

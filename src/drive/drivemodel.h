@@ -133,6 +133,11 @@ public:
     void emptyVirtualRecorder();
     // What the virtual recorder holds for the task, without touching it.
     static MediumInfo virtualMediumFor(VirtualTask task);
+    // VELMORA_VIRTUAL_PACE=n: the virtual recorder writes as a drive does, at n times the
+    // speed chosen (1: as slowly as a real one), offering its disc's speeds and showing
+    // its buffer, for trying the speed choice and the progress without a recorder. Its
+    // images are the same. Unset or 0: it writes at once and offers no speeds.
+    static bool virtualRecorderPaced();
     // Every file the virtual recorder has written out so far, oldest first.
     QStringList virtualRecorderExports();
     // Why the virtual recorder's last write failed, when its folder was the cause (the

@@ -163,14 +163,16 @@ Outcome AudioCdJob::run(JobObserver &observer)
         // The speed chosen is told once the recorder is ready; its buffer is watched while
         // it writes, and how fast it really went is asked before it is let go.
         Recorder *writer = nullptr;
+        // Image files have no speed, unless the virtual recorder was asked to write like a drive.
+        const bool likeADrive = !toVirtual || DriveModel::virtualRecorderPaced();
         progress.ready = [&](Recorder &recorder) {
-            if (toVirtual)
+            if (!likeADrive)
                 return;
             writer = &recorder;
             speedNote = applyWriteSpeed(recorder, m_options.writeSpeed);
         };
         progress.finished = [&](Recorder &recorder) {
-            if (!toVirtual)
+            if (likeADrive)
                 written = writtenAt(recorder);
             writer = nullptr;
         };

@@ -258,25 +258,26 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         if (!toVirtual)
             awake.emplace(Velmora::tr("正在刻录光盘"));
         Recorder::TrayLock tray(*recorder);
-        // Image files have no speed.
-        if (!toVirtual)
+        // Image files have no speed, unless the virtual recorder was asked to write like a drive.
+        const bool likeADrive = !toVirtual || DriveModel::virtualRecorderPaced();
+        if (likeADrive)
             speedNote = applyWriteSpeed(*recorder, m_params.writeSpeed);
         int formatted = -1;
         // Bytes: written, then (with the check) compared, over one bar. The words say
         // the speed in x of the disc (an image file has none) and the drive's buffer.
         const qint64 handled = m_params.verify ? 2 * bytes : bytes;
         quint16 profile = mmc::profile::None;
-        if (!toVirtual)
+        if (likeADrive)
             (void)recorder->currentProfile(&profile); // unknown: speeds in MB/s
         Recorder *writer = recorder.get();
-        code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, toVirtual, &ahead](qint64 done, qint64) {
+        code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, likeADrive, &ahead](qint64 done, qint64) {
             Progress progress{done, handled};
             progress.activity = Activity::Writing;
             progress.amount = done;
             progress.amountTotal = bytes;
             progress.profile = profile;
             progress.readAhead = ahead.fillPercent();
-            if (!toVirtual)
+            if (likeADrive)
                 progress.driveBuffer = writer->driveBufferFill();
             observer.progress(progress);
         }, [&observer, &formatted](quint16 done) {
@@ -288,7 +289,7 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         // A disc left half written is closed, so the drive gives it back readable.
         if (Result::failed(code) && !toVirtual)
             (void)recorder->finishInterruptedWrite(); // as far as the drive still answers
-        if (!Result::failed(code) && !toVirtual)
+        if (!Result::failed(code) && likeADrive)
             written = writtenAt(*recorder);
     }
     // Nothing reads the sources any more: a source that failed can be asked why.

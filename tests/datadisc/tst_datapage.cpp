@@ -32,6 +32,7 @@ private slots:
     void imageTooBigIsRefused();
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
+    void virtualRecorderLikeADriveTwoCopies();
 
 private:
     QString file(const QString &rel, const QByteArray &content);
@@ -197,6 +198,49 @@ void TestDataPage::burnToVirtualRecorder()
     QCOMPARE(images.size(), 1);
     const QString problems = verifyIsoImage(recorder + QLatin1Char('/') + images.first(), want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// Asked to write like a drive, the virtual recorder offers its disc's speeds and writes at
+// the one chosen, which the dialog says afterwards; two copies are two images, both
+// checked and named.
+void TestDataPage::virtualRecorderLikeADriveTwoCopies()
+{
+    qputenv("VELMORA_VIRTUAL_PACE", "20");
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder-paced"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset
+    {
+        ~Unset()
+        {
+            qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+            qunsetenv("VELMORA_VIRTUAL_PACE");
+        }
+    } unset;
+    DriveFixture fixture;
+    const QString photo = file(QStringLiteral("paced/photo.jpg"), QByteArray(300000, 'q'));
+    DataDiscPage panel(nullptr);
+    panel.show();
+    DataDiscSettings *param = panel.list()->settings();
+    QVERIFY(param->driveCombo()->selectVirtualRecorder());
+    SpeedCombo *speed = param->speedCombo();
+    QTRY_COMPARE(speed->count(), 5);
+    QVERIFY(speed->isEnabled());
+    speed->setCurrentIndex(4);
+    emit speed->activated(4);
+    param->copiesCombo()->setCurrentIndex(1);
+    QCOMPARE(param->copiesCombo()->copies(), 2);
+    panel.onDragAndDrop({QUrl::fromLocalFile(photo)});
+    QTRY_VERIFY(!panel.isCounting());
+    const QString message = runProgressDialog(panel.progressDialog(), [&] {
+        QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    });
+    QVERIFY2(message.startsWith(QStringLiteral("刻录成功！校验通过（2 份均已刻录并校验）")), qPrintable(message));
+    const QStringList images = QDir(recorder).entryList({QStringLiteral("*.iso")});
+    QCOMPARE(images.size(), 2);
+    for (const QString &image : images)
+        QVERIFY2(message.contains(image), qPrintable(message));
+    const QString said = panel.progressDialog()->detailLabel()->text();
+    QVERIFY2(said.endsWith(QStringLiteral("刻录机报告 10x（1.8 MB/秒）")), qPrintable(said));
 }
 
 QTEST_MAIN(TestDataPage)
