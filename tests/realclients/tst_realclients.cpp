@@ -30,6 +30,7 @@ private slots:
     void cdrdaoWritesAndReads();
     void writeSpeeds_data();
     void writeSpeeds();
+    void pacedNodeWithGrowisofs();
     void dvdRwTools_data();
     void dvdRwTools();
     void bdRSpareAreas();
@@ -590,6 +591,46 @@ void TestRealClients::writeSpeeds()
     QFETCH(QString, shown);
     const QString state = show();
     QVERIFY2(state.contains(QStringLiteral("write speed: ")) && state.contains(shown), qPrintable(state));
+}
+
+// A paced drive as growisofs meets it: the write takes the time the speed asked for,
+// growisofs watches the drive's buffer (its UBU comes from READ BUFFER CAPACITY), and a
+// burner with a ring buffer of its own never lets it run empty.
+void TestRealClients::pacedNodeWithGrowisofs()
+{
+    needPrograms({QStringLiteral("growisofs"), QStringLiteral("genisoimage")});
+    const QString folder = m_dir.filePath(QStringLiteral("paced"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile big(folder + QStringLiteral("/big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < 48; ++i) {
+        for (int k = 0; k < block.size(); ++k)
+            block[k] = char((k * 31 + i) >> 3);
+        big.write(block);
+    }
+    big.close();
+    const QString image = m_dir.filePath(QStringLiteral("paced.iso"));
+    QCOMPARE(run(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-o"), image, folder}, false).exitCode, 0);
+    QVERIFY(load(QStringLiteral("dvd+r")));
+    QCOMPARE(run(QStringLiteral(SIMDRIVE_TOOL), {QStringLiteral("pace"), m_drive, QStringLiteral("1")}, false).exitCode, 0);
+    struct Unpace
+    {
+        TestRealClients *test;
+        ~Unpace() { test->run(QStringLiteral(SIMDRIVE_TOOL), {QStringLiteral("pace"), test->m_drive, QStringLiteral("0")}, false); }
+    } unpace{this};
+    QElapsedTimer clock;
+    clock.start();
+    // DVD+R's slowest, 4x: 5.5 MB a second, as a real drive writes, for 48 MB (growisofs
+    // says where it is every 3.3 s, from the second time on).
+    const Run r = run(QStringLiteral("growisofs"), {QStringLiteral("-speed=4"), QStringLiteral("-Z"), m_node + QLatin1Char('=') + image});
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    QVERIFY2(clock.elapsed() >= 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(r.output.contains("UBU"), r.output.constData());
+    const QString state = show();
+    QVERIFY2(state.contains(QStringLiteral("writing at 5540 kB/s")), qPrintable(state));
+    QVERIFY2(state.contains(QStringLiteral("pace: 1 times the speed")) && state.contains(QStringLiteral("ran empty 0 times")),
+             qPrintable(state));
 }
 
 void TestRealClients::dvdRwTools_data()
