@@ -1208,10 +1208,6 @@ Burn them with the part that could be converted?</translation>
         <translation> (%1 copies written and checked)</translation>
     </message>
     <message>
-        <source>（共刻录 %1 份）</source>
-        <translation> (%1 copies written)</translation>
-    </message>
-    <message>
         <source>第 %1 份（共 %2 份）：</source>
         <translation>Copy %1 of %2: </translation>
     </message>
@@ -1226,6 +1222,18 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>每份刻完并校验后弹出光盘，放入下一张空白光盘即继续</source>
         <translation>After each copy is written and checked the disc comes out; the next copy starts when a blank disc is put in</translation>
+    </message>
+    <message>
+        <source>（共 %1 份）</source>
+        <translation> (%1 copies)</translation>
+    </message>
+    <message>
+        <source>（已完成 %1 份，其余 %2 份已取消）</source>
+        <translation> (%1 copies done; the other %2 cancelled)</translation>
+    </message>
+    <message>
+        <source>已写入 %1，刻录机正在完成写入</source>
+        <translation>%1 written; the recorder is finishing the disc</translation>
     </message>
 </context>
 </TS>

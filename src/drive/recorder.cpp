@@ -480,6 +480,7 @@ ResultCode Recorder::writeTrackData(QIODevice &source, qint64 bytes, int blockSi
             if (!Result::failed(code)) {
                 m_wroteAny = true;
                 m_timing.bytes += chunk.size();
+                m_timing.blocks += blocks;
                 wroteUntilNow();
                 sampleBuffer();
                 break;

@@ -147,11 +147,18 @@ public:
     // What this recorder wrote: bytes sent by WRITE and the microseconds from the first
     // of them until the drive said they were on the disc (its last flush, or the last
     // WRITE before it). Their ratio is the speed the disc was really written at.
+    // Their ratio is in the drive's own measure: a CD's speeds count 2352-byte sectors,
+    // whatever share of them a data sector's 2048 bytes are.
     struct WriteTiming
     {
         qint64 bytes = 0;
+        qint64 blocks = 0;
         qint64 us = 0;
-        quint32 kBps() const { return us > 0 ? quint32(qMin<qint64>(bytes * 1000 / us, 0xFFFFFFFF)) : 0; }
+        quint32 kBps(bool cd) const
+        {
+            const qint64 onDisc = cd ? blocks * 2352 : bytes;
+            return us > 0 ? quint32(qMin<qint64>(onDisc * 1000 / us, 0xFFFFFFFF)) : 0;
+        }
     };
     WriteTiming writeTiming() const { return m_timing; }
 

@@ -186,6 +186,7 @@ Outcome AudioCdJob::run(JobObserver &observer)
             progress.amountTotal = total;
             if (writer) {
                 progress.profile = mmc::profile::CdR; // every CD's 1x is the same
+                progress.blockBytes = 2352;
                 progress.driveBuffer = writer->driveBufferFill();
             }
             observer.progress(progress);
@@ -256,25 +257,17 @@ Outcome AudioCdJob::run(JobObserver &observer)
         checkedOk.offsetSamples = offset;
         return checkedOk;
     };
-    const int copies = qMax(1, m_options.copies);
-    Outcome last;
-    for (int copy = 1; copy <= copies; ++copy) {
-        if (copy > 1) {
-            setStage(Stage::Preparing);
-            const ResultCode waited = waitForNextBlank(m_drive, copy - 1, copies, 0, observer, cancelCheck());
-            if (Result::failed(waited))
-                return end(failed(copyFailedNote(copy, copies) + burnFailed, waited));
-        }
-        Outcome one = burnOnce();
-        if (!one.ok()) {
-            if (copies > 1)
-                one.text = copyFailedNote(copy, copies) + one.text;
-            return end(one);
-        }
-        last = one;
+    // A next blank disc is waited for only when it can take the tracks (at least their
+    // samples; the engine checks the pauses and lead-out as it writes).
+    qint64 samples = 0;
+    for (const QString &wav : qAsConst(wavs)) {
+        QFile file(wav);
+        if (file.open(QIODevice::ReadOnly))
+            samples += audiocd::findPcmData(file).bytes;
     }
-    last.text += copiesNote(copies, true);
-    return end(last);
+    return end(runCopies(m_options.copies, m_drive, samples / 2352, observer, cancelCheck(),
+                         [this] { setStage(Stage::Preparing); }, burnOnce,
+                         Velmora::tr("刻录成功！校验通过"), burnFailed));
 }
 
 } // namespace jobs

@@ -18,10 +18,14 @@ namespace jobs {
                                           JobObserver &observer, const std::function<bool()> &cancelled,
                                           int pollMs = 1000);
 
-// What the result says of a run of several copies ("（3 份均已刻录并校验）"); "" for one.
-QString copiesNote(int copies, bool checked);
-
-// A later copy that failed: its words before the failure's, and how many were done.
-QString copyFailedNote(int copy, int copies);
+// The copies of a job: burnOnce writes and checks one disc; between two, the next blank
+// disc is waited for (waiting() first tells the job it can be stopped freely). The result:
+// - every copy alike: its words and how many ("（3 份均已刻录并校验）" where each said
+//   checkedText, else "（共 3 份）"); copies that ended differently are each named;
+// - a copy that failed: its failure, named "第 2 份（共 3 份）：", after those done;
+// - stopped between copies or during a check: the copies done, and that the rest were not.
+Outcome runCopies(int copies, const DriveRef &drive, qint64 neededSectors, JobObserver &observer,
+                  const std::function<bool()> &cancelled, const std::function<void()> &waiting,
+                  const std::function<Outcome()> &burnOnce, const QString &checkedText, const QString &failedText);
 
 } // namespace jobs

@@ -204,35 +204,23 @@ Outcome DataDiscJob::run(JobObserver &observer)
         image = made->imageStream();
     }
     // Each copy from the same layout (or image file): nothing is made twice.
-    const int copies = qMax(1, m_params.copies);
     const qint64 neededSectors = (image->size() + 2047) / 2048;
-    Outcome last;
-    for (int copy = 1; copy <= copies; ++copy) {
-        if (copy > 1) {
-            setStage(Stage::Preparing);
-            const ResultCode waited = waitForNextBlank(m_params.drive, copy - 1, copies, neededSectors, observer,
-                                                       cancelCheck());
-            if (Result::failed(waited))
-                return failed(copyFailedNote(copy, copies) + burnFailed, waited);
+    bool first = true;
+    return runCopies(m_params.copies, m_params.drive, neededSectors, observer, cancelCheck(),
+                     [this] { setStage(Stage::Preparing); }, [&]() -> Outcome {
+        if (!first) {
             if (made) {
                 image = made->imageStream();
             } else {
                 auto file = std::make_unique<QFile>(m_params.imageFile);
                 if (!file->open(QIODevice::ReadOnly))
-                    return failed(copyFailedNote(copy, copies) + burnFailed, Result::ImageUnreadable);
+                    return failed(burnFailed, Result::ImageUnreadable);
                 image = std::move(file);
             }
         }
-        Outcome one = burnOnce(observer, *image, made.get(), toVirtual);
-        if (!one.ok()) {
-            if (copies > 1)
-                one.text = copyFailedNote(copy, copies) + one.text;
-            return one;
-        }
-        last = one;
-    }
-    last.text += copiesNote(copies, m_params.verify);
-    return last;
+        first = false;
+        return burnOnce(observer, *image, made.get(), toVirtual);
+    }, Velmora::tr("刻录成功！校验通过"), burnFailed);
 }
 
 Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual)
@@ -276,6 +264,7 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
             progress.amount = done;
             progress.amountTotal = bytes;
             progress.profile = profile;
+            progress.blockBytes = 2048;
             progress.readAhead = ahead.fillPercent();
             if (likeADrive)
                 progress.driveBuffer = writer->driveBufferFill();

@@ -83,7 +83,9 @@ void RateMeter::measure(Progress &progress, qint64 msNow)
     constexpr qint64 kWarmUpMs = 1000;
     if (msNow - m_startedAt < kWarmUpMs)
         m_samples.clear();
-    m_samples.append({msNow, progress.amount});
+    // A fast stage reports thousands of times a second: one sample a tenth is enough.
+    if (m_samples.isEmpty() || msNow - m_samples.last().ms >= 100)
+        m_samples.append({msNow, progress.amount});
     // The last five seconds, from the newest sample back.
     constexpr qint64 kWindowMs = 5000;
     int first = 0;

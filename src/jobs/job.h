@@ -62,6 +62,7 @@ struct Progress
     qint64 amount = 0;      // of amountTotal, in the activity's measure
     qint64 amountTotal = 0;
     quint16 profile = 0;    // writing: the disc (its 1x), so the speed is said as "16x"
+    int blockBytes = 0;     // writing: the user bytes of each sector (a CD's 1x counts 2352)
     int driveBuffer = -1;   // writing: the drive's buffer, percent full; -1 not known
     int readAhead = -1;     // writing on the fly: our own read-ahead, percent full; -1 none
     // Filled in by the runner; 0 and -1 until a few seconds have been measured.

@@ -225,9 +225,12 @@ void VideoDvdJob::parseWriteProgress(const QString &text)
         if (!bytes || bytes->done <= m_lastProgress || bytes->done > bytes->total)
             return;
         m_lastProgress = double(bytes->done);
-        if (!m_writeClock.isValid())
+        // Timed from growisofs's first line on: the bytes before it are not in the time.
+        if (!m_writeClock.isValid()) {
             m_writeClock.start();
-        m_writtenBytes = bytes->done;
+            m_firstBytes = bytes->done;
+        }
+        m_writtenBytes = bytes->done - m_firstBytes;
         m_writtenMs = m_writeClock.elapsed();
         Progress progress{bytes->done, bytes->total};
         progress.activity = Activity::Writing;
@@ -693,7 +696,7 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         m_speedNote.clear();
         m_speedAsked = 0;
         m_writeClock.invalidate();
-        m_writtenBytes = m_writtenMs = 0;
+        m_writtenBytes = m_writtenMs = m_firstBytes = 0;
         if (!m_params.drive.isVirtual)
             m_speedAsked = speedToAsk();
         const bool wrote = runWriter(dvdFolder);
@@ -725,7 +728,6 @@ Outcome VideoDvdJob::run(JobObserver &observer)
                                                  : Result::Ok);
         }
         awake.reset();
-        QObject::disconnect(m_process, nullptr, nullptr, nullptr);
         // The disc is made: a damaged title burnt as far as it went says so in its row.
         noteAcceptedShort();
 
@@ -781,27 +783,18 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             return Outcome::failure(Velmora::tr("校验失败：%1 与写入的不同").arg(differs), unread);
         return written(Velmora::tr("刻录成功！校验通过"));
     };
-    const int copies = qMax(1, m_params.copies);
-    Outcome last;
-    for (int copy = 1; copy <= copies; ++copy) {
-        if (copy > 1) {
-            setStage(Stage::Preparing);
-            const ResultCode waited = waitForNextBlank(m_params.drive, copy - 1, copies,
-                                                       (folderBytes(dvdFolder) + 2047) / 2048, observer, cancelCheck());
-            if (Result::failed(waited))
-                return stop(copyFailedNote(copy, copies) + Velmora::tr("刻录DVD失败！"), waited);
-        }
-        Outcome one = burnOnce();
-        if (!one.ok()) {
-            if (copies > 1)
-                one.text = copyFailedNote(copy, copies) + one.text;
-            return one;
-        }
-        last = one;
+    const Outcome result = runCopies(m_params.copies, m_params.drive, (folderBytes(dvdFolder) + 2047) / 2048, observer,
+                                     cancelCheck(), [this] { setStage(Stage::Preparing); }, burnOnce,
+                                     Velmora::tr("刻录成功！校验通过"), Velmora::tr("刻录DVD失败！"));
+    // growisofs's output is no longer read once every copy is written.
+    QObject::disconnect(m_process, nullptr, nullptr, nullptr);
+    if (result.ok()) {
+        clearTemporaryFolders(lease);
+    } else if (cancelRequested() || !keepFailedJobFolders()) {
+        lease.reset();
+        removeJobFolder(jobFolder);
     }
-    clearTemporaryFolders(lease);
-    last.text += copiesNote(copies, true);
-    return last;
+    return result;
 }
 
 quint32 VideoDvdJob::speedToAsk() const

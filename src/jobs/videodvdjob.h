@@ -113,6 +113,7 @@ private:
     // said it wrote and when, what the drive said afterwards.
     quint32 m_speedAsked = 0;
     QElapsedTimer m_writeClock;
+    qint64 m_firstBytes = 0; // growisofs's count at its first line, where the clock starts
     qint64 m_writtenBytes = 0;
     qint64 m_writtenMs = 0;
     std::optional<Outcome::WrittenAt> m_writtenAt;

@@ -45,14 +45,22 @@ QString measuredSpeedText(quint16 profile, double kBps)
     return Velmora::tr("%1x（%2）").arg(QString::number(kBps / mmc::speed::oneX(profile), 'f', 1), perSecond);
 }
 
+QString writingSpeedText(const Progress &progress)
+{
+    // A CD's speeds count whole 2352-byte sectors, of which data fills 2048.
+    const double onDisc = mmc::profile::isCd(progress.profile) && progress.blockBytes > 0
+                              ? 2352.0 / progress.blockBytes : 1.0;
+    return measuredSpeedText(progress.profile, progress.perSecond * onDisc / 1000.0);
+}
+
 std::optional<Outcome::WrittenAt> writtenAt(Recorder &recorder)
 {
     const Recorder::WriteTiming timing = recorder.writeTiming();
     if (timing.bytes == 0 || timing.us == 0)
         return std::nullopt;
     Outcome::WrittenAt at;
-    at.measuredKBps = timing.kBps();
     (void)recorder.currentProfile(&at.profile);
+    at.measuredKBps = timing.kBps(mmc::profile::isCd(at.profile));
     (void)recorder.currentWriteSpeed(&at.driveKBps); // a drive that does not say leaves 0
     qCInfo(lcJobs) << "wrote" << timing.bytes << "bytes in" << timing.us / 1000 << "ms;" << at.measuredKBps
                    << "kB/s, the drive says" << at.driveKBps;

@@ -23,6 +23,8 @@ QString applyWriteSpeed(Recorder &recorder, qint64 choice);
 // A speed measured, to a tenth: "15.8x（21.9 MB/秒）"; without a disc's 1x (profile 0)
 // only "21.9 MB/秒".
 QString measuredSpeedText(quint16 profile, double kBps);
+// The speed of a write under way, from its rate of user bytes, in the drive's measure.
+QString writingSpeedText(const Progress &progress);
 
 // After a write: how fast the recorder really wrote (its bytes over its writing time)
 // and what the drive says it writes at. Empty before anything was written.

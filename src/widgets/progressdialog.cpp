@@ -219,10 +219,14 @@ QString ProgressDialog::progressWords(const jobs::Progress &progress)
     };
     switch (progress.activity) {
     case Activity::Writing:
+        // All sent: the drive still empties its buffer and closes the disc, which no
+        // count shows.
+        if (progress.amount >= progress.amountTotal)
+            return Velmora::tr("已写入 %1，刻录机正在完成写入").arg(FileListArea::bytesText(progress.amountTotal));
         parts << Velmora::tr("已写入 %1 / %2").arg(FileListArea::bytesText(progress.amount),
                                                    FileListArea::bytesText(progress.amountTotal));
         if (progress.perSecond > 0)
-            parts << jobs::measuredSpeedText(progress.profile, progress.perSecond / 1000.0);
+            parts << jobs::writingSpeedText(progress);
         if (progress.driveBuffer >= 0)
             parts << Velmora::tr("刻录机缓冲 %1%").arg(progress.driveBuffer);
         if (progress.readAhead >= 0)

@@ -15,7 +15,9 @@
 #include <QBuffer>
 #include "jobs/writespeed.h"
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -56,6 +58,7 @@ private slots:
     void writeErrorStopsTheBurn();
     void chosenSpeedIsWritten_data();
     void chosenSpeedIsWritten();
+    void twoCopiesFromOneDecoding();
 
 private:
     struct Outcome { QString done, failed; std::optional<jobs::Outcome::WrittenAt> writtenAt; };
@@ -820,6 +823,39 @@ void TestAudioCd::chosenSpeedIsWritten()
     QVERIFY(outcome.writtenAt.has_value());
     QTEST(outcome.writtenAt->driveKBps, "written");
     QVERIFY(outcome.writtenAt->measuredKBps > 0);
+}
+
+// Two copies: the WAVs decoded once, each disc written and read back; between them the
+// tray opens and a blank disc put in starts the second.
+void TestAudioCd::twoCopiesFromOneDecoding()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdRw);
+    drive->setQuirks(SimulatedDrive::strictQuirks());
+    drive->loadMedium(Medium::BlankCdRw);
+    // The user: a new blank disc whenever the tray opens.
+    std::atomic<bool> done{false};
+    std::atomic<int> changed{0};
+    std::thread user([&] {
+        while (!done) {
+            const ScsiResult r = drive->execute(mmc::testUnitReady());
+            if (r.checkCondition() && r.sense.asc == 0x3A && r.sense.ascq == 0x02) {
+                drive->loadMedium(Medium::BlankCdRw);
+                ++changed;
+            }
+            QThread::msleep(50);
+        }
+    });
+    audiocd::DiscOptions options;
+    options.copies = 2;
+    const Outcome outcome = runJob(sweepWavs(), driveAt(fixture.node(0)), options);
+    done = true;
+    user.join();
+    QCOMPARE(outcome.failed, QString());
+    QCOMPARE(outcome.done, QStringLiteral("刻录成功！校验通过（2 份均已刻录并校验）"));
+    QCOMPARE(changed.load(), 1);
+    QCOMPARE(drive->tracks().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAudioCd)

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -163,6 +164,7 @@ private slots:
     void pacedWriteMeasured();
     void threeCopiesEachChecked();
     void readAheadInOrderToItsEnd();
+    void stoppedBetweenCopies();
     void imageFileBurnt();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
@@ -312,7 +314,9 @@ void TestDataDisc::sourceFailingMidBurnIsNamed()
             QSKIP("FUSE cannot be mounted here");
         source = mount->path(QStringLiteral("broken.bin"));
     } else {
-        source = file(QStringLiteral("written/film.bin"), QByteArray(4 << 20, 'w'));
+        // Longer than the burn reads ahead: it is still being read when the first
+        // sectors are on the disc.
+        source = file(QStringLiteral("written/film.bin"), QByteArray(48 << 20, 'w'));
     }
     jobs::DataDiscParams params;
     params.drive = driveAt(fixture.node(0));
@@ -411,7 +415,9 @@ void TestDataDisc::pacedWriteMeasured()
     const auto drive = fixture.simulate(0, Medium::BlankCdR);
     drive->setQuirks(SimulatedDrive::strictQuirks());
     drive->loadMedium(Medium::BlankCdR);
-    drive->setPace(1); // CD-R's slowest, 16x: 2.8 MB a second, as a real drive writes it
+    // CD-R's slowest, 16x: 1200 sectors a second, as a real drive writes them; of data,
+    // 2048 bytes each.
+    drive->setPace(1);
     QByteArray data(16 * 1000 * 1000, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i * 7 >> 9);
@@ -432,6 +438,7 @@ void TestDataDisc::pacedWriteMeasured()
     QVERIFY2(outcome->ok(), qPrintable(outcome->text + QLatin1Char(' ') + outcome->reason()));
     QVERIFY(writing.size() > 10);
     QVector<qint64> left;
+    QVector<double> rates;
     int fullest = -1;
     for (int i = 0; i < writing.size(); ++i) {
         const jobs::Progress &p = writing.at(i);
@@ -441,11 +448,19 @@ void TestDataDisc::pacedWriteMeasured()
         QVERIFY(p.readAhead >= 0 && p.readAhead <= 100);
         if (p.secondsLeft >= 0) {
             left << p.secondsLeft;
-            // 16x is 2822 kB/s; said within a quarter.
-            QVERIFY2(qAbs(p.perSecond - 2822e3) < 2822e3 / 4, qPrintable(QString::number(p.perSecond)));
+            rates << p.perSecond;
         }
     }
     QCOMPARE(writing.last().amount, writing.last().amountTotal);
+    // The rate said, in the middle of its samples (a busy machine may stall a moment):
+    // 16x of data is 2457.6 kB/s, and the words say it as 16x.
+    QVERIFY(!rates.isEmpty());
+    std::sort(rates.begin(), rates.end());
+    const double middle = rates.at(rates.size() / 2);
+    QVERIFY2(qAbs(middle - 2457.6e3) < 2457.6e3 / 5, qPrintable(QString::number(middle)));
+    jobs::Progress steady = writing.at(writing.size() / 2);
+    steady.perSecond = 2457.6e3;
+    QCOMPARE(jobs::writingSpeedText(steady), QStringLiteral("16.0x（2.8 MB/秒）"));
     QVERIFY2(fullest >= 50, qPrintable(QString::number(fullest))); // the source is faster than the drive
     QVERIFY2(left.size() >= 3 && left.first() > left.last(), qPrintable(QString::number(left.size())));
     QVERIFY(outcome->writtenAt.has_value());
@@ -493,6 +508,7 @@ void TestDataDisc::threeCopiesEachChecked()
     drive->loadMedium(Medium::BlankCdR);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
     QCOMPARE(outcome->text, QStringLiteral("刻录成功！校验通过（3 份均已刻录并校验）"));
+    QCOMPARE(outcome->status, jobs::Status::Succeeded);
     QCOMPARE(stages.count(QStringLiteral("正在校验")), 3);
     QVERIFY(drive->discComplete());
     IsoManifest want;
@@ -504,6 +520,30 @@ void TestDataDisc::threeCopiesEachChecked()
 
 // What the recorder gets through the read-ahead is the source, byte for byte, to its
 // end; it fills while nobody takes; a source that ends early ends it at the same byte.
+// Stopped while it waits for the second disc: the first is a good disc, and the result
+// says so beside what was not made.
+void TestDataDisc::stoppedBetweenCopies()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.sources = QStringList{file(QStringLiteral("stopped/a.txt"), "the first of two")};
+    params.copies = 2;
+    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
+    QStringList stages;
+    std::optional<jobs::Outcome> outcome;
+    connect(&runner, &jobs::JobRunner::stageChanged, this, [&stages](const QString &text) { stages << text; });
+    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(stages.contains(QStringLiteral("第 1 份已完成，请取出光盘，放入第 2 张空白光盘（共 2 份）")), 30000);
+    QVERIFY(runner.cancel());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+    QCOMPARE(outcome->text, QStringLiteral("刻录成功！校验通过（已完成 1 份，其余 1 份已取消）"));
+    QCOMPARE(outcome->status, jobs::Status::SucceededWithNotes);
+}
+
 void TestDataDisc::readAheadInOrderToItsEnd()
 {
     QByteArray data(5 * (1 << 20) + 123, '\0');

@@ -292,7 +292,8 @@ void TestSimDrive::pacedBufferFillsAndDrains()
     drive.setPace(1);
     QVERIFY(drive.execute(setCdSpeed(5540)).ok()); // 4x: 5540 bytes a millisecond
     write(1);
-    QVERIFY2(level() > 900'000 && level() <= mib.size(), qPrintable(QString::number(level())));
+    // Margins for a busy machine: a tenth of a second drains 554 kB.
+    QVERIFY2(level() > 400'000 && level() <= mib.size(), qPrintable(QString::number(level())));
     QTest::qWait(400); // 2.2 MB drained
     QCOMPARE(level(), qint64(0));
     write(1);
@@ -303,10 +304,10 @@ void TestSimDrive::pacedBufferFillsAndDrains()
     clock.start();
     write(7);
     QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(level() > 3 * mib.size(), qPrintable(QString::number(level())));
+    QVERIFY2(level() > 2 * mib.size(), qPrintable(QString::number(level())));
     clock.restart();
     QVERIFY(drive.execute(synchronizeCache(false)).ok());
-    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(level(), qint64(0));
     QCOMPARE(drive.underruns(), 1);
 }

@@ -266,6 +266,9 @@ void TestWidgets::progressWords_data()
                                                     << qint64(4'000'000'000) << quint16(0x11) << 5'540'000.0 << 100 << 87
                                                     << qint64(3700)
                                                     << "已写入 300 MB / 4.00 GB  ·  4.0x（5.5 MB/秒）  ·  刻录机缓冲 100%  ·  预读缓冲 87%  ·  剩余 1 小时 1 分";
+    QTest::newRow("all sent, the drive finishing") << int(Activity::Writing) << qint64(4'380'000'000)
+                                                   << qint64(4'380'000'000) << quint16(0x1B) << 21'880'000.0 << 30 << -1
+                                                   << qint64(0) << "已写入 4.38 GB，刻录机正在完成写入";
     QTest::newRow("an image file: no x") << int(Activity::Writing) << qint64(50'000'000) << qint64(700'000'000)
                                          << quint16(0) << 120'000'000.0 << -1 << -1 << qint64(6)
                                          << "已写入 50 MB / 700 MB  ·  120.0 MB/秒  ·  剩余 6 秒";

@@ -872,8 +872,9 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return readTrackInformation(command);
     case op::Write10: {
         const ScsiResult r = write(command, payload);
+        // A CD takes every sector whole, 2352 bytes, whatever of them a data sector fills.
         if (r.ok())
-            bufferTake(qint64(payload.size()));
+            bufferTake(profile::isCd(m_info.profile) ? qint64(be16(command.cdb, 7)) * 2352 : qint64(payload.size()));
         return r;
     }
     case op::Read10:
@@ -1577,12 +1578,12 @@ ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
 
 ScsiResult SimulatedDrive::synchronizeCache(const ScsiCommand &c)
 {
-    // What is in the buffer goes onto the disc first (with IMMED too: the drive is busy
-    // meanwhile, which the waiting below stands for).
-    bufferFlush();
+    // What is in the buffer goes onto the disc first: with IMMED the drive answers at once
+    // and is busy meanwhile; without, it answers when it is done.
     const bool immediate = quint8(c.cdb[1]) & 0x02;
+    const int draining = bufferFlush();
     ScsiResult timedOut;
-    if (!startLong(c, immediate, 0x08, m_quirks.syncMs, immediate ? m_busyAfterSync : 0, &timedOut))
+    if (!startLong(c, immediate, 0x08, m_quirks.syncMs + draining, immediate ? m_busyAfterSync : 0, &timedOut))
         return timedOut;
     if (!immediate && m_busyAfterSync > 0) {
         // The drive takes the flush, then stays busy writing for a few polls.
@@ -2179,17 +2180,17 @@ void SimulatedDrive::bufferTake(qint64 bytes)
     m_bufferLevel = qMin(kBufferBytes, m_bufferLevel + bytes);
 }
 
-void SimulatedDrive::bufferFlush()
+int SimulatedDrive::bufferFlush()
 {
     const bool empty = m_pace <= 0 || drainBuffer() == 0;
     m_bufferDry = false;
     if (empty)
-        return;
+        return 0;
     const qint64 perMs = qint64(speedInUse()) * m_pace;
-    QThread::msleep(quint32((m_bufferLevel + perMs - 1) / perMs));
+    const int ms = int((m_bufferLevel + perMs - 1) / perMs);
     m_bufferLevel = 0;
-    m_bufferDry = false;
     m_bufferAt = now();
+    return ms;
 }
 
 void SimulatedDrive::setPace(int divisor)

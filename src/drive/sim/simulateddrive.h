@@ -333,7 +333,7 @@ private:
     quint32 speedInUse() const;
     qint64 drainBuffer();
     void bufferTake(qint64 bytes);
-    void bufferFlush();
+    int bufferFlush(); // empties the buffer; the milliseconds the drive takes to write it
     // Session at once (CD): the next address the host must write, from the first
     // pre-gap (usually -150) to the lead-out; 0/0 when no cue sheet is pending.
     qint64 m_saoNext = 0;
