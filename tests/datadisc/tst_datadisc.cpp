@@ -144,6 +144,25 @@ struct Log : jobs::JobObserver
         lastProgress = value;
     }
 };
+
+// A data disc job run as a page runs it, what it reports gathered on the test's thread.
+struct Watched : QObject
+{
+    explicit Watched(const jobs::DataDiscParams &params) : runner(std::make_unique<jobs::DataDiscJob>(params))
+    {
+        connect(&runner, &jobs::JobRunner::stageChanged, this, [this](const QString &text) { stages << text; });
+        connect(&runner, &jobs::JobRunner::progressChanged, this, [this](const jobs::Progress &p) {
+            if (p.activity == jobs::Activity::Writing)
+                writing << p;
+        });
+        connect(&runner, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &o) { outcome = o; });
+        runner.start();
+    }
+    jobs::JobRunner runner;
+    QStringList stages;
+    QVector<jobs::Progress> writing;
+    std::optional<jobs::Outcome> outcome;
+};
 } // namespace
 
 // Data discs: folders and files burnt as they are read (no image on disk), or an image
@@ -425,15 +444,9 @@ void TestDataDisc::pacedWriteMeasured()
     params.drive = driveAt(fixture.node(0));
     params.sources = QStringList{file(QStringLiteral("paced/film.bin"), data)};
     params.writeSpeed = jobs::kSafestSpeed;
-    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
-    QVector<jobs::Progress> writing;
-    std::optional<jobs::Outcome> outcome;
-    connect(&runner, &jobs::JobRunner::progressChanged, this, [&writing](const jobs::Progress &p) {
-        if (p.activity == jobs::Activity::Writing)
-            writing << p;
-    });
-    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
-    runner.start();
+    Watched job(params);
+    const QVector<jobs::Progress> &writing = job.writing;
+    std::optional<jobs::Outcome> &outcome = job.outcome;
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
     QVERIFY2(outcome->ok(), qPrintable(outcome->text + QLatin1Char(' ') + outcome->reason()));
     QVERIFY(writing.size() > 10);
@@ -485,12 +498,9 @@ void TestDataDisc::threeCopiesEachChecked()
     params.sources = QStringList{file(QStringLiteral("copies/a.txt"), "one of three"),
                                  file(QStringLiteral("copies/b.bin"), QByteArray(300000, 'b'))};
     params.copies = 3;
-    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
-    QStringList stages;
-    std::optional<jobs::Outcome> outcome;
-    connect(&runner, &jobs::JobRunner::stageChanged, this, [&stages](const QString &text) { stages << text; });
-    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
-    runner.start();
+    Watched job(params);
+    const QStringList &stages = job.stages;
+    std::optional<jobs::Outcome> &outcome = job.outcome;
     const auto trayOpen = [&drive] {
         const ScsiResult r = drive->execute(mmc::testUnitReady());
         return r.checkCondition() && r.sense.asc == 0x3A && r.sense.ascq == 0x02;
@@ -518,8 +528,6 @@ void TestDataDisc::threeCopiesEachChecked()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
-// What the recorder gets through the read-ahead is the source, byte for byte, to its
-// end; it fills while nobody takes; a source that ends early ends it at the same byte.
 // Stopped while it waits for the second disc: the first is a good disc, and the result
 // says so beside what was not made.
 void TestDataDisc::stoppedBetweenCopies()
@@ -531,19 +539,18 @@ void TestDataDisc::stoppedBetweenCopies()
     params.drive = driveAt(fixture.node(0));
     params.sources = QStringList{file(QStringLiteral("stopped/a.txt"), "the first of two")};
     params.copies = 2;
-    jobs::JobRunner runner(std::make_unique<jobs::DataDiscJob>(params));
-    QStringList stages;
-    std::optional<jobs::Outcome> outcome;
-    connect(&runner, &jobs::JobRunner::stageChanged, this, [&stages](const QString &text) { stages << text; });
-    connect(&runner, &jobs::JobRunner::ended, this, [&outcome](const jobs::Outcome &o) { outcome = o; });
-    runner.start();
+    Watched job(params);
+    const QStringList &stages = job.stages;
+    std::optional<jobs::Outcome> &outcome = job.outcome;
     QTRY_VERIFY_WITH_TIMEOUT(stages.contains(QStringLiteral("第 1 份已完成，请取出光盘，放入第 2 张空白光盘（共 2 份）")), 30000);
-    QVERIFY(runner.cancel());
+    QVERIFY(job.runner.cancel());
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
     QCOMPARE(outcome->text, QStringLiteral("刻录成功！校验通过（已完成 1 份，其余 1 份已取消）"));
     QCOMPARE(outcome->status, jobs::Status::SucceededWithNotes);
 }
 
+// What the recorder gets through the read-ahead is the source, byte for byte, to its
+// end; it fills while nobody takes; a source that ends early ends it at the same byte.
 void TestDataDisc::readAheadInOrderToItsEnd()
 {
     QByteArray data(5 * (1 << 20) + 123, '\0');
