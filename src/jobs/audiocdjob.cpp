@@ -11,6 +11,7 @@
 #include "jobs/copies.h"
 #include "jobs/writespeed.h"
 #include "media/mediainforeader.h"
+#include "tools/progressparsers.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -111,38 +112,71 @@ Outcome AudioCdJob::run(JobObserver &observer)
     if (room != audiocd::Room::Fits)
         return end(failed(burnFailed, why));
 
-    // Counted in files decoded, then bytes written, then tracks checked.
+    // Counted in playing time decoded (in files where a file's length is not known), then
+    // bytes written, then tracks checked.
     const int count = m_sources.size();
+    QVector<qint64> playingMs;
+    qint64 allMs = 0;
+    for (const QString &source : qAsConst(m_sources)) {
+        MediaInfoReader probe;
+        probe.probe(source);
+        playingMs << probe.audioDuration();
+        allMs = playingMs.last() > 0 && allMs >= 0 ? allMs + playingMs.last() : -1;
+    }
+    qint64 decodedBefore = 0;
+    int decoding = 0;
+    QByteArray said; // what ffmpeg says of the file it decodes, its last words kept
+    const auto decoded = [&](qint64 ms) {
+        if (allMs <= 0) {
+            observer.progress({decoding, count});
+            return;
+        }
+        Progress progress{decodedBefore + qBound<qint64>(0, ms, playingMs.at(decoding)), allMs};
+        progress.activity = Activity::Converting;
+        progress.amount = progress.done;
+        progress.amountTotal = allMs;
+        observer.progress(progress);
+    };
+    QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(), [&] {
+        const QByteArray bytes = process->readAllStandardError();
+        said.append(bytes);
+        said = said.right(4096);
+        if (const std::optional<qint64> at = progress::transcodeTime(QString::fromLatin1(bytes)))
+            decoded(*at * 10);
+    });
     QStringList wavs;
     for (int i = 0; i < m_sources.size(); ++i) {
         observer.stageText(Velmora::tr("正在转码 %1/%2：%3").arg(i + 1).arg(count).arg(QFileInfo(m_sources.at(i)).fileName()));
-        observer.progress({i, count});
+        decoding = i;
+        said.clear();
+        decoded(0);
         const QString wav = jobFolder + QLatin1Char('/') + stamp + QLatin1Char('_') + QString::number(i)
                             + QStringLiteral(".wav");
         wavs << wav;
-        if (!tools::run(process.get(), QStringLiteral("ffmpeg"), audiocd::wavArguments(m_sources.at(i), wav),
-                        "ffmpeg param:", cancelCheck())) {
+        const bool ran = tools::run(process.get(), QStringLiteral("ffmpeg"), audiocd::wavArguments(m_sources.at(i), wav),
+                                    "ffmpeg param:", cancelCheck());
+        said += process->readAllStandardError(); // what came after the last report
+        if (!ran) {
             // The file that could not be decoded is named in its own row.
-            const QString said = tools::lastMeaningfulLine(process->readAllStandardError());
+            const QString lastWords = tools::lastMeaningfulLine(said);
             if (!cancelRequested())
-                observer.itemEnded(i, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), said, 0});
+                observer.itemEnded(i, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), lastWords, 0});
             const ResultCode cause = tools::programPath(QStringLiteral("ffmpeg")).isEmpty() ? Result::ToolMissing
                                      : nearlyFull(jobFolder)                                 ? Result::DiskFull
                                                                                              : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
             return end(failed(Velmora::tr("音乐转码失败！"), cause), false);
         }
-        process->readAllStandardError(); // what a good run said is not kept
+        decodedBefore += qMax<qint64>(0, playingMs.at(i));
         // ffmpeg reads a damaged file to where it breaks and still ends well: the
         // samples it made are measured against the file's playing time.
-        MediaInfoReader probe;
-        probe.probe(m_sources.at(i));
         QFile made(wav);
         const audiocd::PcmSpan span = made.open(QIODevice::ReadOnly) ? audiocd::findPcmData(made) : audiocd::PcmSpan();
         const qint64 convertedMs = span.bytes * 1000 / (44100 * 4);
-        if (cutShort(convertedMs, probe.audioDuration()))
-            (m_options.acceptShort.contains(m_sources.at(i)) ? acceptedShort : shortFiles).append({i, convertedMs, probe.audioDuration()});
+        if (cutShort(convertedMs, playingMs.at(i)))
+            (m_options.acceptShort.contains(m_sources.at(i)) ? acceptedShort : shortFiles).append({i, convertedMs, playingMs.at(i)});
     }
+    QObject::disconnect(process.get(), nullptr, nullptr, nullptr);
     if (!shortFiles.isEmpty()) {
         Outcome outcome = failed(Velmora::tr("转码失败：有文件已损坏"));
         for (const Short &cut : qAsConst(shortFiles)) {

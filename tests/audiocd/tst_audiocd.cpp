@@ -61,7 +61,12 @@ private slots:
     void twoCopiesFromOneDecoding();
 
 private:
-    struct Outcome { QString done, failed; std::optional<jobs::Outcome::WrittenAt> writtenAt; };
+    struct Outcome
+    {
+        QString done, failed;
+        std::optional<jobs::Outcome::WrittenAt> writtenAt;
+        QVector<jobs::Progress> converting;
+    };
     Outcome runJob(const QStringList &files, const DriveRef &drive, const audiocd::DiscOptions &options = {});
     // Three tracks of a sweep (no two stretches alike) as CD-format WAVs, made once.
     QStringList sweepWavs();
@@ -87,6 +92,10 @@ TestAudioCd::Outcome TestAudioCd::runJob(const QStringList &files, const DriveRe
     connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) {
         (o.ok() ? outcome.done : outcome.failed) = o.text;
         outcome.writtenAt = o.writtenAt;
+    }, Qt::DirectConnection);
+    connect(&worker, &jobs::JobRunner::progressChanged, this, [&](const jobs::Progress &p) {
+        if (p.activity == jobs::Activity::Converting)
+            outcome.converting << p;
     }, Qt::DirectConnection);
     worker.start();
     worker.wait();
@@ -191,6 +200,12 @@ void TestAudioCd::fiveFormatsFiveTracks()
     QCOMPARE(outcome.failed, QString());
     // Written, then read back track by track and found alike.
     QCOMPARE(outcome.done, QStringLiteral("刻录成功！校验通过"));
+    // Decoding counted in the files' playing time, 13.9 s in all, forwards to its end.
+    QVERIFY(outcome.converting.size() >= 5);
+    for (int i = 1; i < outcome.converting.size(); ++i)
+        QVERIFY(outcome.converting.at(i).amount >= outcome.converting.at(i - 1).amount);
+    QVERIFY2(qAbs(outcome.converting.last().amountTotal - 13900) < 300,
+             qPrintable(QString::number(outcome.converting.last().amountTotal)));
 
     const QVector<SimulatedDrive::Track> tracks = drive->tracks();
     QCOMPARE(tracks.size(), 5);
