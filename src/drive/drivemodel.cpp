@@ -230,6 +230,13 @@ QList<DriveEntry> DriveModel::scan() const
         }
         entries << DriveEntry({node, id, false}, node);
     }
+    // A drive node the kernel does not list: the simulated drive that
+    // libvelmora-simdrive.so puts behind a node, for trying the program on it (the tools it
+    // starts inherit the library and reach the same drive).
+    const QString extra = qEnvironmentVariable("VELMORA_EXTRA_DRIVE");
+    if (!extra.isEmpty() && QFileInfo::exists(extra)
+        && std::none_of(entries.cbegin(), entries.cend(), [&extra](const DriveEntry &e) { return e.node == extra; }))
+        entries.prepend(DriveEntry({extra, extra, false}, extra));
     if (!virtualRecorderFolder().isEmpty())
         entries << DriveEntry({kVirtualRecorderId, kVirtualRecorderId, true}, virtualDriveLabel());
     return entries;

@@ -31,6 +31,7 @@ private slots:
     void discovery_data();
     void discovery();
     void idsResolveBothWays();
+    void extraDriveListedFirstAndOnce();
     void blankCheck_data();
     void blankCheck();
     void blankCheckFailsCleanly();
@@ -99,6 +100,27 @@ void TestRecorder::discovery()
             QVERIFY(ids.contains(id));
         }
     }
+}
+
+// A node the kernel does not list (the simulated drive behind the preload library) is
+// offered first when it is there, once, and not at all when it is not.
+void TestRecorder::extraDriveListedFirstAndOnce()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const QString listed = fixture.root() + QStringLiteral("/dev/sr0");
+    const QString extra = fixture.root() + QStringLiteral("/dev/sr9");
+    QFile node(extra);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    struct Unset { ~Unset() { qunsetenv("VELMORA_EXTRA_DRIVE"); } } unset;
+    qputenv("VELMORA_EXTRA_DRIVE", extra.toLocal8Bit());
+    QCOMPARE(labels(), (QStringList{extra, listed}));
+    QCOMPARE(driveAt(extra).node, extra);
+    qputenv("VELMORA_EXTRA_DRIVE", listed.toLocal8Bit());
+    QCOMPARE(labels(), QStringList{listed});
+    qputenv("VELMORA_EXTRA_DRIVE", (fixture.root() + QStringLiteral("/dev/sr5")).toLocal8Bit());
+    QCOMPARE(labels(), QStringList{listed});
 }
 
 void TestRecorder::idsResolveBothWays()
