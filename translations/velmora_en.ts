@@ -1235,5 +1235,17 @@ Burn them with the part that could be converted?</translation>
         <source>已写入 %1，刻录机正在完成写入</source>
         <translation>%1 written; the recorder is finishing the disc</translation>
     </message>
+    <message>
+        <source>不是光盘映像文件</source>
+        <translation>Not a disc image</translation>
+    </message>
+    <message>
+        <source>这个文件里没有光盘的文件系统（ISO 9660 或 UDF），刻录出来的光盘无法读取。请选择 .iso 映像，或把文件用“添加文件”刻成数据光盘。</source>
+        <translation>This file holds no disc file system (ISO 9660 or UDF): a disc burnt from it could not be read. Choose an .iso image, or burn the file onto a data disc with &quot;Add files&quot;.</translation>
+    </message>
+    <message>
+        <source>刻录失败：%1 不是光盘映像</source>
+        <translation>Burning failed: %1 is not a disc image</translation>
+    </message>
 </context>
 </TS>

@@ -87,6 +87,9 @@ static const OwnText kOwnTexts[] = {
     {Result::DriveNotResponding, QT_TRANSLATE_NOOP("Velmora", "刻录机没有响应"),
      QT_TRANSLATE_NOOP("Velmora", "刻录机没有响应。请稍候，或重新连接刻录机后再试。")},
     {Result::ImageUnreadable, QT_TRANSLATE_NOOP("Velmora", "无法读取镜像文件"), ""},
+    {Result::NotADiscImage, QT_TRANSLATE_NOOP("Velmora", "不是光盘映像文件"),
+     QT_TRANSLATE_NOOP("Velmora", "这个文件里没有光盘的文件系统（ISO 9660 或 UDF），刻录出来的光盘无法读取。"
+                                  "请选择 .iso 映像，或把文件用“添加文件”刻成数据光盘。")},
     {Result::DriveGone, QT_TRANSLATE_NOOP("Velmora", "刻录机已断开"),
      QT_TRANSLATE_NOOP("Velmora", "找不到刻录机，请检查刻录机是否已连接。")},
     {Result::Unexpected, QT_TRANSLATE_NOOP("Velmora", "刻录机返回了无法识别的结果"), ""},

@@ -156,6 +156,19 @@ ResultCode compareBack(const std::function<QByteArray(qint64 offset, qint64 leng
 }
 } // namespace
 
+// A disc's file system at sector 16: an ISO 9660 volume descriptor, or the volume
+// recognition sequence of a UDF-only one ("BEA01", "BOOT2" before it, then NSR02/NSR03).
+static bool holdsDiscFileSystem(QFile &image)
+{
+    if (!image.seek(16 * 2048))
+        return false;
+    const QByteArray descriptor = image.read(6);
+    const bool found = descriptor.size() == 6
+                       && (descriptor.mid(1, 5) == "CD001" || descriptor.mid(1, 5) == "BEA01"
+                           || descriptor.mid(1, 5) == "BOOT2" || descriptor.mid(1, 4) == "NSR0");
+    return image.seek(0) && found;
+}
+
 Outcome DataDiscJob::run(JobObserver &observer)
 {
     const QString burnFailed = Velmora::tr("刻录失败！");
@@ -185,6 +198,12 @@ Outcome DataDiscJob::run(JobObserver &observer)
         auto file = std::make_unique<QFile>(m_params.imageFile);
         if (!file->open(QIODevice::ReadOnly))
             return failed(burnFailed, Result::ImageUnreadable);
+        // Any file would go onto the disc as it is and read back alike, a CUE sheet's text
+        // too: only a disc's file system is burnt as an image, refused before the drive
+        // is touched otherwise.
+        if (!holdsDiscFileSystem(*file))
+            return failed(Velmora::tr("刻录失败：%1 不是光盘映像").arg(QFileInfo(m_params.imageFile).fileName()),
+                          Result::NotADiscImage);
         image = std::move(file);
     } else {
         observer.stageText(Velmora::tr("正在整理文件"));

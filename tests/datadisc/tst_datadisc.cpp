@@ -185,6 +185,8 @@ private slots:
     void readAheadInOrderToItsEnd();
     void stoppedBetweenCopies();
     void imageFileBurnt();
+    void notAnImageRefusedBeforeWriting_data();
+    void notAnImageRefusedBeforeWriting();
     void checkAfterTheWrite_data();
     void checkAfterTheWrite();
     void unpluggedMidWrite();
@@ -580,6 +582,42 @@ void TestDataDisc::readAheadInOrderToItsEnd()
     QVERIFY(broken.open(QIODevice::ReadOnly));
     jobs::ReadAhead ahead(broken, 8 << 20);
     QCOMPARE(ahead.read(3 << 20).size(), half.size());
+}
+
+void TestDataDisc::notAnImageRefusedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a CUE sheet") << "album.cue"
+                                 << QByteArray("FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    QByteArray noise(1 << 20, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 2654435761u >> 13);
+    QTest::newRow("a video named .img") << "holiday.img" << noise;
+    QTest::newRow("shorter than a volume descriptor") << "tiny.iso" << QByteArray("CD001");
+}
+
+// A file holding no disc's file system is refused, named, before the drive is told
+// anything: the disc stays blank for the image the user meant.
+void TestDataDisc::notAnImageRefusedBeforeWriting()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    drive->clearCommandLog();
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.imageFile = file(QStringLiteral("not-images/") + name, content);
+    Log log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    QCOMPARE(outcome.status, jobs::Status::Failed);
+    QCOMPARE(outcome.code, Result::NotADiscImage);
+    QCOMPARE(outcome.text, QStringLiteral("刻录失败：%1 不是光盘映像").arg(name));
+    QVERIFY(!outcome.reason().isEmpty());
+    QVERIFY(drive->commandLog().isEmpty());
+    QCOMPARE(drive->discStatus(), 0);
 }
 
 void TestDataDisc::imageFileBurnt()
