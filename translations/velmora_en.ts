@@ -568,10 +568,6 @@ Disc: </translation>
         <translation>Choose an image file</translation>
     </message>
     <message>
-        <source>光盘映像 (*.iso)</source>
-        <translation>Disc images (*.iso)</translation>
-    </message>
-    <message>
         <source>光盘空间不足：需要 %1，光盘可用 %2。</source>
         <translation>Not enough room on the disc: %1 needed, %2 free.</translation>
     </message>
@@ -1246,6 +1242,142 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>刻录失败：%1 不是光盘映像</source>
         <translation>Burning failed: %1 is not a disc image</translation>
+    </message>
+    <message>
+        <source>CUE 表无法刻录</source>
+        <translation>The CUE sheet cannot be burnt</translation>
+    </message>
+    <message>
+        <source>CUE 表所说的光盘无法刻录：上面写明了是哪一行和原因。请检查 CUE 表和它提到的文件是否在同一个文件夹里、是否完整。</source>
+        <translation>The disc the CUE sheet describes cannot be burnt; the line and the reason are shown above. Check that the CUE sheet and the files it names are in the same folder and complete.</translation>
+    </message>
+    <message>
+        <source>刻录机不支持一次写入整张光盘</source>
+        <translation>The recorder cannot write the whole disc at once</translation>
+    </message>
+    <message>
+        <source>这台刻录机不能对这张光盘使用“整盘一次写入”（DAO），而 CUE 映像的间隔和索引只能这样写入。请换用其他刻录机或其他品牌的 CD-R。</source>
+        <translation>This recorder cannot write this disc “disc at once” (DAO), the only way a CUE image's pauses and indexes can be written. Use another recorder or another brand of CD-R.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 CUE 表 %1</source>
+        <translation>Cannot read the CUE sheet %1</translation>
+    </message>
+    <message>
+        <source>FILE 缺少文件名</source>
+        <translation>FILE has no file name</translation>
+    </message>
+    <message>
+        <source>不认识的文件类型 %1</source>
+        <translation>Unknown file type %1</translation>
+    </message>
+    <message>
+        <source>找不到文件 %1</source>
+        <translation>File %1 not found</translation>
+    </message>
+    <message>
+        <source>TRACK 之前没有 FILE</source>
+        <translation>TRACK comes before any FILE</translation>
+    </message>
+    <message>
+        <source>轨道编号 %1 不连续</source>
+        <translation>Track number %1 is out of sequence</translation>
+    </message>
+    <message>
+        <source>TRACK 缺少轨道类型</source>
+        <translation>TRACK has no track type</translation>
+    </message>
+    <message>
+        <source>CATALOG 应为 13 位数字</source>
+        <translation>CATALOG must be 13 digits</translation>
+    </message>
+    <message>
+        <source>%1 只能用在 TRACK 之后</source>
+        <translation>%1 can only come after a TRACK</translation>
+    </message>
+    <message>
+        <source>INDEX 的格式不对</source>
+        <translation>INDEX is malformed</translation>
+    </message>
+    <message>
+        <source>INDEX %1 的顺序不对</source>
+        <translation>INDEX %1 is out of order</translation>
+    </message>
+    <message>
+        <source>INDEX 应在 POSTGAP 之前</source>
+        <translation>INDEX must come before POSTGAP</translation>
+    </message>
+    <message>
+        <source>%1 的格式不对</source>
+        <translation>%1 is malformed</translation>
+    </message>
+    <message>
+        <source>PREGAP 应在 INDEX 之前</source>
+        <translation>PREGAP must come before INDEX</translation>
+    </message>
+    <message>
+        <source>ISRC 应为 12 个字母和数字</source>
+        <translation>ISRC must be 12 letters and digits</translation>
+    </message>
+    <message>
+        <source>CUE 表中没有轨道</source>
+        <translation>The CUE sheet has no tracks</translation>
+    </message>
+    <message>
+        <source>轨道 %1 没有 INDEX 01</source>
+        <translation>Track %1 has no INDEX 01</translation>
+    </message>
+    <message>
+        <source>轨道 %1 是数据轨道（%2），只能刻录音频轨道</source>
+        <translation>Track %1 is a data track (%2); only audio tracks can be burnt</translation>
+    </message>
+    <message>
+        <source>文件 %1 的长度不是完整的音频采样</source>
+        <translation>File %1 does not hold whole audio samples</translation>
+    </message>
+    <message>
+        <source>INDEX 的位置早于前一个</source>
+        <translation>INDEX lies before the one before it</translation>
+    </message>
+    <message>
+        <source>INDEX 的位置超出了文件 %1 的长度</source>
+        <translation>INDEX lies past the end of file %1</translation>
+    </message>
+    <message>
+        <source>轨道 %1 短于 4 秒</source>
+        <translation>Track %1 is shorter than 4 seconds</translation>
+    </message>
+    <message>
+        <source>正在读取 CUE 表</source>
+        <translation>Reading the CUE sheet</translation>
+    </message>
+    <message>
+        <source>刻录失败：%1</source>
+        <translation>Burn failed: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1</source>
+        <translation>Cannot read file %1</translation>
+    </message>
+    <message>
+        <source>无法转码文件 %1</source>
+        <translation>Cannot decode file %1</translation>
+    </message>
+    <message>
+        <source>文件 %1 里没有音频</source>
+        <translation>File %1 holds no audio</translation>
+    </message>
+    <message>
+        <source>光盘映像 (*.iso *.img *.cue)</source>
+        <translation>Disc images (*.iso *.img *.cue)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
     </message>
 </context>
 </TS>

@@ -90,6 +90,12 @@ static const OwnText kOwnTexts[] = {
     {Result::NotADiscImage, QT_TRANSLATE_NOOP("Velmora", "不是光盘映像文件"),
      QT_TRANSLATE_NOOP("Velmora", "这个文件里没有光盘的文件系统（ISO 9660 或 UDF），刻录出来的光盘无法读取。"
                                   "请选择 .iso 映像，或把文件用“添加文件”刻成数据光盘。")},
+    {Result::CueSheetUnusable, QT_TRANSLATE_NOOP("Velmora", "CUE 表无法刻录"),
+     QT_TRANSLATE_NOOP("Velmora", "CUE 表所说的光盘无法刻录：上面写明了是哪一行和原因。"
+                                  "请检查 CUE 表和它提到的文件是否在同一个文件夹里、是否完整。")},
+    {Result::NoDiscAtOnce, QT_TRANSLATE_NOOP("Velmora", "刻录机不支持一次写入整张光盘"),
+     QT_TRANSLATE_NOOP("Velmora", "这台刻录机不能对这张光盘使用“整盘一次写入”（DAO），"
+                                  "而 CUE 映像的间隔和索引只能这样写入。请换用其他刻录机或其他品牌的 CD-R。")},
     {Result::DriveGone, QT_TRANSLATE_NOOP("Velmora", "刻录机已断开"),
      QT_TRANSLATE_NOOP("Velmora", "找不到刻录机，请检查刻录机是否已连接。")},
     {Result::Unexpected, QT_TRANSLATE_NOOP("Velmora", "刻录机返回了无法识别的结果"), ""},

@@ -36,6 +36,8 @@ constexpr ResultCode NameTaken = 0xC0AA0016;          // the folder of the image
 constexpr ResultCode SourceReadFailed = 0xC0AA0017;   // a source file could not be read (failed mount, disk error)
 constexpr ResultCode FolderNotWritable = 0xC0AA0018;  // no file can be made in the chosen output folder
 constexpr ResultCode NotADiscImage = 0xC0AA0019;      // a file to burn as an image holds no disc's file system
+constexpr ResultCode CueSheetUnusable = 0xC0AA001A;   // a CUE sheet names what is not there or cannot be written
+constexpr ResultCode NoDiscAtOnce = 0xC0AA001B;       // the recorder cannot write the loaded CD disc at once
 
 inline bool failed(ResultCode code) { return code & 0x80000000u; }
 // The drive's sense key 3: the medium could not be read (or written) there.

@@ -92,13 +92,13 @@ Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *wh
     return needed <= free ? Room::Fits : Room::TooLong;
 }
 
-// The whole disc in one pass; cancelled is asked as the samples are read.
-static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const QVector<DiscStream::Source> &sources,
-                            const QVector<qint64> &sizes, const std::function<bool()> &cancelled, ResultCode &reason,
-                            const WriteProgress &progress, const DiscOptions &options, bool withText, Written &how)
+// The whole disc in one pass, laid out in how (its layout and the runs of samples);
+// cancelled is asked as the samples are read.
+static bool writeLaidOut(AudioTrackWriter &writer, Recorder &recorder, const std::function<bool()> &cancelled,
+                         ResultCode &reason, const WriteProgress &progress, const cdtext::Album &text, bool withText,
+                         Written &how)
 {
     how.discAtOnce = true;
-    how.layout = audio::discAtOnceLayout(sizes, options.pauseSectors);
     quint32 free = 0;
     ResultCode code = writer.freeSectors(&free);
     if (Result::failed(code) || how.layout.leadOut > free) {
@@ -106,7 +106,7 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
         reason = Result::failed(code) ? code : Result::NotEnoughSpace;
         return false;
     }
-    const QByteArray wanted = cdtext::packs(options.text);
+    const QByteArray wanted = cdtext::packs(text);
     const QByteArray packs = withText ? wanted : QByteArray();
     how.withText = !packs.isEmpty();
     if (!withText && !wanted.isEmpty())
@@ -116,8 +116,8 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
     class Cancellable : public DiscStream
     {
     public:
-        Cancellable(audio::DiscLayout layout, QVector<Source> sources, std::function<bool()> cancelled)
-            : DiscStream(std::move(layout), std::move(sources)), m_cancelled(std::move(cancelled)) {}
+        Cancellable(audio::DiscLayout layout, QVector<Piece> pieces, std::function<bool()> cancelled)
+            : DiscStream(std::move(layout), std::move(pieces)), m_cancelled(std::move(cancelled)) {}
         bool stopped = false;
     protected:
         qint64 readData(char *data, qint64 maxSize) override
@@ -130,7 +130,7 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
         }
     private:
         std::function<bool()> m_cancelled;
-    } stream(how.layout, sources, cancelled);
+    } stream(how.layout, how.pieces, cancelled);
     const qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
     const qint64 total = stream.size() - pregap;
     Recorder::TrayLock tray(recorder);
@@ -151,6 +151,16 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
         return false;
     }
     return true;
+}
+
+// The WAVs one after another, with the chosen pause.
+static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const QVector<DiscStream::Source> &sources,
+                            const QVector<qint64> &sizes, const std::function<bool()> &cancelled, ResultCode &reason,
+                            const WriteProgress &progress, const DiscOptions &options, bool withText, Written &how)
+{
+    how.layout = audio::discAtOnceLayout(sizes, options.pauseSectors);
+    how.pieces = DiscStream::piecesOf(how.layout, sources);
+    return writeLaidOut(writer, recorder, cancelled, reason, progress, options.text, withText, how);
 }
 
 bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
@@ -545,6 +555,70 @@ private:
 };
 } // namespace
 
+bool isCdFormat(QIODevice &wav)
+{
+    if (!wav.seek(0))
+        return false;
+    const QByteArray riff = wav.read(12);
+    if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return false;
+    qint64 at = 12;
+    while (wav.seek(at)) {
+        const QByteArray header = wav.read(8);
+        if (header.size() != 8)
+            return false;
+        const quint32 length = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("fmt ")) {
+            const QByteArray f = wav.read(16);
+            return f.size() == 16 && qFromLittleEndian<quint16>(f.constData()) == 1
+                   && qFromLittleEndian<quint16>(f.constData() + 2) == 2
+                   && qFromLittleEndian<quint32>(f.constData() + 4) == 44100
+                   && qFromLittleEndian<quint16>(f.constData() + 14) == 16;
+        }
+        at += 8 + length + (length % 2);
+    }
+    return false;
+}
+
+bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::function<bool()> &cancelled,
+                    ResultCode *why, const WriteProgress &progress, const cdtext::Album &text, Written *written)
+{
+    Written scratchHow;
+    Written &how = written ? *written : scratchHow;
+    how = Written();
+    ResultCode scratch = Result::Ok;
+    ResultCode &reason = why ? *why : scratch;
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
+    reason = code;
+    if (!recorder)
+        return false;
+    AudioTrackWriter writer;
+    writer.setRecorder(recorder.get());
+    code = writer.prepareMedia();
+    if (Result::failed(code)) {
+        qCWarning(lcAudioCd) << "the disc cannot take the image:" << resultText(code);
+        reason = code;
+        return false;
+    }
+    bool discAtOnce = false, withText = false;
+    writer.discAtOnceSupport(&discAtOnce, &withText);
+    // A sheet says where every pause and index lies, which only disc at once writes.
+    if (!discAtOnce) {
+        reason = Result::NoDiscAtOnce;
+        return false;
+    }
+    if (progress.ready)
+        progress.ready(*recorder);
+    how.layout = disc.layout;
+    how.pieces = disc.pieces;
+    if (!writeLaidOut(writer, *recorder, cancelled, reason, progress, text, withText, how))
+        return false;
+    if (progress.finished)
+        progress.finished(*recorder);
+    return true;
+}
+
 ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
                              int *badTrack, const Written &how, int *offsetFound)
@@ -560,13 +634,7 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     QVector<Region> regions;
     if (how.discAtOnce) {
         // One stream from LBA 0 to the lead-out, cut into its tracks for naming them.
-        QVector<DiscStream::Source> sources;
-        for (const QString &path : wavPaths) {
-            QFile wav(path);
-            const PcmSpan span = wav.open(QIODevice::ReadOnly) ? findPcmData(wav) : PcmSpan();
-            sources.append({path, span.offset});
-        }
-        auto stream = std::make_shared<DiscStream>(how.layout, sources);
+        auto stream = std::make_shared<DiscStream>(how.layout, how.pieces);
         stream->open(QIODevice::ReadOnly);
         const qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
         for (int i = 0; i < how.layout.tracks.size(); ++i) {
@@ -641,7 +709,7 @@ ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &
         sourceSpans.append(span);
         sources.append({path, span.offset});
     }
-    DiscStream disc(how.layout, sources);
+    DiscStream disc(how.layout, how.discAtOnce ? how.pieces : DiscStream::piecesOf(how.layout, sources));
     disc.open(QIODevice::ReadOnly);
     constexpr qint64 kPiece = 1 << 20;
     qint64 discAt = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "audiocd/audiotrackwriter.h"
+#include "audiocd/cuesheet.h"
 #include "drive/mmc/cdtext.h"
 #include "app/resultcode.h"
 #include "drive/drivemodel.h"
@@ -24,6 +25,8 @@ struct PcmSpan
     qint64 bytes = 0;
 };
 PcmSpan findPcmData(QIODevice &wav);
+// A WAV whose samples go to a CD as they are: PCM, two channels, 44.1 kHz, 16 bits.
+bool isCdFormat(QIODevice &wav);
 
 // How the disc is to be written: the pause between tracks (disc at once; track at once
 // always has 2 s) and the CD-TEXT (only disc at once carries it; texts representable).
@@ -44,6 +47,7 @@ struct Written
     bool discAtOnce = false;
     bool withText = false;
     audio::DiscLayout layout; // disc at once
+    QVector<DiscStream::Piece> pieces; // disc at once: where the samples came from
     int failedTrack = -1;     // track at once: the track (0-based) whose writing failed
 };
 
@@ -75,6 +79,12 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                       const std::function<bool()> &cancelled = {}, ResultCode *why = nullptr,
                       const WriteProgress &progress = {}, const DiscOptions &options = {},
                       Written *written = nullptr);
+
+// A disc laid out by a CUE sheet, written disc at once (its pauses and indexes where the
+// sheet puts them, CD-TEXT where the recorder writes it); refused with NoDiscAtOnce
+// before anything is written where the recorder cannot. written gets how, for the check.
+bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::function<bool()> &cancelled,
+                    ResultCode *why, const WriteProgress &progress, const cdtext::Album &text, Written *written);
 
 // Reads every track of the disc just written back with READ CD and compares it with its
 // WAV's samples (and the silence that padded it). badTrack gets the first track (from 1)

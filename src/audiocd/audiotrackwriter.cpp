@@ -57,8 +57,23 @@ audio::DiscLayout audio::discAtOnceLayout(const QVector<qint64> &pcmBytes, int p
     return layout;
 }
 
+QVector<DiscStream::Piece> DiscStream::piecesOf(const audio::DiscLayout &layout, const QVector<Source> &sources)
+{
+    QVector<Piece> pieces;
+    for (int k = 0; k < layout.tracks.size(); ++k) {
+        const audio::DiscLayout::Track &t = layout.tracks.at(k);
+        pieces.append({t.at, t.bytes, sources.value(k).path, sources.value(k).offset, false});
+    }
+    return pieces;
+}
+
 DiscStream::DiscStream(audio::DiscLayout layout, QVector<Source> sources)
-    : m_layout(std::move(layout)), m_sources(std::move(sources))
+    : DiscStream(layout, piecesOf(layout, sources))
+{
+}
+
+DiscStream::DiscStream(audio::DiscLayout layout, QVector<Piece> pieces)
+    : m_layout(std::move(layout)), m_pieces(std::move(pieces))
 {
     QIODevice::open(QIODevice::ReadOnly);
 }
@@ -76,29 +91,47 @@ qint64 DiscStream::readData(char *data, qint64 maxSize)
     const qint64 end = size();
     while (done < maxSize && pos < end) {
         const qint64 program = pos - pregap; // bytes from LBA 0
-        // The track whose samples are here, or the next one to begin.
+        // The piece whose samples are here, or the next one to begin.
         int k = 0;
-        while (k < m_layout.tracks.size() && m_layout.tracks.at(k).at + m_layout.tracks.at(k).bytes <= program)
+        while (k < m_pieces.size() && m_pieces.at(k).at + m_pieces.at(k).bytes <= program)
             ++k;
         qint64 chunk;
-        if (k < m_layout.tracks.size() && program >= m_layout.tracks.at(k).at) {
-            const audio::DiscLayout::Track &t = m_layout.tracks.at(k);
-            chunk = qMin(maxSize - done, t.at + t.bytes - program);
-            if (m_openTrack != k) {
-                m_file.close();
-                m_file.setFileName(m_sources.value(k).path);
-                if (!m_file.open(QIODevice::ReadOnly)) {
-                    setErrorString(m_file.errorString());
+        if (k < m_pieces.size() && program >= m_pieces.at(k).at) {
+            const Piece &p = m_pieces.at(k);
+            const qint64 from = p.offset + (program - p.at);
+            chunk = qMin(maxSize - done, p.at + p.bytes - program);
+            if (m_openPiece != k) {
+                if (m_file.fileName() != p.path || !m_file.isOpen()) {
+                    m_file.close();
+                    m_file.setFileName(p.path);
+                    if (!m_file.open(QIODevice::ReadOnly)) {
+                        setErrorString(m_file.errorString());
+                        return done > 0 ? done : -1;
+                    }
+                }
+                m_openPiece = k;
+            }
+            if (!p.swapped) {
+                if (!m_file.seek(from) || m_file.read(data + done, chunk) != chunk) {
+                    setErrorString(QStringLiteral("cannot read %1").arg(m_file.fileName()));
                     return done > 0 ? done : -1;
                 }
-                m_openTrack = k;
-            }
-            if (!m_file.seek(m_sources.at(k).offset + (program - t.at)) || m_file.read(data + done, chunk) != chunk) {
-                setErrorString(QStringLiteral("cannot read %1").arg(m_file.fileName()));
-                return done > 0 ? done : -1;
+            } else {
+                // Big-endian samples are turned whole: a read that starts or ends inside
+                // a sample takes all of it.
+                const qint64 lead = (program - p.at) % 2;
+                const qint64 span = lead + chunk + ((lead + chunk) % 2);
+                QByteArray raw(int(span), '\0');
+                if (!m_file.seek(from - lead) || m_file.read(raw.data(), span) != span) {
+                    setErrorString(QStringLiteral("cannot read %1").arg(m_file.fileName()));
+                    return done > 0 ? done : -1;
+                }
+                for (qint64 i = 0; i + 1 < span; i += 2)
+                    std::swap(raw.data()[i], raw.data()[i + 1]);
+                memcpy(data + done, raw.constData() + lead, size_t(chunk));
             }
         } else {
-            const qint64 silenceEnd = k < m_layout.tracks.size() ? m_layout.tracks.at(k).at + pregap : end;
+            const qint64 silenceEnd = k < m_pieces.size() ? m_pieces.at(k).at + pregap : end;
             chunk = qMin(maxSize - done, silenceEnd - pos);
             memset(data + done, 0, size_t(chunk));
         }
@@ -214,15 +247,39 @@ void putMsf(char *p, qint64 lba)
     p[2] = char(frames % 75);
 }
 
-// One cue sheet entry: audio, time point (CTL 0, ADR 1), copying not flagged.
-QByteArray cueEntry(quint8 track, quint8 index, quint8 form, qint64 lba)
+// One cue sheet entry: a time point (ADR 1) with the track's control nibble (0 for
+// plain audio: no pre-emphasis, copying not flagged).
+QByteArray cueEntry(quint8 track, quint8 index, quint8 form, qint64 lba, quint8 control = 0)
 {
     QByteArray e(8, '\0');
-    e[0] = 0x01;
+    e[0] = char((control << 4) | 0x01);
     e[1] = char(track);
     e[2] = char(index);
     e[3] = char(form);
     putMsf(e.data() + 5, lba);
+    return e;
+}
+
+// The media catalog number (ADR 2): its 13 digits in ASCII over two entries, first in
+// the sheet.
+QByteArray catalogEntries(const QByteArray &digits)
+{
+    QByteArray e(16, '\0');
+    e[0] = e[8] = 0x02;
+    for (int i = 0; i < 13; ++i)
+        e[i < 7 ? 1 + i : 9 + (i - 7)] = digits.at(i);
+    return e;
+}
+
+// A track's ISRC (ADR 3): twelve characters in ASCII over two entries, six each,
+// before the track's index entries.
+QByteArray isrcEntries(quint8 track, const QByteArray &isrc, quint8 control)
+{
+    QByteArray e(16, '\0');
+    e[0] = e[8] = char((control << 4) | 0x03);
+    e[1] = e[9] = char(track);
+    for (int i = 0; i < 12; ++i)
+        e[i < 6 ? 2 + i : 10 + (i - 6)] = isrc.at(i);
     return e;
 }
 } // namespace
@@ -256,13 +313,20 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
     if (leadIn)
         leadInAt << leadIn;
     for (int form = 0;; ++form) {
-        QByteArray cue = cueEntry(0, 0, leadIn ? 0x41 : 0x01, leadInAt.at(form));
-        cue += cueEntry(1, 0, 0x00, -audio::kFirstPregapSectors);
+        QByteArray cue = layout.catalog.size() == 13 ? catalogEntries(layout.catalog) : QByteArray();
+        cue += cueEntry(0, 0, leadIn ? 0x41 : 0x01, leadInAt.at(form));
         for (int i = 0; i < layout.tracks.size(); ++i) {
             const audio::DiscLayout::Track &t = layout.tracks.at(i);
-            if (i > 0 && t.pause > 0)
-                cue += cueEntry(quint8(i + 1), 0, 0x00, qint64(t.start) - t.pause);
-            cue += cueEntry(quint8(i + 1), 1, 0x00, t.start);
+            const quint8 number = quint8(i + 1);
+            if (t.isrc.size() == 12)
+                cue += isrcEntries(number, t.isrc, t.control);
+            if (i == 0)
+                cue += cueEntry(1, 0, 0x00, -audio::kFirstPregapSectors, t.control);
+            else if (t.pause > 0)
+                cue += cueEntry(number, 0, 0x00, qint64(t.start) - t.pause, t.control);
+            cue += cueEntry(number, 1, 0x00, t.start, t.control);
+            for (int x = 0; x < t.moreIndexes.size(); ++x)
+                cue += cueEntry(number, quint8(2 + x), 0x00, t.moreIndexes.at(x), t.control);
         }
         cue += cueEntry(0xAA, 1, 0x01, layout.leadOut);
         ScsiResult r;

@@ -36,9 +36,16 @@ struct DiscLayout
         qint64 bytes = 0;
         quint32 start = 0; // its index 1
         quint32 pause = 0; // sectors of index 0 before start
+        // From a CUE sheet: its ISRC (12 characters, or empty), its flags as the
+        // sub-channel's control nibble (pre-emphasis 1, copy permitted 2, four channels
+        // 8), and where its indexes past 1 begin.
+        QByteArray isrc;
+        quint8 control = 0;
+        QVector<quint32> moreIndexes;
     };
     QVector<Track> tracks;
     quint32 leadOut = 0;   // sectors from LBA 0 the tracks take
+    QByteArray catalog;    // the disc's media catalog number (13 digits), or empty
     // The track (0-based) a sector at or after LBA 0 belongs to.
     int trackAt(quint32 lba) const;
 };
@@ -56,7 +63,22 @@ public:
         QString path;
         qint64 offset = 0; // where its samples begin in the file
     };
+    // A run of samples from one file: where on the disc (bytes from LBA 0; before it
+    // for a first pre-gap that holds sound), how many, from where in the file, and
+    // whether they are stored big-endian (a CUE sheet's MOTOROLA file).
+    struct Piece
+    {
+        qint64 at = 0;
+        qint64 bytes = 0;
+        QString path;
+        qint64 offset = 0;
+        bool swapped = false;
+    };
+    // One source per track, its samples where the layout puts them.
     DiscStream(audio::DiscLayout layout, QVector<Source> sources);
+    // Runs in disc order, not overlapping; silence wherever none is.
+    DiscStream(audio::DiscLayout layout, QVector<Piece> pieces);
+    static QVector<Piece> piecesOf(const audio::DiscLayout &layout, const QVector<Source> &sources);
     bool isSequential() const override { return false; }
     qint64 size() const override;
 
@@ -66,8 +88,8 @@ protected:
 
 private:
     audio::DiscLayout m_layout;
-    QVector<Source> m_sources;
-    int m_openTrack = -1;
+    QVector<Piece> m_pieces;
+    int m_openPiece = -1;
     QFile m_file;
 };
 

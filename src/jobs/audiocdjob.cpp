@@ -35,6 +35,80 @@ QString playerText(const QString &text, const QString &fallback)
     return cdtext::representable(text) ? text : cdtext::asciiFallback(fallback);
 }
 
+AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive)
+{
+    // The speed chosen is told once the recorder is ready; its buffer is watched while
+    // it writes, and how fast it really went is asked before it is let go.
+    progress.ready = [this, writeSpeed, likeADrive](Recorder &recorder) {
+        if (!likeADrive)
+            return;
+        m_writer = &recorder;
+        speedNote = applyWriteSpeed(recorder, writeSpeed);
+    };
+    progress.finished = [this, likeADrive](Recorder &recorder) {
+        if (likeADrive)
+            written = writtenAt(recorder);
+        m_writer = nullptr;
+    };
+    progress.writing = [this, &observer, tracks](int track, qint64 done, qint64 total) {
+        if (track != m_said)
+            observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg((m_said = track) + 1).arg(tracks));
+        Progress progress{done, total};
+        progress.activity = Activity::Writing;
+        progress.amount = done;
+        progress.amountTotal = total;
+        if (m_writer) {
+            progress.profile = mmc::profile::CdR; // every CD's 1x is the same
+            progress.blockBytes = 2352;
+            progress.driveBuffer = m_writer->driveBufferFill();
+        }
+        observer.progress(progress);
+    };
+    progress.closing = [&observer] {
+        observer.stageText(Velmora::tr("正在关闭光盘"));
+        observer.progress({}); // the drive's closing cannot be counted
+    };
+    // The check may go over the tracks again at another offset: said only forwards.
+    checking = [this, &observer, tracks](int track) {
+        if (track <= m_shown)
+            return;
+        m_shown = track;
+        observer.progress({track, tracks});
+        observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(tracks));
+    };
+}
+
+QStringList AudioDiscRun::virtualDisc(JobObserver &observer, int exportedBefore, QStringList *exportedNames)
+{
+    const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
+    QStringList wavs;
+    for (const QString &file : made) {
+        *exportedNames << QFileInfo(file).fileName();
+        if (file.endsWith(QLatin1String(".wav")))
+            wavs << file;
+    }
+    // Every copy's files are named, the earlier ones too.
+    observer.resultAt(virtualRecorderFolder(), *exportedNames);
+    return wavs;
+}
+
+Outcome AudioDiscRun::checkOutcome(ResultCode checked, int badTrack, int offset)
+{
+    if (checked == Result::Cancelled)
+        return Outcome::success(Velmora::tr("刻录成功！（校验已取消）"));
+    // A disc that could not be read at all is not a bad disc: the burn went through.
+    if (badTrack == 0 && Result::failed(checked))
+        return Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(checked)));
+    if (badTrack > 0 || Result::failed(checked))
+        return Outcome::failure(Velmora::tr("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked);
+    // The recorder's sample offset, where it has one, is what the check allowed for.
+    Outcome checkedOk = Outcome::success(offset == 0 ? Velmora::tr("刻录成功！校验通过")
+                                                     : Velmora::tr("刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
+                                                           .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
+    checkedOk.offsetSamples = offset;
+    return checkedOk;
+}
+
 Outcome AudioCdJob::run(JobObserver &observer)
 {
     const QString burnFailed = Velmora::tr("刻录失败！");
@@ -193,49 +267,15 @@ Outcome AudioCdJob::run(JobObserver &observer)
         setStage(Stage::WritingDisc);
         const bool toVirtual = m_drive.isVirtual;
         const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
-        audiocd::WriteProgress progress;
-        // The speed chosen is told once the recorder is ready; its buffer is watched while
-        // it writes, and how fast it really went is asked before it is let go.
-        Recorder *writer = nullptr;
-        // Image files have no speed, unless the virtual recorder was asked to write like a drive.
-        const bool likeADrive = !toVirtual || DriveModel::virtualRecorderPaced();
-        progress.ready = [&](Recorder &recorder) {
-            if (!likeADrive)
-                return;
-            writer = &recorder;
-            speedNote = applyWriteSpeed(recorder, m_options.writeSpeed);
-        };
-        progress.finished = [&](Recorder &recorder) {
-            if (likeADrive)
-                written = writtenAt(recorder);
-            writer = nullptr;
-        };
-        int said = -1;
-        progress.writing = [&observer, count, &writer, &said](int track, qint64 done, qint64 total) {
-            if (track != said)
-                observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg((said = track) + 1).arg(count));
-            Progress progress{done, total};
-            progress.activity = Activity::Writing;
-            progress.amount = done;
-            progress.amountTotal = total;
-            if (writer) {
-                progress.profile = mmc::profile::CdR; // every CD's 1x is the same
-                progress.blockBytes = 2352;
-                progress.driveBuffer = writer->driveBufferFill();
-            }
-            observer.progress(progress);
-        };
-        progress.closing = [&observer] {
-            observer.stageText(Velmora::tr("正在关闭光盘"));
-            observer.progress({}); // the drive's closing cannot be counted
-        };
+        AudioDiscRun run(observer, count, m_options.writeSpeed, !toVirtual || DriveModel::virtualRecorderPaced());
         audiocd::Written how;
         std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
         if (!toVirtual)
             awake.emplace(Velmora::tr("正在刻录光盘"));
-        const bool wrote = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, progress, m_options, &how);
-        writer = nullptr;
+        const bool wrote = audiocd::writeAudioTracks(wavs, m_drive, cancelCheck(), &why, run.progress, m_options, &how);
         awake.reset();
+        speedNote = run.speedNote;
+        written = run.written;
         if (!wrote) {
             // The virtual recorder's folder full or not writable: said with the folder.
             if (toVirtual && DriveModel::current()->virtualRecorderStoreError() != Result::Ok)
@@ -252,44 +292,14 @@ Outcome AudioCdJob::run(JobObserver &observer)
         setStage(Stage::Preparing);
         int badTrack = 0;
         int offset = 0;
-        // The check may go over the tracks again at another offset: said only forwards.
-        int shown = -1;
-        const auto checking = [&observer, count, &shown](int track) {
-            if (track <= shown)
-                return;
-            shown = track;
-            observer.progress({track, count});
-            observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(count));
-        };
         ResultCode checked = Result::Ok;
         if (toVirtual) {
-            const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
-            QStringList names;
-            QStringList exportedWavs;
-            for (const QString &file : made) {
-                names << QFileInfo(file).fileName();
-                if (file.endsWith(QLatin1String(".wav")))
-                    exportedWavs << file;
-            }
-            exportedNames << names; // every copy's files are named, the earlier ones too
-            observer.resultAt(virtualRecorderFolder(), exportedNames);
-            checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), checking, &badTrack, how);
+            const QStringList exportedWavs = AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames);
+            checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), run.checking, &badTrack, how);
         } else {
-            checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), checking, &badTrack, how, &offset);
+            checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), run.checking, &badTrack, how, &offset);
         }
-        if (checked == Result::Cancelled)
-            return (Outcome::success(Velmora::tr("刻录成功！（校验已取消）")));
-        // A disc that could not be read at all is not a bad disc: the burn went through.
-        if (badTrack == 0 && Result::failed(checked))
-            return (Outcome::success(Velmora::tr("刻录成功！（未能校验：%1）").arg(resultText(checked))));
-        if (badTrack > 0 || Result::failed(checked))
-            return (Outcome::failure(Velmora::tr("校验失败：第 %1 首与写入的不同").arg(qMax(1, badTrack)), checked));
-        // The recorder's sample offset, where it has one, is what the check allowed for.
-        Outcome checkedOk = Outcome::success(offset == 0 ? Velmora::tr("刻录成功！校验通过")
-                                                         : Velmora::tr("刻录成功！校验通过（刻录机读写偏移 %1 个采样）")
-                                                               .arg(offset > 0 ? QStringLiteral("+%1").arg(offset) : QString::number(offset)));
-        checkedOk.offsetSamples = offset;
-        return checkedOk;
+        return AudioDiscRun::checkOutcome(checked, badTrack, offset);
     };
     // A next blank disc is waited for only when it can take the tracks (at least their
     // samples; the engine checks the pauses and lead-out as it writes).

@@ -5,12 +5,38 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace jobs {
 
 // CD-TEXT as players show it (ISO 8859-1): whether text can be shown, and text where it
 // can, else the ASCII stand-in of fallback.
 bool showsOnPlayers(const QString &text);
 QString playerText(const QString &text, const QString &fallback);
+
+// What the audio CD jobs share while a disc is written and checked: the engine's
+// progress hooks (the speed told, the drive's buffer watched, how fast it went asked
+// before the recorder is let go, the track being written said), the check's progress,
+// and the check's result in words.
+class AudioDiscRun
+{
+public:
+    AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive);
+    AudioDiscRun(const AudioDiscRun &) = delete;
+    AudioDiscRun &operator=(const AudioDiscRun &) = delete;
+    audiocd::WriteProgress progress;
+    std::function<void(int track)> checking;
+    QString speedNote;                       // the drive took another speed than the one chosen
+    std::optional<Outcome::WrittenAt> written;
+    static Outcome checkOutcome(ResultCode checked, int badTrack, int offset);
+    // The virtual recorder's disc: the files it made since exportedBefore named in the
+    // result (after those of earlier copies, in exportedNames), its WAVs returned.
+    static QStringList virtualDisc(JobObserver &observer, int exportedBefore, QStringList *exportedNames);
+
+private:
+    Recorder *m_writer = nullptr;
+    int m_said = -1, m_shown = -1;
+};
 
 // The most tracks a CD can number.
 constexpr int kMaxCdTracks = 99;

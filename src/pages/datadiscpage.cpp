@@ -5,6 +5,7 @@
 #include "app/logging.h"
 #include "ui/metrics.h"
 #include "jobs/capacity.h"
+#include "jobs/cdimagejob.h"
 #include "jobs/datadiscjob.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
@@ -232,15 +233,22 @@ void DataDiscPage::burn()
     start(QString(), capacity::dataBytesNeeded(m_bytes));
 }
 
+bool DataDiscPage::isCueSheet(const QString &path)
+{
+    return path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
+}
+
 void DataDiscPage::burnImage(const QString &imageFile)
 {
     QString image = imageFile;
     if (image.isEmpty())
         image = QFileDialog::getOpenFileName(this, Velmora::tr("选择映像文件"), dialogFolder(),
-                                             Velmora::tr("光盘映像 (*.iso)"));
+                                             Velmora::tr("光盘映像 (*.iso *.img *.cue)") + QStringLiteral(";;")
+                                                 + Velmora::tr("所有文件 (*)"));
     if (image.isEmpty())
         return;
-    start(image, QFileInfo(image).size());
+    // A CUE sheet's size says nothing of the disc's: its room is checked as it is laid out.
+    start(image, isCueSheet(image) ? 0 : QFileInfo(image).size());
 }
 
 void DataDiscPage::start(const QString &imageFile, qint64 bytes)
@@ -260,6 +268,8 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
     }
     setBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    // A CUE sheet is a CD's image: the virtual recorder has a CD-R for it.
+    const VirtualTask task = isCueSheet(imageFile) ? VirtualTask::AudioCd : VirtualTask::Data;
     DriveModel::current()->queryMedium(drive, this, [this, drive, imageFile, bytes](const MediumInfo &medium) {
         QApplication::restoreOverrideCursor();
         setBusy(false);
@@ -273,7 +283,7 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
             return;
         }
         runJob(drive, imageFile);
-    });
+    }, task);
 }
 
 void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
@@ -297,7 +307,18 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
     m_progress->prepare();
     m_reason.clear();
     setBusy(true);
-    auto *worker = new jobs::JobRunner(std::make_unique<jobs::DataDiscJob>(params));
+    std::unique_ptr<jobs::Job> job;
+    if (isCueSheet(imageFile)) {
+        jobs::CdImageParams image;
+        image.drive = drive;
+        image.cueSheet = imageFile;
+        image.writeSpeed = params.writeSpeed;
+        image.copies = params.copies;
+        job = std::make_unique<jobs::CdImageJob>(image);
+    } else {
+        job = std::make_unique<jobs::DataDiscJob>(params);
+    }
+    auto *worker = new jobs::JobRunner(std::move(job));
     connect(worker, &jobs::JobRunner::resultAt, this, [this](const QString &folder, const QStringList &files) {
         m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
     });

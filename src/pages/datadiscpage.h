@@ -78,8 +78,10 @@ public slots:
     void onDragAndDrop(const QList<QUrl> &urls);
     // The list onto the disc in the chosen drive.
     void burn();
-    // An existing image file onto the disc, as it is.
+    // An existing image file onto the disc, as it is: an ISO image, or a CD's CUE sheet
+    // with its files.
     void burnImage(const QString &imageFile = QString());
+    static bool isCueSheet(const QString &path);
 
 private:
     void addRow(const QString &path);

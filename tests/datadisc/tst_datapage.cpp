@@ -33,6 +33,8 @@ private slots:
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
     void virtualRecorderLikeADriveTwoCopies();
+    void cueSheetBurntOrRefused_data();
+    void cueSheetBurntOrRefused();
 
 private:
     QString file(const QString &rel, const QByteArray &content);
@@ -241,6 +243,51 @@ void TestDataPage::virtualRecorderLikeADriveTwoCopies()
         QVERIFY2(message.contains(image), qPrintable(message));
     const QString said = panel.progressDialog()->detailLabel()->text();
     QVERIFY2(said.endsWith(QStringLiteral("刻录机报告 10x（1.8 MB/秒）")), qPrintable(said));
+}
+
+void TestDataPage::cueSheetBurntOrRefused_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zh") << QStringLiteral("zh_CN") << true << QStringLiteral("刻录成功！校验通过");
+    QTest::newRow("en") << QStringLiteral("en") << true << QStringLiteral("Burn succeeded! Verified");
+    QTest::newRow("zh, file missing") << QStringLiteral("zh_CN") << false
+                                      << QStringLiteral("刻录失败：第 2 行：找不到文件 gone.bin");
+    QTest::newRow("en, file missing") << QStringLiteral("en") << false
+                                      << QStringLiteral("Burn failed: Line 2: File gone.bin not found");
+}
+
+// "刻录映像文件…" takes a CD's CUE sheet: the virtual recorder gets a CD-R and makes the
+// disc's WAVs and sheet, checked; a sheet naming a file that is not there is refused
+// with its line, in either language.
+void TestDataPage::cueSheetBurntOrRefused()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, whole);
+    QFETCH(QString, said);
+    InterfaceLanguage speaking(language);
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("recorder-cue-%1").arg(QTest::currentDataTag()));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
+    QByteArray samples(6 * 75 * 2352, '\0');
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = char(i * 7 / 5);
+    const QString folder = QStringLiteral("cue-%1/").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+    file(folder + QStringLiteral("album.bin"), samples);
+    const QString sheet = file(folder + QStringLiteral("album.cue"),
+                               QByteArray("TITLE \"Album\"\nFILE \"") + (whole ? "album.bin" : "gone.bin")
+                                   + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    DataDiscPage panel(nullptr);
+    panel.show();
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
+    const QString message = runProgressDialog(panel.progressDialog(), [&] { panel.burnImage(sheet); });
+    QVERIFY2(message.startsWith(said), qPrintable(message));
+    const QStringList made = QDir(recorder).entryList({QStringLiteral("*.wav"), QStringLiteral("*.cue")});
+    QCOMPARE(made.size(), whole ? 2 : 0);
+    for (const QString &name : made)
+        QVERIFY2(message.contains(name), qPrintable(message));
 }
 
 QTEST_MAIN(TestDataPage)

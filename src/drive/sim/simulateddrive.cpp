@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtEndian>
 
@@ -151,6 +153,7 @@ bool SimulatedDrive::loadState()
         track.closed = t.value(QStringLiteral("closed")).toBool();
         track.file = m_storage + QLatin1Char('/') + t.value(QStringLiteral("file")).toString();
         track.pregap = quint32(t.value(QStringLiteral("pregap")).toDouble());
+        track.isrc = t.value(QStringLiteral("isrc")).toString().toLatin1();
         m_tracks << track;
     }
     decodeWriteParameters(QByteArray::fromHex(o.value(QStringLiteral("params")).toString().toLatin1()), &m_params);
@@ -174,6 +177,7 @@ bool SimulatedDrive::loadState()
     m_saoText = o.value(QStringLiteral("saoText")).toBool();
     m_cdText = QByteArray::fromHex(o.value(QStringLiteral("cdText")).toString().toLatin1());
     m_cdTextComplete = o.value(QStringLiteral("cdTextComplete")).toBool();
+    m_catalog = o.value(QStringLiteral("catalog")).toString().toLatin1();
     m_readyAt = qint64(o.value(QStringLiteral("readyAt")).toDouble());
     m_notReportableLeft = o.value(QStringLiteral("notReportableLeft")).toInt();
     m_closeBusyLeft = o.value(QStringLiteral("closeBusyLeft")).toInt(-1);
@@ -251,7 +255,8 @@ QByteArray SimulatedDrive::stateJson() const
                                   {QStringLiteral("trackMode"), t.trackMode},
                                   {QStringLiteral("closed"), t.closed},
                                   {QStringLiteral("file"), QFileInfo(t.file).fileName()},
-                                  {QStringLiteral("pregap"), double(t.pregap)}});
+                                  {QStringLiteral("pregap"), double(t.pregap)},
+                                  {QStringLiteral("isrc"), QString::fromLatin1(t.isrc)}});
     o.insert(QStringLiteral("tracks"), tracks);
     o.insert(QStringLiteral("params"), QString::fromLatin1(encodeWriteParametersList(m_params).toHex()));
     o.insert(QStringLiteral("paramsSet"), m_paramsSet);
@@ -303,6 +308,7 @@ QByteArray SimulatedDrive::stateJson() const
     o.insert(QStringLiteral("saoText"), m_saoText);
     o.insert(QStringLiteral("cdText"), QString::fromLatin1(m_cdText.toHex()));
     o.insert(QStringLiteral("cdTextComplete"), m_cdTextComplete);
+    o.insert(QStringLiteral("catalog"), QString::fromLatin1(m_catalog));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -407,6 +413,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_saoNext = m_saoEnd = 0;
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
+    m_catalog.clear();
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
     m_readyAt = now() + m_quirks.becomingReadyMs;
@@ -689,6 +696,7 @@ void SimulatedDrive::finishBlank(int type)
     m_saoNext = m_saoEnd = 0;
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
+    m_catalog.clear();
     // A restricted-overwrite DVD-RW goes back to sequential recording.
     if (m_info.profile == profile::DvdRwRestricted) {
         m_medium = type == 0 ? Medium::BlankDvdRw : Medium::QuickBlankedDvdRw;
@@ -1334,7 +1342,8 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
     QString base;
     for (int n = 1; base.isEmpty() || taken(base); ++n)
         base = numberedName(QStringLiteral("audiocd-") + stamp, n);
-    QString cue = texts(album.disc, QString());
+    QString cue = m_catalog.isEmpty() ? QString() : QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(m_catalog));
+    cue += texts(album.disc, QString());
     quint32 previousBlocks = 0;
     int number = 0;
     // Every file is whole or the export fails: none is named before all are written.
@@ -1383,7 +1392,8 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         made.push_back(std::move(wav));
         names << name;
         const QString track = QStringLiteral("  TRACK %1 AUDIO\n").arg(number, 2, 10, QLatin1Char('0'))
-                              + texts(album.tracks.value(number - 1), QStringLiteral("    "));
+                              + texts(album.tracks.value(number - 1), QStringLiteral("    "))
+                              + (t.isrc.isEmpty() ? QString() : QStringLiteral("    ISRC %1\n").arg(QString::fromLatin1(t.isrc)));
         const QString file = QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
         if (number > 1 && t.pregap > 0 && t.pregap <= previousBlocks)
             cue += track + QStringLiteral("    INDEX 00 ") + msf(previousBlocks - t.pregap) + QLatin1Char('\n') + file;
@@ -2059,11 +2069,24 @@ ScsiResult SimulatedDrive::readSubChannel(const ScsiCommand &c)
         address(data, 4, m_playAt, false);
         address(data, 8, q.index == 0 ? -q.relative : q.relative, true);
     } else if (format == 2 || format == 3) {
-        // No media catalogue number, no ISRC: their valid bits stay clear.
-        data = QByteArray(format == 2 ? 20 : 20, '\0');
+        // The catalog number or the asked track's ISRC where the disc has one, its valid
+        // bit (MCVal, TCVal) set; clear otherwise.
+        data = QByteArray(20, '\0');
         data[0] = char(format);
-        if (format == 3)
+        QByteArray value = m_catalog;
+        if (format == 3) {
             data[2] = c.cdb[6];
+            value.clear();
+            for (const Track &t : qAsConst(m_tracks))
+                if (t.number == quint8(c.cdb[6])) {
+                    data[1] = char(0x10 | (t.trackMode == 0 ? 0x00 : 0x04));
+                    value = t.isrc;
+                }
+        }
+        if (!value.isEmpty()) {
+            data[4] = char(0x80);
+            data.replace(5, value.size(), value);
+        }
     } else {
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     }
@@ -2370,7 +2393,29 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
         return check(SenseKey::IllegalRequest, 0x26, 0x00);
     struct Entry { int track, index, form; qint64 lba; };
     QVector<Entry> entries;
+    // The catalog number (ADR 2) and ISRCs (ADR 3) come as pairs of entries holding
+    // their characters in ASCII: 13 digits, first in the sheet; 12 characters before a
+    // track's index entries.
+    QByteArray catalog;
+    QMap<int, QByteArray> isrcs;
     for (int at = 0; at < size; at += 8) {
+        const int adr = quint8(payload[at]) & 0x0F;
+        if (adr == 2 || adr == 3) {
+            if (at + 16 > size || (quint8(payload[at + 8]) & 0x0F) != adr)
+                return check(SenseKey::IllegalRequest, 0x26, 0x00);
+            if (adr == 2) {
+                catalog = payload.mid(at + 1, 7) + payload.mid(at + 9, 6);
+                static const QRegularExpression digits(QStringLiteral("^\\d{13}$"));
+                if (!entries.isEmpty() || !digits.match(QString::fromLatin1(catalog)).hasMatch())
+                    return check(SenseKey::IllegalRequest, 0x26, 0x00);
+            } else {
+                if (payload[at + 1] != payload[at + 9])
+                    return check(SenseKey::IllegalRequest, 0x26, 0x00);
+                isrcs.insert(quint8(payload[at + 1]), payload.mid(at + 2, 6) + payload.mid(at + 10, 6));
+            }
+            at += 8;
+            continue;
+        }
         const qint64 frames = (qint64(quint8(payload[at + 5])) * 60 + quint8(payload[at + 6])) * 75
                               + quint8(payload[at + 7]);
         // From 90:00:00 on the address lies in the lead-in, before LBA -150.
@@ -2405,6 +2450,7 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
         t.blockSize = e.form == 0x00 ? 2352 : 2048;
         t.trackMode = e.form == 0x00 ? 0 : 4;
         t.pregap = pauseFrom >= 0 ? quint32(e.lba - pauseFrom) : 0;
+        t.isrc = isrcs.value(e.track);
         pauseFrom = -1;
         if (t.number != tracks.size() + 1)
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
@@ -2423,6 +2469,7 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
             return storeFailed(0);
     }
     m_tracks = tracks;
+    m_catalog = catalog;
     // With CD-TEXT (lead-in data form 41h) the host writes from the start of the
     // lead-in: the text packs in 96-byte blocks up to the first pre-gap.
     m_saoText = entries.first().form & 0x40;

@@ -95,6 +95,7 @@ public:
         QString file;
         quint32 pregap = 0;   // disc at once: the pause before it (index 0), at the end
                               // of the track before
+        QByteArray isrc;      // disc at once: its ISRC from the cue sheet (12 characters)
     };
 
     // storageDir: where track files live; empty uses a private temporary folder.
@@ -340,6 +341,7 @@ private:
     qint64 m_saoEnd = 0;
     bool m_saoText = false;      // the cue sheet's lead-in carries CD-TEXT
     QByteArray m_cdText;         // the CD-TEXT packs written into the lead-in, one cycle
+    QByteArray m_catalog;        // the media catalog number from the cue sheet (13 digits)
     bool m_cdTextComplete = false;
     ScsiResult writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload);
     QString m_exportFolder;
