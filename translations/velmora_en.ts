@@ -1257,7 +1257,7 @@ Burn them with the part that could be converted?</translation>
     </message>
     <message>
         <source>这台刻录机不能对这张光盘使用“整盘一次写入”（DAO），而 CUE 映像的间隔和索引只能这样写入。请换用其他刻录机或其他品牌的 CD-R。</source>
-        <translation>This recorder cannot write this disc “disc at once” (DAO), the only way a CUE image's pauses and indexes can be written. Use another recorder or another brand of CD-R.</translation>
+        <translation>This recorder cannot write this disc “disc at once” (DAO), the only way a CUE image&apos;s pauses and indexes can be written. Use another recorder or another brand of CD-R.</translation>
     </message>
     <message>
         <source>第 %1 行：%2</source>
@@ -1332,10 +1332,6 @@ Burn them with the part that could be converted?</translation>
         <translation>Track %1 has no INDEX 01</translation>
     </message>
     <message>
-        <source>轨道 %1 是数据轨道（%2），只能刻录音频轨道</source>
-        <translation>Track %1 is a data track (%2); only audio tracks can be burnt</translation>
-    </message>
-    <message>
         <source>文件 %1 的长度不是完整的音频采样</source>
         <translation>File %1 does not hold whole audio samples</translation>
     </message>
@@ -1378,6 +1374,38 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>所有文件 (*)</source>
         <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>轨道 %1 的类型 %2 无法刻录，只能刻录音频和 MODE1 数据轨道</source>
+        <translation>Track %1 is of type %2, which cannot be burnt; only audio and MODE1 data tracks can</translation>
+    </message>
+    <message>
+        <source>轨道 %1 是数据轨道：只有第 1 轨可以是数据轨道</source>
+        <translation>Track %1 is a data track; only track 1 can be a data track</translation>
+    </message>
+    <message>
+        <source>数据轨道的文件 %1 应为 BINARY 类型</source>
+        <translation>The data track's file %1 must be of type BINARY</translation>
+    </message>
+    <message>
+        <source>文件 %1 中的轨道扇区大小不同</source>
+        <translation>The tracks in file %1 have different sector sizes</translation>
+    </message>
+    <message>
+        <source>轨道 %1 的数据不是 MODE1/2352 扇区</source>
+        <translation>Track %1 does not hold MODE1/2352 sectors</translation>
+    </message>
+    <message>
+        <source>文件 %1 的长度不是整数个扇区</source>
+        <translation>File %1 does not hold whole sectors</translation>
+    </message>
+    <message>
+        <source>数据轨道之后的轨道 %1 需要至少 2 秒的间隔（PREGAP 00:02:00 或 INDEX 00）</source>
+        <translation>Track %1 follows a data track and needs a pause of at least 2 seconds (PREGAP 00:02:00 or INDEX 00)</translation>
+    </message>
+    <message>
+        <source>校验失败：数据轨道与写入的不同</source>
+        <translation>Verification failed: the data track differs from what was written</translation>
     </message>
 </context>
 </TS>

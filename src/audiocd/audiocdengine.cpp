@@ -92,6 +92,34 @@ Room checkRoom(const QStringList &sources, const DriveRef &drive, ResultCode *wh
     return needed <= free ? Room::Fits : Room::TooLong;
 }
 
+namespace {
+// A stream that ends when the job is stopped, saying so.
+template <class Stream>
+class Cancellable : public Stream
+{
+public:
+    template <class... Args>
+    Cancellable(std::function<bool()> cancelled, bool *stopped, Args &&...args)
+        : Stream(std::forward<Args>(args)...), m_cancelled(std::move(cancelled)), m_stopped(stopped)
+    {
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_cancelled && m_cancelled()) {
+            *m_stopped = true;
+            return -1;
+        }
+        return Stream::readData(data, maxSize);
+    }
+
+private:
+    std::function<bool()> m_cancelled;
+    bool *m_stopped;
+};
+} // namespace
+
 // The whole disc in one pass, laid out in how (its layout and the runs of samples);
 // cancelled is asked as the samples are read.
 static bool writeLaidOut(AudioTrackWriter &writer, Recorder &recorder, const std::function<bool()> &cancelled,
@@ -112,38 +140,25 @@ static bool writeLaidOut(AudioTrackWriter &writer, Recorder &recorder, const std
     if (!withText && !wanted.isEmpty())
         qCWarning(lcAudioCd) << "the recorder writes no CD-TEXT: the disc goes without it";
 
-    // Cancel is asked as the stream is read: the drive then stops part-way.
-    class Cancellable : public DiscStream
-    {
-    public:
-        Cancellable(audio::DiscLayout layout, QVector<Piece> pieces, std::function<bool()> cancelled)
-            : DiscStream(std::move(layout), std::move(pieces)), m_cancelled(std::move(cancelled)) {}
-        bool stopped = false;
-    protected:
-        qint64 readData(char *data, qint64 maxSize) override
-        {
-            if (m_cancelled && m_cancelled()) {
-                stopped = true;
-                return -1;
-            }
-            return DiscStream::readData(data, maxSize);
-        }
-    private:
-        std::function<bool()> m_cancelled;
-    } stream(how.layout, how.pieces, cancelled);
+    // Cancel is asked as the streams are read: the drive then stops part-way.
+    bool stopped = false;
+    Cancellable<DiscStream> stream(cancelled, &stopped, how.layout, how.pieces);
+    const bool dataFirst = !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    Cancellable<DataTrackStream> data(cancelled, &stopped,
+                                      dataFirst ? qint64(how.layout.dataEnd()) + audio::kFirstPregapSectors : 0, how.data);
     const qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
     const qint64 total = stream.size() - pregap;
     Recorder::TrayLock tray(recorder);
     code = writer.writeDiscAtOnce(stream, how.layout, packs, [&](qint64 done) {
         if (progress.writing && done > pregap)
             progress.writing(how.layout.trackAt(quint32((done - pregap) / audio::kSectorBytes)), done - pregap, total);
-    });
+    }, dataFirst ? &data : nullptr);
     if (code == Result::CueSheetRefused) {
         reason = code; // nothing was written: the caller goes on track at once
         return false;
     }
     if (Result::failed(code)) {
-        reason = stream.stopped ? Result::Cancelled : code;
+        reason = stopped ? Result::Cancelled : code;
         qCWarning(lcAudioCd) << "writing the disc at once failed:" << resultText(code);
         // The drive is told the session is over, so it gives the disc back (as far as it
         // still answers: the burn has failed either way).
@@ -612,11 +627,37 @@ bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::fun
         progress.ready(*recorder);
     how.layout = disc.layout;
     how.pieces = disc.pieces;
+    how.data = disc.data;
     if (!writeLaidOut(writer, *recorder, cancelled, reason, progress, text, withText, how))
         return false;
     if (progress.finished)
         progress.finished(*recorder);
     return true;
+}
+
+// A first track of data read back (2048-byte sectors from LBA 0 to its end) and
+// compared with what was sent; badTrack 1 where it differs.
+static ResultCode compareDataTrack(DiscReader &disc, const Written &how, const std::function<bool()> &cancelled,
+                                   int *badTrack)
+{
+    const qint64 sectors = how.layout.dataEnd();
+    DataTrackStream sent(sectors + audio::kFirstPregapSectors, how.data);
+    constexpr qint64 kPiece = 1 << 20;
+    for (qint64 at = 0; at < sectors * 2048; at += kPiece) {
+        if (cancelled && cancelled())
+            return Result::Cancelled;
+        const qint64 n = qMin(kPiece, sectors * 2048 - at);
+        ResultCode why = Result::Ok;
+        const QByteArray got = disc.readBytes(at, n, &why);
+        if (got.isEmpty() && Result::failed(why) && !Result::isMediumError(why))
+            return why; // the drive does not answer: the disc is not judged
+        sent.seek(qint64(audio::kFirstPregapSectors) * 2048 + at);
+        if (got.size() != n || got != sent.read(n)) {
+            *badTrack = 1;
+            return Result::Ok;
+        }
+    }
+    return Result::Ok;
 }
 
 ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
@@ -632,6 +673,13 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     if (!recorder)
         return code;
     QVector<Region> regions;
+    const bool dataFirst = how.discAtOnce && !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    if (dataFirst) {
+        DiscReader disc(*recorder);
+        code = compareDataTrack(disc, how, cancelled, badTrack);
+        if (code != Result::Ok || *badTrack)
+            return code;
+    }
     if (how.discAtOnce) {
         // One stream from LBA 0 to the lead-out, cut into its tracks for naming them.
         auto stream = std::make_shared<DiscStream>(how.layout, how.pieces);
@@ -644,7 +692,10 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
             region.end = i + 1 < how.layout.tracks.size()
                              ? how.layout.tracks.at(i + 1).start - how.layout.tracks.at(i + 1).pause
                              : how.layout.leadOut;
-            region.sentBegin = 0;
+            if (how.layout.tracks.at(i).data)
+                continue; // compared as data, above
+            // Samples shifted by the drive's offset are never taken from a data track.
+            region.sentBegin = dataFirst ? qint64(how.layout.dataEnd()) * audio::kSectorBytes : 0;
             region.sentEnd = qint64(how.layout.leadOut) * audio::kSectorBytes;
             region.sent = [stream, pregap](qint64 from, qint64 length) {
                 stream->seek(pregap + from);
@@ -690,14 +741,31 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     return check.run(badTrack, &offset);
 }
 
-ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedWavs,
+ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedFiles,
                                 const std::function<bool()> &cancelled,
                                 const std::function<void(int track)> &progress, int *badTrack, const Written &how)
 {
     *badTrack = 0;
-    const int count = how.discAtOnce ? how.layout.tracks.size() : wavPaths.size();
+    // A first track of data comes out as an image of its own, the audio as WAVs.
+    const bool dataFirst = how.discAtOnce && !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    QStringList exportedWavs;
+    QString exportedData;
+    for (const QString &file : exportedFiles) {
+        if (file.endsWith(QLatin1String(".wav")))
+            exportedWavs << file;
+        else if (file.endsWith(QLatin1String(".iso")))
+            exportedData = file;
+    }
+    const int first = dataFirst ? 1 : 0;
+    if (dataFirst) {
+        DiscReader disc(exportedData);
+        const ResultCode code = compareDataTrack(disc, how, cancelled, badTrack);
+        if (code != Result::Ok || *badTrack)
+            return code;
+    }
+    const int count = how.discAtOnce ? how.layout.tracks.size() - first : wavPaths.size();
     if (exportedWavs.size() != count) {
-        *badTrack = qMin(exportedWavs.size(), count) + 1;
+        *badTrack = qMin(exportedWavs.size(), count) + 1 + first;
         return Result::Ok;
     }
     // What was sent, as one stream (disc at once) or track by track, with the padding.
@@ -713,23 +781,23 @@ ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &
     disc.open(QIODevice::ReadOnly);
     constexpr qint64 kPiece = 1 << 20;
     qint64 discAt = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes
-                    + (how.discAtOnce && !how.layout.tracks.isEmpty() ? qint64(how.layout.tracks.first().start) * audio::kSectorBytes : 0);
+                    + (how.discAtOnce && count > 0 ? qint64(how.layout.tracks.at(first).start) * audio::kSectorBytes : 0);
     for (int i = 0; i < count; ++i) {
         if (cancelled && cancelled())
             return Result::Cancelled;
         if (progress)
-            progress(i);
+            progress(i + first);
         QFile exported(exportedWavs.at(i));
         const PcmSpan got = exported.open(QIODevice::ReadOnly) ? findPcmData(exported) : PcmSpan();
         if (!got.valid || got.bytes % audio::kSectorBytes != 0) {
-            *badTrack = i + 1;
+            *badTrack = i + 1 + first;
             return Result::Ok;
         }
         QFile source(wavPaths.value(i));
         const PcmSpan sent = sourceSpans.value(i);
         if (!how.discAtOnce && (!sent.valid || !source.open(QIODevice::ReadOnly) || !source.seek(sent.offset)
                                 || got.bytes != qint64(audio::trackSectors(sent.bytes)) * audio::kSectorBytes)) {
-            *badTrack = i + 1;
+            *badTrack = i + 1 + first;
             return Result::Ok;
         }
         exported.seek(got.offset);
@@ -748,7 +816,7 @@ ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &
                 expected.append(QByteArray(int(n - expected.size()), '\0'));
             }
             if (read.size() != n || read != expected) {
-                *badTrack = i + 1;
+                *badTrack = i + 1 + first;
                 return Result::Ok;
             }
             done += n;

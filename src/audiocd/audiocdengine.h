@@ -48,6 +48,7 @@ struct Written
     bool withText = false;
     audio::DiscLayout layout; // disc at once
     QVector<DiscStream::Piece> pieces; // disc at once: where the samples came from
+    QVector<DataTrackStream::Piece> data; // a first track of data: where its sectors came from
     int failedTrack = -1;     // track at once: the track (0-based) whose writing failed
 };
 
@@ -97,11 +98,12 @@ bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::fun
                              const std::function<bool()> &cancelled, const std::function<void(int track)> &progress,
                              int *badTrack, const Written &how = {}, int *offsetFound = nullptr);
 
-// The virtual recorder's disc, handed out as one WAV per track (exportedWavs, in order),
-// read back and compared with what was sent, as a disc is: disc at once, the WAVs one
-// after another are the disc from track 1 to the lead-out; track at once, each WAV is its
-// track's samples and the silence that padded them. badTrack as above.
-[[nodiscard]] ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedWavs,
+// The virtual recorder's disc, handed out as one WAV per audio track (in order) and an
+// .iso for a first track of data, among exportedFiles, read back and compared with what
+// was sent, as a disc is: disc at once, the WAVs one after another are the disc from the
+// first audio track to the lead-out; track at once, each WAV is its track's samples and
+// the silence that padded them. badTrack as above.
+[[nodiscard]] ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &exportedFiles,
                                               const std::function<bool()> &cancelled,
                                               const std::function<void(int track)> &progress, int *badTrack,
                                               const Written &how);

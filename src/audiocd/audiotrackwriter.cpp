@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace mmc;
@@ -32,6 +33,11 @@ int audio::DiscLayout::trackAt(quint32 lba) const
     while (k + 1 < tracks.size() && tracks.at(k + 1).start <= lba)
         ++k;
     return k;
+}
+
+quint32 audio::DiscLayout::dataEnd() const
+{
+    return tracks.size() > 1 ? tracks.at(1).start - tracks.at(1).pause : leadOut;
 }
 
 audio::DiscLayout audio::discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors)
@@ -134,6 +140,48 @@ qint64 DiscStream::readData(char *data, qint64 maxSize)
             const qint64 silenceEnd = k < m_pieces.size() ? m_pieces.at(k).at + pregap : end;
             chunk = qMin(maxSize - done, silenceEnd - pos);
             memset(data + done, 0, size_t(chunk));
+        }
+        done += chunk;
+        pos += chunk;
+    }
+    return done;
+}
+
+DataTrackStream::DataTrackStream(qint64 sectors, QVector<Piece> pieces)
+    : m_sectors(sectors), m_pieces(std::move(pieces))
+{
+    QIODevice::open(QIODevice::ReadOnly);
+}
+
+qint64 DataTrackStream::readData(char *data, qint64 maxSize)
+{
+    qint64 done = 0;
+    qint64 pos = this->pos();
+    while (done < maxSize && pos < size()) {
+        const qint64 lba = pos / 2048 - audio::kFirstPregapSectors;
+        const qint64 inside = pos % 2048;
+        const qint64 chunk = qMin(maxSize - done, 2048 - inside);
+        const auto piece = std::find_if(m_pieces.begin(), m_pieces.end(), [lba](const Piece &p) {
+            return lba >= p.lba && lba < p.lba + p.sectors;
+        });
+        if (piece == m_pieces.end()) {
+            memset(data + done, 0, size_t(chunk));
+        } else {
+            // A raw sector's user data lies after its 12 bytes of sync and 4 of header.
+            const qint64 from = piece->offset + (lba - piece->lba) * piece->fileSectorBytes
+                                + (piece->fileSectorBytes == 2352 ? 16 : 0) + inside;
+            if (m_file.fileName() != piece->path || !m_file.isOpen()) {
+                m_file.close();
+                m_file.setFileName(piece->path);
+                if (!m_file.open(QIODevice::ReadOnly)) {
+                    setErrorString(m_file.errorString());
+                    return done > 0 ? done : -1;
+                }
+            }
+            if (!m_file.seek(from) || m_file.read(data + done, chunk) != chunk) {
+                setErrorString(QStringLiteral("cannot read %1").arg(m_file.fileName()));
+                return done > 0 ? done : -1;
+            }
         }
         done += chunk;
         pos += chunk;
@@ -286,8 +334,11 @@ QByteArray isrcEntries(quint8 track, const QByteArray &isrc, quint8 control)
 
 ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::DiscLayout &layout,
                                              const QByteArray &cdTextPacks,
-                                             const std::function<void(qint64 done)> &written)
+                                             const std::function<void(qint64 done)> &written, QIODevice *data)
 {
+    const bool dataFirst = !layout.tracks.isEmpty() && layout.tracks.first().data;
+    if (dataFirst && !data)
+        return Result::Unexpected;
     TrackInformation next;
     ResultCode code = prepareAudioWrite(*m_recorder, 2, &next);
     if (Result::failed(code))
@@ -313,22 +364,28 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
     if (leadIn)
         leadInAt << leadIn;
     for (int form = 0;; ++form) {
+        // Data tracks: control 4, Mode 1 with 2048 bytes from the host (10h); the lead-in
+        // and lead-out generated in the mode of the track beside them (14h for data).
+        const auto control = [](const audio::DiscLayout::Track &t) { return quint8(t.control | (t.data ? 4 : 0)); };
+        const auto formOf = [](const audio::DiscLayout::Track &t) { return quint8(t.data ? 0x10 : 0x00); };
         QByteArray cue = layout.catalog.size() == 13 ? catalogEntries(layout.catalog) : QByteArray();
-        cue += cueEntry(0, 0, leadIn ? 0x41 : 0x01, leadInAt.at(form));
+        cue += cueEntry(0, 0, quint8((dataFirst ? 0x14 : 0x01) | (leadIn ? 0x40 : 0)), leadInAt.at(form),
+                        dataFirst ? 4 : 0);
         for (int i = 0; i < layout.tracks.size(); ++i) {
             const audio::DiscLayout::Track &t = layout.tracks.at(i);
             const quint8 number = quint8(i + 1);
-            if (t.isrc.size() == 12)
-                cue += isrcEntries(number, t.isrc, t.control);
+            if (t.isrc.size() == 12 && !t.data)
+                cue += isrcEntries(number, t.isrc, control(t));
             if (i == 0)
-                cue += cueEntry(1, 0, 0x00, -audio::kFirstPregapSectors, t.control);
+                cue += cueEntry(1, 0, formOf(t), -audio::kFirstPregapSectors, control(t));
             else if (t.pause > 0)
-                cue += cueEntry(number, 0, 0x00, qint64(t.start) - t.pause, t.control);
-            cue += cueEntry(number, 1, 0x00, t.start, t.control);
+                cue += cueEntry(number, 0, formOf(t), qint64(t.start) - t.pause, control(t));
+            cue += cueEntry(number, 1, formOf(t), t.start, control(t));
             for (int x = 0; x < t.moreIndexes.size(); ++x)
-                cue += cueEntry(number, quint8(2 + x), 0x00, t.moreIndexes.at(x), t.control);
+                cue += cueEntry(number, quint8(2 + x), formOf(t), t.moreIndexes.at(x), control(t));
         }
-        cue += cueEntry(0xAA, 1, 0x01, layout.leadOut);
+        const bool dataLast = layout.tracks.last().data;
+        cue += cueEntry(0xAA, 1, dataLast ? 0x14 : 0x01, layout.leadOut, dataLast ? 4 : 0);
         ScsiResult r;
         code = m_recorder->runWaiting(sendCueSheet(cue.size()), cue, &r, timeout::Immediate);
         if (!Result::failed(code))
@@ -353,8 +410,33 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
         if (Result::failed(code))
             return code;
     }
-    code = m_recorder->writeTrackData(stream, stream.size(), audio::kSectorBytes,
-                                      quint32(qint32(-audio::kFirstPregapSectors)), written);
+    if (dataFirst) {
+        // The data track in its own sectors, then the audio from where its pause begins.
+        const qint64 end = layout.dataEnd();
+        const qint64 sectors = end + audio::kFirstPregapSectors;
+        if (!data->seek(0))
+            return Result::ImageUnreadable;
+        code = m_recorder->writeTrackData(*data, sectors * 2048, 2048, quint32(qint32(-audio::kFirstPregapSectors)),
+                                          [&written](qint64 done) {
+                                              if (written)
+                                                  written(done / 2048 * audio::kSectorBytes);
+                                          });
+        if (Result::failed(code))
+            return code;
+        if (end < qint64(layout.leadOut)) {
+            const qint64 from = sectors * audio::kSectorBytes;
+            if (!stream.seek(from))
+                return Result::ImageUnreadable;
+            code = m_recorder->writeTrackData(stream, stream.size() - from, audio::kSectorBytes, quint32(end),
+                                              [&written, from](qint64 done) {
+                                                  if (written)
+                                                      written(from + done);
+                                              });
+        }
+    } else {
+        code = m_recorder->writeTrackData(stream, stream.size(), audio::kSectorBytes,
+                                          quint32(qint32(-audio::kFirstPregapSectors)), written);
+    }
     if (Result::failed(code))
         return code;
     // The drive writes the lead-out and the table of contents when its cache is flushed.

@@ -42,12 +42,17 @@ struct DiscLayout
         QByteArray isrc;
         quint8 control = 0;
         QVector<quint32> moreIndexes;
+        // A CD-ROM Mode 1 track (a mixed-mode disc's first): 2048 bytes of user data
+        // a sector, the drive adding headers and error correction.
+        bool data = false;
     };
     QVector<Track> tracks;
     quint32 leadOut = 0;   // sectors from LBA 0 the tracks take
     QByteArray catalog;    // the disc's media catalog number (13 digits), or empty
     // The track (0-based) a sector at or after LBA 0 belongs to.
     int trackAt(quint32 lba) const;
+    // Where a first track of data ends: at the next track's pause, or the lead-out.
+    quint32 dataEnd() const;
 };
 DiscLayout discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors);
 } // namespace audio
@@ -93,6 +98,35 @@ private:
     QFile m_file;
 };
 
+// A mixed-mode disc's first track, as the drive takes it: 2048-byte sectors from LBA
+// -150 (its pre-gap) to where the next track's pause begins; its sectors read from
+// files that hold them cooked (2048 bytes) or raw (2352: sync and header before the
+// data, error correction after it, which the drive makes again), zeros where none.
+class DataTrackStream : public QIODevice
+{
+public:
+    struct Piece
+    {
+        qint64 lba = 0;      // the first sector's address
+        qint64 sectors = 0;
+        QString path;
+        qint64 offset = 0;   // where the first sector begins in the file
+        int fileSectorBytes = 2048;
+    };
+    DataTrackStream(qint64 sectors, QVector<Piece> pieces);
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_sectors * 2048; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_sectors;
+    QVector<Piece> m_pieces;
+    QFile m_file;
+};
+
 // Track-at-once audio writing on a recorder: blank CD in, one track per added stream
 // of 16-bit little-endian stereo samples, closed disc out.
 class AudioTrackWriter
@@ -119,8 +153,10 @@ public:
     // The whole disc in one pass, disc at once: the cue sheet, CD-TEXT in the lead-in
     // when packs are given, the stream from LBA -150 to the lead-out; the drive closes
     // the disc itself. written counts the stream's bytes.
+    // A first track of data is sent from data, in 2048-byte sectors, and the audio
+    // after it from stream; written then counts as if the data sectors were 2352 bytes.
     [[nodiscard]] ResultCode writeDiscAtOnce(DiscStream &stream, const audio::DiscLayout &layout, const QByteArray &cdTextPacks,
-                               const std::function<void(qint64 done)> &written = {});
+                               const std::function<void(qint64 done)> &written = {}, QIODevice *data = nullptr);
 
     int tracksWritten() const { return m_tracks; }
 

@@ -285,14 +285,46 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         *problem = {line, what};
         return false;
     };
-    for (const Track &t : sheet.tracks)
-        if (t.mode != Mode::Audio)
-            return fail(t.line, Velmora::tr("轨道 %1 是数据轨道（%2），只能刻录音频轨道").arg(t.number).arg(t.modeName));
+    const auto isData = [](const Track &t) { return t.mode != Mode::Audio; };
+    for (const Track &t : sheet.tracks) {
+        if (t.mode == Mode::Mode2Raw || t.mode == Mode::Other)
+            return fail(t.line, Velmora::tr("轨道 %1 的类型 %2 无法刻录，只能刻录音频和 MODE1 数据轨道")
+                                    .arg(t.number).arg(t.modeName));
+        if (isData(t) && t.number > 1)
+            return fail(t.line, Velmora::tr("轨道 %1 是数据轨道：只有第 1 轨可以是数据轨道").arg(t.number));
+    }
+    // Each file in the sectors of the tracks it holds.
+    QVector<int> sectorOf(sheet.files.size(), 0);
+    for (const Track &t : sheet.tracks) {
+        QVector<Position> indexes{t.index0, t.index1};
+        for (const Position &p : qAsConst(indexes)) {
+            if (!p.valid())
+                continue;
+            if (isData(t) && sheet.files.at(p.file).type != FileType::Binary)
+                return fail(sheet.files.at(p.file).line,
+                            Velmora::tr("数据轨道的文件 %1 应为 BINARY 类型").arg(sheet.files.at(p.file).name));
+            if (sectorOf[p.file] != 0 && sectorOf[p.file] != t.sectorBytes())
+                return fail(p.line, Velmora::tr("文件 %1 中的轨道扇区大小不同").arg(sheet.files.at(p.file).name));
+            sectorOf[p.file] = t.sectorBytes();
+        }
+    }
     for (int f = 0; f < sheet.files.size(); ++f) {
         const Samples &s = samples.value(f);
+        if (sectorOf[f] == 0)
+            sectorOf[f] = int(kSector);
         if (s.bytes % 4 != 0)
             return fail(sheet.files.at(f).line,
                         Velmora::tr("文件 %1 的长度不是完整的音频采样").arg(sheet.files.at(f).name));
+    }
+    // A MODE1/2352 track's sectors say what they are: a sync pattern and mode byte 1.
+    for (const Track &t : sheet.tracks) {
+        if (t.mode != Mode::Mode1Raw)
+            continue;
+        QFile file(samples.value(t.index1.file).path);
+        const QByteArray header = file.open(QIODevice::ReadOnly) && file.seek(samples.value(t.index1.file).offset + t.index1.frames * kSector)
+                                      ? file.read(16) : QByteArray();
+        if (header.size() != 16 || header.left(12) != QByteArray::fromHex("00ffffffffffffffffffff00") || header.at(15) != 1)
+            return fail(t.line, Velmora::tr("轨道 %1 的数据不是 MODE1/2352 扇区").arg(t.number));
     }
     // Where a track's own data begins in its files: its index 0, else its index 1.
     const auto first = [](const Track &t) { return t.index0.valid() ? t.index0 : t.index1; };
@@ -309,7 +341,7 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         for (const Position &p : qAsConst(indexes)) {
             if (before(p, last))
                 return fail(p.line, Velmora::tr("INDEX 的位置早于前一个"));
-            if (p.frames * kSector > samples.value(p.file).bytes)
+            if (p.frames * sectorOf.at(p.file) > samples.value(p.file).bytes)
                 return fail(p.line, Velmora::tr("INDEX 的位置超出了文件 %1 的长度").arg(sheet.files.at(p.file).name));
             last = p;
         }
@@ -324,9 +356,10 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
             if (t.index0.file == t.index1.file) {
                 fromFile = t.index1.frames - t.index0.frames;
             } else {
-                fromFile = (samples.value(t.index0.file).bytes + kSector - 1) / kSector - t.index0.frames;
+                const auto sectors = [&](int f) { return (samples.value(f).bytes + sectorOf.at(f) - 1) / sectorOf.at(f); };
+                fromFile = sectors(t.index0.file) - t.index0.frames;
                 for (int f = t.index0.file + 1; f < t.index1.file; ++f)
-                    fromFile += (samples.value(f).bytes + kSector - 1) / kSector;
+                    fromFile += sectors(f);
                 fromFile += t.index1.frames;
             }
         }
@@ -346,6 +379,7 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         const Position to = k + 1 < count ? first(sheet.tracks.at(k + 1))
                                           : Position{int(sheet.files.size()) - 1, -1, 0};
         audio::DiscLayout::Track placed;
+        placed.data = isData(t);
         placed.isrc = t.isrc;
         placed.control = quint8((t.preEmphasis ? 1 : 0) | (t.copyPermitted ? 2 : 0) | (t.fourChannel ? 8 : 0));
         QVector<Position> indexes{t.index1};
@@ -353,12 +387,19 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         QVector<qint64> indexAt(indexes.size(), -1);
         for (int f = from.file; f <= to.file; ++f) {
             const Samples &s = samples.value(f);
-            const qint64 a = f == from.file ? from.frames * kSector : 0;
-            const qint64 b = f == to.file && to.frames >= 0 ? to.frames * kSector : s.bytes;
+            const qint64 size = sectorOf.at(f); // the file's sector, in bytes
+            const qint64 a = f == from.file ? from.frames * size : 0;
+            const qint64 b = f == to.file && to.frames >= 0 ? to.frames * size : s.bytes;
             for (int x = 0; x < indexes.size(); ++x)
                 if (indexes.at(x).file == f && indexAt.at(x) < 0)
-                    indexAt[x] = (cursor + indexes.at(x).frames * kSector - a) / kSector;
-            if (b > a) {
+                    indexAt[x] = cursor / kSector + (indexes.at(x).frames * size - a) / size;
+            if (b > a && isData(t)) {
+                if ((b - a) % size != 0)
+                    return fail(sheet.files.at(f).line,
+                                Velmora::tr("文件 %1 的长度不是整数个扇区").arg(sheet.files.at(f).name));
+                disc->data.append({cursor / kSector, (b - a) / size, s.path, s.offset + a, int(size)});
+                cursor += (b - a) / size * kSector;
+            } else if (b > a) {
                 disc->pieces.append({cursor, b - a, s.path, s.offset + a, sheet.files.at(f).type == FileType::Motorola});
                 cursor += b - a;
             }
@@ -383,6 +424,10 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         placed.bytes = (end - placed.start) * kSector;
         if (end - qint64(placed.start) < audio::kMinimumSectors)
             return fail(sheet.tracks.at(k).line, Velmora::tr("轨道 %1 短于 4 秒").arg(k + 1));
+        // From data to audio the disc needs a pause of at least 2 seconds between them.
+        if (k > 0 && disc->layout.tracks.at(k - 1).data && !placed.data && placed.pause < quint32(audio::kFirstPregapSectors))
+            return fail(sheet.tracks.at(k).line,
+                        Velmora::tr("数据轨道之后的轨道 %1 需要至少 2 秒的间隔（PREGAP 00:02:00 或 INDEX 00）").arg(k + 1));
     }
     disc->layout.catalog = sheet.catalog;
     disc->text.disc = {sheet.title, sheet.performer};

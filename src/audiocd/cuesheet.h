@@ -86,7 +86,8 @@ bool parse(const QByteArray &text, const QString &folder, Sheet *sheet, Problem 
 struct Disc
 {
     audio::DiscLayout layout;
-    QVector<DiscStream::Piece> pieces;
+    QVector<DiscStream::Piece> pieces;     // the audio tracks' samples
+    QVector<DataTrackStream::Piece> data;  // a first track of data: its sectors
     cdtext::Album text;
     bool hasText() const;
 };
@@ -100,9 +101,12 @@ struct Samples
     qint64 bytes = 0;
 };
 
-// Lays the sheet out on a disc. samples: one per file of the sheet. False with the
-// problem when a track is of the wrong size, shorter than four seconds, or not audio
-// (which this engine does not write), naming its line.
+// Lays the sheet out on a disc. samples: one per file of the sheet (for a data track's
+// file, its whole length). False with the problem, naming its line, when a track is of
+// the wrong size or shorter than four seconds, or a kind of track this engine does not
+// write: data other than CD-ROM Mode 1 (MODE1/2048, MODE1/2352 whose sectors are Mode 1),
+// data after the first track, audio after data without the 2-second pause the
+// standard asks for there.
 bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Problem *problem);
 
 } // namespace cue

@@ -81,15 +81,11 @@ AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed,
 QStringList AudioDiscRun::virtualDisc(JobObserver &observer, int exportedBefore, QStringList *exportedNames)
 {
     const QStringList made = DriveModel::current()->virtualRecorderExports().mid(exportedBefore);
-    QStringList wavs;
-    for (const QString &file : made) {
+    for (const QString &file : made)
         *exportedNames << QFileInfo(file).fileName();
-        if (file.endsWith(QLatin1String(".wav")))
-            wavs << file;
-    }
     // Every copy's files are named, the earlier ones too.
     observer.resultAt(virtualRecorderFolder(), *exportedNames);
-    return wavs;
+    return made;
 }
 
 Outcome AudioDiscRun::checkOutcome(ResultCode checked, int badTrack, int offset)
@@ -294,8 +290,8 @@ Outcome AudioCdJob::run(JobObserver &observer)
         int offset = 0;
         ResultCode checked = Result::Ok;
         if (toVirtual) {
-            const QStringList exportedWavs = AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames);
-            checked = audiocd::verifyExportedTracks(wavs, exportedWavs, cancelCheck(), run.checking, &badTrack, how);
+            checked = audiocd::verifyExportedTracks(wavs, AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames),
+                                                    cancelCheck(), run.checking, &badTrack, how);
         } else {
             checked = audiocd::verifyAudioTracks(wavs, m_drive, cancelCheck(), run.checking, &badTrack, how, &offset);
         }

@@ -30,7 +30,7 @@ public:
     std::optional<Outcome::WrittenAt> written;
     static Outcome checkOutcome(ResultCode checked, int badTrack, int offset);
     // The virtual recorder's disc: the files it made since exportedBefore named in the
-    // result (after those of earlier copies, in exportedNames), its WAVs returned.
+    // result (after those of earlier copies, in exportedNames) and returned.
     static QStringList virtualDisc(JobObserver &observer, int exportedBefore, QStringList *exportedNames);
 
 private:

@@ -136,6 +136,9 @@ Outcome CdImageJob::run(JobObserver &observer)
             = toVirtual ? audiocd::verifyExportedTracks({}, AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames),
                                                         cancelCheck(), run.checking, &badTrack, how)
                         : audiocd::verifyAudioTracks({}, m_params.drive, cancelCheck(), run.checking, &badTrack, how, &offset);
+        // A first track of data is no song: it is named as what it is.
+        if (badTrack == 1 && disc.layout.tracks.first().data)
+            return Outcome::failure(Velmora::tr("校验失败：数据轨道与写入的不同"), checked);
         Outcome outcome = AudioDiscRun::checkOutcome(checked, badTrack, offset);
         if (outcome.ok()) {
             outcome.writtenAt = run.written;

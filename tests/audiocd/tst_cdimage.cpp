@@ -31,6 +31,8 @@ private slots:
     void burntFromEveryKindOfFile_data();
     void burntFromEveryKindOfFile();
     void virtualRecorderSheetMakesTheSameDisc();
+    void mixedModeDisc_data();
+    void mixedModeDisc();
 
 private:
     // A file of bytes in the test's folder.
@@ -117,8 +119,24 @@ void TestCdImage::refusedNamingTheLine_data()
         << QStringLiteral("第 4 行：轨道 2 短于 4 秒");
     QTest::newRow("not whole samples") << QStringLiteral("FILE \"odd.bin\" BINARY\n") + track
                                        << QStringLiteral("第 1 行：文件 odd.bin 的长度不是完整的音频采样");
-    QTest::newRow("data track") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
-                                << QStringLiteral("第 2 行：轨道 1 是数据轨道（MODE1/2352），只能刻录音频轨道");
+    QTest::newRow("not Mode 1 sectors") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+                                        << QStringLiteral("第 2 行：轨道 1 的数据不是 MODE1/2352 扇区");
+    QTest::newRow("Mode 2") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n")
+                            << QStringLiteral("第 2 行：轨道 1 的类型 MODE2/2352 无法刻录，只能刻录音频和 MODE1 数据轨道");
+    QTest::newRow("data after audio")
+        << QStringLiteral("FILE \"a.bin\" BINARY\n") + track
+               + QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n")
+        << QStringLiteral("第 5 行：轨道 2 是数据轨道：只有第 1 轨可以是数据轨道");
+    QTest::newRow("audio right after data")
+        << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                          "FILE \"a.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n")
+        << QStringLiteral("第 5 行：数据轨道之后的轨道 2 需要至少 2 秒的间隔（PREGAP 00:02:00 或 INDEX 00）");
+    QTest::newRow("data in a WAVE file") << QStringLiteral("FILE \"b.wav\" WAVE\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n")
+                                         << QStringLiteral("第 1 行：数据轨道的文件 b.wav 应为 BINARY 类型");
+    QTest::newRow("data and audio in one file")
+        << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n")
+        << QStringLiteral("第 5 行：文件 d.iso 中的轨道扇区大小不同");
 }
 
 void TestCdImage::refusedNamingTheLine()
@@ -127,6 +145,8 @@ void TestCdImage::refusedNamingTheLine()
     QFETCH(QString, said);
     QVERIFY(!put(QStringLiteral("lines/a.bin"), QByteArray(10 * 75 * 2352, '\1')).isEmpty());
     QVERIFY(!put(QStringLiteral("lines/odd.bin"), QByteArray(10 * 75 * 2352 + 2, '\1')).isEmpty());
+    QVERIFY(!put(QStringLiteral("lines/d.iso"), QByteArray(10 * 75 * 2048, '\2')).isEmpty());
+    QVERIFY(!put(QStringLiteral("lines/b.wav"), QByteArray(10 * 75 * 2352, '\3')).isEmpty());
     const QString path = put(QStringLiteral("lines/image.cue"), sheet.toUtf8());
     cue::Sheet parsed;
     cue::Problem problem;
@@ -373,6 +393,118 @@ void TestCdImage::virtualRecorderSheetMakesTheSameDisc()
     }
     const auto text = [](SimulatedDrive &drive) { return drive.execute(mmc::readToc(5, 0xFFFF)).data; };
     QCOMPARE(text(*fromSheet), text(*direct));
+}
+
+void TestCdImage::mixedModeDisc_data()
+{
+    QTest::addColumn<bool>("oneRawFile");
+    QTest::newRow("ISO and WAV") << false;
+    QTest::newRow("one raw BIN") << true;
+}
+
+// A game or multimedia CD: a Mode 1 data track, then music after a 2-second pause, from
+// an ISO image and a WAV, or from one BIN of raw sectors (data sectors with their sync
+// and header, then the pause and the music). On the disc: the data track readable as
+// data (control 4, 2048-byte sectors holding the image), the audio after its pause.
+// Through the virtual recorder the disc comes out as an image, a WAV and a sheet, which
+// burns to the same disc again.
+void TestCdImage::mixedModeDisc()
+{
+    QFETCH(bool, oneRawFile);
+    const QString folder = QStringLiteral("mixed-%1/").arg(oneRawFile ? QStringLiteral("bin") : QStringLiteral("iso"));
+    put(folder + QStringLiteral("tree/readme.txt"), QByteArray(700 * 1024, 'r')); // over four seconds of sectors
+    const QString iso = m_dir.filePath(folder + QStringLiteral("game.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), iso,
+                                                   m_dir.filePath(folder + QStringLiteral("tree"))});
+    QFile image(iso);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    const QByteArray data = image.readAll();
+    QVERIFY(data.size() > 300 * 2048 && data.size() % 2048 == 0);
+    const int dataSectors = data.size() / 2048;
+    const QByteArray music = sweep(6);
+    QString sheet;
+    if (oneRawFile) {
+        // Raw Mode 1 sectors: sync, the address in BCD minutes, seconds and frames, mode 1,
+        // the data, and error correction that the drive makes again (left empty here).
+        QByteArray bin;
+        const auto bcd = [](int n) { return char((n / 10) << 4 | (n % 10)); };
+        for (int i = 0; i < dataSectors; ++i) {
+            const int at = i + 150;
+            bin += QByteArray::fromHex("00ffffffffffffffffffff00");
+            bin += bcd(at / 75 / 60);
+            bin += bcd(at / 75 % 60);
+            bin += bcd(at % 75);
+            bin += char(1);
+            bin += data.mid(i * 2048, 2048);
+            bin += QByteArray(288, '\0');
+        }
+        bin += QByteArray(150 * 2352, '\0') + music;
+        put(folder + QStringLiteral("game.bin"), bin);
+        const auto msf = [](int f) {
+            return QStringLiteral("%1:%2:%3").arg(f / 75 / 60, 2, 10, QLatin1Char('0')).arg(f / 75 % 60, 2, 10, QLatin1Char('0'))
+                .arg(f % 75, 2, 10, QLatin1Char('0'));
+        };
+        sheet = QStringLiteral("FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                               "  TRACK 02 AUDIO\n    INDEX 00 %1\n    INDEX 01 %2\n")
+                    .arg(msf(dataSectors), msf(dataSectors + 150));
+    } else {
+        char h[44] = {};
+        memcpy(h, "RIFF", 4);
+        qToLittleEndian<quint32>(36 + music.size(), h + 4);
+        memcpy(h + 8, "WAVEfmt ", 8);
+        qToLittleEndian<quint32>(16, h + 16);
+        qToLittleEndian<quint16>(1, h + 20);
+        qToLittleEndian<quint16>(2, h + 22);
+        qToLittleEndian<quint32>(44100, h + 24);
+        qToLittleEndian<quint32>(44100 * 4, h + 28);
+        qToLittleEndian<quint16>(4, h + 32);
+        qToLittleEndian<quint16>(16, h + 34);
+        memcpy(h + 36, "data", 4);
+        qToLittleEndian<quint32>(music.size(), h + 40);
+        put(folder + QStringLiteral("music.wav"), QByteArray(h, 44) + music);
+        sheet = QStringLiteral("FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                               "FILE \"music.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Theme\"\n    PREGAP 00:02:00\n"
+                               "    INDEX 01 00:00:00\n");
+    }
+    const QString path = put(folder + QStringLiteral("game.cue"), sheet.toUtf8());
+
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto direct = fixture.simulate(0, Medium::BlankCdR);
+    auto again = fixture.simulate(1, Medium::BlankCdR);
+    direct->setQuirks(SimulatedDrive::strictQuirks());
+    direct->loadMedium(Medium::BlankCdR);
+    QCOMPARE(burn(path, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> tracks = direct->tracks();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks[0].blockSize, 2048);
+    QCOMPARE(tracks[0].trackMode, 4);
+    QCOMPARE(tracks[0].start, 0u);
+    QCOMPARE(int(tracks[0].blocks), dataSectors);
+    QCOMPARE(int(tracks[1].start), dataSectors + 150);
+    QCOMPARE(tracks[1].pregap, 150u);
+    QFile first(tracks[0].file), second(tracks[1].file);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QVERIFY(first.read(data.size()) == data);
+    QVERIFY(second.readAll() == music);
+
+    const QString recorder = m_dir.filePath(folder + QStringLiteral("virtual"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
+    QCOMPARE(burn(path, driveAt(kVirtualRecorderId)).text, QStringLiteral("刻录成功！校验通过"));
+    const QStringList made = QDir(recorder).entryList(QDir::Files);
+    QCOMPARE(made.size(), 3); // the data track's image, the music's WAV, their sheet
+    const QString exported = recorder + QLatin1Char('/') + QDir(recorder).entryList({QStringLiteral("*.cue")}).value(0);
+    QCOMPARE(burn(exported, driveAt(fixture.node(1))).text, QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> copied = again->tracks();
+    QCOMPARE(copied.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(copied[i].start, tracks[i].start);
+        QCOMPARE(copied[i].blocks, tracks[i].blocks);
+        QCOMPARE(copied[i].blockSize, tracks[i].blockSize);
+        QCOMPARE(copied[i].pregap, tracks[i].pregap);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCdImage)

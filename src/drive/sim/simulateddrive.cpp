@@ -1328,14 +1328,17 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
     };
     if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }))
         return true;
-    // One free name for the whole album: its sheet and its WAVs share it, so none of them
-    // may be taken.
-    const int trackCount = int(std::count_if(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }));
-    const auto taken = [this, trackCount](const QString &base) {
+    // One free name for the whole album: its sheet, its WAVs and a mixed-mode disc's data
+    // track share it, so none of them may be taken.
+    const auto fileOf = [](const QString &base, const Track &t) -> QString {
+        return base + QStringLiteral("-%1.%2").arg(t.number, 2, 10, QLatin1Char('0'))
+                          .arg(t.blockSize == 2352 ? QStringLiteral("wav") : QStringLiteral("iso"));
+    };
+    const auto taken = [this, &fileOf](const QString &base) {
         if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral(".cue")))
             return true;
-        for (int number = 1; number <= trackCount; ++number)
-            if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'))))
+        for (const Track &t : qAsConst(m_tracks))
+            if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + fileOf(base, t)))
                 return true;
         return false;
     };
@@ -1345,7 +1348,7 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
     QString cue = m_catalog.isEmpty() ? QString() : QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(m_catalog));
     cue += texts(album.disc, QString());
     quint32 previousBlocks = 0;
-    int number = 0;
+    int previousSize = 0;
     // Every file is whole or the export fails: none is named before all are written.
     std::vector<std::unique_ptr<NewFile>> made;
     QStringList names;
@@ -1355,16 +1358,32 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         return false;
     };
     for (const Track &t : qAsConst(m_tracks)) {
-        if (t.blockSize != 2352)
-            continue;
-        ++number;
-        const QString name = base + QStringLiteral("-%1.wav").arg(number, 2, 10, QLatin1Char('0'));
+        const int number = t.number;
+        const QString name = fileOf(base, t);
         auto wav = std::make_unique<NewFile>();
         QFile samples(t.file);
         if (!wav->create(m_exportFolder, name))
             return fail(wav->error());
         if (!samples.open(QIODevice::ReadOnly))
             return fail(EIO);
+        if (t.blockSize != 2352) {
+            // A mixed-mode disc's data track: its sectors as an image of their own.
+            for (qint64 left = qint64(t.blocks) * 2048; left > 0;) {
+                const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
+                if (chunk.isEmpty())
+                    return fail(EIO);
+                if (!wav->write(chunk))
+                    return fail(wav->error());
+                left -= chunk.size();
+            }
+            made.push_back(std::move(wav));
+            names << name;
+            cue += QStringLiteral("FILE \"%1\" BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
+                       .arg(name).arg(number, 2, 10, QLatin1Char('0'));
+            previousBlocks = t.blocks;
+            previousSize = t.blockSize;
+            continue;
+        }
         const quint32 bytes = t.blocks * 2352u;
         char h[44] = {};
         memcpy(h, "RIFF", 4);
@@ -1395,12 +1414,17 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
                               + texts(album.tracks.value(number - 1), QStringLiteral("    "))
                               + (t.isrc.isEmpty() ? QString() : QStringLiteral("    ISRC %1\n").arg(QString::fromLatin1(t.isrc)));
         const QString file = QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
-        if (number > 1 && t.pregap > 0 && t.pregap <= previousBlocks)
+        // A pause after a track of the same kind lies at the end of its file; after
+        // data it is nowhere in the files, and the sheet asks for it.
+        if (number > 1 && t.pregap > 0 && previousSize == 2352 && t.pregap <= previousBlocks)
             cue += track + QStringLiteral("    INDEX 00 ") + msf(previousBlocks - t.pregap) + QLatin1Char('\n') + file;
+        else if (number > 1 && t.pregap > 0)
+            cue += file + track + QStringLiteral("    PREGAP ") + msf(t.pregap) + QLatin1Char('\n');
         else
             cue += file + track;
         cue += QStringLiteral("    INDEX 01 00:00:00\n");
         previousBlocks = t.blocks;
+        previousSize = t.blockSize;
     }
     auto sheet = std::make_unique<NewFile>();
     if (!sheet->create(m_exportFolder, base + QStringLiteral(".cue")) || !sheet->write(cue.toUtf8()))
@@ -1439,8 +1463,10 @@ bool SimulatedDrive::closeSession()
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     bool ok = exportAudio(stamp);
+    // A disc with audio went out as its sheet and files, a data track of it too.
+    const bool withAudio = std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; });
     for (const Track &t : qAsConst(m_tracks)) {
-        if (!ok || t.blockSize != 2048)
+        if (!ok || t.blockSize != 2048 || withAudio)
             continue;
         const QString name = QStringLiteral("disc-%1.iso").arg(stamp);
         if (::truncate(QFile::encodeName(t.file).constData(), qint64(t.blocks) * 2048) != 0) {
@@ -2441,13 +2467,17 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
             continue;
         if (e.form != 0x00 && e.form != 0x10) // CD-DA, or mode 1 user data
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
+        // A track runs to the next one's index 1, its pause included, where both are
+        // of one kind; a pause in another mode (audio after data) is the next track's.
+        const int blockSize = e.form == 0x00 ? 2352 : 2048;
         if (!tracks.isEmpty())
-            tracks.last().blocks = quint32(e.lba - tracks.last().start);
+            tracks.last().blocks = quint32((tracks.last().blockSize != blockSize && pauseFrom >= 0 ? pauseFrom : e.lba)
+                                           - tracks.last().start);
         Track t;
         t.number = e.track;
         t.session = 1;
         t.start = quint32(e.lba);
-        t.blockSize = e.form == 0x00 ? 2352 : 2048;
+        t.blockSize = blockSize;
         t.trackMode = e.form == 0x00 ? 0 : 4;
         t.pregap = pauseFrom >= 0 ? quint32(e.lba - pauseFrom) : 0;
         t.isrc = isrcs.value(e.track);
@@ -2500,15 +2530,17 @@ ScsiResult SimulatedDrive::writeSessionAtOnce(quint32 lba, quint16 blocks, const
         m_saoNext += blocks;
         return good();
     }
-    // The sectors the cue sheet gave the track this write begins in (its pre-gap
-    // belongs to it): 2352 for audio, 2048 for mode 1 data.
-    int blockSize = m_tracks.isEmpty() ? 2352 : m_tracks.last().blockSize;
-    for (const Track &t : qAsConst(m_tracks))
-        if (m_saoNext < qint64(t.start) + t.blocks) {
-            blockSize = t.blockSize;
-            break;
-        }
-    if (payload.size() != blocks * blockSize)
+    // The sectors the cue sheet gave the track a sector belongs to (its pause, index 0,
+    // is its own): 2352 for audio, 2048 for mode 1 data. One WRITE is of one kind.
+    const auto sectorBytes = [this](qint64 lba) {
+        int size = m_tracks.isEmpty() ? 2352 : m_tracks.first().blockSize;
+        for (const Track &t : qAsConst(m_tracks))
+            if (lba >= qint64(t.start) - t.pregap)
+                size = t.blockSize;
+        return size;
+    };
+    const int blockSize = sectorBytes(m_saoNext);
+    if (payload.size() != blocks * blockSize || (blocks > 0 && sectorBytes(m_saoNext + blocks - 1) != blockSize))
         return check(SenseKey::IllegalRequest, 0x24, 0x00);
     if (m_saoNext + blocks > m_saoEnd)
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
@@ -2516,7 +2548,7 @@ ScsiResult SimulatedDrive::writeSessionAtOnce(quint32 lba, quint16 blocks, const
         const qint64 at = m_saoNext + i;
         for (Track &t : m_tracks) {
             if (at < qint64(t.start) || at >= qint64(t.start) + t.blocks)
-                continue; // before track 1: its pre-gap, which no reader reaches
+                continue; // in no track: the first pre-gap, or a pause after a track of another kind
             if (t.blockSize != blockSize)
                 return check(SenseKey::IllegalRequest, 0x64, 0x00);
             if (!writeBlocks(t, quint32(at - t.start), payload.mid(i * blockSize, blockSize)))
