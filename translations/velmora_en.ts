@@ -1385,7 +1385,7 @@ Burn them with the part that could be converted?</translation>
     </message>
     <message>
         <source>数据轨道的文件 %1 应为 BINARY 类型</source>
-        <translation>The data track's file %1 must be of type BINARY</translation>
+        <translation>The data track&apos;s file %1 must be of type BINARY</translation>
     </message>
     <message>
         <source>文件 %1 中的轨道扇区大小不同</source>
@@ -1406,6 +1406,140 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>校验失败：数据轨道与写入的不同</source>
         <translation>Verification failed: the data track differs from what was written</translation>
+    </message>
+    <message>
+        <source>没有光盘</source>
+        <translation>No disc</translation>
+    </message>
+    <message>
+        <source>空白 %1</source>
+        <translation>Blank %1</translation>
+    </message>
+    <message>
+        <source>音乐 CD</source>
+        <translation>Audio CD</translation>
+    </message>
+    <message>
+        <source>混合模式 CD（数据 + 音乐）</source>
+        <translation>Mixed-mode CD (data + music)</translation>
+    </message>
+    <message>
+        <source>%1 首</source>
+        <translation>%1 tracks</translation>
+    </message>
+    <message>
+        <source>视频 %1</source>
+        <translation>Video %1</translation>
+    </message>
+    <message>
+        <source>数据 %1</source>
+        <translation>Data %1</translation>
+    </message>
+    <message>
+        <source>%1 个轨道</source>
+        <translation>%1 tracks</translation>
+    </message>
+    <message>
+        <source>保存映像失败！</source>
+        <translation>Saving the image failed!</translation>
+    </message>
+    <message>
+        <source>正在读取光盘目录</source>
+        <translation>Reading the disc's table of contents</translation>
+    </message>
+    <message>
+        <source>保存映像失败：刻录机中没有光盘</source>
+        <translation>Saving the image failed: there is no disc in the drive</translation>
+    </message>
+    <message>
+        <source>保存映像失败：光盘是空白的</source>
+        <translation>Saving the image failed: the disc is blank</translation>
+    </message>
+    <message>
+        <source>保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘</source>
+        <translation>Saving the image failed: discs with several sessions or several data tracks cannot be saved yet</translation>
+    </message>
+    <message>
+        <source>正在读取光盘</source>
+        <translation>Reading the disc</translation>
+    </message>
+    <message>
+        <source>第 %1 扇区</source>
+        <translation>sector %1</translation>
+    </message>
+    <message>
+        <source>保存映像失败：光盘上 %1 无法读取</source>
+        <translation>Saving the image failed: %1 on the disc cannot be read</translation>
+    </message>
+    <message>
+        <source>以下扇区无法读取，映像中已用 0 填充：</source>
+        <translation>These sectors could not be read; the image holds zeros in their place:</translation>
+    </message>
+    <message>
+        <source>映像已保存，但有 %1 个扇区无法读取，已用 0 填充（见 %2）</source>
+        <translation>Image saved, but %1 sectors could not be read and were filled with zeros (see %2)</translation>
+    </message>
+    <message>
+        <source>映像已保存！</source>
+        <translation>Image saved!</translation>
+    </message>
+    <message>
+        <source>保存为映像</source>
+        <translation>Save as image</translation>
+    </message>
+    <message>
+        <source>光盘所在光驱：</source>
+        <translation>Drive with the disc:</translation>
+    </message>
+    <message>
+        <source>BIN + CUE（整张光盘一个文件）</source>
+        <translation>BIN + CUE (one file for the disc)</translation>
+    </message>
+    <message>
+        <source>WAV + CUE（每首一个文件）</source>
+        <translation>WAV + CUE (one file per track)</translation>
+    </message>
+    <message>
+        <source>音乐光盘保存为：</source>
+        <translation>Save audio CDs as:</translation>
+    </message>
+    <message>
+        <source>跳过无法读取的扇区（以 0 填充并列出清单）</source>
+        <translation>Skip unreadable sectors (fill with zeros and list them)</translation>
+    </message>
+    <message>
+        <source>映像保存到</source>
+        <translation>Save the image to</translation>
+    </message>
+    <message>
+        <source>虚拟刻录机中没有可读取的光盘，请选择光驱</source>
+        <translation>The virtual recorder holds no disc to read; choose a drive</translation>
+    </message>
+    <message>
+        <source>正在读取光盘…</source>
+        <translation>Reading the disc…</translation>
+    </message>
+    <message>
+        <source>请选择放有光盘的光驱！</source>
+        <translation>Please choose the drive that holds the disc!</translation>
+    </message>
+    <message>
+        <source>请选择映像保存的文件夹！</source>
+        <translation>Please choose a folder for the image!</translation>
+    </message>
+    <message>
+        <source>映像已保存到 %1：
+%2</source>
+        <translation>The image was saved to %1:
+%2</translation>
+    </message>
+    <message>
+        <source>光盘复制</source>
+        <translation>Copy disc</translation>
+    </message>
+    <message>
+        <source>已读取 %1 / %2</source>
+        <translation>Read %1 of %2</translation>
     </message>
 </context>
 </TS>

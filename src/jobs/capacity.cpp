@@ -51,4 +51,14 @@ int excessMinutes(qint64 totalMs, qint64 roomBytes)
     return over <= 0 ? 0 : int(over / 60.0) + 1;
 }
 
+QString bytesText(qint64 bytes)
+{
+    if (bytes >= 1000000000)
+        return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
+    // A small image is not "0 MB".
+    if (bytes < 10000000)
+        return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
+}
+
 } // namespace capacity

@@ -23,6 +23,9 @@ Room roomFor(const MediumInfo &medium, Disc kind);
 // A data disc: the listed bytes, plus the file system's own share.
 qint64 dataBytesNeeded(qint64 listedBytes);
 
+// A size as pages and results say it: "4.38 GB", "755 MB", "0.1 MB".
+QString bytesText(qint64 bytes);
+
 // An audio CD written disc at once: the sectors of its tracks (their PCM bytes) with
 // pauseSectors of silence before each one after the first, lead-out included.
 qint64 audioSectorsNeeded(const QVector<qint64> &pcmBytes, int pauseSectors);

@@ -52,6 +52,7 @@ enum class Activity {
     Writing,    // bytes onto a disc
     Checking,   // bytes of a disc read back and compared
     Converting, // milliseconds of video converted
+    Reading,    // bytes of a disc read into an image
 };
 
 struct Progress

@@ -11,6 +11,7 @@
 #include "widgets/messagedialog.h"
 #include "pages/audiocdpage.h"
 #include "pages/videodvdpage.h"
+#include "pages/disccopypage.h"
 #include "pages/erasepage.h"
 #include "pages/isopage.h"
 #include "pages/datadiscpage.h"
@@ -55,6 +56,7 @@ MainWidget::MainWidget(QWidget *parent)
     m_audio = new AudioCdPage(m_pages);
     m_iso = new IsoPage(m_pages);
     m_erase = new ErasePage(m_pages);
+    m_copy = new DiscCopyPage(m_pages);
     m_data = new DataDiscPage(m_pages);
 
     auto *footer = new QWidget(this);
@@ -74,7 +76,7 @@ MainWidget::MainWidget(QWidget *parent)
 
     m_tabBar = new TabBar(this);
 
-    for (Tab tab : {Tab::VideoDvd, Tab::AudioCd, Tab::DataDisc, Tab::Iso, Tab::Erase})
+    for (Tab tab : {Tab::VideoDvd, Tab::AudioCd, Tab::DataDisc, Tab::Iso, Tab::Erase, Tab::DiscCopy})
         m_pages->addWidget(page(tab));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +91,8 @@ MainWidget::MainWidget(QWidget *parent)
         {m_dvd->progressDialog(), m_tabBar->button(Tab::VideoDvd)},
         {m_audio->progressDialog(), m_tabBar->button(Tab::AudioCd)},
         {m_erase->progressDialog(), m_tabBar->button(Tab::Erase)},
-        {m_data->progressDialog(), m_tabBar->button(Tab::DataDisc)}};
+        {m_data->progressDialog(), m_tabBar->button(Tab::DataDisc)},
+        {m_copy->progressDialog(), m_tabBar->button(Tab::DiscCopy)}};
     for (const auto &[dialog, tab] : dialogs) {
         connect(dialog, &ProgressDialog::backgroundChanged, tab, &TabButton::setRunningMark);
         connect(tab, &TabButton::reopenRequested, dialog, &QWidget::show);
@@ -108,6 +111,7 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_data, &ListPage::jobEnded, this, tellEnd(Tab::DataDisc));
     connect(m_iso, &ListPage::jobEnded, this, tellEnd(Tab::Iso));
     connect(m_erase, &ErasePage::jobEnded, this, tellEnd(Tab::Erase));
+    connect(m_copy, &DiscCopyPage::jobEnded, this, tellEnd(Tab::DiscCopy));
 
     m_pages->setCurrentWidget(m_dvd);
 
@@ -127,6 +131,7 @@ QWidget *MainWidget::page(Tab tab) const
     case Tab::DataDisc: return m_data;
     case Tab::Iso: return m_iso;
     case Tab::Erase: return m_erase;
+    case Tab::DiscCopy: return m_copy;
     }
     return nullptr;
 }

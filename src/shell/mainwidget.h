@@ -6,6 +6,7 @@
 
 class AudioCdPage;
 class ErasePage;
+class DiscCopyPage;
 class DataDiscPage;
 class VideoDvdPage;
 class IsoPage;
@@ -27,6 +28,7 @@ public:
     AudioCdPage *audioCdPage() const { return m_audio; }
     IsoPage *isoPage() const { return m_iso; }
     ErasePage *erasePage() const { return m_erase; }
+    DiscCopyPage *discCopyPage() const { return m_copy; }
     DataDiscPage *dataDiscPage() const { return m_data; }
     QWidget *currentPage() const;
     // The page of a tab.
@@ -63,6 +65,7 @@ private:
     AudioCdPage *m_audio = nullptr;
     IsoPage *m_iso = nullptr;
     ErasePage *m_erase = nullptr;
+    DiscCopyPage *m_copy = nullptr;
     DataDiscPage *m_data = nullptr;
     QStackedWidget *m_pages = nullptr;
     int m_width;

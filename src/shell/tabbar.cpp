@@ -68,7 +68,8 @@ TabBar::TabBar(QWidget *parent) : QWidget(parent)
                             {Tab::AudioCd, QT_TRANSLATE_NOOP("Velmora", "音频刻录"), "tab_audio"},
                             {Tab::DataDisc, QT_TRANSLATE_NOOP("Velmora", "数据刻录"), "tab_data"},
                             {Tab::Iso, QT_TRANSLATE_NOOP("Velmora", "ISO制作"), "tab_iso"},
-                            {Tab::Erase, QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "tab_erase"}};
+                            {Tab::Erase, QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "tab_erase"},
+                            {Tab::DiscCopy, QT_TRANSLATE_NOOP("Velmora", "光盘复制"), "tab_copy"}};
     for (const TabLook &look : tabs) {
         const QString base = QStringLiteral(":/icons/icons/") + QLatin1String(look.icon);
         auto *button = new TabButton(look.tab, base + QStringLiteral("_p.png"), base + QStringLiteral(".png"),
@@ -76,9 +77,9 @@ TabBar::TabBar(QWidget *parent) : QWidget(parent)
         connect(button, &TabButton::chosen, this, &TabBar::select);
         m_buttons << button;
     }
-    // "数据刻录" comes last in the bar, after the four tasks it joined.
+    // "数据刻录" comes after the four tasks it joined, "光盘复制" after it.
     m_selectable = {button(Tab::VideoDvd), button(Tab::AudioCd), button(Tab::Iso), button(Tab::Erase),
-                    button(Tab::DataDisc)};
+                    button(Tab::DataDisc), button(Tab::DiscCopy)};
 
     button(Tab::VideoDvd)->press();
 

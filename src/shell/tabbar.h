@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // The tabs, in the order their buttons are made; the data disc tab is shown last.
-enum class Tab { VideoDvd, AudioCd, DataDisc, Iso, Erase };
+enum class Tab { VideoDvd, AudioCd, DataDisc, Iso, Erase, DiscCopy };
 
 // A tab button: selects on mouse-down, not on click.
 class TabButton : public QToolButton

@@ -1,4 +1,6 @@
 #include "widgets/filelistarea.h"
+
+#include "jobs/capacity.h"
 #include "app/translate.h"
 
 #include "app/formats.h"
@@ -72,12 +74,7 @@ void FileListArea::showDropZone()
 
 QString FileListArea::bytesText(qint64 bytes)
 {
-    if (bytes >= 1000000000)
-        return QString::number(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
-    // A small image is not "0 MB".
-    if (bytes < 10000000)
-        return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
-    return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
+    return capacity::bytesText(bytes);
 }
 
 QString FileListArea::sizeText(qint64 bytes)

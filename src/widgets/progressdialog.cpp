@@ -238,6 +238,12 @@ QString ProgressDialog::progressWords(const jobs::Progress &progress)
         if (progress.perSecond > 0)
             parts << jobs::measuredSpeedText(0, progress.perSecond / 1000.0);
         break;
+    case Activity::Reading:
+        parts << Velmora::tr("已读取 %1 / %2").arg(FileListArea::bytesText(progress.amount),
+                                                   FileListArea::bytesText(progress.amountTotal));
+        if (progress.perSecond > 0)
+            parts << jobs::writingSpeedText(progress);
+        break;
     case Activity::Converting:
         parts << Velmora::tr("已转换 %1 / %2").arg(clock(progress.amount), clock(progress.amountTotal));
         if (progress.perSecond > 0)

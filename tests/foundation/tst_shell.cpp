@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "widgets/contactdialog.h"
 #include "shell/mainwidget.h"
+#include "pages/disccopypage.h"
 #include "pages/datadiscpage.h"
 #include "widgets/progressdialog.h"
 #include "shell/titlebar.h"
@@ -110,7 +111,8 @@ void TestShell::tabsSwitchOnPress()
 
     struct Step { Tab button; QWidget *panel; };
     const Step steps[] = {{Tab::AudioCd, window.audioCdPage()}, {Tab::Iso, window.isoPage()}, {Tab::Erase, window.erasePage()},
-                          {Tab::DataDisc, window.dataDiscPage()}, {Tab::VideoDvd, window.videoDvdPage()}};
+                          {Tab::DataDisc, window.dataDiscPage()}, {Tab::DiscCopy, window.discCopyPage()},
+                          {Tab::VideoDvd, window.videoDvdPage()}};
     for (const Step &step : steps) {
         // Only the press: the page must already have changed before any release.
         QTest::mousePress(bar->button(step.button), Qt::LeftButton);
@@ -123,10 +125,12 @@ void TestShell::tabsSwitchOnPress()
         QVERIFY(bar->button(step.button)->isSelected());
         QTest::mouseRelease(bar->button(step.button), Qt::LeftButton);
     }
-    // "数据刻录" is the fifth tab, after the four others.
+    // "数据刻录" is the fifth tab, after the four others; "光盘复制" follows it.
     QVERIFY(bar->button(Tab::DataDisc)->isVisible());
-    QCOMPARE(bar->selectable().last(), bar->button(Tab::DataDisc));
+    QCOMPARE(bar->selectable().value(4), bar->button(Tab::DataDisc));
     QVERIFY(bar->button(Tab::DataDisc)->x() > bar->button(Tab::Erase)->x());
+    QCOMPARE(bar->selectable().last(), bar->button(Tab::DiscCopy));
+    QVERIFY(bar->button(Tab::DiscCopy)->x() > bar->button(Tab::DataDisc)->x());
 }
 
 void TestShell::pressingSelectedTabDoesNothing()

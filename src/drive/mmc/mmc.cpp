@@ -200,6 +200,25 @@ ScsiCommand readCdAudio(quint32 lba, quint16 blocks)
     return c;
 }
 
+ScsiCommand readCdQ(quint32 lba)
+{
+    ScsiCommand c = make(12, op::ReadCd, DataDirection::In, 16, timeout::Read);
+    putBe32(c.cdb, 2, lba);
+    c.cdb[8] = 1;
+    c.cdb[10] = 2; // formatted Q, no main channel
+    return c;
+}
+
+ScsiCommand readSubChannel(int format, int track, int allocation)
+{
+    ScsiCommand c = make(10, op::ReadSubChannel, DataDirection::In, allocation, timeout::Quick);
+    c.cdb[2] = 0x40; // Q data
+    c.cdb[3] = char(format);
+    c.cdb[6] = char(track);
+    putBe16(c.cdb, 7, quint16(allocation));
+    return c;
+}
+
 ScsiCommand readBufferCapacity()
 {
     ScsiCommand c = make(10, op::ReadBufferCapacity, DataDirection::In, 12, timeout::Quick);
@@ -312,6 +331,14 @@ ScsiCommand setCdSpeed(quint16 writeKBps)
     ScsiCommand c = make(12, op::SetCdSpeed, DataDirection::None, 0, timeout::Quick);
     putBe16(c.cdb, 2, 0xFFFF); // read: as fast as it can
     putBe16(c.cdb, 4, writeKBps);
+    return c;
+}
+
+ScsiCommand setCdReadSpeed(quint16 readKBps)
+{
+    ScsiCommand c = make(12, op::SetCdSpeed, DataDirection::None, 0, timeout::Quick);
+    putBe16(c.cdb, 2, readKBps);
+    putBe16(c.cdb, 4, 0xFFFF);
     return c;
 }
 

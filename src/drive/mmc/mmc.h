@@ -22,7 +22,7 @@ constexpr quint8 TestUnitReady = 0x00, RequestSense = 0x03, Inquiry = 0x12, Read
                  PreventAllowRemoval = 0x1E, ReadFormatCapacities = 0x23, ReserveTrack = 0x53,
                  StartStopUnit = 0x1B, ReadCapacity = 0x25, ReadToc = 0x43,
                  GetEventStatus = 0x4A, SendOpcInformation = 0x54, ReadBufferCapacity = 0x5C,
-                 SendCueSheet = 0x5D, GetPerformance = 0xAC, ReadDiscStructure = 0xAD,
+                 SendCueSheet = 0x5D, GetPerformance = 0xAC, ReadDiscStructure = 0xAD, ReadSubChannel = 0x42,
                  SetStreaming = 0xB6, SetCdSpeed = 0xBB, MechanismStatus = 0xBD, ReadCd = 0xBE;
 }
 
@@ -96,6 +96,12 @@ ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize);
 ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize = 2048);
 // READ CD of CD-DA sectors: the 2352 bytes of samples each, no headers, no subchannel.
 ScsiCommand readCdAudio(quint32 lba, quint16 blocks);
+// READ CD of one sector's formatted Q sub-channel only (16 bytes: control and ADR, track
+// and index in BCD, the times), which says where pauses and index marks lie.
+ScsiCommand readCdQ(quint32 lba);
+// READ SUB-CHANNEL of the Q data in format 2 (the media catalog number) or 3 (a track's
+// ISRC): their valid bit in byte 8, the characters from byte 9.
+ScsiCommand readSubChannel(int format, int track, int allocation = 24);
 // READ BUFFER CAPACITY in bytes: the reply's length of the buffer (bytes 4-7) and its
 // free part (bytes 8-11).
 ScsiCommand readBufferCapacity();
@@ -247,6 +253,9 @@ quint32 decodeWritePerformance(const QByteArray &data);
 QVector<quint32> decodeCapabilityWriteSpeeds(const QByteArray &modeSense);
 quint32 decodeCurrentWriteSpeed(const QByteArray &modeSense);
 // SET CD SPEED: reads as fast as the drive can, writes at writeKBps (0xFFFF: fastest).
+// SET CD SPEED for reading: a damaged disc read slower gives back sectors a fast read
+// missed; writing left at the drive's fastest.
+ScsiCommand setCdReadSpeed(quint16 readKBps);
 ScsiCommand setCdSpeed(quint16 writeKBps);
 // SET STREAMING with one performance descriptor: writes at writeKBps over the disc up
 // to endLba (reads as fast as that too).

@@ -414,6 +414,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
     m_catalog.clear();
+    m_unreadable.clear(); // another disc, without the last one's scratches
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
     m_readyAt = now() + m_quirks.becomingReadyMs;
@@ -1279,6 +1280,23 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
     return good();
 }
 
+void SimulatedDrive::setUnreadable(qint64 lba, int tries)
+{
+    m_unreadable.insert(lba, tries);
+}
+
+bool SimulatedDrive::readFails(qint64 lba, qint64 count)
+{
+    for (auto it = m_unreadable.lowerBound(lba); it != m_unreadable.end() && it.key() < lba + count; ++it) {
+        if (it.value() == 0)
+            continue;
+        if (it.value() > 0)
+            --it.value();
+        return true;
+    }
+    return false;
+}
+
 ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 {
     const quint32 lba = be32(c.cdb, 2);
@@ -1287,6 +1305,8 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
         return check(SenseKey::IllegalRequest, 0x30, 0x10);
     if (quint64(lba) + blocks > m_info.capacity)
         return check(SenseKey::IllegalRequest, 0x21, 0x00);
+    if (readFails(lba, blocks))
+        return check(SenseKey::MediumError, 0x11, 0x00);
     QByteArray out;
     for (quint32 at = lba; at < lba + blocks; ++at) {
         const Track *in = nullptr;
@@ -1946,6 +1966,8 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
     };
     if (!profile::isCd(m_info.profile))
         return check(SenseKey::IllegalRequest, 0x30, 0x02);
+    if (fields != 0 && readFails(lba, count))
+        return check(SenseKey::MediumError, 0x11, 0x00);
     QByteArray out;
     for (quint32 at = lba; at < lba + count; ++at) {
         const Track *in = nullptr;
@@ -1966,8 +1988,10 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
             out += subchannelOf(at);
             continue;
         }
-        if (fields == 0)
+        if (fields == 0) {
+            out += subchannelOf(at); // the sub-channel alone, as asked
             continue;
+        }
         if (in->blockSize == 2352) {
             // Audio: the whole 2352 bytes are user data, whatever headers were asked.
             if (sectorType != 0 && sectorType != 1)

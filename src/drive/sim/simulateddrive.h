@@ -4,6 +4,7 @@
 #include "drive/sim/simpages.h"
 
 #include <QMutex>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
@@ -118,6 +119,10 @@ public:
     // The nth WRITE(10) from now fails with this sense (03/0C/00: a write error on a
     // bad spot of the disc), as a real disc can at any point of a burn. 0: none.
     void setWriteFault(int nth, quint8 key = 0x03, quint8 asc = 0x0C, quint8 ascq = 0x00);
+    // Sectors a scratch makes unreadable: READ(10) and READ CD over one fail with a medium
+    // error (03/11/00, unrecovered read error); one that reads after `tries` failed
+    // attempts (-1: never) is a sector that a slower, repeated read gets back.
+    void setUnreadable(qint64 lba, int tries = -1);
     // After SYNCHRONIZE CACHE the drive stays "not ready" for n polls.
     void setBusyAfterSync(int n);
     // The drive disappears after n more WRITE(10) commands (unplugged while burning).
@@ -342,6 +347,9 @@ private:
     bool m_saoText = false;      // the cue sheet's lead-in carries CD-TEXT
     QByteArray m_cdText;         // the CD-TEXT packs written into the lead-in, one cycle
     QByteArray m_catalog;        // the media catalog number from the cue sheet (13 digits)
+    QMap<qint64, int> m_unreadable; // sector: failed reads left before it reads (-1: never)
+    // A medium error for a read over an unreadable sector (counting down its tries).
+    bool readFails(qint64 lba, qint64 count);
     bool m_cdTextComplete = false;
     ScsiResult writeSessionAtOnce(quint32 lba, quint16 blocks, const QByteArray &payload);
     QString m_exportFolder;

@@ -1,0 +1,214 @@
+#include "jobs/disccontents.h"
+
+#include "app/logging.h"
+#include "app/translate.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "iso/isoreader.h"
+#include "jobs/capacity.h"
+
+#include <QPointer>
+#include <QtEndian>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+namespace jobs {
+
+DiscContents::Kind DiscContents::kind() const
+{
+    if (profile == 0)
+        return Kind::None;
+    if (blank || tracks.isEmpty())
+        return Kind::Blank;
+    const int audio = audioTracks();
+    if (audio == tracks.size())
+        return Kind::Audio;
+    if (audio > 0)
+        return Kind::Mixed;
+    return videoDvd ? Kind::VideoDvd : Kind::Data;
+}
+
+int DiscContents::audioTracks() const
+{
+    return int(std::count_if(tracks.begin(), tracks.end(), [](const DiscTrack &t) { return t.audio; }));
+}
+
+QString DiscContents::describe() const
+{
+    const QString medium = mmc::profile::name(profile);
+    switch (kind()) {
+    case Kind::None:
+        return Velmora::tr("没有光盘");
+    case Kind::Blank:
+        return Velmora::tr("空白 %1").arg(medium);
+    case Kind::Audio:
+    case Kind::Mixed: {
+        const qint64 seconds = (qint64(end) - (tracks.isEmpty() ? 0 : tracks.first().start)) / 75;
+        QStringList parts;
+        parts << (kind() == Kind::Audio ? Velmora::tr("音乐 CD") : Velmora::tr("混合模式 CD（数据 + 音乐）"))
+              << Velmora::tr("%1 首").arg(audioTracks())
+              << QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        const QString title = text.disc.title.isEmpty() ? label : text.disc.title;
+        if (!title.isEmpty())
+            parts << (text.disc.performer.isEmpty() ? title : text.disc.performer + QStringLiteral(" – ") + title);
+        return parts.join(QStringLiteral(" · "));
+    }
+    case Kind::Data:
+    case Kind::VideoDvd: {
+        QStringList parts;
+        parts << (kind() == Kind::VideoDvd ? Velmora::tr("视频 %1").arg(medium) : Velmora::tr("数据 %1").arg(medium));
+        const qint64 sectors = fileSystemSectors > 0 ? fileSystemSectors : qint64(end);
+        parts << capacity::bytesText(sectors * 2048);
+        if (tracks.size() > 1)
+            parts << Velmora::tr("%1 个轨道").arg(tracks.size());
+        if (!label.isEmpty())
+            parts << label;
+        return parts.join(QStringLiteral(" · "));
+    }
+    }
+    return QString();
+}
+
+namespace {
+int fromBcd(char v)
+{
+    return (quint8(v) >> 4) * 10 + (quint8(v) & 0x0F);
+}
+
+// The track a sector's Q sub-channel names (0 when it cannot be read or says none).
+int qTrack(Recorder &recorder, quint32 lba, int *index)
+{
+    ScsiResult r;
+    if (Result::failed(recorder.runWaiting(mmc::readCdQ(lba), {}, &r)) || r.data.size() < 16
+        || (quint8(r.data.at(0)) & 0x0F) != 1)
+        return 0;
+    *index = fromBcd(r.data.at(2));
+    return fromBcd(r.data.at(1));
+}
+
+// Where an audio track's pause (index 0) begins: the first sector after the track
+// before whose Q already names this track. Found by halving, as the marks are in order.
+quint32 pauseOf(Recorder &recorder, const DiscTrack &previous, const DiscTrack &track)
+{
+    int index = -1;
+    if (track.start == 0 || qTrack(recorder, track.start - 1, &index) != track.number || index != 0)
+        return 0;
+    quint32 low = previous.start + 1, high = track.start - 1; // high is in the pause
+    while (low < high) {
+        const quint32 middle = low + (high - low) / 2;
+        if (qTrack(recorder, middle, &index) == track.number)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return track.start - high;
+}
+
+// ASCII characters a READ SUB-CHANNEL reply holds from byte 9 when its valid bit is set.
+QByteArray subChannelText(Recorder &recorder, int format, int track, int length)
+{
+    ScsiResult r;
+    if (Result::failed(recorder.runWaiting(mmc::readSubChannel(format, track), {}, &r)) || r.data.size() < 9 + length
+        || !(quint8(r.data.at(8)) & 0x80))
+        return QByteArray();
+    const QByteArray text = r.data.mid(9, length);
+    for (char c : text)
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z'))
+            return QByteArray();
+    return text;
+}
+} // namespace
+
+DiscContents readDiscContents(Recorder &recorder)
+{
+    DiscContents contents;
+    contents.result = recorder.loadedProfile(&contents.profile, 30'000);
+    if (Result::failed(contents.result) || contents.profile == 0)
+        return contents;
+    mmc::DiscInformation disc;
+    contents.result = recorder.discInformation(&disc);
+    if (Result::failed(contents.result))
+        return contents;
+    contents.blank = disc.discStatus == 0;
+    contents.sessions = disc.sessions;
+    if (contents.blank)
+        return contents;
+    for (int number = disc.firstTrack; number <= disc.lastTrackInLastSession && number > 0; ++number) {
+        ScsiResult r;
+        if (Result::failed(recorder.runWaiting(mmc::readTrackInformation(quint32(number)), {}, &r)))
+            break;
+        const mmc::TrackInformation info = mmc::decodeTrackInformation(r.data);
+        if (!info.valid || info.blank)
+            continue;
+        DiscTrack track;
+        track.number = number;
+        track.session = info.session;
+        track.start = info.start;
+        track.sectors = info.size;
+        track.audio = mmc::profile::isCd(contents.profile) && !(info.trackMode & 0x04);
+        contents.tracks << track;
+        contents.end = qMax(contents.end, info.start + info.size);
+    }
+    if (mmc::profile::isCd(contents.profile) && contents.audioTracks() > 0) {
+        for (int k = 0; k < contents.tracks.size(); ++k) {
+            DiscTrack &t = contents.tracks[k];
+            if (!t.audio)
+                continue;
+            if (k > 0)
+                t.pause = pauseOf(recorder, contents.tracks.at(k - 1), t);
+            t.isrc = subChannelText(recorder, 3, t.number, 12);
+        }
+        contents.catalog = subChannelText(recorder, 2, 0, 13);
+        ScsiResult text;
+        if (!Result::failed(recorder.runWaiting(mmc::readToc(5, 0xFFFF), {}, &text)) && text.data.size() > 4)
+            contents.text = cdtext::parse(text.data.mid(4));
+    }
+    // The first data track's file system: its name, its length, and whether it is a
+    // video DVD's.
+    const auto data = std::find_if(contents.tracks.begin(), contents.tracks.end(), [](const DiscTrack &t) { return !t.audio; });
+    if (data != contents.tracks.end()) {
+        ScsiResult r;
+        if (!Result::failed(recorder.runWaiting(mmc::read10(data->start + 16, 1), {}, &r)) && r.data.size() >= 2048
+            && r.data.mid(1, 5) == "CD001" && quint8(r.data.at(0)) == 1) {
+            contents.label = QString::fromLatin1(r.data.mid(40, 32)).trimmed();
+            contents.fileSystemSectors = qFromLittleEndian<quint32>(r.data.constData() + 80);
+        }
+        const isoread::SectorReader read = [&recorder](quint32 lba, int count) {
+            ScsiResult sectors;
+            return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &sectors)) ? QByteArray()
+                                                                                                      : sectors.data;
+        };
+        QList<isoread::Entry> entries;
+        contents.videoDvd = mmc::profile::isDvd(contents.profile) && isoread::listFolder(read, QStringLiteral("VIDEO_TS"), &entries)
+                            && std::any_of(entries.begin(), entries.end(), [](const isoread::Entry &e) {
+                                   return e.name.compare(QLatin1String("VIDEO_TS.IFO"), Qt::CaseInsensitive) == 0;
+                               });
+    }
+    return contents;
+}
+
+DiscContents askDiscContents(const DriveRef &drive)
+{
+    DiscContents contents;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &contents.result, RecorderAccess::Shared);
+    if (!recorder)
+        return contents;
+    return readDiscContents(*recorder);
+}
+
+void queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done)
+{
+    auto answer = std::make_shared<DiscContents>();
+    QThread *ask = QThread::create([drive, answer] { *answer = askDiscContents(drive); });
+    QPointer<QObject> guard(context);
+    QObject::connect(ask, &QThread::finished, context, [answer, guard, done] {
+        if (guard)
+            done(*answer);
+    });
+    QObject::connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+    ask->start();
+}
+
+} // namespace jobs

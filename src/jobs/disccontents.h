@@ -1,0 +1,59 @@
+#pragma once
+#include "app/resultcode.h"
+#include "drive/drivemodel.h"
+#include "drive/mmc/cdtext.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class Recorder;
+
+namespace jobs {
+
+// One track of a written disc, as its table of contents and sub-channel tell it.
+struct DiscTrack
+{
+    int number = 0;
+    int session = 1;
+    quint32 start = 0;   // index 1
+    quint32 sectors = 0; // to the next track's index 1, or to the end of the disc
+    bool audio = false;
+    quint32 pause = 0;   // audio: sectors of index 0 before start, found in the sub-channel
+    QByteArray isrc;     // audio: its ISRC, where the disc has one
+};
+
+// What a disc in a drive holds, for saving or copying it: its tracks, the catalog number
+// and CD-TEXT of an audio CD, the file system of a data disc (its name and length) and
+// whether it is a video DVD.
+struct DiscContents
+{
+    ResultCode result = Result::Ok; // why the drive or its disc could not be read
+    quint16 profile = 0;
+    bool blank = false;
+    int sessions = 0;
+    QVector<DiscTrack> tracks;
+    quint32 end = 0;             // where the last track ends
+    QByteArray catalog;
+    cdtext::Album text;
+    QString label;               // the volume's name (ISO 9660), "" when none
+    qint64 fileSystemSectors = 0; // the ISO 9660 volume's length in sectors, 0 when none
+    bool videoDvd = false;       // a VIDEO_TS folder with its VIDEO_TS.IFO
+
+    enum class Kind { None, Blank, Audio, Mixed, Data, VideoDvd };
+    Kind kind() const;
+    int audioTracks() const;
+    // The disc in the interface's words: "音乐 CD · 12 首 · 52:10 · Album", "数据 DVD · 3.2 GB · BACKUP".
+    QString describe() const;
+};
+
+// Reads what the disc holds through an open recorder.
+DiscContents readDiscContents(Recorder &recorder);
+// Opens the drive (shared: the desktop may have mounted its disc) and reads it; blocking.
+DiscContents askDiscContents(const DriveRef &drive);
+// The same on a thread of its own; done runs on context's thread while context lives.
+void queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done);
+
+} // namespace jobs

@@ -1,0 +1,414 @@
+#include "jobs/savediscjob.h"
+
+#include "app/logging.h"
+#include "app/newfile.h"
+#include "app/translate.h"
+#include "drive/discreader.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "iso/isoreader.h"
+#include "jobs/disccontents.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <QtEndian>
+
+#include <memory>
+
+namespace jobs {
+
+namespace {
+
+constexpr int kAudioSector = 2352;
+
+QString msf(qint64 frames)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(frames / 75 / 60, 2, 10, QLatin1Char('0'))
+        .arg(frames / 75 % 60, 2, 10, QLatin1Char('0'))
+        .arg(frames % 75, 2, 10, QLatin1Char('0'));
+}
+
+QString quoted(QString text)
+{
+    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"');
+}
+
+// A name for files from a disc's own name: no folder separators or control characters.
+QString fileNameFrom(QString name)
+{
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    name = name.trimmed().left(100);
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name;
+}
+
+// A WAV header for CD samples.
+QByteArray wavHeader(qint64 bytes)
+{
+    QByteArray h(44, '\0');
+    memcpy(h.data(), "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + bytes), h.data() + 4);
+    memcpy(h.data() + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h.data() + 16);
+    qToLittleEndian<quint16>(1, h.data() + 20);
+    qToLittleEndian<quint16>(2, h.data() + 22);
+    qToLittleEndian<quint32>(44100, h.data() + 24);
+    qToLittleEndian<quint32>(44100 * 4, h.data() + 28);
+    qToLittleEndian<quint16>(4, h.data() + 32);
+    qToLittleEndian<quint16>(16, h.data() + 34);
+    memcpy(h.data() + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(bytes), h.data() + 40);
+    return h;
+}
+
+// Sectors of a disc copied into a file: read in runs; a run that fails is read again
+// sector by sector, each sector tried three times, then three more at the drive's
+// slowest speed; one still unreadable ends the copy, or (skip) is saved as zeros and
+// noted.
+class SectorCopy
+{
+public:
+    SectorCopy(Recorder &recorder, quint16 profile, bool skip, std::function<bool()> cancelled,
+               std::function<void(qint64 bytes)> progress)
+        : m_recorder(recorder), m_disc(recorder), m_profile(profile), m_skip(skip), m_cancelled(std::move(cancelled)),
+          m_progress(std::move(progress))
+    {
+    }
+    ResultCode copy(quint32 lba, quint32 sectors, bool audio, NewFile &into)
+    {
+        const int size = audio ? kAudioSector : 2048;
+        const quint32 end = lba + sectors;
+        for (quint32 at = lba; at < end;) {
+            if (m_cancelled && m_cancelled())
+                return Result::Cancelled;
+            const int n = int(qMin<quint32>(audio ? 27 : 32, end - at));
+            ResultCode why = Result::Ok;
+            const QByteArray run = read(at, n, audio, &why);
+            if (run.size() == n * size) {
+                if (!into.write(run))
+                    return Result::fromOutputErrno(into.error());
+            } else {
+                if (Result::failed(why) && !Result::isMediumError(why))
+                    return why; // the drive, not the disc: nothing more can be read
+                for (quint32 s = at; s < at + quint32(n); ++s) {
+                    QByteArray one;
+                    for (int attempt = 0; attempt < 6 && one.size() != size; ++attempt) {
+                        if (attempt == 3)
+                            slowDown();
+                        one = read(s, 1, audio, &why);
+                        if (Result::failed(why) && !Result::isMediumError(why))
+                            return why;
+                    }
+                    if (one.size() != size) {
+                        unreadable << s;
+                        if (!m_skip)
+                            return why != Result::Ok ? why : Result::SourceReadFailed;
+                        one = QByteArray(size, '\0');
+                    }
+                    if (!into.write(one))
+                        return Result::fromOutputErrno(into.error());
+                }
+            }
+            at += quint32(n);
+            m_done += qint64(n) * size;
+            if (m_progress)
+                m_progress(m_done);
+        }
+        return Result::Ok;
+    }
+    QVector<quint32> unreadable;
+
+private:
+    QByteArray read(quint32 lba, int count, bool audio, ResultCode *why)
+    {
+        return audio ? m_disc.readAudioSectors(lba, count, why) : m_disc.readSectors(lba, count, why);
+    }
+    void slowDown()
+    {
+        if (m_slowed)
+            return;
+        m_slowed = true;
+        // 1x of the disc's kind: drives take the nearest they offer.
+        const quint16 slowest = mmc::profile::isCd(m_profile) ? 176 : mmc::profile::isBd(m_profile) ? 4495 : 1385;
+        ScsiResult r;
+        (void)m_recorder.runWaiting(mmc::setCdReadSpeed(slowest), {}, &r);
+        qCInfo(lcJobs) << "reading a damaged stretch again at the drive's slowest speed";
+    }
+
+    Recorder &m_recorder;
+    DiscReader m_disc;
+    quint16 m_profile;
+    bool m_skip;
+    std::function<bool()> m_cancelled;
+    std::function<void(qint64)> m_progress;
+    qint64 m_done = 0;
+    bool m_slowed = false;
+};
+
+// The files of the disc's ISO 9660 tree that hold these sectors, by their paths.
+QStringList filesHolding(Recorder &recorder, const QVector<quint32> &sectors)
+{
+    const isoread::SectorReader read = [&recorder](quint32 lba, int count) {
+        ScsiResult r;
+        return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
+    };
+    QStringList found;
+    QStringList folders{QString()};
+    for (int walked = 0; !folders.isEmpty() && walked < 10000; ++walked) {
+        const QString folder = folders.takeFirst();
+        QList<isoread::Entry> entries;
+        if (!isoread::listFolder(read, folder, &entries))
+            continue;
+        for (const isoread::Entry &e : qAsConst(entries)) {
+            const QString path = folder.isEmpty() ? e.name : folder + QLatin1Char('/') + e.name;
+            if (e.folder) {
+                folders << path;
+                continue;
+            }
+            const quint32 last = e.lba + quint32((e.size + 2047) / 2048);
+            if (std::any_of(sectors.begin(), sectors.end(), [&](quint32 s) { return s >= e.lba && s < last; }))
+                found << QLatin1Char('/') + path;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+Outcome SaveDiscJob::run(JobObserver &observer)
+{
+    const QString saveFailed = Velmora::tr("保存映像失败！");
+    if (!m_params.drive.valid() || m_params.drive.isVirtual)
+        return failed(saveFailed, Result::RecorderNotFound);
+    observer.stageText(Velmora::tr("正在读取光盘目录"));
+    ResultCode code = Result::Ok;
+    // Shared: the desktop mounts a data disc as soon as it is in.
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code, RecorderAccess::Shared);
+    if (!recorder)
+        return failed(saveFailed, code);
+    const DiscContents disc = readDiscContents(*recorder);
+    if (Result::failed(disc.result))
+        return failed(saveFailed, disc.result);
+    const DiscContents::Kind kind = disc.kind();
+    if (kind == DiscContents::Kind::None)
+        return failed(Velmora::tr("保存映像失败：刻录机中没有光盘"), Result::NoMedium);
+    if (kind == DiscContents::Kind::Blank)
+        return failed(Velmora::tr("保存映像失败：光盘是空白的"), Result::MediumNotSupported);
+    const int dataTracks = disc.tracks.size() - disc.audioTracks();
+    if (disc.sessions > 1 || dataTracks > 1 || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio))
+        return failed(Velmora::tr("保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘"), Result::MediumNotSupported);
+
+    // One name for all of the image's files, none of which may be taken.
+    QString base = fileNameFrom(m_params.name);
+    if (base.isEmpty())
+        base = fileNameFrom(disc.text.disc.title.isEmpty() ? disc.label : disc.text.disc.title);
+    if (base.isEmpty())
+        base = QStringLiteral("disc-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const bool audio = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed;
+    const bool wavs = audio && m_params.audio == AudioImage::WavCue;
+    const auto namesFor = [&](const QString &stem) {
+        QStringList names;
+        if (kind != DiscContents::Kind::Audio)
+            names << stem + QStringLiteral(".iso");
+        if (audio) {
+            if (wavs) {
+                for (const DiscTrack &t : disc.tracks)
+                    if (t.audio)
+                        names << stem + QStringLiteral("-%1.wav").arg(t.number, 2, 10, QLatin1Char('0'));
+            } else {
+                names << stem + QStringLiteral(".bin");
+            }
+            names << stem + QStringLiteral(".cue");
+        }
+        return names;
+    };
+    QString stem;
+    for (int n = 1; stem.isEmpty(); ++n) {
+        const QString candidate = numberedName(base, n);
+        const QStringList names = namesFor(candidate);
+        if (std::none_of(names.begin(), names.end(), [this](const QString &name) {
+                return QFileInfo::exists(m_params.folder + QLatin1Char('/') + name);
+            }))
+            stem = candidate;
+    }
+
+    // What is read: the data track to its file system's end, the audio to the disc's.
+    const DiscTrack *data = nullptr;
+    for (const DiscTrack &t : disc.tracks)
+        if (!t.audio)
+            data = &t;
+    quint32 dataSectors = 0;
+    if (data) {
+        dataSectors = data->sectors;
+        if (disc.fileSystemSectors > 0 && disc.fileSystemSectors <= qint64(data->sectors))
+            dataSectors = quint32(disc.fileSystemSectors);
+    }
+    QVector<const DiscTrack *> music;
+    for (const DiscTrack &t : disc.tracks)
+        if (t.audio)
+            music << &t;
+    const quint32 audioFrom = music.isEmpty() ? 0 : music.first()->start - (music.first() == &disc.tracks.first() ? 0 : music.first()->pause);
+    const quint32 audioSectors = music.isEmpty() ? 0 : disc.end - audioFrom;
+    const qint64 total = qint64(dataSectors) * 2048 + qint64(audioSectors) * kAudioSector;
+
+    setStage(Stage::Preparing);
+    observer.stageText(Velmora::tr("正在读取光盘"));
+    qint64 before = 0; // bytes of the files done
+    SectorCopy reader(*recorder, disc.profile, m_params.skipUnreadable, cancelCheck(), [&](qint64 done) {
+        Progress progress{before + done, total};
+        progress.activity = Activity::Reading;
+        progress.amount = before + done;
+        progress.amountTotal = total;
+        progress.profile = disc.profile;
+        progress.blockBytes = audio ? kAudioSector : 2048;
+        observer.progress(progress);
+    });
+    std::vector<std::unique_ptr<NewFile>> made;
+    QStringList names;
+    const auto fail = [&](ResultCode why) -> Outcome {
+        if (why == Result::Cancelled || cancelRequested())
+            return failed(saveFailed);
+        if (!reader.unreadable.isEmpty()) {
+            const quint32 sector = reader.unreadable.first();
+            const QStringList files = data && sector < data->start + data->sectors ? filesHolding(*recorder, {sector}) : QStringList();
+            const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));
+            return Outcome::failure(Velmora::tr("保存映像失败：光盘上 %1 无法读取").arg(where), why);
+        }
+        return failed(saveFailed, why);
+    };
+    const auto open = [&](const QString &name) -> NewFile * {
+        auto file = std::make_unique<NewFile>();
+        if (!file->create(m_params.folder, name)) {
+            code = Result::fromOutputErrno(file->error());
+            return nullptr;
+        }
+        names << name;
+        made.push_back(std::move(file));
+        return made.back().get();
+    };
+
+    if (data) {
+        NewFile *iso = open(stem + QStringLiteral(".iso"));
+        if (!iso)
+            return failed(saveFailed, code);
+        code = reader.copy(data->start, dataSectors, false, *iso);
+        if (code != Result::Ok)
+            return fail(code);
+        before += qint64(dataSectors) * 2048;
+    }
+    QString cue;
+    if (audio) {
+        if (!disc.catalog.isEmpty())
+            cue += QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(disc.catalog));
+        if (!disc.text.disc.performer.isEmpty())
+            cue += QStringLiteral("PERFORMER %1\n").arg(quoted(disc.text.disc.performer));
+        if (!disc.text.disc.title.isEmpty())
+            cue += QStringLiteral("TITLE %1\n").arg(quoted(disc.text.disc.title));
+        if (data)
+            cue += QStringLiteral("FILE %1 BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
+                       .arg(quoted(stem + QStringLiteral(".iso")))
+                       .arg(data->number, 2, 10, QLatin1Char('0'));
+        const auto trackLines = [&](const DiscTrack &t) {
+            QString lines = QStringLiteral("  TRACK %1 AUDIO\n").arg(t.number, 2, 10, QLatin1Char('0'));
+            const cdtext::Entry text = disc.text.tracks.value(t.number - 1);
+            if (!text.title.isEmpty())
+                lines += QStringLiteral("    TITLE %1\n").arg(quoted(text.title));
+            if (!text.performer.isEmpty())
+                lines += QStringLiteral("    PERFORMER %1\n").arg(quoted(text.performer));
+            if (!t.isrc.isEmpty())
+                lines += QStringLiteral("    ISRC %1\n").arg(QString::fromLatin1(t.isrc));
+            return lines;
+        };
+        if (!wavs) {
+            // The whole disc's music in one file: every index where it lies in it.
+            NewFile *bin = open(stem + QStringLiteral(".bin"));
+            if (!bin)
+                return failed(saveFailed, code);
+            cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
+            for (const DiscTrack *t : qAsConst(music)) {
+                cue += trackLines(*t);
+                if (t->pause > 0)
+                    cue += QStringLiteral("    INDEX 00 %1\n").arg(msf(t->start - t->pause - audioFrom));
+                cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t->start - audioFrom));
+            }
+            code = reader.copy(audioFrom, audioSectors, true, *bin);
+            if (code != Result::Ok)
+                return fail(code);
+        } else {
+            // A WAV per track, each to where the next track begins: a pause lies at the
+            // end of the file before, as INDEX 00 there.
+            for (int k = 0; k < music.size(); ++k) {
+                const DiscTrack &t = *music.at(k);
+                const quint32 from = k == 0 ? audioFrom : t.start;
+                const quint32 to = k + 1 < music.size() ? music.at(k + 1)->start : disc.end;
+                const QString name = stem + QStringLiteral("-%1.wav").arg(t.number, 2, 10, QLatin1Char('0'));
+                NewFile *wav = open(name);
+                if (!wav)
+                    return failed(saveFailed, code);
+                if (!wav->write(wavHeader(qint64(to - from) * kAudioSector)))
+                    return failed(saveFailed, Result::fromOutputErrno(wav->error()));
+                const QString file = QStringLiteral("FILE %1 WAVE\n").arg(quoted(name));
+                if (k > 0 && t.pause > 0)
+                    cue += trackLines(t) + QStringLiteral("    INDEX 00 %1\n").arg(msf(t.start - t.pause - music.at(k - 1)->start))
+                           + file;
+                else if (k == 0 && t.start > from)
+                    cue += file + trackLines(t) + QStringLiteral("    INDEX 00 00:00:00\n");
+                else
+                    cue += file + trackLines(t);
+                cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t.start - from));
+                code = reader.copy(from, to - from, true, *wav);
+                if (code != Result::Ok)
+                    return fail(code);
+                before += qint64(to - from) * kAudioSector;
+            }
+        }
+        NewFile *sheet = open(stem + QStringLiteral(".cue"));
+        if (!sheet)
+            return failed(saveFailed, code);
+        if (!sheet->write(cue.toUtf8()))
+            return failed(saveFailed, Result::fromOutputErrno(sheet->error()));
+    }
+
+    // Sectors saved as zeros are listed beside the image, with the files they are in.
+    QString listName;
+    if (!reader.unreadable.isEmpty()) {
+        listName = stem + QStringLiteral("-unreadable.txt");
+        NewFile *list = open(listName);
+        if (!list)
+            return failed(saveFailed, code);
+        QString text = Velmora::tr("以下扇区无法读取，映像中已用 0 填充：") + QLatin1Char('\n');
+        for (quint32 s : qAsConst(reader.unreadable)) {
+            const QStringList files = data && s < data->start + data->sectors ? filesHolding(*recorder, {s}) : QStringList();
+            text += QString::number(s) + (files.isEmpty() ? QString() : QStringLiteral("  ") + files.join(QStringLiteral(", ")))
+                    + QLatin1Char('\n');
+        }
+        if (!list->write(text.toUtf8()))
+            return failed(saveFailed, Result::fromOutputErrno(list->error()));
+    }
+    // Named only when every file is whole, in order, the sheet after its files: a sheet
+    // is never there without them.
+    QStringList paths;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const QString path = made[i]->commit(NewFile::Naming::Exact);
+        if (path.isEmpty()) {
+            const ResultCode why = Result::fromOutputErrno(made[i]->error());
+            for (const QString &done : qAsConst(paths))
+                QFile::remove(done);
+            return failed(saveFailed, why);
+        }
+        paths << path;
+    }
+    observer.resultAt(m_params.folder, names);
+    if (!reader.unreadable.isEmpty())
+        return Outcome::successWithNotes(Velmora::tr("映像已保存，但有 %1 个扇区无法读取，已用 0 填充（见 %2）")
+                                             .arg(reader.unreadable.size())
+                                             .arg(listName));
+    return Outcome::success(Velmora::tr("映像已保存！"));
+}
+
+} // namespace jobs

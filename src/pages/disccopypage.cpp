@@ -1,0 +1,166 @@
+#include "pages/disccopypage.h"
+
+#include "app/paths.h"
+#include "app/translate.h"
+#include "jobs/jobcontrol.h"
+#include "jobs/jobrunner.h"
+#include "jobs/savediscjob.h"
+#include "widgets/drivecombo.h"
+#include "widgets/messagedialog.h"
+#include "widgets/outputfolderpicker.h"
+#include "widgets/progressdialog.h"
+#include "widgets/settingwidgets.h"
+#include "widgets/styledpaint.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
+{
+    m_save = new StartButton(Velmora::tr("保存为映像"), this);
+    SettingsColumnFrame frame(this, m_save);
+    m_source = new DriveCombo(this);
+    frame.addRow(0, Velmora::tr("光盘所在光驱："), m_source->box());
+    // What the disc holds, said as soon as a drive is chosen.
+    m_disc = new QLabel(this);
+    m_disc->setObjectName(QStringLiteral("discDescription"));
+    m_disc->setWordWrap(true);
+    m_disc->setFont(m_source->font());
+    frame.grid()->addWidget(m_disc, 1, 1, 1, 3);
+    m_audioFormat = new SettingCombo(this);
+    m_audioFormat->addItem(Velmora::tr("BIN + CUE（整张光盘一个文件）"), int(jobs::AudioImage::BinCue));
+    m_audioFormat->addItem(Velmora::tr("WAV + CUE（每首一个文件）"), int(jobs::AudioImage::WavCue));
+    frame.addRow(2, Velmora::tr("音乐光盘保存为："), m_audioFormat);
+    m_skip = new QCheckBox(Velmora::tr("跳过无法读取的扇区（以 0 填充并列出清单）"), this);
+    m_skip->setFont(m_source->font());
+    frame.grid()->addWidget(m_skip, 3, 1, 1, 3);
+    frame.placeRowsAtBottom();
+
+    auto *strip = new QWidget(this);
+    strip->setFixedHeight(50);
+    strip->setObjectName(QStringLiteral("outputStrip"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
+                                    Velmora::tr("映像保存到"), strip);
+    caption->setFlat(true);
+    caption->setFont(m_source->font());
+    caption->setProperty("look", QStringLiteral("caption"));
+    stripLayout->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    frame.addFrameRow(strip);
+    m_folder = new OutputFolderPicker(this);
+    m_folder->setPath(defaultOutputDir);
+    frame.addFrameRow(m_folder);
+}
+
+void DiscCopySettings::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}
+
+DiscCopyPage::DiscCopyPage(QWidget *parent)
+    : QWidget(parent), m_settings(new DiscCopySettings(this)), m_progress(new ProgressDialog(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 5, 10, 0);
+    layout->addStretch(1);
+    layout->addWidget(m_settings, 3);
+    layout->addStretch(1);
+    m_progress->hide();
+    connect(m_settings->saveButton(), &QPushButton::clicked, this, &DiscCopyPage::saveImage);
+    connect(m_settings->sourceCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DiscCopyPage::describeDisc);
+}
+
+void DiscCopyPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_busy)
+        describeDisc();
+}
+
+void DiscCopyPage::describeDisc()
+{
+    const DriveEntry drive = m_settings->sourceCombo()->selectedDrive();
+    QLabel *label = m_settings->discLabel();
+    m_contents = jobs::DiscContents();
+    if (!drive.valid()) {
+        label->setText(QString());
+        return;
+    }
+    if (drive.isVirtual) {
+        label->setText(Velmora::tr("虚拟刻录机中没有可读取的光盘，请选择光驱"));
+        return;
+    }
+    label->setText(Velmora::tr("正在读取光盘…"));
+    const int asked = ++m_asking;
+    jobs::queryDiscContents(drive, this, [this, asked](const jobs::DiscContents &contents) {
+        if (asked != m_asking)
+            return; // another drive was chosen meanwhile
+        m_contents = contents;
+        QLabel *label = m_settings->discLabel();
+        if (Result::failed(contents.result) && contents.profile == 0)
+            label->setText(resultText(contents.result));
+        else
+            label->setText(contents.describe());
+        // An audio CD's form matters only for one.
+        const jobs::DiscContents::Kind kind = contents.kind();
+        m_settings->audioFormatCombo()->setEnabled(kind == jobs::DiscContents::Kind::Audio
+                                                   || kind == jobs::DiscContents::Kind::Mixed);
+    });
+}
+
+void DiscCopyPage::saveImage()
+{
+    const DriveEntry drive = m_settings->sourceCombo()->selectedDrive();
+    const auto say = [this](const QString &text) { (new MessageDialog(text, this))->show(); };
+    if (m_busy) {
+        say(Velmora::tr("请等待程序执行完成！"));
+        return;
+    }
+    if (!drive.valid() || drive.isVirtual) {
+        say(Velmora::tr("请选择放有光盘的光驱！"));
+        return;
+    }
+    if (jobs::DriveReservation::isReserved(drive)) {
+        say(jobs::driveInUseText());
+        return;
+    }
+    jobs::SaveDiscParams params;
+    params.drive = drive;
+    params.folder = m_settings->folderPicker()->text();
+    params.audio = jobs::AudioImage(m_settings->audioFormatCombo()->currentData().toInt());
+    params.skipUnreadable = m_settings->skipBox()->isChecked();
+    if (params.folder.isEmpty()) {
+        say(Velmora::tr("请选择映像保存的文件夹！"));
+        return;
+    }
+
+    m_progress->prepare();
+    m_busy = true;
+    auto reason = std::make_shared<QString>();
+    auto *worker = new jobs::JobRunner(std::make_unique<jobs::SaveDiscJob>(params));
+    connect(worker, &jobs::JobRunner::resultAt, this, [reason](const QString &folder, const QStringList &files) {
+        *reason = Velmora::tr("映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
+    });
+    connect(worker, &jobs::JobRunner::ended, this, [this, reason](const jobs::Outcome &outcome) {
+        m_busy = false;
+        if (!outcome.ok())
+            *reason = outcome.reason();
+        m_progress->setMessage(outcome.text);
+        m_progress->setReason(*reason);
+        m_progress->finish(outcome.status);
+        emit jobEnded(outcome);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_progress->watchRunner(worker, false);
+    worker->start(QThread::InheritPriority);
+    m_progress->exec();
+}
+
+void DiscCopyPage::paintEvent(QPaintEvent *)
+{
+    paintStyledBackground(this);
+}

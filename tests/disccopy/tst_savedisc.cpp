@@ -1,0 +1,324 @@
+#include "app/paths.h"
+#include "drive/drivemodel.h"
+#include "drive/mmc/cdtext.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "jobs/cdimagejob.h"
+#include "jobs/disccontents.h"
+#include "jobs/jobrunner.h"
+#include "jobs/savediscjob.h"
+#include "support/drivefixture.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+Q_DECLARE_METATYPE(jobs::AudioImage)
+
+// Discs saved as images from the simulated drive: data discs as their file system's
+// bytes, audio and mixed-mode CDs as files and a sheet that burn the same disc again,
+// scratched discs read again slower or saved with their holes listed.
+class TestSaveDisc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dataDiscSavedAsItsImage_data();
+    void dataDiscSavedAsItsImage();
+    void scratchedDisc_data();
+    void scratchedDisc();
+    void audioCdSavedBurnsTheSameDisc_data();
+    void audioCdSavedBurnsTheSameDisc();
+    void mixedModeCdSavedBurnsTheSameDisc();
+
+private:
+    QString put(const QString &name, const QByteArray &bytes);
+    // A small ISO 9660 image of a few files, one of them large ("BIG.BIN").
+    QString isoImage(const QString &name);
+    jobs::Outcome save(const DriveRef &drive, const QString &folder, jobs::AudioImage audio = jobs::AudioImage::BinCue,
+                       bool skip = false, QStringList *named = nullptr);
+    jobs::Outcome burnSheet(const QString &sheet, const DriveRef &drive);
+    QTemporaryDir m_dir;
+};
+
+void TestSaveDisc::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    clearDirContents(appTempDir());
+    Recorder::setPollInterval(1);
+}
+
+QString TestSaveDisc::put(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QString TestSaveDisc::isoImage(const QString &name)
+{
+    QByteArray big(900 * 1024 + 123, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 / 7);
+    put(name + QStringLiteral("-tree/big.bin"), big);
+    put(name + QStringLiteral("-tree/docs/readme.txt"), "read me\n");
+    const QString iso = m_dir.filePath(name + QStringLiteral(".iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("HOLIDAY"),
+                                                   QStringLiteral("-o"), iso, m_dir.filePath(name + QStringLiteral("-tree"))});
+    return iso;
+}
+
+jobs::Outcome TestSaveDisc::save(const DriveRef &drive, const QString &folder, jobs::AudioImage audio, bool skip,
+                                 QStringList *named)
+{
+    QDir().mkpath(folder);
+    jobs::SaveDiscParams params;
+    params.drive = drive;
+    params.folder = folder;
+    params.audio = audio;
+    params.skipUnreadable = skip;
+    jobs::JobRunner worker(std::make_unique<jobs::SaveDiscJob>(params));
+    jobs::Outcome outcome;
+    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { outcome = o; }, Qt::DirectConnection);
+    connect(&worker, &jobs::JobRunner::resultAt, this, [&](const QString &, const QStringList &files) {
+        if (named)
+            *named = files;
+    }, Qt::DirectConnection);
+    worker.start();
+    worker.wait();
+    return outcome;
+}
+
+jobs::Outcome TestSaveDisc::burnSheet(const QString &sheet, const DriveRef &drive)
+{
+    jobs::CdImageParams params;
+    params.drive = drive;
+    params.cueSheet = sheet;
+    jobs::JobRunner worker(std::make_unique<jobs::CdImageJob>(params));
+    jobs::Outcome outcome;
+    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { outcome = o; }, Qt::DirectConnection);
+    worker.start();
+    worker.wait();
+    return outcome;
+}
+
+static QByteArray sha(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+void TestSaveDisc::dataDiscSavedAsItsImage_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::newRow("CD-R") << Medium::BlankCdR;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR;
+    QTest::newRow("BD-R") << Medium::BlankBdR;
+}
+
+// A downloaded image burnt and saved again is the same file, to the byte: the drive's
+// padding after the file system is not part of it, so its checksum matches.
+void TestSaveDisc::dataDiscSavedAsItsImage()
+{
+    QFETCH(Medium, medium);
+    const QString iso = isoImage(QStringLiteral("data-%1").arg(QTest::currentDataTag()));
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, medium);
+    QCOMPARE(writeImageToDrive(iso, driveAt(fixture.node(0))), Result::Ok);
+
+    const jobs::DiscContents contents = jobs::askDiscContents(driveAt(fixture.node(0)));
+    QCOMPARE(contents.kind(), jobs::DiscContents::Kind::Data);
+    QCOMPARE(contents.label, QStringLiteral("HOLIDAY"));
+    QCOMPARE(contents.fileSystemSectors, QFileInfo(iso).size() / 2048);
+
+    const QString folder = m_dir.filePath(QStringLiteral("saved-%1").arg(QTest::currentDataTag()));
+    QStringList named;
+    const jobs::Outcome outcome = save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named);
+    QCOMPARE(outcome.text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named, QStringList{QStringLiteral("HOLIDAY.iso")});
+    QCOMPARE(QFileInfo(folder + QStringLiteral("/HOLIDAY.iso")).size(), QFileInfo(iso).size());
+    QCOMPARE(sha(folder + QStringLiteral("/HOLIDAY.iso")), sha(iso));
+    // A second save keeps the first: the next free name.
+    QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named, QStringList{QStringLiteral("HOLIDAY (2).iso")});
+}
+
+void TestSaveDisc::scratchedDisc_data()
+{
+    QTest::addColumn<int>("tries");   // failed reads before the sector reads (-1: never)
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("read again") << 4 << false << QStringLiteral("映像已保存！");
+    QTest::newRow("unreadable") << -1 << false << QStringLiteral("保存映像失败：光盘上 /BIG.BIN 无法读取");
+    QTest::newRow("skipped") << -1 << true
+                             << QStringLiteral("映像已保存，但有 1 个扇区无法读取，已用 0 填充（见 HOLIDAY-unreadable.txt）");
+}
+
+// A scratch in a file: a sector a slower, repeated read gets back is saved whole; one that
+// stays unreadable fails the save naming the file, leaving no image behind, or (when
+// chosen) is saved as zeros and listed with its file beside the image.
+void TestSaveDisc::scratchedDisc()
+{
+    QFETCH(int, tries);
+    QFETCH(bool, skip);
+    QFETCH(QString, said);
+    const QString iso = isoImage(QStringLiteral("scratch-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    QCOMPARE(writeImageToDrive(iso, driveAt(fixture.node(0))), Result::Ok);
+    // A sector in the middle of BIG.BIN.
+    QFile image(iso);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    const QByteArray all = image.readAll();
+    const QByteArray marker = QByteArray(1, char(2000 * 31 / 7)) + char(2001 * 31 / 7) + char(2002 * 31 / 7);
+    qint64 bigAt = -1;
+    for (qint64 at = 0; at < all.size(); at += 2048)
+        if (all.mid(int(at) + 2000, 3) == marker) {
+            bigAt = at / 2048;
+            break;
+        }
+    QVERIFY(bigAt > 0);
+    const qint64 scratch = bigAt + 100;
+    drive->setUnreadable(scratch, tries);
+    drive->clearCommandLog();
+
+    const QString folder = m_dir.filePath(QStringLiteral("scratched-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const jobs::Outcome outcome = save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, skip);
+    QCOMPARE(outcome.text, said);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (!skip && tries < 0) {
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        return;
+    }
+    QByteArray expected = all;
+    if (skip)
+        expected.replace(int(scratch) * 2048, 2048, QByteArray(2048, '\0'));
+    QFile saved(folder + QStringLiteral("/HOLIDAY.iso"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == expected);
+    // The slower reads: the drive was asked for its slowest speed before the last tries.
+    bool slowed = false;
+    for (const QByteArray &cdb : drive->commandLog())
+        slowed = slowed || (quint8(cdb[0]) == 0xBB && mmc::be16(cdb, 2) != 0xFFFF);
+    QVERIFY(slowed);
+    if (skip) {
+        QFile list(folder + QStringLiteral("/HOLIDAY-unreadable.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(list.readAll());
+        QVERIFY2(text.contains(QStringLiteral("%1  /BIG.BIN").arg(scratch)), qPrintable(text));
+    }
+}
+
+void TestSaveDisc::audioCdSavedBurnsTheSameDisc_data()
+{
+    QTest::addColumn<jobs::AudioImage>("form");
+    QTest::newRow("BIN + CUE") << jobs::AudioImage::BinCue;
+    QTest::newRow("WAV + CUE") << jobs::AudioImage::WavCue;
+}
+
+// An audio CD with CD-TEXT, a pause, a catalog number and ISRCs, saved in either form,
+// burns to a disc like it in every track, pause, sample and text.
+void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
+{
+    QFETCH(jobs::AudioImage, form);
+    const QString tag = form == jobs::AudioImage::BinCue ? QStringLiteral("bin") : QStringLiteral("wav");
+    const QByteArray samples = media::runTool(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=15"),
+                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    put(QStringLiteral("audio-%1/album.bin").arg(tag), samples);
+    const QString sheet = put(QStringLiteral("audio-%1/album.cue").arg(tag),
+                              "CATALOG 4006381333931\nPERFORMER \"Quartett\"\nTITLE \"Sommer\"\nFILE \"album.bin\" BINARY\n"
+                              "  TRACK 01 AUDIO\n    TITLE \"Eins\"\n    ISRC DEA620900001\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    TITLE \"Zwei\"\n    ISRC DEA620900002\n    INDEX 00 00:05:00\n    INDEX 01 00:07:00\n"
+                              "  TRACK 03 AUDIO\n    TITLE \"Drei\"\n    INDEX 01 00:11:00\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto original = fixture.simulate(0, Medium::BlankCdR);
+    auto again = fixture.simulate(1, Medium::BlankCdR);
+    QCOMPARE(burnSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+
+    const jobs::DiscContents contents = jobs::askDiscContents(driveAt(fixture.node(0)));
+    QCOMPARE(contents.kind(), jobs::DiscContents::Kind::Audio);
+    QCOMPARE(contents.tracks.size(), 3);
+    QCOMPARE(contents.tracks[1].pause, 150u);
+    QCOMPARE(contents.tracks[2].pause, 0u);
+    QCOMPARE(contents.catalog, QByteArray("4006381333931"));
+    QCOMPARE(contents.tracks[1].isrc, QByteArray("DEA620900002"));
+    QCOMPARE(contents.describe(), QStringLiteral("音乐 CD · 3 首 · 0:15 · Quartett – Sommer"));
+
+    const QString folder = m_dir.filePath(QStringLiteral("audio-saved-%1").arg(tag));
+    QStringList named;
+    QCOMPARE(save(driveAt(fixture.node(0)), folder, form, false, &named).text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named.last(), QStringLiteral("Sommer.cue"));
+    QCOMPARE(named.size(), form == jobs::AudioImage::BinCue ? 2 : 4);
+    QCOMPARE(burnSheet(folder + QStringLiteral("/Sommer.cue"), driveAt(fixture.node(1))).text,
+             QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> want = original->tracks(), got = again->tracks();
+    QCOMPARE(got.size(), want.size());
+    for (int i = 0; i < want.size(); ++i) {
+        QCOMPARE(got[i].start, want[i].start);
+        QCOMPARE(got[i].blocks, want[i].blocks);
+        QCOMPARE(got[i].pregap, want[i].pregap);
+        QCOMPARE(got[i].isrc, want[i].isrc);
+        QFile a(want[i].file), b(got[i].file);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY(a.readAll() == b.readAll());
+    }
+    const auto text = [](SimulatedDrive &drive) { return drive.execute(mmc::readToc(5, 0xFFFF)).data; };
+    QCOMPARE(text(*again), text(*original));
+    QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(1))).catalog, QByteArray("4006381333931"));
+}
+
+// A mixed-mode CD saves as its data track's image, its music and a sheet of both,
+// which burns the same disc again.
+void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
+{
+    const QString iso = isoImage(QStringLiteral("mixed"));
+    const QByteArray music = media::runTool(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=6"),
+                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    put(QStringLiteral("mixed-src/music.bin"), music);
+    QFile::copy(iso, m_dir.filePath(QStringLiteral("mixed-src/game.iso")));
+    const QString sheet = put(QStringLiteral("mixed-src/game.cue"),
+                              "FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                              "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto original = fixture.simulate(0, Medium::BlankCdR);
+    auto again = fixture.simulate(1, Medium::BlankCdR);
+    QCOMPARE(burnSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(0))).kind(), jobs::DiscContents::Kind::Mixed);
+
+    const QString folder = m_dir.filePath(QStringLiteral("mixed-saved"));
+    QStringList named;
+    QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named, (QStringList{QStringLiteral("HOLIDAY.iso"), QStringLiteral("HOLIDAY.bin"), QStringLiteral("HOLIDAY.cue")}));
+    QCOMPARE(sha(folder + QStringLiteral("/HOLIDAY.iso")), sha(iso));
+    QCOMPARE(burnSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
+             QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> want = original->tracks(), got = again->tracks();
+    QCOMPARE(got.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(got[i].start, want[i].start);
+        QCOMPARE(got[i].blocks, want[i].blocks);
+        QCOMPARE(got[i].blockSize, want[i].blockSize);
+        QCOMPARE(got[i].pregap, want[i].pregap);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSaveDisc)
+#include "tst_savedisc.moc"
