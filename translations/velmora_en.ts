@@ -1445,7 +1445,7 @@ Burn them with the part that could be converted?</translation>
     </message>
     <message>
         <source>正在读取光盘目录</source>
-        <translation>Reading the disc's table of contents</translation>
+        <translation>Reading the disc&apos;s table of contents</translation>
     </message>
     <message>
         <source>保存映像失败：刻录机中没有光盘</source>
@@ -1484,10 +1484,6 @@ Burn them with the part that could be converted?</translation>
         <translation>Image saved!</translation>
     </message>
     <message>
-        <source>保存为映像</source>
-        <translation>Save as image</translation>
-    </message>
-    <message>
         <source>光盘所在光驱：</source>
         <translation>Drive with the disc:</translation>
     </message>
@@ -1498,10 +1494,6 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>WAV + CUE（每首一个文件）</source>
         <translation>WAV + CUE (one file per track)</translation>
-    </message>
-    <message>
-        <source>音乐光盘保存为：</source>
-        <translation>Save audio CDs as:</translation>
     </message>
     <message>
         <source>跳过无法读取的扇区（以 0 填充并列出清单）</source>
@@ -1540,6 +1532,70 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>已读取 %1 / %2</source>
         <translation>Read %1 of %2</translation>
+    </message>
+    <message>
+        <source>复制失败！</source>
+        <translation>Copy failed!</translation>
+    </message>
+    <message>
+        <source>复制失败：这张影片 DVD 受 CSS 加密保护，不能复制</source>
+        <translation>Copy failed: this film DVD is protected with CSS and cannot be copied</translation>
+    </message>
+    <message>
+        <source>复制失败：%1</source>
+        <translation>Copy failed: %1</translation>
+    </message>
+    <message>
+        <source>原盘已读取完毕，请取出原盘，放入一张空白光盘</source>
+        <translation>The original has been read. Take it out and insert a blank disc</translation>
+    </message>
+    <message>
+        <source>请在刻录机中放入一张空白光盘</source>
+        <translation>Please insert a blank disc into the recorder</translation>
+    </message>
+    <message>
+        <source>这张光盘不是空白光盘，请放入一张空白光盘</source>
+        <translation>This disc is not blank. Please insert a blank disc</translation>
+    </message>
+    <message>
+        <source>这张光盘空间不足，请放入一张至少 %1 的空白光盘</source>
+        <translation>This disc is too small. Please insert a blank disc of at least %1</translation>
+    </message>
+    <message>
+        <source>CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD</source>
+        <translation>A CD can only be copied to a CD-R or CD-RW. Please insert a blank CD</translation>
+    </message>
+    <message>
+        <source>（原盘有无法读取的扇区，已用 0 填充）</source>
+        <translation> (the original had unreadable sectors, filled with zeros)</translation>
+    </message>
+    <message>
+        <source>受 CSS 加密保护</source>
+        <translation>CSS-protected</translation>
+    </message>
+    <message>
+        <source>保存映像失败：这张影片 DVD 受 CSS 加密保护，不能保存或复制</source>
+        <translation>Saving the image failed: this film DVD is protected with CSS and cannot be saved or copied</translation>
+    </message>
+    <message>
+        <source>开始复制</source>
+        <translation>Start copying</translation>
+    </message>
+    <message>
+        <source>复制到：</source>
+        <translation>Copy to:</translation>
+    </message>
+    <message>
+        <source>音乐光盘映像：</source>
+        <translation>Audio CD image:</translation>
+    </message>
+    <message>
+        <source>复制后在下方文件夹保留映像</source>
+        <translation>Keep the image in the folder below</translation>
+    </message>
+    <message>
+        <source>仅保存为映像</source>
+        <translation>Only save as image</translation>
     </message>
 </context>
 </TS>

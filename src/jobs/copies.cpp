@@ -2,6 +2,7 @@
 #include "app/translate.h"
 
 #include "app/logging.h"
+#include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 
 #include <QElapsedTimer>
@@ -9,15 +10,15 @@
 
 namespace jobs {
 
-ResultCode waitForNextBlank(const DriveRef &drive, int done, int copies, qint64 neededSectors,
-                            JobObserver &observer, const std::function<bool()> &cancelled, int pollMs)
+ResultCode waitForBlank(const DriveRef &drive, qint64 neededSectors, const BlankWanted &wanted, JobObserver &observer,
+                        const std::function<bool()> &cancelled, int pollMs)
 {
     observer.progress({});
     if (cancelled && cancelled())
         return Result::Cancelled;
     if (drive.isVirtual)
         return Result::Ok; // an image recorder has a fresh disc after every one
-    {
+    if (wanted.ejectFirst) {
         // The desktop mounts a new disc at once, and an exclusive open is then refused:
         // the tray is opened through a shared one. A drive that will not open it leaves
         // the user to press its button; the wait is the same.
@@ -30,42 +31,60 @@ ResultCode waitForNextBlank(const DriveRef &drive, int done, int copies, qint64 
         if (!recorder || Result::failed(recorder->eject()))
             qCWarning(lcJobs) << drive.node << "did not open its tray: the user takes the disc out";
     }
-    const QString insert = Velmora::tr("第 %1 份已完成，请取出光盘，放入第 %2 张空白光盘（共 %3 份）")
-                               .arg(done).arg(done + 1).arg(copies);
     QString said;
     const auto say = [&](const QString &text) {
         if (text != said)
             observer.stageText(said = text);
     };
-    say(insert);
-    // Until the user has changed discs the drive holds the written one, no blank: waited
-    // for like an empty tray.
-    for (;;) {
-        QElapsedTimer slept;
-        slept.start();
-        while (slept.elapsed() < pollMs) {
-            if (cancelled && cancelled())
-                return Result::Cancelled;
-            QThread::msleep(quint32(qMin(50, pollMs)));
+    // A drive that may already hold the blank disc is asked before anything is said.
+    if (wanted.ejectFirst)
+        say(wanted.insert);
+    // Until the user has changed discs the drive holds the one just done, no blank:
+    // waited for like an empty tray.
+    for (bool first = !wanted.ejectFirst;; first = false) {
+        if (!first) {
+            QElapsedTimer slept;
+            slept.start();
+            while (slept.elapsed() < pollMs) {
+                if (cancelled && cancelled())
+                    return Result::Cancelled;
+                QThread::msleep(quint32(qMin(50, pollMs)));
+            }
         }
         const MediumInfo medium = DriveModel::askMedium(drive);
         if (medium.result == Result::RecorderNotFound || medium.result == Result::DriveGone)
             return medium.result;
         if (Result::failed(medium.result)) {
-            say(insert); // no disc yet, the tray open, the drive spinning up
+            say(wanted.insert); // no disc yet, the tray open, the drive spinning up
             continue;
         }
         if (!medium.blank) {
-            say(Velmora::tr("这张光盘不是空白光盘，请放入第 %1 张空白光盘（共 %2 份）").arg(done + 1).arg(copies));
+            say(wanted.notBlank);
+            continue;
+        }
+        if (wanted.cdOnly && !mmc::profile::isCd(medium.profile)) {
+            say(wanted.notCd);
             continue;
         }
         if (neededSectors > 0 && medium.freeSectors >= 0 && medium.freeSectors < neededSectors) {
-            say(Velmora::tr("这张光盘空间不足，请放入第 %1 张空白光盘（共 %2 份）").arg(done + 1).arg(copies));
+            say(wanted.tooSmall);
             continue;
         }
-        qCInfo(lcJobs) << "a blank disc for copy" << done + 1 << "of" << copies;
         return Result::Ok;
     }
+}
+
+ResultCode waitForNextBlank(const DriveRef &drive, int done, int copies, qint64 neededSectors,
+                            JobObserver &observer, const std::function<bool()> &cancelled, int pollMs)
+{
+    BlankWanted wanted;
+    wanted.insert = Velmora::tr("第 %1 份已完成，请取出光盘，放入第 %2 张空白光盘（共 %3 份）").arg(done).arg(done + 1).arg(copies);
+    wanted.notBlank = Velmora::tr("这张光盘不是空白光盘，请放入第 %1 张空白光盘（共 %2 份）").arg(done + 1).arg(copies);
+    wanted.tooSmall = Velmora::tr("这张光盘空间不足，请放入第 %1 张空白光盘（共 %2 份）").arg(done + 1).arg(copies);
+    const ResultCode code = waitForBlank(drive, neededSectors, wanted, observer, cancelled, pollMs);
+    if (code == Result::Ok)
+        qCInfo(lcJobs) << "a blank disc for copy" << done + 1 << "of" << copies;
+    return code;
 }
 
 namespace {

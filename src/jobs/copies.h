@@ -14,6 +14,22 @@ namespace jobs {
 // neededSectors (0: any) is in the drive; the virtual recorder has one at once. Asks the
 // drive every pollMs. Ok when the next copy can start; Cancelled, or the drive's reason
 // when it is gone.
+// What the wait says: the request, and why a disc put in is not taken.
+struct BlankWanted
+{
+    QString insert;    // "请放入…"
+    QString notBlank;
+    QString tooSmall;
+    QString notCd;     // for a CD's copy: a DVD or BD was put in
+    bool cdOnly = false;
+    bool ejectFirst = true; // the tray opened first: the drive holds the disc just done
+};
+// The drive's tray opened (when asked) and the job waiting, saying so, until a blank
+// disc of the kind wanted with room for neededSectors (0: any) is in; the virtual
+// recorder has one at once.
+[[nodiscard]] ResultCode waitForBlank(const DriveRef &drive, qint64 neededSectors, const BlankWanted &wanted,
+                                      JobObserver &observer, const std::function<bool()> &cancelled, int pollMs = 1000);
+
 [[nodiscard]] ResultCode waitForNextBlank(const DriveRef &drive, int done, int copies, qint64 neededSectors,
                                           JobObserver &observer, const std::function<bool()> &cancelled,
                                           int pollMs = 1000);

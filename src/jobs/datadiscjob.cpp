@@ -201,7 +201,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
         // Any file would go onto the disc as it is and read back alike, a CUE sheet's text
         // too: only a disc's file system is burnt as an image, refused before the drive
         // is touched otherwise.
-        if (!holdsDiscFileSystem(*file))
+        if (!m_params.sectorsOfADisc && !holdsDiscFileSystem(*file))
             return failed(Velmora::tr("刻录失败：%1 不是光盘映像").arg(QFileInfo(m_params.imageFile).fileName()),
                           Result::NotADiscImage);
         image = std::move(file);

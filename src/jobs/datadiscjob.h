@@ -17,6 +17,7 @@ struct DataDiscParams
     DriveRef drive;       // a recorder, or the virtual recorder
     QStringList sources;  // folders (each becomes a folder on the disc) and files
     QString imageFile;    // instead of sources: an existing image, burnt as it is
+    bool sectorsOfADisc = false; // imageFile was read from a disc (a copy): burnt whatever file system it has
     QString volumeLabel;  // at most 16 characters
     DiscFileSystem fileSystem = DiscFileSystem::Joliet;
     bool includeHidden = true; // a backup wants ".git", ".config" and the like too

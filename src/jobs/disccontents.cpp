@@ -59,6 +59,8 @@ QString DiscContents::describe() const
     case Kind::VideoDvd: {
         QStringList parts;
         parts << (kind() == Kind::VideoDvd ? Velmora::tr("视频 %1").arg(medium) : Velmora::tr("数据 %1").arg(medium));
+        if (cssProtected)
+            parts << Velmora::tr("受 CSS 加密保护");
         const qint64 sectors = fileSystemSectors > 0 ? fileSystemSectors : qint64(end);
         parts << capacity::bytesText(sectors * 2048);
         if (tracks.size() > 1)
@@ -164,6 +166,11 @@ DiscContents readDiscContents(Recorder &recorder)
         ScsiResult text;
         if (!Result::failed(recorder.runWaiting(mmc::readToc(5, 0xFFFF), {}, &text)) && text.data.size() > 4)
             contents.text = cdtext::parse(text.data.mid(4));
+    }
+    if (mmc::profile::isDvd(contents.profile)) {
+        ScsiResult copyright;
+        contents.cssProtected = !Result::failed(recorder.runWaiting(mmc::readDiscStructure(0x01, 8), {}, &copyright))
+                                && copyright.data.size() >= 5 && copyright.data.at(4) != 0;
     }
     // The first data track's file system: its name, its length, and whether it is a
     // video DVD's.

@@ -41,6 +41,7 @@ struct DiscContents
     QString label;               // the volume's name (ISO 9660), "" when none
     qint64 fileSystemSectors = 0; // the ISO 9660 volume's length in sectors, 0 when none
     bool videoDvd = false;       // a VIDEO_TS folder with its VIDEO_TS.IFO
+    bool cssProtected = false;   // a film's DVD, scrambled with CSS
 
     enum class Kind { None, Blank, Audio, Mixed, Data, VideoDvd };
     Kind kind() const;

@@ -180,8 +180,9 @@ public:
     // folders, partial output) is gone when it returns.
     virtual Outcome run(JobObserver &observer) = 0;
 
-    // Asks the job to stop at its next chance; false once it can no longer stop.
-    bool cancel();
+    // Asks the job to stop at its next chance; false once it can no longer stop. A job
+    // that runs others passes it on to the one running.
+    virtual bool cancel();
     bool cancelRequested() const { return m_cancel.requested(); }
     Stage stage() const { return m_stage; }
 

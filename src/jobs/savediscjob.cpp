@@ -199,6 +199,10 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         return failed(Velmora::tr("保存映像失败：刻录机中没有光盘"), Result::NoMedium);
     if (kind == DiscContents::Kind::Blank)
         return failed(Velmora::tr("保存映像失败：光盘是空白的"), Result::MediumNotSupported);
+    // A film's disc reads as scrambled sectors, or not at all without the player's keys.
+    if (disc.cssProtected)
+        return Outcome::failure(Velmora::tr("保存映像失败：这张影片 DVD 受 CSS 加密保护，不能保存或复制"),
+                                Result::MediumNotSupported);
     const int dataTracks = disc.tracks.size() - disc.audioTracks();
     if (disc.sessions > 1 || dataTracks > 1 || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio))
         return failed(Velmora::tr("保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘"), Result::MediumNotSupported);

@@ -2,9 +2,12 @@
 
 #include "app/paths.h"
 #include "app/translate.h"
+#include "jobs/copydiscjob.h"
 #include "jobs/jobcontrol.h"
 #include "jobs/jobrunner.h"
 #include "jobs/savediscjob.h"
+#include "jobs/writespeed.h"
+#include "ui/metrics.h"
 #include "widgets/drivecombo.h"
 #include "widgets/messagedialog.h"
 #include "widgets/outputfolderpicker.h"
@@ -20,8 +23,8 @@
 
 DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
 {
-    m_save = new StartButton(Velmora::tr("保存为映像"), this);
-    SettingsColumnFrame frame(this, m_save);
+    m_copy = new StartButton(Velmora::tr("开始复制"), this);
+    SettingsColumnFrame frame(this, m_copy);
     m_source = new DriveCombo(this);
     frame.addRow(0, Velmora::tr("光盘所在光驱："), m_source->box());
     // What the disc holds, said as soon as a drive is chosen.
@@ -30,13 +33,26 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     m_disc->setWordWrap(true);
     m_disc->setFont(m_source->font());
     frame.grid()->addWidget(m_disc, 1, 1, 1, 3);
+    m_target = new DriveCombo(this);
+    frame.addRow(2, Velmora::tr("复制到："), m_target->box());
+    m_copies = new CopiesCombo(this);
+    frame.addRow(3, Velmora::tr("份数："), m_copies);
     m_audioFormat = new SettingCombo(this);
     m_audioFormat->addItem(Velmora::tr("BIN + CUE（整张光盘一个文件）"), int(jobs::AudioImage::BinCue));
     m_audioFormat->addItem(Velmora::tr("WAV + CUE（每首一个文件）"), int(jobs::AudioImage::WavCue));
-    frame.addRow(2, Velmora::tr("音乐光盘保存为："), m_audioFormat);
+    frame.addRow(4, Velmora::tr("音乐光盘映像："), m_audioFormat);
     m_skip = new QCheckBox(Velmora::tr("跳过无法读取的扇区（以 0 填充并列出清单）"), this);
     m_skip->setFont(m_source->font());
-    frame.grid()->addWidget(m_skip, 3, 1, 1, 3);
+    frame.grid()->addWidget(m_skip, 5, 1, 1, 3);
+    m_keep = new QCheckBox(Velmora::tr("复制后在下方文件夹保留映像"), this);
+    m_keep->setFont(m_source->font());
+    frame.grid()->addWidget(m_keep, 6, 1, 1, 3);
+    m_save = new QPushButton(Velmora::tr("仅保存为映像"), this);
+    m_save->setFont(m_source->font());
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setFixedHeight(comboBoxSize().height());
+    m_save->setObjectName(QStringLiteral("imageButton"));
+    frame.grid()->addWidget(m_save, 7, 1, 1, 3);
     frame.placeRowsAtBottom();
 
     auto *strip = new QWidget(this);
@@ -70,6 +86,7 @@ DiscCopyPage::DiscCopyPage(QWidget *parent)
     layout->addStretch(1);
     m_progress->hide();
     connect(m_settings->saveButton(), &QPushButton::clicked, this, &DiscCopyPage::saveImage);
+    connect(m_settings->copyButton(), &QPushButton::clicked, this, &DiscCopyPage::copyDisc);
     connect(m_settings->sourceCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DiscCopyPage::describeDisc);
 }
@@ -138,10 +155,52 @@ void DiscCopyPage::saveImage()
         return;
     }
 
+    runJob(std::make_unique<jobs::SaveDiscJob>(params), false);
+}
+
+void DiscCopyPage::copyDisc()
+{
+    const DriveEntry source = m_settings->sourceCombo()->selectedDrive();
+    const DriveEntry target = m_settings->targetCombo()->selectedDrive();
+    const auto say = [this](const QString &text) { (new MessageDialog(text, this))->show(); };
+    if (m_busy) {
+        say(Velmora::tr("请等待程序执行完成！"));
+        return;
+    }
+    if (!source.valid() || source.isVirtual) {
+        say(Velmora::tr("请选择放有光盘的光驱！"));
+        return;
+    }
+    if (!target.valid()) {
+        say(Velmora::tr("请选择目标设备！"));
+        return;
+    }
+    for (const DriveEntry &drive : {source, target})
+        if (jobs::DriveReservation::isReserved(drive)) {
+            say(jobs::driveInUseText());
+            return;
+        }
+    jobs::CopyDiscParams params;
+    params.source = source;
+    params.target = target;
+    params.copies = m_settings->copiesCombo()->copies();
+    params.skipUnreadable = m_settings->skipBox()->isChecked();
+    if (m_settings->keepBox()->isChecked()) {
+        params.keepImageIn = m_settings->folderPicker()->text();
+        if (params.keepImageIn.isEmpty()) {
+            say(Velmora::tr("请选择映像保存的文件夹！"));
+            return;
+        }
+    }
+    runJob(std::make_unique<jobs::CopyDiscJob>(params), !target.isVirtual);
+}
+
+void DiscCopyPage::runJob(std::unique_ptr<jobs::Job> job, bool realRecorder)
+{
     m_progress->prepare();
     m_busy = true;
     auto reason = std::make_shared<QString>();
-    auto *worker = new jobs::JobRunner(std::make_unique<jobs::SaveDiscJob>(params));
+    auto *worker = new jobs::JobRunner(std::move(job));
     connect(worker, &jobs::JobRunner::resultAt, this, [reason](const QString &folder, const QStringList &files) {
         *reason = Velmora::tr("映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
     });
@@ -151,11 +210,12 @@ void DiscCopyPage::saveImage()
             *reason = outcome.reason();
         m_progress->setMessage(outcome.text);
         m_progress->setReason(*reason);
-        m_progress->finish(outcome.status);
+        m_progress->finish(outcome.status, jobs::writtenAtText(outcome));
         emit jobEnded(outcome);
+        describeDisc(); // the drive may hold another disc now
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_progress->watchRunner(worker, false);
+    m_progress->watchRunner(worker, realRecorder);
     worker->start(QThread::InheritPriority);
     m_progress->exec();
 }

@@ -4,17 +4,21 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DriveCombo;
 class OutputFolderPicker;
+class CopiesCombo;
 class ProgressDialog;
 class QCheckBox;
+class QPushButton;
 class QLabel;
 class SettingCombo;
 class StartButton;
 
 // The settings column of the disc copy tab: the drive holding the disc and what the
-// disc is, how an audio CD is kept, whether unreadable sectors are skipped, where the
-// image goes.
+// disc is, the recorder the copy goes to and how many, how an audio CD's image is kept,
+// whether unreadable sectors are skipped, whether and where the image is kept.
 class DiscCopySettings : public QWidget
 {
     Q_OBJECT
@@ -23,10 +27,14 @@ public:
 
     DriveCombo *sourceCombo() const { return m_source; }
     QLabel *discLabel() const { return m_disc; }
+    DriveCombo *targetCombo() const { return m_target; }
+    CopiesCombo *copiesCombo() const { return m_copies; }
+    QCheckBox *keepBox() const { return m_keep; }
+    QPushButton *saveButton() const { return m_save; }
+    StartButton *copyButton() const { return m_copy; }
     SettingCombo *audioFormatCombo() const { return m_audioFormat; }
     QCheckBox *skipBox() const { return m_skip; }
     OutputFolderPicker *folderPicker() const { return m_folder; }
-    StartButton *saveButton() const { return m_save; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,13 +42,18 @@ protected:
 private:
     DriveCombo *m_source;
     QLabel *m_disc;
+    DriveCombo *m_target;
+    CopiesCombo *m_copies;
+    QCheckBox *m_keep;
+    QPushButton *m_save;
+    StartButton *m_copy;
     SettingCombo *m_audioFormat;
     QCheckBox *m_skip;
     OutputFolderPicker *m_folder;
-    StartButton *m_save;
 };
 
-// The disc copy tab: a disc saved as an image file.
+// The disc copy tab: a disc copied onto another (with one drive or two), or saved as an
+// image file.
 class DiscCopyPage : public QWidget
 {
     Q_OBJECT
@@ -54,6 +67,7 @@ public:
     const jobs::DiscContents &contents() const { return m_contents; }
 
 public slots:
+    void copyDisc();
     void saveImage();
     // Asks the chosen drive what its disc holds, and says it.
     void describeDisc();
@@ -66,6 +80,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Runs a job of the tab with its progress dialog; realRecorder: a disc is written.
+    void runJob(std::unique_ptr<jobs::Job> job, bool realRecorder);
+
     DiscCopySettings *m_settings;
     ProgressDialog *m_progress;
     jobs::DiscContents m_contents;

@@ -25,6 +25,7 @@ private slots:
     void discDescribedThenSaved_data();
     void discDescribedThenSaved();
     void virtualRecorderHasNothingToRead();
+    void copiedOntoTheVirtualRecorder();
 
 private:
     QTemporaryDir m_dir;
@@ -90,6 +91,35 @@ void TestDiscCopyPage::virtualRecorderHasNothingToRead()
     QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请选择放有光盘的光驱！")});
     QVERIFY(!page.isBusy());
+}
+
+// "开始复制" with the virtual recorder as the copy's recorder: the disc read and written
+// again as an image file there, checked, and named in the dialog.
+void TestDiscCopyPage::copiedOntoTheVirtualRecorder()
+{
+    const QString image = makeNumberedImage(m_dir.filePath(QStringLiteral("copy.img")), 500 * 2048);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::BlankDvdPlusR);
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
+    const QString recorder = m_dir.filePath(QStringLiteral("virtual-copy"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
+    DiscCopyPage page(nullptr);
+    page.show();
+    DiscCopySettings *settings = page.settings();
+    QVERIFY(settings->sourceCombo()->selectDrive(driveAt(fixture.node(0))));
+    QVERIFY(settings->targetCombo()->selectVirtualRecorder());
+    const QString message = runProgressDialog(page.progressDialog(), [&] {
+        QTest::mouseClick(settings->copyButton(), Qt::LeftButton);
+    });
+    QVERIFY2(message.startsWith(QStringLiteral("刻录成功！校验通过")), qPrintable(message));
+    const QStringList made = QDir(recorder).entryList({QStringLiteral("*.iso")});
+    QCOMPARE(made.size(), 1);
+    QVERIFY2(message.contains(made.first()), qPrintable(message));
+    QFile a(image), b(recorder + QLatin1Char('/') + made.first());
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(b.read(a.size()) == a.readAll());
 }
 
 QTEST_MAIN(TestDiscCopyPage)

@@ -219,6 +219,14 @@ ScsiCommand readSubChannel(int format, int track, int allocation)
     return c;
 }
 
+ScsiCommand readDiscStructure(int format, int allocation)
+{
+    ScsiCommand c = make(12, op::ReadDiscStructure, DataDirection::In, allocation, timeout::Quick);
+    c.cdb[7] = char(format);
+    putBe16(c.cdb, 8, quint16(allocation));
+    return c;
+}
+
 ScsiCommand readBufferCapacity()
 {
     ScsiCommand c = make(10, op::ReadBufferCapacity, DataDirection::In, 12, timeout::Quick);

@@ -102,6 +102,9 @@ ScsiCommand readCdQ(quint32 lba);
 // READ SUB-CHANNEL of the Q data in format 2 (the media catalog number) or 3 (a track's
 // ISRC): their valid bit in byte 8, the characters from byte 9.
 ScsiCommand readSubChannel(int format, int track, int allocation = 24);
+// READ DISC STRUCTURE of a DVD in the given format (01h: copyright information, its
+// protection system in byte 4).
+ScsiCommand readDiscStructure(int format, int allocation);
 // READ BUFFER CAPACITY in bytes: the reply's length of the buffer (bytes 4-7) and its
 // free part (bytes 8-11).
 ScsiCommand readBufferCapacity();

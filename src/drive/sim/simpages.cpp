@@ -174,6 +174,15 @@ QByteArray features(const MediumState &m, int rt, quint16 start)
 QByteArray discStructure(const MediumState &m, quint8 format)
 {
     const quint16 p = m.profile;
+    if (format == 0x01 && m.present && profile::isDvd(p)) {
+        // Copyright information: the protection system (CPST, 1 for CSS) and the regions
+        // the disc may not play in.
+        QByteArray d(8, '\0');
+        putBe16(d, 0, 6);
+        d[4] = char(m.css ? 0x01 : 0x00);
+        d[5] = char(m.css ? 0xFE : 0x00);
+        return d;
+    }
     if (format != 0x00 || !m.present)
         return QByteArray();
     if (profile::isDvd(p)) {

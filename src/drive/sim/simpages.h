@@ -16,6 +16,7 @@ struct MediumState
     bool incremental = true;
     bool present = false;
     bool sessionAtOnce = true; // the drive writes CDs disc at once
+    bool css = false;          // the disc's copyright information says CSS, as a film's does
 };
 
 // Mode page 2Ah (capabilities and mechanical status) with its write speed descriptors.

@@ -415,6 +415,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_cdText.clear();
     m_catalog.clear();
     m_unreadable.clear(); // another disc, without the last one's scratches
+    m_css = false;
     if (m_quirks.attentionOnLoad)
         m_attention = std::make_pair(quint8(0x28), quint8(0x00));
     m_readyAt = now() + m_quirks.becomingReadyMs;
@@ -957,6 +958,7 @@ simpages::MediumState SimulatedDrive::mediumState() const
     m.incremental = m_info.incremental;
     m.present = m_medium != Medium::None && !m_trayOpen;
     m.sessionAtOnce = !m_quirks.noSessionAtOnce;
+    m.css = m_css;
     return m;
 }
 

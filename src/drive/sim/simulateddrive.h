@@ -123,6 +123,8 @@ public:
     // error (03/11/00, unrecovered read error); one that reads after `tries` failed
     // attempts (-1: never) is a sector that a slower, repeated read gets back.
     void setUnreadable(qint64 lba, int tries = -1);
+    // The disc is a film's, its sectors scrambled with CSS (READ DISC STRUCTURE 01h says so).
+    void setCssProtected(bool css) { m_css = css; }
     // After SYNCHRONIZE CACHE the drive stays "not ready" for n polls.
     void setBusyAfterSync(int n);
     // The drive disappears after n more WRITE(10) commands (unplugged while burning).
@@ -348,6 +350,7 @@ private:
     QByteArray m_cdText;         // the CD-TEXT packs written into the lead-in, one cycle
     QByteArray m_catalog;        // the media catalog number from the cue sheet (13 digits)
     QMap<qint64, int> m_unreadable; // sector: failed reads left before it reads (-1: never)
+    bool m_css = false;
     // A medium error for a read over an unreadable sector (counting down its tries).
     bool readFails(qint64 lba, qint64 count);
     bool m_cdTextComplete = false;

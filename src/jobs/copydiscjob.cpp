@@ -1,0 +1,162 @@
+#include "jobs/copydiscjob.h"
+
+#include "app/logging.h"
+#include "app/paths.h"
+#include "app/translate.h"
+#include "jobs/capacity.h"
+#include "jobs/cdimagejob.h"
+#include "jobs/copies.h"
+#include "jobs/datadiscjob.h"
+#include "jobs/disccontents.h"
+#include "jobs/savediscjob.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace jobs {
+
+namespace {
+// What the reading part says goes to the dialog, except where its files went: those are
+// the copy's own business.
+class ReadingObserver : public JobObserver
+{
+public:
+    explicit ReadingObserver(JobObserver &to) : m_to(to) {}
+    void progress(Progress progress) override { m_to.progress(progress); }
+    void stageText(const QString &text) override { m_to.stageText(text); }
+    void resultAt(const QString &, const QStringList &files) override { made = files; }
+    QStringList made;
+
+private:
+    JobObserver &m_to;
+};
+} // namespace
+
+bool CopyDiscJob::cancel()
+{
+    const bool stoppable = Job::cancel();
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_part ? m_part->cancel() : stoppable;
+}
+
+Outcome CopyDiscJob::runPart(Job &part, JobObserver &observer)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_part = &part;
+        if (cancelRequested())
+            part.cancel();
+    }
+    setStage(Stage::Preparing);
+    Outcome outcome = part.run(observer);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_part = nullptr;
+    return outcome;
+}
+
+Outcome CopyDiscJob::run(JobObserver &observer)
+{
+    const QString copyFailed = Velmora::tr("复制失败！");
+    if (!m_params.source.valid() || m_params.source.isVirtual || !m_params.target.valid())
+        return failed(copyFailed, Result::RecorderNotFound);
+    observer.stageText(Velmora::tr("正在读取光盘目录"));
+    const DiscContents disc = askDiscContents(m_params.source);
+    if (disc.cssProtected)
+        return Outcome::failure(Velmora::tr("复制失败：这张影片 DVD 受 CSS 加密保护，不能复制"), Result::MediumNotSupported);
+    const DiscContents::Kind kind = disc.kind();
+    const bool cd = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed;
+
+    std::optional<JobFolderLease> lease;
+    const QString work = makeJobTempDir(&lease);
+    if (work.isEmpty())
+        return failed(copyFailed, Result::FolderNotWritable);
+    struct Clear {
+        std::optional<JobFolderLease> &lease;
+        QString folder;
+        ~Clear()
+        {
+            lease.reset();
+            removeJobFolder(folder);
+        }
+    } clear{lease, work};
+
+    // The original read, as "保存为映像" saves it: into the folder it is to be kept in
+    // (under the disc's own name, free there), else into the work folder.
+    const QString folder = m_params.keepImageIn.isEmpty() ? work : m_params.keepImageIn;
+    SaveDiscParams reading;
+    reading.drive = m_params.source;
+    reading.folder = folder;
+    if (m_params.keepImageIn.isEmpty())
+        reading.name = QStringLiteral("disc");
+    reading.skipUnreadable = m_params.skipUnreadable;
+    ReadingObserver readingObserver(observer);
+    SaveDiscJob save(reading);
+    const Outcome read = runPart(save, readingObserver);
+    if (!read.ok())
+        return read.status == Status::Cancelled || cancelRequested()
+                   ? failed(copyFailed)
+                   : Outcome::failure(Velmora::tr("复制失败：%1").arg(read.text), read.code);
+    const auto named = [&](const QString &suffix) -> QString {
+        for (const QString &name : qAsConst(readingObserver.made))
+            if (name.endsWith(suffix))
+                return folder + QLatin1Char('/') + name;
+        return QString();
+    };
+    const QString sheet = named(QStringLiteral(".cue"));
+    const QString image = named(QStringLiteral(".iso"));
+    qint64 needed = 0;
+    for (const QString &name : qAsConst(readingObserver.made))
+        needed += QFileInfo(folder + QLatin1Char('/') + name).size();
+    needed = cd ? qint64(disc.end) : (needed + 2047) / 2048;
+
+    // One drive: the original out, a blank disc in. Two: the blank disc in the other
+    // one, asked for there when it is not in yet.
+    const bool oneDrive = m_params.source.id == m_params.target.id && !m_params.target.isVirtual;
+    BlankWanted wanted;
+    wanted.insert = oneDrive ? Velmora::tr("原盘已读取完毕，请取出原盘，放入一张空白光盘")
+                             : Velmora::tr("请在刻录机中放入一张空白光盘");
+    wanted.notBlank = Velmora::tr("这张光盘不是空白光盘，请放入一张空白光盘");
+    wanted.tooSmall = Velmora::tr("这张光盘空间不足，请放入一张至少 %1 的空白光盘")
+                          .arg(capacity::bytesText(needed * (cd ? 2352 : 2048)));
+    wanted.notCd = Velmora::tr("CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD");
+    wanted.cdOnly = cd;
+    wanted.ejectFirst = oneDrive;
+    setStage(Stage::Preparing);
+    const ResultCode blank = waitForBlank(m_params.target, needed, wanted, observer, cancelCheck());
+    if (blank != Result::Ok)
+        return failed(copyFailed, blank);
+
+    // The copy written and read back against the image.
+    std::unique_ptr<Job> writing;
+    if (!sheet.isEmpty()) {
+        CdImageParams params;
+        params.drive = m_params.target;
+        params.cueSheet = sheet;
+        params.writeSpeed = m_params.writeSpeed;
+        params.copies = m_params.copies;
+        writing = std::make_unique<CdImageJob>(params);
+    } else {
+        DataDiscParams params;
+        params.drive = m_params.target;
+        params.imageFile = image;
+        params.sectorsOfADisc = true;
+        params.writeSpeed = m_params.writeSpeed;
+        params.copies = m_params.copies;
+        writing = std::make_unique<DataDiscJob>(params);
+    }
+    setStage(Stage::WritingDisc);
+    Outcome outcome = runPart(*writing, observer);
+
+    // The image kept is said with the copy's result.
+    if (!m_params.keepImageIn.isEmpty())
+        observer.resultAt(m_params.keepImageIn, readingObserver.made);
+    if (outcome.ok() && read.status == Status::SucceededWithNotes) {
+        outcome.status = Status::SucceededWithNotes;
+        outcome.text += Velmora::tr("（原盘有无法读取的扇区，已用 0 填充）");
+    }
+    return outcome;
+}
+
+} // namespace jobs

@@ -1,0 +1,186 @@
+#include "app/paths.h"
+#include "drive/drivemodel.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "jobs/cdimagejob.h"
+#include "jobs/copydiscjob.h"
+#include "jobs/jobrunner.h"
+#include "support/drivefixture.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using Medium = SimulatedDrive::Medium;
+
+namespace {
+// A copy job run on its runner, its stage texts and its end kept as they come.
+struct Watched : QObject
+{
+    explicit Watched(const jobs::CopyDiscParams &params) : runner(std::make_unique<jobs::CopyDiscJob>(params))
+    {
+        connect(&runner, &jobs::JobRunner::stageChanged, this, [this](const QString &text) { stages << text; });
+        connect(&runner, &jobs::JobRunner::resultAt, this, [this](const QString &, const QStringList &files) { kept = files; });
+        connect(&runner, &jobs::JobRunner::ended, this, [this](const jobs::Outcome &o) { outcome = o; });
+        runner.start();
+    }
+    ~Watched() override { runner.wait(); }
+    jobs::JobRunner runner;
+    QStringList stages;
+    QStringList kept;
+    std::optional<jobs::Outcome> outcome;
+};
+
+QVector<QByteArray> stored(const SimulatedDrive &drive)
+{
+    QVector<QByteArray> tracks;
+    for (const SimulatedDrive::Track &t : drive.tracks()) {
+        QFile file(t.file);
+        tracks << (file.open(QIODevice::ReadOnly) ? file.read(qint64(t.blocks) * t.blockSize) : QByteArray());
+    }
+    return tracks;
+}
+} // namespace
+
+// Discs copied with one drive (the original out, a blank disc in) and with two, and a
+// film's DVD refused.
+class TestCopyDisc : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void audioCdWithOneDrive();
+    void dataDiscWithTwoDrivesImageKept();
+    void filmDvdRefused();
+
+private:
+    QString put(const QString &name, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
+
+void TestCopyDisc::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    clearDirContents(appTempDir());
+    Recorder::setPollInterval(1);
+}
+
+QString TestCopyDisc::put(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// One drive: the CD is read, its tray opens, a DVD put in is refused for a CD's copy, a
+// blank CD-R is taken; the copy has the original's tracks, pause, samples and texts.
+void TestCopyDisc::audioCdWithOneDrive()
+{
+    const QByteArray samples = media::runTool(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=12"),
+                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    put(QStringLiteral("cd/album.bin"), samples);
+    const QString sheet = put(QStringLiteral("cd/album.cue"),
+                              "TITLE \"Mix\"\nFILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"A\"\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    TITLE \"B\"\n    ISRC USRC17607839\n    INDEX 00 00:05:00\n    INDEX 01 00:07:00\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    {
+        jobs::CdImageParams params;
+        params.drive = driveAt(fixture.node(0));
+        params.cueSheet = sheet;
+        jobs::JobObserver quiet;
+        QCOMPARE(jobs::CdImageJob(params).run(quiet).text, QStringLiteral("刻录成功！校验通过"));
+    }
+    const QVector<SimulatedDrive::Track> original = drive->tracks();
+    const QVector<QByteArray> originalData = stored(*drive);
+    const QByteArray originalText = drive->execute(mmc::readToc(5, 0xFFFF)).data;
+
+    jobs::CopyDiscParams params;
+    params.source = params.target = driveAt(fixture.node(0));
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.stages.contains(QStringLiteral("原盘已读取完毕，请取出原盘，放入一张空白光盘")), 30000);
+    drive->loadMedium(Medium::BlankDvdPlusR);
+    QTRY_VERIFY_WITH_TIMEOUT(job.stages.contains(QStringLiteral("CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD")), 10000);
+    QVERIFY(!job.outcome);
+    drive->loadMedium(Medium::BlankCdR);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 30000);
+    QCOMPARE(job.outcome->text, QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> copied = drive->tracks();
+    QCOMPARE(copied.size(), original.size());
+    for (int i = 0; i < original.size(); ++i) {
+        QCOMPARE(copied[i].start, original[i].start);
+        QCOMPARE(copied[i].pregap, original[i].pregap);
+        QCOMPARE(copied[i].isrc, original[i].isrc);
+    }
+    QVERIFY(stored(*drive) == originalData);
+    QCOMPARE(drive->execute(mmc::readToc(5, 0xFFFF)).data, originalText);
+    QVERIFY(QDir(appTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()); // the image went with the job
+}
+
+// Two drives: the blank disc is already in the other one, so nothing is asked; the copy
+// holds the original's sectors, and the image is kept under the disc's name.
+void TestCopyDisc::dataDiscWithTwoDrivesImageKept()
+{
+    put(QStringLiteral("tree/photos/one.jpg"), QByteArray(700 * 1024, 'p'));
+    const QString iso = m_dir.filePath(QStringLiteral("original.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("PHOTOS"),
+                                                   QStringLiteral("-J"), QStringLiteral("-o"), iso, m_dir.filePath(QStringLiteral("tree"))});
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto source = fixture.simulate(0, Medium::BlankDvdPlusR);
+    auto target = fixture.simulate(1, Medium::BlankDvdPlusR);
+    QCOMPARE(writeImageToDrive(iso, driveAt(fixture.node(0))), Result::Ok);
+
+    const QString keep = m_dir.filePath(QStringLiteral("kept"));
+    QDir().mkpath(keep);
+    jobs::CopyDiscParams params;
+    params.source = driveAt(fixture.node(0));
+    params.target = driveAt(fixture.node(1));
+    params.keepImageIn = keep;
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 30000);
+    QCOMPARE(job.outcome->text, QStringLiteral("刻录成功！校验通过"));
+    QVERIFY(!job.stages.contains(QStringLiteral("请在刻录机中放入一张空白光盘")));
+    QFile original(iso), copy(target->tracks().value(0).file);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.read(original.size()) == original.readAll());
+    QCOMPARE(job.kept, QStringList{QStringLiteral("PHOTOS.iso")});
+    QCOMPARE(QFileInfo(keep + QStringLiteral("/PHOTOS.iso")).size(), QFileInfo(iso).size());
+    QVERIFY(source->discComplete());
+}
+
+// A film's DVD (CSS) is refused before its sectors are read: only its file system's
+// descriptors, which CSS leaves readable, are looked at.
+void TestCopyDisc::filmDvdRefused()
+{
+    const QString image = makeNumberedImage(m_dir.filePath(QStringLiteral("film.img")), 400 * 2048);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankDvdPlusR);
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
+    drive->setCssProtected(true);
+    drive->clearCommandLog();
+    jobs::CopyDiscParams params;
+    params.source = driveAt(fixture.node(0));
+    params.target = driveAt(fixture.node(0));
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 30000);
+    QCOMPARE(job.outcome->text, QStringLiteral("复制失败：这张影片 DVD 受 CSS 加密保护，不能复制"));
+    int reads = 0;
+    for (const QByteArray &cdb : drive->commandLog())
+        reads += quint8(cdb[0]) == 0x28 ? 1 : 0;
+    QVERIFY2(reads <= 2, qPrintable(QString::number(reads)));
+}
+
+QTEST_GUILESS_MAIN(TestCopyDisc)
+#include "tst_copydisc.moc"
