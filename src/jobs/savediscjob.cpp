@@ -344,26 +344,21 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             if (code != Result::Ok)
                 return fail(code);
         } else {
-            // A WAV per track, each to where the next track begins: a pause lies at the
-            // end of the file before, as INDEX 00 there.
+            // A WAV per track, each from its own pause to the next one's: the form every
+            // reader of sheets takes (a pause at the end of the file before is not).
             for (int k = 0; k < music.size(); ++k) {
                 const DiscTrack &t = *music.at(k);
-                const quint32 from = k == 0 ? audioFrom : t.start;
-                const quint32 to = k + 1 < music.size() ? music.at(k + 1)->start : disc.end;
+                const quint32 from = k == 0 ? audioFrom : t.start - t.pause;
+                const quint32 to = k + 1 < music.size() ? music.at(k + 1)->start - music.at(k + 1)->pause : disc.end;
                 const QString name = stem + QStringLiteral("-%1.wav").arg(t.number, 2, 10, QLatin1Char('0'));
                 NewFile *wav = open(name);
                 if (!wav)
                     return failed(saveFailed, code);
                 if (!wav->write(wavHeader(qint64(to - from) * kAudioSector)))
                     return failed(saveFailed, Result::fromOutputErrno(wav->error()));
-                const QString file = QStringLiteral("FILE %1 WAVE\n").arg(quoted(name));
-                if (k > 0 && t.pause > 0)
-                    cue += trackLines(t) + QStringLiteral("    INDEX 00 %1\n").arg(msf(t.start - t.pause - music.at(k - 1)->start))
-                           + file;
-                else if (k == 0 && t.start > from)
-                    cue += file + trackLines(t) + QStringLiteral("    INDEX 00 00:00:00\n");
-                else
-                    cue += file + trackLines(t);
+                cue += QStringLiteral("FILE %1 WAVE\n").arg(quoted(name)) + trackLines(t);
+                if (t.start > from)
+                    cue += QStringLiteral("    INDEX 00 00:00:00\n");
                 cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t.start - from));
                 code = reader.copy(from, to - from, true, *wav);
                 if (code != Result::Ok)

@@ -146,11 +146,11 @@ void TestAudioPage::burnToVirtualRecorder()
     const QString sheet = QString::fromUtf8(cue.readAll());
     QVERIFY(sheet.contains(QStringLiteral("FILE \"%1\" WAVE").arg(wavs[0])));
     QVERIFY(sheet.contains(QStringLiteral("TRACK 02 AUDIO")));
-    // Disc at once with the usual 2 s: the second track's pause ends the first file. The
+    // Disc at once with the usual 2 s: the second track's pause begins its own file. The
     // CD-TEXT: the disc's name (the date: the files name no common album), the tagged
     // title and performer, and for the Chinese name, which players cannot show, an
     // ASCII stand-in that the row's tooltip names.
-    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("TRACK 02 AUDIO\n(.*\n)*    INDEX 00 \\d\\d:\\d\\d:\\d\\d\nFILE"))),
+    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("TRACK 02 AUDIO\n(.*\n)*    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"))),
              qPrintable(sheet));
     QVERIFY2(sheet.startsWith(QStringLiteral("TITLE \"%1\"\n").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))),
              qPrintable(sheet));
@@ -158,7 +158,8 @@ void TestAudioPage::burnToVirtualRecorder()
     QVERIFY2(sheet.contains(QStringLiteral("    TITLE \"Été indien\"\n    PERFORMER \"Zoë\"\n")), qPrintable(sheet));
     QVERIFY2(panel.listArea()->rowDetail(0).contains(QStringLiteral("Track 1")), qPrintable(panel.listArea()->rowDetail(0)));
 
-    // Each WAV plays back its source: the same samples, then silence to whole sectors.
+    // Each WAV plays back its source (the second after its 2-second pause): the same
+    // samples, then silence to whole sectors.
     const QStringList sources{a, b};
     for (int i = 0; i < 2; ++i) {
         const QByteArray expected = media::runTool(QStringLiteral("ffmpeg"),
@@ -169,7 +170,9 @@ void TestAudioPage::burnToVirtualRecorder()
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), recorder + QLatin1Char('/') + wavs[i],
              QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(played.left(expected.size()), expected);
+        const int pause = i == 1 ? 150 * 2352 : 0;
+        QCOMPARE(played.left(pause).count('\0'), pause);
+        QCOMPARE(played.mid(pause, expected.size()), expected);
         QCOMPARE(played.size() % 2352, 0);
         QVERIFY(played.size() >= 300 * 2352);
     }

@@ -378,6 +378,13 @@ void TestCdImage::virtualRecorderSheetMakesTheSameDisc()
     }
     const QStringList sheets = QDir(folder).entryList({QStringLiteral("*.cue")});
     QCOMPARE(sheets.size(), 1);
+    // Another program reads the sheet as the disc was: cdrdao's own CUE reader.
+    QProcess cdrdao;
+    cdrdao.setWorkingDirectory(folder);
+    cdrdao.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), sheets.first()});
+    QVERIFY(cdrdao.waitForFinished(60000));
+    const QString toc = QString::fromLocal8Bit(cdrdao.readAllStandardOutput() + cdrdao.readAllStandardError());
+    QVERIFY2(cdrdao.exitCode() == 0 && toc.count(QStringLiteral("PREGAP 00:02:00(   150)")) == 2, qPrintable(toc));
     const jobs::Outcome outcome = burn(folder + QLatin1Char('/') + sheets.first(), driveAt(fixture.node(1)));
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
 

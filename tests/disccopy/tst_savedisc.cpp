@@ -263,6 +263,15 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
     QCOMPARE(save(driveAt(fixture.node(0)), folder, form, false, &named).text, QStringLiteral("映像已保存！"));
     QCOMPARE(named.last(), QStringLiteral("Sommer.cue"));
     QCOMPARE(named.size(), form == jobs::AudioImage::BinCue ? 2 : 4);
+    // Another program reads the sheet as the disc was: cdrdao's own CUE reader.
+    QProcess cdrdao;
+    cdrdao.setWorkingDirectory(folder);
+    cdrdao.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), QStringLiteral("Sommer.cue")});
+    QVERIFY(cdrdao.waitForFinished(60000));
+    const QString toc = QString::fromLocal8Bit(cdrdao.readAllStandardOutput() + cdrdao.readAllStandardError());
+    for (const QString &line : {QStringLiteral("CATALOG NUMBER: 4006381333931"), QStringLiteral("ISRC DE A62 09 00002"),
+                                QStringLiteral("PREGAP 00:02:00(   150)"), QStringLiteral("START  00:07:00(   525)")})
+        QVERIFY2(toc.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + toc));
     QCOMPARE(burnSheet(folder + QStringLiteral("/Sommer.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
     const QVector<SimulatedDrive::Track> want = original->tracks(), got = again->tracks();

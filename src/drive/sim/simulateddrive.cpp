@@ -1330,8 +1330,8 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 
 // An audio disc becomes one WAV file per track, holding the samples exactly as they
 // reached the disc, and a CUE sheet that plays them in order: with the lead-in's
-// CD-TEXT as TITLE and PERFORMER, and a pause before a track (disc at once) as its
-// INDEX 00 at the end of the file before, so that other programs burn the same disc.
+// CD-TEXT as TITLE and PERFORMER, and a pause before a track (disc at once) at the
+// start of its own file as its INDEX 00, so that other programs burn the same disc.
 bool SimulatedDrive::exportAudio(const QString &stamp)
 {
     const cdtext::Album album = cdtext::parse(m_cdText);
@@ -1369,8 +1369,6 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         base = numberedName(QStringLiteral("audiocd-") + stamp, n);
     QString cue = m_catalog.isEmpty() ? QString() : QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(m_catalog));
     cue += texts(album.disc, QString());
-    quint32 previousBlocks = 0;
-    int previousSize = 0;
     // Every file is whole or the export fails: none is named before all are written.
     std::vector<std::unique_ptr<NewFile>> made;
     QStringList names;
@@ -1379,7 +1377,8 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         qWarning() << "virtual recorder: cannot write the disc's files into" << m_exportFolder << strerror(error);
         return false;
     };
-    for (const Track &t : qAsConst(m_tracks)) {
+    for (int i = 0; i < m_tracks.size(); ++i) {
+        const Track &t = m_tracks.at(i);
         const int number = t.number;
         const QString name = fileOf(base, t);
         auto wav = std::make_unique<NewFile>();
@@ -1402,11 +1401,16 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
             names << name;
             cue += QStringLiteral("FILE \"%1\" BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
                        .arg(name).arg(number, 2, 10, QLatin1Char('0'));
-            previousBlocks = t.blocks;
-            previousSize = t.blockSize;
             continue;
         }
-        const quint32 bytes = t.blocks * 2352u;
+        // Each WAV from its own pause (kept at the end of the track before) to the next
+        // one's: the form readers of sheets take (cdrdao refuses a pause at the end of
+        // the file before).
+        const Track *previous = i > 0 ? &m_tracks.at(i - 1) : nullptr;
+        const Track *next = i + 1 < m_tracks.size() ? &m_tracks.at(i + 1) : nullptr;
+        const quint32 lead = previous && previous->blockSize == 2352 && t.pregap <= previous->blocks ? t.pregap : 0;
+        const quint32 tail = next && next->blockSize == 2352 && next->pregap <= t.blocks ? next->pregap : 0;
+        const quint32 bytes = (lead + t.blocks - tail) * 2352u;
         char h[44] = {};
         memcpy(h, "RIFF", 4);
         qToLittleEndian<quint32>(36 + bytes, h + 4);
@@ -1422,31 +1426,43 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         qToLittleEndian<quint32>(bytes, h + 40);
         if (!wav->write(h, sizeof h))
             return fail(wav->error());
-        for (qint64 left = bytes; left > 0;) {
-            const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
-            if (chunk.isEmpty())
+        const auto copy = [&wav](QFile &from, qint64 at, qint64 length) {
+            if (!from.seek(at))
+                return EIO;
+            for (qint64 left = length; left > 0;) {
+                const QByteArray chunk = from.read(qMin<qint64>(left, 1 << 20));
+                if (chunk.isEmpty())
+                    return EIO;
+                if (!wav->write(chunk))
+                    return wav->error();
+                left -= chunk.size();
+            }
+            return 0;
+        };
+        if (lead > 0) {
+            QFile before(previous->file);
+            if (!before.open(QIODevice::ReadOnly))
                 return fail(EIO);
-            if (!wav->write(chunk))
-                return fail(wav->error());
-            left -= chunk.size();
+            if (const int error = copy(before, qint64(previous->blocks - lead) * 2352, qint64(lead) * 2352))
+                return fail(error);
         }
+        if (const int error = copy(samples, 0, qint64(t.blocks - tail) * 2352))
+            return fail(error);
         made.push_back(std::move(wav));
         names << name;
         const QString track = QStringLiteral("  TRACK %1 AUDIO\n").arg(number, 2, 10, QLatin1Char('0'))
                               + texts(album.tracks.value(number - 1), QStringLiteral("    "))
                               + (t.isrc.isEmpty() ? QString() : QStringLiteral("    ISRC %1\n").arg(QString::fromLatin1(t.isrc)));
         const QString file = QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
-        // A pause after a track of the same kind lies at the end of its file; after
-        // data it is nowhere in the files, and the sheet asks for it.
-        if (number > 1 && t.pregap > 0 && previousSize == 2352 && t.pregap <= previousBlocks)
-            cue += track + QStringLiteral("    INDEX 00 ") + msf(previousBlocks - t.pregap) + QLatin1Char('\n') + file;
+        // A pause after a track of another kind (data) is nowhere in the files: the sheet
+        // asks for it.
+        cue += file + track;
+        if (lead > 0)
+            cue += QStringLiteral("    INDEX 00 00:00:00\n    INDEX 01 ") + msf(lead) + QLatin1Char('\n');
         else if (number > 1 && t.pregap > 0)
-            cue += file + track + QStringLiteral("    PREGAP ") + msf(t.pregap) + QLatin1Char('\n');
+            cue += QStringLiteral("    PREGAP ") + msf(t.pregap) + QStringLiteral("\n    INDEX 01 00:00:00\n");
         else
-            cue += file + track;
-        cue += QStringLiteral("    INDEX 01 00:00:00\n");
-        previousBlocks = t.blocks;
-        previousSize = t.blockSize;
+            cue += QStringLiteral("    INDEX 01 00:00:00\n");
     }
     auto sheet = std::make_unique<NewFile>();
     if (!sheet->create(m_exportFolder, base + QStringLiteral(".cue")) || !sheet->write(cue.toUtf8()))
