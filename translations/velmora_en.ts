@@ -1597,5 +1597,21 @@ Burn them with the part that could be converted?</translation>
         <source>仅保存为映像</source>
         <translation>Only save as image</translation>
     </message>
+    <message>
+        <source>正在写入光盘：数据轨道</source>
+        <translation>Writing the disc: the data track</translation>
+    </message>
+    <message>
+        <source>正在校验：数据轨道</source>
+        <translation>Verifying: the data track</translation>
+    </message>
+    <message>
+        <source>保存映像失败：</source>
+        <translation>Saving the image failed: </translation>
+    </message>
+    <message>
+        <source>这张光盘空间不足，请放入一张至少 %1 分钟的空白 CD</source>
+        <translation>This disc is too small. Please insert a blank CD of at least %1 minutes</translation>
+    </message>
 </context>
 </TS>

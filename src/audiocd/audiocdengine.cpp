@@ -642,7 +642,8 @@ static ResultCode compareDataTrack(DiscReader &disc, const Written &how, const s
 {
     const qint64 sectors = how.layout.dataEnd();
     DataTrackStream sent(sectors + audio::kFirstPregapSectors, how.data);
-    constexpr qint64 kPiece = 1 << 20;
+    // 32 sectors a READ: what every host adapter takes (a USB drive's limit is small).
+    constexpr qint64 kPiece = 32 * 2048;
     for (qint64 at = 0; at < sectors * 2048; at += kPiece) {
         if (cancelled && cancelled())
             return Result::Cancelled;
@@ -758,6 +759,10 @@ ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &
     }
     const int first = dataFirst ? 1 : 0;
     if (dataFirst) {
+        if (exportedData.isEmpty()) {
+            *badTrack = 1; // the data track did not come out at all
+            return Result::Ok;
+        }
         DiscReader disc(exportedData);
         const ResultCode code = compareDataTrack(disc, how, cancelled, badTrack);
         if (code != Result::Ok || *badTrack)

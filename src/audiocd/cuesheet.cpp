@@ -277,6 +277,13 @@ bool parse(const QByteArray &text, const QString &folder, Sheet *sheet, Problem 
     return true;
 }
 
+// Up to a whole sector, before LBA 0 too (a first pre-gap from a file).
+static qint64 toWholeSector(qint64 bytes)
+{
+    constexpr qint64 kSector = audio::kSectorBytes;
+    return bytes >= 0 ? (bytes + kSector - 1) / kSector * kSector : -(-bytes / kSector * kSector);
+}
+
 bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Problem *problem)
 {
     *disc = Disc();
@@ -405,9 +412,9 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
             }
             // A file ends on a whole sector: the next begins on a sector of its own.
             if (f != to.file || to.frames < 0)
-                cursor = (cursor + kSector - 1) / kSector * kSector;
+                cursor = toWholeSector(cursor);
         }
-        cursor = (cursor + kSector - 1) / kSector * kSector;
+        cursor = toWholeSector(cursor);
         cursor += t.postgap * kSector;
         index1At[k] = indexAt.first();
         placed.start = quint32(indexAt.first());

@@ -35,8 +35,9 @@ QString playerText(const QString &text, const QString &fallback)
     return cdtext::representable(text) ? text : cdtext::asciiFallback(fallback);
 }
 
-AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive)
+AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive, int dataTracks)
 {
+    const int songs = tracks - dataTracks;
     // The speed chosen is told once the recorder is ready; its buffer is watched while
     // it writes, and how fast it really went is asked before it is let go.
     progress.ready = [this, writeSpeed, likeADrive](Recorder &recorder) {
@@ -50,9 +51,11 @@ AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed,
             written = writtenAt(recorder);
         m_writer = nullptr;
     };
-    progress.writing = [this, &observer, tracks](int track, qint64 done, qint64 total) {
+    progress.writing = [this, &observer, songs, dataTracks](int track, qint64 done, qint64 total) {
         if (track != m_said)
-            observer.stageText(Velmora::tr("正在写入光盘：第 %1/%2 首").arg((m_said = track) + 1).arg(tracks));
+            observer.stageText((m_said = track) < dataTracks
+                                   ? Velmora::tr("正在写入光盘：数据轨道")
+                                   : Velmora::tr("正在写入光盘：第 %1/%2 首").arg(track - dataTracks + 1).arg(songs));
         Progress progress{done, total};
         progress.activity = Activity::Writing;
         progress.amount = done;
@@ -69,12 +72,13 @@ AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed,
         observer.progress({}); // the drive's closing cannot be counted
     };
     // The check may go over the tracks again at another offset: said only forwards.
-    checking = [this, &observer, tracks](int track) {
+    checking = [this, &observer, tracks, songs, dataTracks](int track) {
         if (track <= m_shown)
             return;
         m_shown = track;
         observer.progress({track, tracks});
-        observer.stageText(Velmora::tr("正在校验：第 %1/%2 首").arg(track + 1).arg(tracks));
+        observer.stageText(track < dataTracks ? Velmora::tr("正在校验：数据轨道")
+                                              : Velmora::tr("正在校验：第 %1/%2 首").arg(track - dataTracks + 1).arg(songs));
     };
 }
 
@@ -88,8 +92,11 @@ QStringList AudioDiscRun::virtualDisc(JobObserver &observer, int exportedBefore,
     return made;
 }
 
-Outcome AudioDiscRun::checkOutcome(ResultCode checked, int badTrack, int offset)
+Outcome AudioDiscRun::checkOutcome(ResultCode checked, int badTrack, int offset, int dataTracks)
 {
+    if (badTrack > 0 && badTrack <= dataTracks)
+        return Outcome::failure(Velmora::tr("校验失败：数据轨道与写入的不同"), checked);
+    badTrack = badTrack > 0 ? badTrack - dataTracks : badTrack;
     if (checked == Result::Cancelled)
         return Outcome::success(Velmora::tr("刻录成功！（校验已取消）"));
     // A disc that could not be read at all is not a bad disc: the burn went through.

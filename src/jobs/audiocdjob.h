@@ -21,14 +21,16 @@ QString playerText(const QString &text, const QString &fallback);
 class AudioDiscRun
 {
 public:
-    AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive);
+    // tracks: all of the disc's, the first dataTracks of them data (a mixed-mode CD's),
+    // which are not counted among the songs.
+    AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive, int dataTracks = 0);
     AudioDiscRun(const AudioDiscRun &) = delete;
     AudioDiscRun &operator=(const AudioDiscRun &) = delete;
     audiocd::WriteProgress progress;
     std::function<void(int track)> checking;
     QString speedNote;                       // the drive took another speed than the one chosen
     std::optional<Outcome::WrittenAt> written;
-    static Outcome checkOutcome(ResultCode checked, int badTrack, int offset);
+    static Outcome checkOutcome(ResultCode checked, int badTrack, int offset, int dataTracks = 0);
     // The virtual recorder's disc: the files it made since exportedBefore named in the
     // result (after those of earlier copies, in exportedNames) and returned.
     static QStringList virtualDisc(JobObserver &observer, int exportedBefore, QStringList *exportedNames);

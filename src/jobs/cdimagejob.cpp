@@ -118,7 +118,8 @@ Outcome CdImageJob::run(JobObserver &observer)
     const auto burnOnce = [&]() -> Outcome {
         setStage(Stage::WritingDisc);
         const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
-        AudioDiscRun run(observer, count, m_params.writeSpeed, !toVirtual || DriveModel::virtualRecorderPaced());
+        const int dataTracks = disc.layout.tracks.first().data ? 1 : 0;
+        AudioDiscRun run(observer, count, m_params.writeSpeed, !toVirtual || DriveModel::virtualRecorderPaced(), dataTracks);
         audiocd::Written how;
         ResultCode why = Result::Ok;
         std::optional<SleepInhibitor> awake; // from the first write until the disc is closed
@@ -136,10 +137,7 @@ Outcome CdImageJob::run(JobObserver &observer)
             = toVirtual ? audiocd::verifyExportedTracks({}, AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames),
                                                         cancelCheck(), run.checking, &badTrack, how)
                         : audiocd::verifyAudioTracks({}, m_params.drive, cancelCheck(), run.checking, &badTrack, how, &offset);
-        // A first track of data is no song: it is named as what it is.
-        if (badTrack == 1 && disc.layout.tracks.first().data)
-            return Outcome::failure(Velmora::tr("校验失败：数据轨道与写入的不同"), checked);
-        Outcome outcome = AudioDiscRun::checkOutcome(checked, badTrack, offset);
+        Outcome outcome = AudioDiscRun::checkOutcome(checked, badTrack, offset, dataTracks);
         if (outcome.ok()) {
             outcome.writtenAt = run.written;
             if (!run.speedNote.isEmpty()) {

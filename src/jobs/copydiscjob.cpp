@@ -8,6 +8,7 @@
 #include "jobs/copies.h"
 #include "jobs/datadiscjob.h"
 #include "jobs/disccontents.h"
+#include "jobs/jobcontrol.h"
 #include "jobs/savediscjob.h"
 
 #include <QDir>
@@ -41,6 +42,12 @@ bool CopyDiscJob::cancel()
     return m_part ? m_part->cancel() : stoppable;
 }
 
+Stage CopyDiscJob::stage() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_part ? m_part->stage() : Job::stage();
+}
+
 Outcome CopyDiscJob::runPart(Job &part, JobObserver &observer)
 {
     {
@@ -49,7 +56,6 @@ Outcome CopyDiscJob::runPart(Job &part, JobObserver &observer)
         if (cancelRequested())
             part.cancel();
     }
-    setStage(Stage::Preparing);
     Outcome outcome = part.run(observer);
     std::lock_guard<std::mutex> hold(m_lock);
     m_part = nullptr;
@@ -91,13 +97,18 @@ Outcome CopyDiscJob::run(JobObserver &observer)
     if (m_params.keepImageIn.isEmpty())
         reading.name = QStringLiteral("disc");
     reading.skipUnreadable = m_params.skipUnreadable;
+    reading.audio = m_params.audio;
     ReadingObserver readingObserver(observer);
     SaveDiscJob save(reading);
     const Outcome read = runPart(save, readingObserver);
-    if (!read.ok())
-        return read.status == Status::Cancelled || cancelRequested()
-                   ? failed(copyFailed)
-                   : Outcome::failure(Velmora::tr("复制失败：%1").arg(read.text), read.code);
+    if (!read.ok()) {
+        if (read.status == Status::Cancelled || cancelRequested())
+            return failed(copyFailed);
+        // The reading's own words, without the image the user did not ask for.
+        const QString prefix = Velmora::tr("保存映像失败：");
+        return read.text.startsWith(prefix) ? Outcome::failure(Velmora::tr("复制失败：%1").arg(read.text.mid(prefix.size())), read.code)
+                                            : Outcome::failure(copyFailed, read.code);
+    }
     const auto named = [&](const QString &suffix) -> QString {
         for (const QString &name : qAsConst(readingObserver.made))
             if (name.endsWith(suffix))
@@ -118,15 +129,22 @@ Outcome CopyDiscJob::run(JobObserver &observer)
     wanted.insert = oneDrive ? Velmora::tr("原盘已读取完毕，请取出原盘，放入一张空白光盘")
                              : Velmora::tr("请在刻录机中放入一张空白光盘");
     wanted.notBlank = Velmora::tr("这张光盘不是空白光盘，请放入一张空白光盘");
-    wanted.tooSmall = Velmora::tr("这张光盘空间不足，请放入一张至少 %1 的空白光盘")
-                          .arg(capacity::bytesText(needed * (cd ? 2352 : 2048)));
+    // CDs are sold by their minutes, DVDs and BDs by their gigabytes.
+    wanted.tooSmall = cd ? Velmora::tr("这张光盘空间不足，请放入一张至少 %1 分钟的空白 CD").arg((needed + 75 * 60 - 1) / (75 * 60))
+                         : Velmora::tr("这张光盘空间不足，请放入一张至少 %1 的空白光盘").arg(capacity::bytesText(needed * 2048));
     wanted.notCd = Velmora::tr("CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD");
     wanted.cdOnly = cd;
     wanted.ejectFirst = oneDrive;
     setStage(Stage::Preparing);
-    const ResultCode blank = waitForBlank(m_params.target, needed, wanted, observer, cancelCheck());
-    if (blank != Result::Ok)
-        return failed(copyFailed, blank);
+    {
+        // The recorder is the copy's while it waits, until the writing takes it.
+        DriveReservation held(m_params.target);
+        if (!held.valid())
+            return failed(copyFailed, Result::DriveInUse);
+        const ResultCode blank = waitForBlank(m_params.target, needed, wanted, observer, cancelCheck());
+        if (blank != Result::Ok)
+            return failed(copyFailed, blank);
+    }
 
     // The copy written and read back against the image.
     std::unique_ptr<Job> writing;
@@ -146,7 +164,6 @@ Outcome CopyDiscJob::run(JobObserver &observer)
         params.copies = m_params.copies;
         writing = std::make_unique<DataDiscJob>(params);
     }
-    setStage(Stage::WritingDisc);
     Outcome outcome = runPart(*writing, observer);
 
     // The image kept is said with the copy's result.

@@ -1,6 +1,7 @@
 #pragma once
 #include "drive/drivemodel.h"
 #include "jobs/job.h"
+#include "jobs/savediscjob.h"
 
 #include <QString>
 
@@ -12,6 +13,7 @@ struct CopyDiscParams
 {
     DriveRef source;       // the drive holding the disc to copy
     DriveRef target;       // the recorder the copy is written in: the same drive, another, or the virtual recorder
+    AudioImage audio = AudioImage::BinCue; // how an audio CD's image is kept
     QString keepImageIn;   // a folder the image is kept in afterwards; "" removes it
     bool skipUnreadable = false;
     qint64 writeSpeed = 0; // 0 the drive's fastest, kSafestSpeed its slowest, else kB/s
@@ -30,13 +32,14 @@ public:
     explicit CopyDiscJob(CopyDiscParams params) : m_params(std::move(params)) {}
     Outcome run(JobObserver &observer) override;
     bool cancel() override;
+    Stage stage() const override;
 
 private:
     // Runs one part (the reading, the writing), a stop passed on to it.
     Outcome runPart(Job &part, JobObserver &observer);
 
     CopyDiscParams m_params;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     Job *m_part = nullptr;
 };
 

@@ -80,14 +80,20 @@ int fromBcd(char v)
 }
 
 // The track a sector's Q sub-channel names (0 when it cannot be read or says none).
+// About one sector in a hundred carries the catalog number or an ISRC instead of its
+// position: then the next sector's is taken.
 int qTrack(Recorder &recorder, quint32 lba, int *index)
 {
-    ScsiResult r;
-    if (Result::failed(recorder.runWaiting(mmc::readCdQ(lba), {}, &r)) || r.data.size() < 16
-        || (quint8(r.data.at(0)) & 0x0F) != 1)
-        return 0;
-    *index = fromBcd(r.data.at(2));
-    return fromBcd(r.data.at(1));
+    for (quint32 at = lba; at < lba + 3; ++at) {
+        ScsiResult r;
+        if (Result::failed(recorder.runWaiting(mmc::readCdQ(at), {}, &r)) || r.data.size() < 16)
+            return 0;
+        if ((quint8(r.data.at(0)) & 0x0F) != 1)
+            continue;
+        *index = fromBcd(r.data.at(2));
+        return fromBcd(r.data.at(1));
+    }
+    return 0;
 }
 
 // Where an audio track's pause (index 0) begins: the first sector after the track
@@ -134,7 +140,6 @@ DiscContents readDiscContents(Recorder &recorder)
     if (Result::failed(contents.result))
         return contents;
     contents.blank = disc.discStatus == 0;
-    contents.sessions = disc.sessions;
     if (contents.blank)
         return contents;
     for (int number = disc.firstTrack; number <= disc.lastTrackInLastSession && number > 0; ++number) {
@@ -152,6 +157,8 @@ DiscContents readDiscContents(Recorder &recorder)
         track.audio = mmc::profile::isCd(contents.profile) && !(info.trackMode & 0x04);
         contents.tracks << track;
         contents.end = qMax(contents.end, info.start + info.size);
+        // The sessions written: an appendable disc's empty last one is not counted.
+        contents.sessions = qMax(contents.sessions, info.session);
     }
     if (mmc::profile::isCd(contents.profile) && contents.audioTracks() > 0) {
         for (int k = 0; k < contents.tracks.size(); ++k) {
@@ -160,6 +167,10 @@ DiscContents readDiscContents(Recorder &recorder)
                 continue;
             if (k > 0)
                 t.pause = pauseOf(recorder, contents.tracks.at(k - 1), t);
+            // After data a pause of two seconds at least lies before the music, whatever
+            // the sub-channel let us find.
+            if (k > 0 && !contents.tracks.at(k - 1).audio)
+                t.pause = qMax<quint32>(t.pause, 150);
             t.isrc = subChannelText(recorder, 3, t.number, 12);
         }
         contents.catalog = subChannelText(recorder, 2, 0, 13);
@@ -205,7 +216,7 @@ DiscContents askDiscContents(const DriveRef &drive)
     return readDiscContents(*recorder);
 }
 
-void queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done)
+QThread *queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done)
 {
     auto answer = std::make_shared<DiscContents>();
     QThread *ask = QThread::create([drive, answer] { *answer = askDiscContents(drive); });
@@ -216,6 +227,7 @@ void queryDiscContents(const DriveRef &drive, QObject *context, std::function<vo
     });
     QObject::connect(ask, &QThread::finished, ask, &QObject::deleteLater);
     ask->start();
+    return ask;
 }
 
 } // namespace jobs

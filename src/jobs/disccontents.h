@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QThread;
 class Recorder;
 
 namespace jobs {
@@ -33,7 +34,7 @@ struct DiscContents
     ResultCode result = Result::Ok; // why the drive or its disc could not be read
     quint16 profile = 0;
     bool blank = false;
-    int sessions = 0;
+    int sessions = 0;            // written ones
     QVector<DiscTrack> tracks;
     quint32 end = 0;             // where the last track ends
     QByteArray catalog;
@@ -55,6 +56,7 @@ DiscContents readDiscContents(Recorder &recorder);
 // Opens the drive (shared: the desktop may have mounted its disc) and reads it; blocking.
 DiscContents askDiscContents(const DriveRef &drive);
 // The same on a thread of its own; done runs on context's thread while context lives.
-void queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done);
+// The thread, which deletes itself when done: whoever may go first waits for it.
+QThread *queryDiscContents(const DriveRef &drive, QObject *context, std::function<void(const DiscContents &)> done);
 
 } // namespace jobs

@@ -184,7 +184,8 @@ public:
     // that runs others passes it on to the one running.
     virtual bool cancel();
     bool cancelRequested() const { return m_cancel.requested(); }
-    Stage stage() const { return m_stage; }
+    // A job that runs others says the stage of the one running.
+    virtual Stage stage() const { return m_stage; }
 
 protected:
     void setStage(Stage stage) { m_stage = stage; }

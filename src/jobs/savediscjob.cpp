@@ -8,6 +8,7 @@
 #include "drive/recorder.h"
 #include "iso/isoreader.h"
 #include "jobs/disccontents.h"
+#include "jobs/jobcontrol.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -79,6 +80,9 @@ public:
           m_progress(std::move(progress))
     {
     }
+    ~SectorCopy() { speedUp(); }
+    SectorCopy(const SectorCopy &) = delete;
+    SectorCopy &operator=(const SectorCopy &) = delete;
     ResultCode copy(quint32 lba, quint32 sectors, bool audio, NewFile &into)
     {
         const int size = audio ? kAudioSector : 2048;
@@ -113,6 +117,7 @@ public:
                     if (!into.write(one))
                         return Result::fromOutputErrno(into.error());
                 }
+                speedUp();
             }
             at += quint32(n);
             m_done += qint64(n) * size;
@@ -127,6 +132,15 @@ private:
     QByteArray read(quint32 lba, int count, bool audio, ResultCode *why)
     {
         return audio ? m_disc.readAudioSectors(lba, count, why) : m_disc.readSectors(lba, count, why);
+    }
+    // Past the damaged stretch the drive reads as fast as it can again.
+    void speedUp()
+    {
+        if (!m_slowed)
+            return;
+        m_slowed = false;
+        ScsiResult r;
+        (void)m_recorder.runWaiting(mmc::setCdReadSpeed(0xFFFF), {}, &r);
     }
     void slowDown()
     {
@@ -185,6 +199,10 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     const QString saveFailed = Velmora::tr("保存映像失败！");
     if (!m_params.drive.valid() || m_params.drive.isVirtual)
         return failed(saveFailed, Result::RecorderNotFound);
+    // No other job of ours writes or erases the disc while it is read.
+    DriveReservation held(m_params.drive);
+    if (!held.valid())
+        return failed(saveFailed, Result::DriveInUse);
     observer.stageText(Velmora::tr("正在读取光盘目录"));
     ResultCode code = Result::Ok;
     // Shared: the desktop mounts a data disc as soon as it is in.
@@ -277,8 +295,10 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     const auto fail = [&](ResultCode why) -> Outcome {
         if (why == Result::Cancelled || cancelRequested())
             return failed(saveFailed);
-        if (!reader.unreadable.isEmpty()) {
-            const quint32 sector = reader.unreadable.first();
+        // Only a sector that stopped the save is blamed; sectors skipped before a later
+        // failure (a full folder, the drive gone) are not why.
+        if (!m_params.skipUnreadable && !reader.unreadable.isEmpty()) {
+            const quint32 sector = reader.unreadable.last();
             const QStringList files = data && sector < data->start + data->sectors ? filesHolding(*recorder, {sector}) : QStringList();
             const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));
             return Outcome::failure(Velmora::tr("保存映像失败：光盘上 %1 无法读取").arg(where), why);

@@ -98,10 +98,21 @@ void DiscCopyPage::showEvent(QShowEvent *event)
         describeDisc();
 }
 
+DiscCopyPage::~DiscCopyPage()
+{
+    // A drive spinning up can keep the question out for seconds: it ends before the page.
+    if (m_query)
+        m_query->wait();
+}
+
 void DiscCopyPage::describeDisc()
 {
     const DriveEntry drive = m_settings->sourceCombo()->selectedDrive();
     QLabel *label = m_settings->discLabel();
+    if (m_query) {
+        m_askAgain = true; // asked once the answer in the air has come
+        return;
+    }
     m_contents = jobs::DiscContents();
     if (!drive.valid()) {
         label->setText(QString());
@@ -111,11 +122,19 @@ void DiscCopyPage::describeDisc()
         label->setText(Velmora::tr("虚拟刻录机中没有可读取的光盘，请选择光驱"));
         return;
     }
+    // A drive another job writes to is not disturbed with questions.
+    if (jobs::DriveReservation::isReserved(drive)) {
+        label->setText(jobs::driveInUseText());
+        return;
+    }
     label->setText(Velmora::tr("正在读取光盘…"));
-    const int asked = ++m_asking;
-    jobs::queryDiscContents(drive, this, [this, asked](const jobs::DiscContents &contents) {
-        if (asked != m_asking)
-            return; // another drive was chosen meanwhile
+    m_query = jobs::queryDiscContents(drive, this, [this, drive](const jobs::DiscContents &contents) {
+        m_query = nullptr;
+        if (m_askAgain || m_settings->sourceCombo()->selectedDrive() != drive) {
+            m_askAgain = false;
+            describeDisc();
+            return;
+        }
         m_contents = contents;
         QLabel *label = m_settings->discLabel();
         if (Result::failed(contents.result) && contents.profile == 0)
@@ -185,6 +204,7 @@ void DiscCopyPage::copyDisc()
     params.target = target;
     params.copies = m_settings->copiesCombo()->copies();
     params.skipUnreadable = m_settings->skipBox()->isChecked();
+    params.audio = jobs::AudioImage(m_settings->audioFormatCombo()->currentData().toInt());
     if (m_settings->keepBox()->isChecked()) {
         params.keepImageIn = m_settings->folderPicker()->text();
         if (params.keepImageIn.isEmpty()) {

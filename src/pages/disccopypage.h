@@ -2,6 +2,8 @@
 #include "jobs/disccontents.h"
 #include "jobs/job.h"
 
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +61,7 @@ class DiscCopyPage : public QWidget
     Q_OBJECT
 public:
     explicit DiscCopyPage(QWidget *parent);
+    ~DiscCopyPage() override;
 
     DiscCopySettings *settings() const { return m_settings; }
     ProgressDialog *progressDialog() const { return m_progress; }
@@ -87,5 +90,7 @@ private:
     ProgressDialog *m_progress;
     jobs::DiscContents m_contents;
     bool m_busy = false;
-    int m_asking = 0; // answers still to come; only the last one asked is shown
+    // One question to a drive at a time: a choice made meanwhile is asked after it.
+    QPointer<QThread> m_query;
+    bool m_askAgain = false;
 };

@@ -206,11 +206,15 @@ void TestSaveDisc::scratchedDisc()
     QFile saved(folder + QStringLiteral("/HOLIDAY.iso"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == expected);
-    // The slower reads: the drive was asked for its slowest speed before the last tries.
-    bool slowed = false;
+    // The slower reads: the drive was asked for its slowest speed before the last tries,
+    // and for its fastest again past the damaged sector.
+    QList<quint16> readSpeeds;
     for (const QByteArray &cdb : drive->commandLog())
-        slowed = slowed || (quint8(cdb[0]) == 0xBB && mmc::be16(cdb, 2) != 0xFFFF);
-    QVERIFY(slowed);
+        if (quint8(cdb[0]) == 0xBB)
+            readSpeeds << mmc::be16(cdb, 2);
+    QVERIFY(readSpeeds.size() >= 2);
+    QVERIFY(readSpeeds.first() != 0xFFFF);
+    QCOMPARE(readSpeeds.last(), quint16(0xFFFF));
     if (skip) {
         QFile list(folder + QStringLiteral("/HOLIDAY-unreadable.txt"));
         QVERIFY(list.open(QIODevice::ReadOnly));

@@ -6,10 +6,14 @@
 //   simnode-burn /dev/sr7 audio [--pause 0|2] [--text ALBUM/ARTIST] a.wav b.wav
 //     (CD-TEXT: the album and artist, each track titled by its file's base name)
 //   simnode-burn /dev/sr7 erase quick|full
+//   simnode-burn /dev/sr7 cue sheet.cue       (a CUE sheet burnt as the data tab burns it)
+//   simnode-burn /dev/sr7 save folder [wav]   (the disc saved as the disc copy tab saves it)
 #include "audiocd/audiocdengine.h"
 #include "drive/drivemodel.h"
 #include "drive/recorder.h"
 #include "erase/erasedisc.h"
+#include "jobs/cdimagejob.h"
+#include "jobs/savediscjob.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +76,31 @@ int main(int argc, char **argv)
             }
         }
         ok = audiocd::writeAudioTracks(wavs, drive, {}, nullptr, {}, options);
+    } else if (what == QLatin1String("cue")) {
+        jobs::CdImageParams params;
+        params.drive = drive;
+        params.cueSheet = args[2];
+        jobs::JobObserver quiet;
+        const jobs::Outcome outcome = jobs::CdImageJob(params).run(quiet);
+        fprintf(stderr, "%s\n", outcome.text.toUtf8().constData());
+        ok = outcome.ok();
+    } else if (what == QLatin1String("save")) {
+        jobs::SaveDiscParams params;
+        params.drive = drive;
+        params.folder = args[2];
+        params.audio = args.value(3) == QLatin1String("wav") ? jobs::AudioImage::WavCue : jobs::AudioImage::BinCue;
+        // Where the files went: printed one a line, for the test to read them.
+        struct Named : jobs::JobObserver
+        {
+            void resultAt(const QString &folder, const QStringList &files) override
+            {
+                for (const QString &file : files)
+                    printf("%s/%s\n", folder.toUtf8().constData(), file.toUtf8().constData());
+            }
+        } named;
+        const jobs::Outcome outcome = jobs::SaveDiscJob(params).run(named);
+        fprintf(stderr, "%s\n", outcome.text.toUtf8().constData());
+        ok = outcome.ok();
     } else if (what == QLatin1String("erase")) {
         ok = eraseMedium(drive, args[2] == QLatin1String("full") ? EraseType::Full : EraseType::Quick);
     }

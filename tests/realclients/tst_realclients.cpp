@@ -36,6 +36,8 @@ private slots:
     void bdRSpareAreas();
     void mediainfoOnEveryMedium();
     void faultsOtherProgramsSee();
+    void discsOfOtherProgramsSaved_data();
+    void discsOfOtherProgramsSaved();
 
 private:
     struct Run
@@ -749,6 +751,74 @@ void TestRealClients::multisessionCd()
     QVERIFY2(QString::fromUtf8(r.output).contains(second), r.output.constData());
     r = run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), m_node, QStringLiteral("-check_media"), QStringLiteral("--")});
     QVERIFY2(r.exitCode == 0 && !r.output.contains("- bad"), r.output.constData());
+}
+
+void TestRealClients::discsOfOtherProgramsSaved_data()
+{
+    QTest::addColumn<QString>("burner");
+    QTest::addColumn<QString>("medium");
+    QTest::newRow("growisofs DVD+R") << "growisofs" << "dvd+r";
+    QTest::newRow("wodim CD-R data") << "wodim" << "cd-r";
+    QTest::newRow("cdrdao audio CD") << "cdrdao" << "cd-r";
+}
+
+// Discs other programs wrote, saved by us and read by other programs: the data disc's
+// image is the burnt image to the byte (its checksum matches), and isoinfo reads it; the
+// audio CD's sheet is read by cdrdao as the disc is (its tracks and pause), and our own
+// data tab burns it to a disc whose samples cdparanoia rips as the original's.
+void TestRealClients::discsOfOtherProgramsSaved()
+{
+    QFETCH(QString, burner);
+    QFETCH(QString, medium);
+    needPrograms({burner, QStringLiteral("isoinfo"), QStringLiteral("cdrdao")});
+    QVERIFY(load(medium));
+    Run r;
+    const QString cue = m_dir.filePath(QStringLiteral("theirs.cue"));
+    if (burner == QLatin1String("growisofs")) {
+        r = run(burner, {QStringLiteral("-Z"), m_node + QLatin1Char('=') + m_image});
+    } else if (burner == QLatin1String("wodim")) {
+        r = run(burner, {QStringLiteral("dev=") + m_node, QStringLiteral("-data"), m_image});
+    } else {
+        QFile sheet(cue);
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                   "FILE \"%2\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n")
+                        .arg(m_wavs[0], m_wavs[1]).toUtf8());
+        sheet.close();
+        r = run(burner, {QStringLiteral("write"), QStringLiteral("--device"), m_node, QStringLiteral("--driver"),
+                         QStringLiteral("generic-mmc"), cue});
+    }
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+
+    const QString folder = m_dir.filePath(QStringLiteral("saved-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QDir().mkpath(folder);
+    const Run saved = run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("save"), folder});
+    QVERIFY2(saved.exitCode == 0, saved.output.constData());
+    if (burner != QLatin1String("cdrdao")) {
+        const QStringList images = QDir(folder).entryList({QStringLiteral("*.iso")});
+        QCOMPARE(images.size(), 1);
+        const QString image = folder + QLatin1Char('/') + images.first();
+        QFile a(m_image), b(image);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.size(), a.size());
+        QVERIFY(b.readAll() == a.readAll());
+        const Run info = run(QStringLiteral("isoinfo"), {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image}, false);
+        QVERIFY2(info.exitCode == 0 && info.output.contains("/sub/b.txt"), info.output.constData());
+        return;
+    }
+    const QStringList sheets = QDir(folder).entryList({QStringLiteral("*.cue")});
+    QCOMPARE(sheets.size(), 1);
+    QProcess show;
+    show.setWorkingDirectory(folder);
+    show.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), sheets.first()});
+    QVERIFY(show.waitForFinished(60000));
+    const QString toc = QString::fromLocal8Bit(show.readAllStandardOutput());
+    QVERIFY2(toc.count(QStringLiteral("Mode AUDIO")) == 2 && toc.contains(QStringLiteral("PREGAP 00:02:00(   150)")), qPrintable(toc));
+    // Our data tab burns the sheet again; the disc rips as the one cdrdao made.
+    QVERIFY(load(QStringLiteral("cd-r")));
+    const Run again = run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("cue"), folder + QLatin1Char('/') + sheets.first()});
+    QVERIFY2(again.exitCode == 0, again.output.constData());
+    checkAudioReadBack();
 }
 
 QTEST_GUILESS_MAIN(TestRealClients)
