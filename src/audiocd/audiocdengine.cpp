@@ -1,5 +1,7 @@
 #include "audiocd/audiocdengine.h"
 
+#include <cstring>
+
 #include "app/logging.h"
 #include "app/paths.h"
 #include "audiocd/audiotrackwriter.h"
@@ -26,32 +28,42 @@ QStringList wavArguments(const QString &source, const QString &target)
             target};
 }
 
-PcmSpan findPcmData(QIODevice &wav)
+// Where a RIFF WAVE file's chunk of this id begins (its data, past the 8-byte header), and
+// its length as the header says; -1 when the file is no WAV or has no such chunk.
+static qint64 findChunk(QIODevice &wav, const char *id, quint32 *length)
 {
-    PcmSpan span;
     if (!wav.seek(0))
-        return span;
+        return -1;
     const QByteArray riff = wav.read(12);
     if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
-        return span;
+        return -1;
     // Chunks follow one another: "fmt ", perhaps "LIST" and others, then "data".
     qint64 at = 12;
     while (wav.seek(at)) {
         const QByteArray header = wav.read(8);
         if (header.size() != 8)
-            return span;
-        const quint32 length = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("data")) {
-            span.valid = true;
-            span.offset = at + 8;
-            // ffmpeg writing to a pipe leaves the length unset; the file's end decides.
-            const qint64 available = wav.size() - span.offset;
-            span.bytes = (length == 0 || length == 0xFFFFFFFFu || length > available) ? available : length;
-            span.bytes -= span.bytes % 4; // whole stereo frames
-            return span;
-        }
-        at += 8 + length + (length % 2);
+            return -1;
+        *length = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith(id))
+            return at + 8;
+        at += 8 + *length + (*length % 2);
     }
+    return -1;
+}
+
+PcmSpan findPcmData(QIODevice &wav)
+{
+    PcmSpan span;
+    quint32 length = 0;
+    const qint64 at = findChunk(wav, "data", &length);
+    if (at < 0)
+        return span;
+    span.valid = true;
+    span.offset = at;
+    // ffmpeg writing to a pipe leaves the length unset; the file's end decides.
+    const qint64 available = wav.size() - span.offset;
+    span.bytes = (length == 0 || length == 0xFFFFFFFFu || length > available) ? available : length;
+    span.bytes -= span.bytes % 4; // whole stereo frames
     return span;
 }
 
@@ -570,29 +582,34 @@ private:
 };
 } // namespace
 
+QByteArray wavHeader(qint64 bytes)
+{
+    QByteArray h(44, '\0');
+    memcpy(h.data(), "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + bytes), h.data() + 4);
+    memcpy(h.data() + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h.data() + 16);
+    qToLittleEndian<quint16>(1, h.data() + 20);  // PCM
+    qToLittleEndian<quint16>(2, h.data() + 22);  // stereo
+    qToLittleEndian<quint32>(44100, h.data() + 24);
+    qToLittleEndian<quint32>(44100 * 4, h.data() + 28);
+    qToLittleEndian<quint16>(4, h.data() + 32);
+    qToLittleEndian<quint16>(16, h.data() + 34);
+    memcpy(h.data() + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(bytes), h.data() + 40);
+    return h;
+}
+
 bool isCdFormat(QIODevice &wav)
 {
-    if (!wav.seek(0))
+    quint32 length = 0;
+    const qint64 at = findChunk(wav, "fmt ", &length);
+    if (at < 0 || !wav.seek(at))
         return false;
-    const QByteArray riff = wav.read(12);
-    if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
-        return false;
-    qint64 at = 12;
-    while (wav.seek(at)) {
-        const QByteArray header = wav.read(8);
-        if (header.size() != 8)
-            return false;
-        const quint32 length = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("fmt ")) {
-            const QByteArray f = wav.read(16);
-            return f.size() == 16 && qFromLittleEndian<quint16>(f.constData()) == 1
-                   && qFromLittleEndian<quint16>(f.constData() + 2) == 2
-                   && qFromLittleEndian<quint32>(f.constData() + 4) == 44100
-                   && qFromLittleEndian<quint16>(f.constData() + 14) == 16;
-        }
-        at += 8 + length + (length % 2);
-    }
-    return false;
+    const QByteArray f = wav.read(16);
+    return f.size() == 16 && qFromLittleEndian<quint16>(f.constData()) == 1
+           && qFromLittleEndian<quint16>(f.constData() + 2) == 2 && qFromLittleEndian<quint32>(f.constData() + 4) == 44100
+           && qFromLittleEndian<quint16>(f.constData() + 14) == 16;
 }
 
 bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::function<bool()> &cancelled,

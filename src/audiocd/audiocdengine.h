@@ -27,6 +27,8 @@ struct PcmSpan
 PcmSpan findPcmData(QIODevice &wav);
 // A WAV whose samples go to a CD as they are: PCM, two channels, 44.1 kHz, 16 bits.
 bool isCdFormat(QIODevice &wav);
+// The 44-byte header of such a WAV holding bytes of samples.
+QByteArray wavHeader(qint64 bytes);
 
 // How the disc is to be written: the pause between tracks (disc at once; track at once
 // always has 2 s) and the CD-TEXT (only disc at once carries it; texts representable).

@@ -124,19 +124,9 @@ Outcome AudioCdJob::run(JobObserver &observer)
     // The recorder first: a job that cannot have it makes nothing at all.
     if (!m_drive.valid())
         return failed(burnFailed, Result::RecorderNotFound);
-    DriveReservation drive(m_drive);
+    const RecorderHold drive(m_drive, VirtualTask::AudioCd);
     if (!drive.valid())
         return failed(burnFailed, Result::DriveInUse);
-    if (m_drive.isVirtual)
-        DriveModel::current()->prepareVirtualRecorder(VirtualTask::AudioCd);
-    struct Eject {
-        bool toVirtual;
-        ~Eject()
-        {
-            if (toVirtual)
-                DriveModel::current()->emptyVirtualRecorder();
-        }
-    } eject{m_drive.isVirtual};
 
     std::optional<JobFolderLease> lease;
     const QString jobFolder = makeJobTempDir(&lease);

@@ -22,20 +22,10 @@ Outcome CdImageJob::run(JobObserver &observer)
     const QString burnFailed = Velmora::tr("刻录失败！");
     if (!m_params.drive.valid())
         return failed(burnFailed, Result::RecorderNotFound);
-    DriveReservation drive(m_params.drive);
+    const RecorderHold drive(m_params.drive, VirtualTask::AudioCd);
+    const bool toVirtual = m_params.drive.isVirtual;
     if (!drive.valid())
         return failed(burnFailed, Result::DriveInUse);
-    const bool toVirtual = m_params.drive.isVirtual;
-    if (toVirtual)
-        DriveModel::current()->prepareVirtualRecorder(VirtualTask::AudioCd);
-    struct Eject {
-        bool toVirtual;
-        ~Eject()
-        {
-            if (toVirtual)
-                DriveModel::current()->emptyVirtualRecorder();
-        }
-    } eject{toVirtual};
 
     observer.stageText(Velmora::tr("正在读取 CUE 表"));
     const auto refused = [](const cue::Problem &problem) {

@@ -174,20 +174,10 @@ Outcome DataDiscJob::run(JobObserver &observer)
     const QString burnFailed = Velmora::tr("刻录失败！");
     if (!m_params.drive.valid())
         return failed(burnFailed, Result::RecorderNotFound);
-    DriveReservation drive(m_params.drive);
+    const RecorderHold drive(m_params.drive, VirtualTask::Data);
     if (!drive.valid())
         return failed(burnFailed, Result::DriveInUse);
     const bool toVirtual = m_params.drive.isVirtual;
-    if (toVirtual)
-        DriveModel::current()->prepareVirtualRecorder(VirtualTask::Data);
-    struct Eject {
-        bool toVirtual;
-        ~Eject()
-        {
-            if (toVirtual)
-                DriveModel::current()->emptyVirtualRecorder();
-        }
-    } eject{toVirtual};
     m_sources = QVector<SourceResult>(m_params.sources.size());
 
     // What goes on the disc: an image file as it is, or the sources' image made as the

@@ -74,6 +74,19 @@ bool DriveReservation::isReserved(const DriveRef &drive)
     return g_reserved.contains(key);
 }
 
+RecorderHold::RecorderHold(const DriveRef &drive, VirtualTask task) : m_reservation(drive)
+{
+    m_virtual = m_reservation.valid() && drive.isVirtual;
+    if (m_virtual)
+        DriveModel::current()->prepareVirtualRecorder(task);
+}
+
+RecorderHold::~RecorderHold()
+{
+    if (m_virtual)
+        DriveModel::current()->emptyVirtualRecorder();
+}
+
 QString driveInUseText()
 {
     return resultAdvice(Result::DriveInUse);

@@ -52,6 +52,23 @@ private:
     QString m_key;
 };
 
+// A writing job's hold on its recorder for its whole run: the drive reserved, and the
+// virtual recorder given the task's blank disc first and emptied at the end, whatever
+// the end.
+class RecorderHold
+{
+public:
+    RecorderHold(const DriveRef &drive, VirtualTask task);
+    ~RecorderHold();
+    RecorderHold(const RecorderHold &) = delete;
+    RecorderHold &operator=(const RecorderHold &) = delete;
+    bool valid() const { return m_reservation.valid(); }
+
+private:
+    DriveReservation m_reservation;
+    bool m_virtual = false;
+};
+
 // The message a tab shows when its recorder is held by another job.
 QString driveInUseText();
 

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/newfile.h"
 #include "app/translate.h"
+#include "audiocd/audiocdengine.h"
 #include "drive/discreader.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
@@ -46,25 +47,6 @@ QString fileNameFrom(QString name)
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     return name;
-}
-
-// A WAV header for CD samples.
-QByteArray wavHeader(qint64 bytes)
-{
-    QByteArray h(44, '\0');
-    memcpy(h.data(), "RIFF", 4);
-    qToLittleEndian<quint32>(quint32(36 + bytes), h.data() + 4);
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h.data() + 16);
-    qToLittleEndian<quint16>(1, h.data() + 20);
-    qToLittleEndian<quint16>(2, h.data() + 22);
-    qToLittleEndian<quint32>(44100, h.data() + 24);
-    qToLittleEndian<quint32>(44100 * 4, h.data() + 28);
-    qToLittleEndian<quint16>(4, h.data() + 32);
-    qToLittleEndian<quint16>(16, h.data() + 34);
-    memcpy(h.data() + 36, "data", 4);
-    qToLittleEndian<quint32>(quint32(bytes), h.data() + 40);
-    return h;
 }
 
 // Sectors of a disc copied into a file: read in runs; a run that fails is read again
@@ -374,7 +356,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
                 NewFile *wav = open(name);
                 if (!wav)
                     return failed(saveFailed, code);
-                if (!wav->write(wavHeader(qint64(to - from) * kAudioSector)))
+                if (!wav->write(audiocd::wavHeader(qint64(to - from) * kAudioSector)))
                     return failed(saveFailed, Result::fromOutputErrno(wav->error()));
                 cue += QStringLiteral("FILE %1 WAVE\n").arg(quoted(name)) + trackLines(t);
                 if (t.start > from)

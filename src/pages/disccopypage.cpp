@@ -55,20 +55,7 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     frame.grid()->addWidget(m_save, 7, 1, 1, 3);
     frame.placeRowsAtBottom();
 
-    auto *strip = new QWidget(this);
-    strip->setFixedHeight(50);
-    strip->setObjectName(QStringLiteral("outputStrip"));
-    auto *stripLayout = new QHBoxLayout(strip);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
-                                    Velmora::tr("映像保存到"), strip);
-    caption->setFlat(true);
-    caption->setFont(m_source->font());
-    caption->setProperty("look", QStringLiteral("caption"));
-    stripLayout->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    frame.addFrameRow(strip);
-    m_folder = new OutputFolderPicker(this);
-    m_folder->setPath(defaultOutputDir);
-    frame.addFrameRow(m_folder);
+    m_folder = frame.addOutputFolder(Velmora::tr("映像保存到"), defaultOutputDir);
 }
 
 void DiscCopySettings::paintEvent(QPaintEvent *)

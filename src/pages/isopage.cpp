@@ -48,21 +48,7 @@ IsoSettings::IsoSettings(QWidget *parent) : QWidget(parent)
     // Here the stretch comes before the output rows, which sit at the bottom.
     frame.placeRowsAtBottom();
 
-    auto *strip = new QWidget(this);
-    strip->setFixedHeight(50);
-    strip->setObjectName(QStringLiteral("outputStrip"));
-    auto *stripLayout = new QHBoxLayout(strip);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")),
-                                    Velmora::tr("输出目录"), strip);
-    caption->setFlat(true);
-    caption->setFont(textFont);
-    caption->setProperty("look", QStringLiteral("caption"));
-    stripLayout->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    frame.addFrameRow(strip);
-
-    m_export = new OutputFolderPicker(this);
-    m_export->setPath(defaultOutputDir);
-    frame.addFrameRow(m_export);
+    m_export = frame.addOutputFolder(Velmora::tr("输出目录"), defaultOutputDir);
 }
 
 void IsoSettings::paintEvent(QPaintEvent *)

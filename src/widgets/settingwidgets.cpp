@@ -3,10 +3,12 @@
 
 #include "ui/metrics.h"
 #include "ui/style.h"
+#include "widgets/outputfolderpicker.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -64,7 +66,7 @@ SettingCombo::~SettingCombo()
 
 
 SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, StartButton *submit)
-    : m_grid(nullptr), m_frameLayout(nullptr), m_gridWidget(new QWidget(owner))
+    : m_owner(owner), m_grid(nullptr), m_frameLayout(nullptr), m_gridWidget(new QWidget(owner))
 {
     m_grid = new QGridLayout(m_gridWidget);
     m_grid->setSpacing(settingsSpacingSize().height());
@@ -114,6 +116,25 @@ void SettingsColumnFrame::addFrameRow(QWidget *widget)
         m_frameLayout->addWidget(widget);
     else // keep the trailing stretch last
         m_frameLayout->insertWidget(m_frameLayout->count() - 1, widget);
+}
+
+OutputFolderPicker *SettingsColumnFrame::addOutputFolder(const QString &caption, const QString &folder)
+{
+    QWidget *owner = m_owner;
+    auto *strip = new QWidget(owner);
+    strip->setFixedHeight(50);
+    strip->setObjectName(QStringLiteral("outputStrip"));
+    auto *stripLayout = new QHBoxLayout(strip);
+    auto *title = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")), caption, strip);
+    title->setFlat(true);
+    title->setFont(textFont);
+    title->setProperty("look", QStringLiteral("caption"));
+    stripLayout->addWidget(title, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    addFrameRow(strip);
+    auto *picker = new OutputFolderPicker(owner);
+    picker->setPath(folder);
+    addFrameRow(picker);
+    return picker;
 }
 
 void SettingsColumnFrame::placeRowsAtBottom()

@@ -45,6 +45,8 @@ public:
 // The frame every settings column is built in: a "设置" header strip, a grid of
 // caption + control rows, room for panel rows, and the submit button below.
 
+class OutputFolderPicker;
+
 class SettingsColumnFrame
 {
 public:
@@ -54,11 +56,15 @@ public:
     void addRow(int row, const QString &caption, QWidget *control);
     // A panel's own row below the grid (the ISO panel's output folder).
     void addFrameRow(QWidget *widget);
+    // The output folder's rows: a captioned strip, then the picker (made here, starting
+    // at folder).
+    OutputFolderPicker *addOutputFolder(const QString &caption, const QString &folder);
     // Panel rows go to the bottom of the frame, below the free space.
     void placeRowsAtBottom();
     QGridLayout *grid() const { return m_grid; }
 
 private:
+    QWidget *m_owner;
     QGridLayout *m_grid;
     QVBoxLayout *m_frameLayout;
     QWidget *m_gridWidget;

@@ -1,4 +1,5 @@
 #include "app/paths.h"
+#include "audiocd/audiocdengine.h"
 #include "audiocd/cuesheet.h"
 #include "drive/drivemodel.h"
 #include "drive/mmc/cdtext.h"
@@ -37,9 +38,6 @@ private slots:
 private:
     // A file of bytes in the test's folder.
     QString put(const QString &name, const QByteArray &bytes);
-    // Samples no two stretches of which are alike, 44.1 kHz stereo 16-bit little-endian.
-    QByteArray sweep(int seconds);
-    jobs::Outcome burn(const QString &sheet, const DriveRef &drive);
     QTemporaryDir m_dir;
 };
 
@@ -53,34 +51,7 @@ void TestCdImage::initTestCase()
 
 QString TestCdImage::put(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
-QByteArray TestCdImage::sweep(int seconds)
-{
-    return media::runTool(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"),
-                           QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=%1").arg(seconds),
-                           QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
-}
-
-jobs::Outcome TestCdImage::burn(const QString &sheet, const DriveRef &drive)
-{
-    jobs::CdImageParams params;
-    params.drive = drive;
-    params.cueSheet = sheet;
-    jobs::JobRunner worker(std::make_unique<jobs::CdImageJob>(params));
-    jobs::Outcome outcome;
-    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { outcome = o; }, Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return outcome;
+    return media::putFile(m_dir.filePath(name), bytes);
 }
 
 // Every sheet that cannot make the disc it describes says which line and why; files
@@ -239,7 +210,7 @@ void TestCdImage::refusedBeforeTheDriveWrites()
     auto drive = fixture.simulate(0, Medium::BlankCdR);
     const QString sheet = put(QStringLiteral("refused/image.cue"),
                               "FILE \"image.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    const jobs::Outcome outcome = burn(sheet, driveAt(fixture.node(0)));
+    const jobs::Outcome outcome = burnCueSheet(sheet, driveAt(fixture.node(0)));
     QCOMPARE(outcome.status, jobs::Status::Failed);
     QCOMPARE(outcome.text, QStringLiteral("刻录失败：第 1 行：找不到文件 image.bin"));
     QCOMPARE(outcome.code, Result::CueSheetUnusable);
@@ -264,7 +235,7 @@ void TestCdImage::burntFromEveryKindOfFile_data()
 void TestCdImage::burntFromEveryKindOfFile()
 {
     QFETCH(QString, kind);
-    const QByteArray samples = sweep(14);
+    const QByteArray samples = media::sweepSamples(14);
     QCOMPARE(samples.size(), 14 * 44100 * 4);
     // Track 2 begins at 6 s after a 2 s pause from 4 s: its index 0 at sector 300.
     const QString folder = QStringLiteral("kinds-%1/").arg(kind);
@@ -301,7 +272,7 @@ void TestCdImage::burntFromEveryKindOfFile()
     auto drive = fixture.simulate(0, Medium::BlankCdR);
     drive->setQuirks(SimulatedDrive::strictQuirks());
     drive->loadMedium(Medium::BlankCdR);
-    const jobs::Outcome outcome = burn(path, driveAt(fixture.node(0)));
+    const jobs::Outcome outcome = burnCueSheet(path, driveAt(fixture.node(0)));
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
 
     const QVector<SimulatedDrive::Track> tracks = drive->tracks();
@@ -343,7 +314,7 @@ void TestCdImage::burntFromEveryKindOfFile()
 // itself: the same tracks, pauses, samples and texts.
 void TestCdImage::virtualRecorderSheetMakesTheSameDisc()
 {
-    const QByteArray samples = sweep(17);
+    const QByteArray samples = media::sweepSamples(17);
     const QStringList cuts{put(QStringLiteral("same/a.raw"), samples.left(44100 * 4 * 5 + 1000)),
                            put(QStringLiteral("same/b.raw"), samples.mid(44100 * 4 * 5 + 1000, 44100 * 4 * 7)),
                            put(QStringLiteral("same/c.raw"), samples.mid(44100 * 4 * 12 + 1000))};
@@ -379,25 +350,13 @@ void TestCdImage::virtualRecorderSheetMakesTheSameDisc()
     const QStringList sheets = QDir(folder).entryList({QStringLiteral("*.cue")});
     QCOMPARE(sheets.size(), 1);
     // Another program reads the sheet as the disc was: cdrdao's own CUE reader.
-    QProcess cdrdao;
-    cdrdao.setWorkingDirectory(folder);
-    cdrdao.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), sheets.first()});
-    QVERIFY(cdrdao.waitForFinished(60000));
-    const QString toc = QString::fromLocal8Bit(cdrdao.readAllStandardOutput() + cdrdao.readAllStandardError());
-    QVERIFY2(cdrdao.exitCode() == 0 && toc.count(QStringLiteral("PREGAP 00:02:00(   150)")) == 2, qPrintable(toc));
-    const jobs::Outcome outcome = burn(folder + QLatin1Char('/') + sheets.first(), driveAt(fixture.node(1)));
+    const QString toc = media::cdrdaoReading(folder + QLatin1Char('/') + sheets.first());
+    QVERIFY2(toc.count(QStringLiteral("PREGAP 00:02:00(   150)")) == 2, qPrintable(toc));
+    const jobs::Outcome outcome = burnCueSheet(folder + QLatin1Char('/') + sheets.first(), driveAt(fixture.node(1)));
     QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
 
-    const QVector<SimulatedDrive::Track> want = direct->tracks(), got = fromSheet->tracks();
-    QCOMPARE(got.size(), want.size());
-    for (int i = 0; i < want.size(); ++i) {
-        QCOMPARE(got[i].start, want[i].start);
-        QCOMPARE(got[i].blocks, want[i].blocks);
-        QCOMPARE(got[i].pregap, want[i].pregap);
-        QFile a(want[i].file), b(got[i].file);
-        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        QVERIFY2(a.readAll() == b.readAll(), qPrintable(QStringLiteral("track %1 differs").arg(i + 1)));
-    }
+    const QString differs = tracksDiffer(*direct, *fromSheet);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     const auto text = [](SimulatedDrive &drive) { return drive.execute(mmc::readToc(5, 0xFFFF)).data; };
     QCOMPARE(text(*fromSheet), text(*direct));
 }
@@ -428,7 +387,7 @@ void TestCdImage::mixedModeDisc()
     const QByteArray data = image.readAll();
     QVERIFY(data.size() > 300 * 2048 && data.size() % 2048 == 0);
     const int dataSectors = data.size() / 2048;
-    const QByteArray music = sweep(6);
+    const QByteArray music = media::sweepSamples(6);
     QString sheet;
     if (oneRawFile) {
         // Raw Mode 1 sectors: sync, the address in BCD minutes, seconds and frames, mode 1,
@@ -455,20 +414,7 @@ void TestCdImage::mixedModeDisc()
                                "  TRACK 02 AUDIO\n    INDEX 00 %1\n    INDEX 01 %2\n")
                     .arg(msf(dataSectors), msf(dataSectors + 150));
     } else {
-        char h[44] = {};
-        memcpy(h, "RIFF", 4);
-        qToLittleEndian<quint32>(36 + music.size(), h + 4);
-        memcpy(h + 8, "WAVEfmt ", 8);
-        qToLittleEndian<quint32>(16, h + 16);
-        qToLittleEndian<quint16>(1, h + 20);
-        qToLittleEndian<quint16>(2, h + 22);
-        qToLittleEndian<quint32>(44100, h + 24);
-        qToLittleEndian<quint32>(44100 * 4, h + 28);
-        qToLittleEndian<quint16>(4, h + 32);
-        qToLittleEndian<quint16>(16, h + 34);
-        memcpy(h + 36, "data", 4);
-        qToLittleEndian<quint32>(music.size(), h + 40);
-        put(folder + QStringLiteral("music.wav"), QByteArray(h, 44) + music);
+        put(folder + QStringLiteral("music.wav"), audiocd::wavHeader(music.size()) + music);
         sheet = QStringLiteral("FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                                "FILE \"music.wav\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Theme\"\n    PREGAP 00:02:00\n"
                                "    INDEX 01 00:00:00\n");
@@ -482,7 +428,7 @@ void TestCdImage::mixedModeDisc()
     auto again = fixture.simulate(1, Medium::BlankCdR);
     direct->setQuirks(SimulatedDrive::strictQuirks());
     direct->loadMedium(Medium::BlankCdR);
-    QCOMPARE(burn(path, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(burnCueSheet(path, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
     const QVector<SimulatedDrive::Track> tracks = direct->tracks();
     QCOMPARE(tracks.size(), 2);
     QCOMPARE(tracks[0].blockSize, 2048);
@@ -499,19 +445,13 @@ void TestCdImage::mixedModeDisc()
     const QString recorder = m_dir.filePath(folder + QStringLiteral("virtual"));
     qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
     struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
-    QCOMPARE(burn(path, driveAt(kVirtualRecorderId)).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(burnCueSheet(path, driveAt(kVirtualRecorderId)).text, QStringLiteral("刻录成功！校验通过"));
     const QStringList made = QDir(recorder).entryList(QDir::Files);
     QCOMPARE(made.size(), 3); // the data track's image, the music's WAV, their sheet
     const QString exported = recorder + QLatin1Char('/') + QDir(recorder).entryList({QStringLiteral("*.cue")}).value(0);
-    QCOMPARE(burn(exported, driveAt(fixture.node(1))).text, QStringLiteral("刻录成功！校验通过"));
-    const QVector<SimulatedDrive::Track> copied = again->tracks();
-    QCOMPARE(copied.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(copied[i].start, tracks[i].start);
-        QCOMPARE(copied[i].blocks, tracks[i].blocks);
-        QCOMPARE(copied[i].blockSize, tracks[i].blockSize);
-        QCOMPARE(copied[i].pregap, tracks[i].pregap);
-    }
+    QCOMPARE(burnCueSheet(exported, driveAt(fixture.node(1))).text, QStringLiteral("刻录成功！校验通过"));
+    const QString differs = tracksDiffer(*direct, *again);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestCdImage)

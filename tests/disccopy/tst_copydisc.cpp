@@ -70,22 +70,14 @@ void TestCopyDisc::initTestCase()
 
 QString TestCopyDisc::put(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return media::putFile(m_dir.filePath(name), bytes);
 }
 
 // One drive: the CD is read, its tray opens, a DVD put in is refused for a CD's copy, a
 // blank CD-R is taken; the copy has the original's tracks, pause, samples and texts.
 void TestCopyDisc::audioCdWithOneDrive()
 {
-    const QByteArray samples = media::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=12"),
-                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    const QByteArray samples = media::sweepSamples(12);
     put(QStringLiteral("cd/album.bin"), samples);
     const QString sheet = put(QStringLiteral("cd/album.cue"),
                               "TITLE \"Mix\"\nFILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"A\"\n    INDEX 01 00:00:00\n"
@@ -93,13 +85,7 @@ void TestCopyDisc::audioCdWithOneDrive()
     DriveFixture fixture;
     fixture.addDrive(0);
     auto drive = fixture.simulate(0, Medium::BlankCdR);
-    {
-        jobs::CdImageParams params;
-        params.drive = driveAt(fixture.node(0));
-        params.cueSheet = sheet;
-        jobs::JobObserver quiet;
-        QCOMPARE(jobs::CdImageJob(params).run(quiet).text, QStringLiteral("刻录成功！校验通过"));
-    }
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
     const QVector<SimulatedDrive::Track> original = drive->tracks();
     const QVector<QByteArray> originalData = stored(*drive);
     const QByteArray originalText = drive->execute(mmc::readToc(5, 0xFFFF)).data;

@@ -40,7 +40,6 @@ private:
     QString isoImage(const QString &name);
     jobs::Outcome save(const DriveRef &drive, const QString &folder, jobs::AudioImage audio = jobs::AudioImage::BinCue,
                        bool skip = false, QStringList *named = nullptr);
-    jobs::Outcome burnSheet(const QString &sheet, const DriveRef &drive);
     QTemporaryDir m_dir;
 };
 
@@ -54,12 +53,7 @@ void TestSaveDisc::initTestCase()
 
 QString TestSaveDisc::put(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return media::putFile(m_dir.filePath(name), bytes);
 }
 
 QString TestSaveDisc::isoImage(const QString &name)
@@ -91,19 +85,6 @@ jobs::Outcome TestSaveDisc::save(const DriveRef &drive, const QString &folder, j
         if (named)
             *named = files;
     }, Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return outcome;
-}
-
-jobs::Outcome TestSaveDisc::burnSheet(const QString &sheet, const DriveRef &drive)
-{
-    jobs::CdImageParams params;
-    params.drive = drive;
-    params.cueSheet = sheet;
-    jobs::JobRunner worker(std::make_unique<jobs::CdImageJob>(params));
-    jobs::Outcome outcome;
-    connect(&worker, &jobs::JobRunner::ended, this, [&](const jobs::Outcome &o) { outcome = o; }, Qt::DirectConnection);
     worker.start();
     worker.wait();
     return outcome;
@@ -236,10 +217,7 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
 {
     QFETCH(jobs::AudioImage, form);
     const QString tag = form == jobs::AudioImage::BinCue ? QStringLiteral("bin") : QStringLiteral("wav");
-    const QByteArray samples = media::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=15"),
-                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    const QByteArray samples = media::sweepSamples(15);
     put(QStringLiteral("audio-%1/album.bin").arg(tag), samples);
     const QString sheet = put(QStringLiteral("audio-%1/album.cue").arg(tag),
                               "CATALOG 4006381333931\nPERFORMER \"Quartett\"\nTITLE \"Sommer\"\nFILE \"album.bin\" BINARY\n"
@@ -251,7 +229,7 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
     fixture.addDrive(1);
     auto original = fixture.simulate(0, Medium::BlankCdR);
     auto again = fixture.simulate(1, Medium::BlankCdR);
-    QCOMPARE(burnSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
 
     const jobs::DiscContents contents = jobs::askDiscContents(driveAt(fixture.node(0)));
     QCOMPARE(contents.kind(), jobs::DiscContents::Kind::Audio);
@@ -268,27 +246,14 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
     QCOMPARE(named.last(), QStringLiteral("Sommer.cue"));
     QCOMPARE(named.size(), form == jobs::AudioImage::BinCue ? 2 : 4);
     // Another program reads the sheet as the disc was: cdrdao's own CUE reader.
-    QProcess cdrdao;
-    cdrdao.setWorkingDirectory(folder);
-    cdrdao.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), QStringLiteral("Sommer.cue")});
-    QVERIFY(cdrdao.waitForFinished(60000));
-    const QString toc = QString::fromLocal8Bit(cdrdao.readAllStandardOutput() + cdrdao.readAllStandardError());
+    const QString toc = media::cdrdaoReading(folder + QStringLiteral("/Sommer.cue"));
     for (const QString &line : {QStringLiteral("CATALOG NUMBER: 4006381333931"), QStringLiteral("ISRC DE A62 09 00002"),
                                 QStringLiteral("PREGAP 00:02:00(   150)"), QStringLiteral("START  00:07:00(   525)")})
         QVERIFY2(toc.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + toc));
-    QCOMPARE(burnSheet(folder + QStringLiteral("/Sommer.cue"), driveAt(fixture.node(1))).text,
+    QCOMPARE(burnCueSheet(folder + QStringLiteral("/Sommer.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
-    const QVector<SimulatedDrive::Track> want = original->tracks(), got = again->tracks();
-    QCOMPARE(got.size(), want.size());
-    for (int i = 0; i < want.size(); ++i) {
-        QCOMPARE(got[i].start, want[i].start);
-        QCOMPARE(got[i].blocks, want[i].blocks);
-        QCOMPARE(got[i].pregap, want[i].pregap);
-        QCOMPARE(got[i].isrc, want[i].isrc);
-        QFile a(want[i].file), b(got[i].file);
-        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        QVERIFY(a.readAll() == b.readAll());
-    }
+    const QString differs = tracksDiffer(*original, *again);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     const auto text = [](SimulatedDrive &drive) { return drive.execute(mmc::readToc(5, 0xFFFF)).data; };
     QCOMPARE(text(*again), text(*original));
     QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(1))).catalog, QByteArray("4006381333931"));
@@ -299,10 +264,7 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
 void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
 {
     const QString iso = isoImage(QStringLiteral("mixed"));
-    const QByteArray music = media::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=6"),
-                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    const QByteArray music = media::sweepSamples(6);
     put(QStringLiteral("mixed-src/music.bin"), music);
     QFile::copy(iso, m_dir.filePath(QStringLiteral("mixed-src/game.iso")));
     const QString sheet = put(QStringLiteral("mixed-src/game.cue"),
@@ -313,7 +275,7 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     fixture.addDrive(1);
     auto original = fixture.simulate(0, Medium::BlankCdR);
     auto again = fixture.simulate(1, Medium::BlankCdR);
-    QCOMPARE(burnSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(0))).kind(), jobs::DiscContents::Kind::Mixed);
 
     const QString folder = m_dir.filePath(QStringLiteral("mixed-saved"));
@@ -321,16 +283,11 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
     QCOMPARE(named, (QStringList{QStringLiteral("HOLIDAY.iso"), QStringLiteral("HOLIDAY.bin"), QStringLiteral("HOLIDAY.cue")}));
     QCOMPARE(sha(folder + QStringLiteral("/HOLIDAY.iso")), sha(iso));
-    QCOMPARE(burnSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
+    QCOMPARE(burnCueSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
-    const QVector<SimulatedDrive::Track> want = original->tracks(), got = again->tracks();
-    QCOMPARE(got.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(got[i].start, want[i].start);
-        QCOMPARE(got[i].blocks, want[i].blocks);
-        QCOMPARE(got[i].blockSize, want[i].blockSize);
-        QCOMPARE(got[i].pregap, want[i].pregap);
-    }
+    QCOMPARE(again->tracks().size(), 2);
+    const QString differs = tracksDiffer(*original, *again);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestSaveDisc)

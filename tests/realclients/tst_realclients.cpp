@@ -51,6 +51,8 @@ private:
     void needPrograms(const QStringList &programs);
     void checkIsoReadBack();
     void checkAudioReadBack();
+    // A sheet of the two tones, the second after a 2-second pause, in the test's folder.
+    QString twoTrackSheet(const QString &name);
 
     QTemporaryDir m_dir;
     QString m_drive;
@@ -130,6 +132,14 @@ void TestRealClients::initTestCase()
     m_wavs << media::makeTone(m_dir.filePath(QStringLiteral("one.wav")), 4.5)
            << media::makeTone(m_dir.filePath(QStringLiteral("two.wav")), 5.3);
     QVERIFY(!m_wavs[0].isEmpty() && !m_wavs[1].isEmpty());
+}
+
+QString TestRealClients::twoTrackSheet(const QString &name)
+{
+    return media::putFile(m_dir.filePath(name),
+                          QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"%2\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n")
+                              .arg(m_wavs[0], m_wavs[1]).toUtf8());
 }
 
 // Every file of the source, extracted by xorriso (libburn over SG_IO), and one file by
@@ -508,13 +518,7 @@ void TestRealClients::cdrdaoWritesAndReads()
 {
     needPrograms({QStringLiteral("cdrdao"), QStringLiteral("cdparanoia")});
     QVERIFY(load(QStringLiteral("cd-r")));
-    const QString cue = m_dir.filePath(QStringLiteral("two.cue"));
-    QFile sheet(cue);
-    QVERIFY(sheet.open(QIODevice::WriteOnly));
-    sheet.write(QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                               "FILE \"%2\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n")
-                    .arg(m_wavs[0], m_wavs[1]).toUtf8());
-    sheet.close();
+    const QString cue = twoTrackSheet(QStringLiteral("two.cue"));
     Run r = run(QStringLiteral("cdrdao"), {QStringLiteral("write"), QStringLiteral("--device"), m_node,
                                            QStringLiteral("--driver"), QStringLiteral("generic-mmc"), cue});
     QVERIFY2(r.exitCode == 0, r.output.constData());
@@ -779,12 +783,7 @@ void TestRealClients::discsOfOtherProgramsSaved()
     } else if (burner == QLatin1String("wodim")) {
         r = run(burner, {QStringLiteral("dev=") + m_node, QStringLiteral("-data"), m_image});
     } else {
-        QFile sheet(cue);
-        QVERIFY(sheet.open(QIODevice::WriteOnly));
-        sheet.write(QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                   "FILE \"%2\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n")
-                        .arg(m_wavs[0], m_wavs[1]).toUtf8());
-        sheet.close();
+        QVERIFY(!twoTrackSheet(QStringLiteral("theirs.cue")).isEmpty());
         r = run(burner, {QStringLiteral("write"), QStringLiteral("--device"), m_node, QStringLiteral("--driver"),
                          QStringLiteral("generic-mmc"), cue});
     }
@@ -808,11 +807,7 @@ void TestRealClients::discsOfOtherProgramsSaved()
     }
     const QStringList sheets = QDir(folder).entryList({QStringLiteral("*.cue")});
     QCOMPARE(sheets.size(), 1);
-    QProcess show;
-    show.setWorkingDirectory(folder);
-    show.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), sheets.first()});
-    QVERIFY(show.waitForFinished(60000));
-    const QString toc = QString::fromLocal8Bit(show.readAllStandardOutput());
+    const QString toc = media::cdrdaoReading(folder + QLatin1Char('/') + sheets.first());
     QVERIFY2(toc.count(QStringLiteral("Mode AUDIO")) == 2 && toc.contains(QStringLiteral("PREGAP 00:02:00(   150)")), qPrintable(toc));
     // Our data tab burns the sheet again; the disc rips as the one cdrdao made.
     QVERIFY(load(QStringLiteral("cd-r")));

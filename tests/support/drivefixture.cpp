@@ -1,4 +1,5 @@
 #include "support/drivefixture.h"
+#include "jobs/cdimagejob.h"
 
 #include "drive/drivemodel.h"
 #include "drive/linux/sgtransport.h"
@@ -146,4 +147,32 @@ DriveRef driveAt(const QString &name)
     if (entry.valid())
         return entry;
     return DriveRef{name, name, name == kVirtualRecorderId};
+}
+
+jobs::Outcome burnCueSheet(const QString &sheet, const DriveRef &drive)
+{
+    jobs::CdImageParams params;
+    params.drive = drive;
+    params.cueSheet = sheet;
+    jobs::JobObserver quiet;
+    return jobs::CdImageJob(params).run(quiet);
+}
+
+QString tracksDiffer(const SimulatedDrive &want, const SimulatedDrive &got)
+{
+    const QVector<SimulatedDrive::Track> a = want.tracks(), b = got.tracks();
+    if (a.size() != b.size())
+        return QStringLiteral("%1 tracks, not %2").arg(b.size()).arg(a.size());
+    for (int i = 0; i < a.size(); ++i) {
+        const SimulatedDrive::Track &x = a.at(i), &y = b.at(i);
+        if (x.start != y.start || x.blocks != y.blocks || x.blockSize != y.blockSize || x.pregap != y.pregap || x.isrc != y.isrc)
+            return QStringLiteral("track %1: start %2/%3, blocks %4/%5, sector %6/%7, pause %8/%9, ISRC %10/%11")
+                .arg(i + 1).arg(y.start).arg(x.start).arg(y.blocks).arg(x.blocks).arg(y.blockSize).arg(x.blockSize)
+                .arg(y.pregap).arg(x.pregap).arg(QString::fromLatin1(y.isrc), QString::fromLatin1(x.isrc));
+        QFile f(x.file), g(y.file);
+        if (!f.open(QIODevice::ReadOnly) || !g.open(QIODevice::ReadOnly)
+            || f.read(qint64(x.blocks) * x.blockSize) != g.read(qint64(y.blocks) * y.blockSize))
+            return QStringLiteral("track %1: other bytes").arg(i + 1);
+    }
+    return QString();
 }

@@ -2,6 +2,7 @@
 #include "drive/drivemodel.h"
 #include "drive/recorder.h"
 #include "drive/sim/simulateddrive.h"
+#include "jobs/job.h"
 
 #include <QMap>
 #include <QSet>
@@ -24,6 +25,13 @@ DriveRef driveAt(const QString &name);
 // the bytes written of all.
 ResultCode writeImageToDrive(const QString &image, const DriveRef &drive,
                              const Recorder::Progress &progress = {});
+
+// A CUE sheet burnt to drive as the data tab burns it (the job run on this thread).
+jobs::Outcome burnCueSheet(const QString &sheet, const DriveRef &drive);
+
+// The tracks of two simulated discs alike: where they start, how long they are, their
+// sectors, pauses and ISRCs, and every byte stored; the first difference, or "".
+QString tracksDiffer(const SimulatedDrive &want, const SimulatedDrive &got);
 
 // A fake /sys and /dev for the drive discovery, and simulated drives behind chosen
 // nodes, as the current drive model; the real machine's model is current again when

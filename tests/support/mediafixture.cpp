@@ -1,4 +1,5 @@
 #include "support/mediafixture.h"
+#include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,34 @@ QByteArray runTool(const QString &program, const QStringList &args, int timeoutM
         return QByteArray();
     }
     return process.readAllStandardOutput();
+}
+
+QByteArray sweepSamples(int seconds)
+{
+    return runTool(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"), QStringLiteral("aevalsrc=sin(300*t*t)|cos(170*t*t):s=44100:d=%1").arg(seconds),
+                    QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+}
+
+QString cdrdaoReading(const QString &sheet)
+{
+    QProcess cdrdao;
+    cdrdao.setWorkingDirectory(QFileInfo(sheet).absolutePath());
+    cdrdao.setStandardInputFile(QProcess::nullDevice());
+    cdrdao.start(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), QFileInfo(sheet).fileName()});
+    if (!cdrdao.waitForFinished(60000) || cdrdao.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(cdrdao.readAllStandardOutput());
+}
+
+QString putFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
 }
 
 static bool ffmpeg(const QStringList &args)

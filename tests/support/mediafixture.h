@@ -20,5 +20,13 @@ QString makeTaggedTone(const QString &path, double seconds, const QMap<QString, 
 QVariantMap videoFacts(const QString &file);
 // Runs a program and returns its standard output ("" on failure).
 QByteArray runTool(const QString &program, const QStringList &args, int timeoutMs = 120000);
+// CD samples (44.1 kHz stereo, 16-bit little-endian) of a sweep no two stretches of which
+// are alike, so a sample lost or moved shows.
+QByteArray sweepSamples(int seconds);
+// cdrdao's own reading of a CUE sheet (show-toc), run in the sheet's folder as the
+// names in it are relative; "" when cdrdao refused it.
+QString cdrdaoReading(const QString &sheet);
+// bytes into the file at path, its folders made; the path, or "" on failure.
+QString putFile(const QString &path, const QByteArray &bytes);
 
 } // namespace media
