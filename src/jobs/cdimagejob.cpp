@@ -123,11 +123,16 @@ Outcome CdImageJob::run(JobObserver &observer)
         setStage(Stage::Preparing);
         int badTrack = 0;
         int offset = 0;
-        const ResultCode checked
-            = toVirtual ? audiocd::verifyExportedTracks({}, AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames),
-                                                        cancelCheck(), run.checking, &badTrack, how)
-                        : audiocd::verifyAudioTracks({}, m_params.drive, cancelCheck(), run.checking, &badTrack, how, &offset);
-        Outcome outcome = AudioDiscRun::checkOutcome(checked, badTrack, offset, dataTracks);
+        const QStringList exported = toVirtual ? AudioDiscRun::virtualDisc(observer, exportedBefore, &exportedNames)
+                                               : QStringList();
+        // Read back unless the user said not to ("刻录后校验").
+        ResultCode checked = Result::Ok;
+        if (m_params.verify)
+            checked = toVirtual ? audiocd::verifyExportedTracks({}, exported, cancelCheck(), run.checking, &badTrack, how)
+                                : audiocd::verifyAudioTracks({}, m_params.drive, cancelCheck(), run.checking, &badTrack, how,
+                                                             &offset);
+        Outcome outcome = m_params.verify ? AudioDiscRun::checkOutcome(checked, badTrack, offset, dataTracks)
+                                          : Outcome::success(Velmora::tr("刻录成功！"));
         if (outcome.ok()) {
             outcome.writtenAt = run.written;
             if (!run.speedNote.isEmpty()) {
@@ -138,8 +143,8 @@ Outcome CdImageJob::run(JobObserver &observer)
         return outcome;
     };
     return end(runCopies(m_params.copies, m_params.drive, disc.layout.leadOut, observer, cancelCheck(),
-                         [this] { setStage(Stage::Preparing); }, burnOnce, Velmora::tr("刻录成功！校验通过"),
-                         burnFailed));
+                         [this] { setStage(Stage::Preparing); }, burnOnce,
+                         m_params.verify ? Velmora::tr("刻录成功！校验通过") : Velmora::tr("刻录成功！"), burnFailed));
 }
 
 } // namespace jobs

@@ -12,6 +12,7 @@ struct CdImageParams
     QString cueSheet;      // the .cue file; its tracks' files beside it
     qint64 writeSpeed = 0; // 0 the drive's fastest, kSafestSpeed its slowest, else kB/s
     int copies = 1;        // discs written one after another, each checked
+    bool verify = true;    // read each disc back and compare it with what was sent
 };
 
 // A CD image described by a CUE sheet — tracks from BIN files (either byte order) or

@@ -314,6 +314,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
         image.cueSheet = imageFile;
         image.writeSpeed = params.writeSpeed;
         image.copies = params.copies;
+        image.verify = params.verify;
         job = std::make_unique<jobs::CdImageJob>(image);
     } else {
         job = std::make_unique<jobs::DataDiscJob>(params);

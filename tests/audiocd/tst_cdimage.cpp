@@ -29,6 +29,7 @@ private slots:
     void laidOutAsTheSheetSays_data();
     void laidOutAsTheSheetSays();
     void refusedBeforeTheDriveWrites();
+    void notReadBackWhenAskedNot();
     void burntFromEveryKindOfFile_data();
     void burntFromEveryKindOfFile();
     void virtualRecorderSheetMakesTheSameDisc();
@@ -217,6 +218,26 @@ void TestCdImage::refusedBeforeTheDriveWrites()
     for (const QByteArray &cdb : drive->commandLog())
         QVERIFY(quint8(cdb[0]) != 0x2A && quint8(cdb[0]) != 0x5D);
     QVERIFY(drive->tracks().isEmpty());
+}
+
+// "刻录后校验" unticked: the disc is written and not read back, and the result does not
+// claim a check.
+void TestCdImage::notReadBackWhenAskedNot()
+{
+    put(QStringLiteral("unchecked/a.bin"), media::sweepSamples(5));
+    const QString sheet = put(QStringLiteral("unchecked/a.cue"), "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    jobs::CdImageParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.cueSheet = sheet;
+    params.verify = false;
+    jobs::JobObserver quiet;
+    QCOMPARE(jobs::CdImageJob(params).run(quiet).text, QStringLiteral("刻录成功！"));
+    QCOMPARE(drive->tracks().size(), 1);
+    for (const QByteArray &cdb : drive->commandLog())
+        QVERIFY(quint8(cdb[0]) != 0xBE); // no READ CD
 }
 
 // A single-file rip (its pauses inside, catalog number, ISRCs, texts with accents)
