@@ -160,10 +160,15 @@ qint64 DataTrackStream::readData(char *data, qint64 maxSize)
     while (done < maxSize && pos < size()) {
         const qint64 lba = pos / 2048 - audio::kFirstPregapSectors;
         const qint64 inside = pos % 2048;
-        const qint64 chunk = qMin(maxSize - done, 2048 - inside);
         const auto piece = std::find_if(m_pieces.begin(), m_pieces.end(), [lba](const Piece &p) {
             return lba >= p.lba && lba < p.lba + p.sectors;
         });
+        // Cooked sectors lie one after another in their file: read as a run. Raw ones
+        // are taken a sector at a time, their headers left out.
+        const qint64 run = piece != m_pieces.end() && piece->fileSectorBytes == 2048
+                               ? (piece->lba + piece->sectors - lba) * 2048 - inside
+                               : 2048 - inside;
+        const qint64 chunk = qMin(maxSize - done, run);
         if (piece == m_pieces.end()) {
             memset(data + done, 0, size_t(chunk));
         } else {

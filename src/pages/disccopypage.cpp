@@ -135,29 +135,32 @@ void DiscCopyPage::describeDisc()
     });
 }
 
+bool DiscCopyPage::refuseToStart(const DriveEntry &source, const DriveEntry &target)
+{
+    QString why;
+    if (m_busy)
+        why = Velmora::tr("请等待程序执行完成！");
+    else if (!source.valid() || source.isVirtual)
+        why = Velmora::tr("请选择放有光盘的光驱！");
+    else if (jobs::DriveReservation::isReserved(source) || (target.valid() && jobs::DriveReservation::isReserved(target)))
+        why = jobs::driveInUseText();
+    if (!why.isEmpty())
+        (new MessageDialog(why, this))->show();
+    return !why.isEmpty();
+}
+
 void DiscCopyPage::saveImage()
 {
     const DriveEntry drive = m_settings->sourceCombo()->selectedDrive();
-    const auto say = [this](const QString &text) { (new MessageDialog(text, this))->show(); };
-    if (m_busy) {
-        say(Velmora::tr("请等待程序执行完成！"));
+    if (refuseToStart(drive))
         return;
-    }
-    if (!drive.valid() || drive.isVirtual) {
-        say(Velmora::tr("请选择放有光盘的光驱！"));
-        return;
-    }
-    if (jobs::DriveReservation::isReserved(drive)) {
-        say(jobs::driveInUseText());
-        return;
-    }
     jobs::SaveDiscParams params;
     params.drive = drive;
     params.folder = m_settings->folderPicker()->text();
     params.audio = jobs::AudioImage(m_settings->audioFormatCombo()->currentData().toInt());
     params.skipUnreadable = m_settings->skipBox()->isChecked();
     if (params.folder.isEmpty()) {
-        say(Velmora::tr("请选择映像保存的文件夹！"));
+        (new MessageDialog(Velmora::tr("请选择映像保存的文件夹！"), this))->show();
         return;
     }
 
@@ -168,24 +171,12 @@ void DiscCopyPage::copyDisc()
 {
     const DriveEntry source = m_settings->sourceCombo()->selectedDrive();
     const DriveEntry target = m_settings->targetCombo()->selectedDrive();
-    const auto say = [this](const QString &text) { (new MessageDialog(text, this))->show(); };
-    if (m_busy) {
-        say(Velmora::tr("请等待程序执行完成！"));
+    if (refuseToStart(source, target))
         return;
-    }
-    if (!source.valid() || source.isVirtual) {
-        say(Velmora::tr("请选择放有光盘的光驱！"));
-        return;
-    }
     if (!target.valid()) {
-        say(Velmora::tr("请选择目标设备！"));
+        (new MessageDialog(Velmora::tr("请选择目标设备！"), this))->show();
         return;
     }
-    for (const DriveEntry &drive : {source, target})
-        if (jobs::DriveReservation::isReserved(drive)) {
-            say(jobs::driveInUseText());
-            return;
-        }
     jobs::CopyDiscParams params;
     params.source = source;
     params.target = target;
@@ -195,7 +186,7 @@ void DiscCopyPage::copyDisc()
     if (m_settings->keepBox()->isChecked()) {
         params.keepImageIn = m_settings->folderPicker()->text();
         if (params.keepImageIn.isEmpty()) {
-            say(Velmora::tr("请选择映像保存的文件夹！"));
+            (new MessageDialog(Velmora::tr("请选择映像保存的文件夹！"), this))->show();
             return;
         }
     }

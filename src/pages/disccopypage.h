@@ -83,6 +83,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Says why nothing can start now (busy, no disc drive chosen, a drive held by
+    // another job) and returns true then.
+    bool refuseToStart(const DriveEntry &source, const DriveEntry &target = DriveEntry());
     // Runs a job of the tab with its progress dialog; realRecorder: a disc is written.
     void runJob(std::unique_ptr<jobs::Job> job, bool realRecorder);
 
