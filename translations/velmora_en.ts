@@ -1500,10 +1500,6 @@ Burn them with the part that could be converted?</translation>
         <translation>Skip unreadable sectors (fill with zeros and list them)</translation>
     </message>
     <message>
-        <source>映像保存到</source>
-        <translation>Save the image to</translation>
-    </message>
-    <message>
         <source>虚拟刻录机中没有可读取的光盘，请选择光驱</source>
         <translation>The virtual recorder holds no disc to read; choose a drive</translation>
     </message>
@@ -1612,6 +1608,10 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>这张光盘空间不足，请放入一张至少 %1 分钟的空白 CD</source>
         <translation>This disc is too small. Please insert a blank CD of at least %1 minutes</translation>
+    </message>
+    <message>
+        <source>映像保存到：</source>
+        <translation>Save the image to:</translation>
     </message>
 </context>
 </TS>

@@ -26,6 +26,7 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     m_copy = new StartButton(Velmora::tr("开始复制"), this);
     SettingsColumnFrame frame(this, m_copy);
     m_source = new DriveCombo(this);
+    m_source->setNoRecorderHint(false); // the line under it says what the chosen drive holds
     frame.addRow(0, Velmora::tr("光盘所在光驱："), m_source->box());
     // What the disc holds, said as soon as a drive is chosen.
     m_disc = new QLabel(this);
@@ -52,10 +53,12 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFixedHeight(comboBoxSize().height());
     m_save->setObjectName(QStringLiteral("imageButton"));
-    frame.grid()->addWidget(m_save, 7, 1, 1, 3);
-    frame.placeRowsAtBottom();
-
-    m_folder = frame.addOutputFolder(Velmora::tr("映像保存到"), defaultOutputDir);
+    // The folder in the grid, not a strip of its own: the column holds more rows than
+    // the others and must fit a small screen.
+    m_folder = new OutputFolderPicker(this);
+    m_folder->setPath(defaultOutputDir);
+    frame.addRow(7, Velmora::tr("映像保存到："), m_folder);
+    frame.grid()->addWidget(m_save, 8, 1, 1, 3);
 }
 
 void DiscCopySettings::paintEvent(QPaintEvent *)

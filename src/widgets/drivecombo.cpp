@@ -80,12 +80,19 @@ void DriveCombo::refreshDrives()
     fill(m_model->drives());
 }
 
+void DriveCombo::setNoRecorderHint(bool shown)
+{
+    m_hintWanted = shown;
+    m_hint->setVisible(m_onlyVirtual && shown);
+}
+
 void DriveCombo::fill(const QList<DriveEntry> &drives)
 {
     bool onlyVirtual = !drives.isEmpty();
     for (const DriveEntry &drive : drives)
         onlyVirtual = onlyVirtual && drive.isVirtual;
-    m_hint->setVisible(onlyVirtual);
+    m_onlyVirtual = onlyVirtual;
+    m_hint->setVisible(onlyVirtual && m_hintWanted);
     if (count() == drives.size() + 1) {
         bool same = true;
         for (int k = 0; k < drives.size() && same; ++k)

@@ -29,6 +29,9 @@ public:
     // does not hold it.
     bool selectDrive(const DriveRef &drive);
     bool selectVirtualRecorder();
+    // The "no recorder" line under the combo, for a choice of where to write; a choice of
+    // a disc to read has no use for it.
+    void setNoRecorderHint(bool shown);
 
 public slots:
     void refreshDrives();
@@ -43,6 +46,8 @@ private:
 
     QWidget *m_box;
     QLabel *m_hint;
+    bool m_hintWanted = true;
+    bool m_onlyVirtual = false;
     DriveModel *m_model;
     QTimer *m_timer;
     bool m_userChose = false; // the choice was the user's, not the list's first drive
