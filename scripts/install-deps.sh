@@ -26,6 +26,8 @@ test_pkgs=(
   fuse3 python3-fusepy
   # burning programs and readers written by others, run on the simulated drive
   cdrskin wodim icedax cdparanoia libcdio-utils cdrdao dvd+rw-tools
+  # video CD images as people have them (BIN/CUE of XA Mode 2 sectors)
+  vcdimager
   # DVD-Video readers for the authored discs
   lsdvd
   # UDF readers' check of the bridge images

@@ -4,6 +4,7 @@
 
 #include "app/logging.h"
 #include "app/paths.h"
+#include "app/translate.h"
 #include "audiocd/audiotrackwriter.h"
 #include "drive/discreader.h"
 #include "drive/mmc/mmc.h"
@@ -155,9 +156,10 @@ static bool writeLaidOut(AudioTrackWriter &writer, Recorder &recorder, const std
     // Cancel is asked as the streams are read: the drive then stops part-way.
     bool stopped = false;
     Cancellable<DiscStream> stream(cancelled, &stopped, how.layout, how.pieces);
-    const bool dataFirst = !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    const bool dataFirst = how.layout.dataTracks() > 0;
     Cancellable<DataTrackStream> data(cancelled, &stopped,
-                                      dataFirst ? qint64(how.layout.dataEnd()) + audio::kFirstPregapSectors : 0, how.data);
+                                      dataFirst ? qint64(how.layout.dataEnd()) + audio::kFirstPregapSectors : 0, how.data,
+                                      how.layout.dataSectorBytes());
     const qint64 pregap = qint64(audio::kFirstPregapSectors) * audio::kSectorBytes;
     const qint64 total = stream.size() - pregap;
     Recorder::TrayLock tray(recorder);
@@ -188,6 +190,32 @@ static bool writeDiscAtOnce(AudioTrackWriter &writer, Recorder &recorder, const 
     how.layout = audio::discAtOnceLayout(sizes, options.pauseSectors);
     how.pieces = DiscStream::piecesOf(how.layout, sources);
     return writeLaidOut(writer, recorder, cancelled, reason, progress, options.text, withText, how);
+}
+
+// The end of a disc written track at once, after its last track or a failure: a broken
+// last track is ended by a flush, and the session is closed so the tracks written play
+// (with none written, the session the failed one opened is closed so the drive gives
+// the disc back in a state others read). A drive that is gone or has no disc any more
+// is told nothing. False, with reason, when closing failed.
+static bool closeTrackAtOnce(AudioTrackWriter &writer, Recorder &recorder, const Written &how, ResultCode &reason,
+                             const WriteProgress &progress)
+{
+    const bool reachable = reason != Result::DriveGone && reason != Result::NoMedium;
+    if (how.failedTrack >= 0 && reachable)
+        (void)recorder.synchronizeAndWait(); // what it says is already said by the failure
+    if (how.failedTrack >= 0 && reachable && writer.tracksWritten() == 0)
+        (void)recorder.finishInterruptedWrite();
+    if (writer.tracksWritten() > 0 && reachable) {
+        if (progress.closing)
+            progress.closing();
+        const ResultCode code = writer.releaseMedia();
+        if (Result::failed(code)) {
+            qCWarning(lcAudioCd) << "closing the audio disc failed:" << resultText(code);
+            reason = code;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
@@ -330,28 +358,8 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     }
 
     qCDebug(lcAudioCd) << "Starting burn process...";
-    // A drive that is gone or has no disc any more cannot be told anything; otherwise
-    // the tracks already written are closed so they play, and a broken last one is
-    // ended first by the flush.
-    const bool reachable = reason != Result::DriveGone && reason != Result::NoMedium;
-    if (how.failedTrack >= 0 && reachable)
-        (void)recorder->synchronizeAndWait(); // what it says is already said by the failure
-    // The first track failed: nothing plays, but the session it opened is closed so the
-    // drive gives the disc back in a state others read.
-    if (how.failedTrack >= 0 && reachable && writer.tracksWritten() == 0)
-        (void)recorder->finishInterruptedWrite();
-    if (writer.tracksWritten() > 0 && reachable) {
-        // Closed even after a failed file, so the tracks that were written play.
-        if (progress.closing)
-            progress.closing();
-        code = writer.releaseMedia();
-        if (Result::failed(code)) {
-            qCWarning(lcAudioCd) << "closing the audio disc failed";
-            qCWarning(lcAudioCd) << resultText(code);
-            reason = code;
-            return false;
-        }
-    }
+    if (!closeTrackAtOnce(writer, *recorder, how, reason, progress))
+        return false;
     if (!everyFile || writer.tracksWritten() == 0)
         return false;
     qCDebug(lcAudioCd) << "Burn completed successfully!";
@@ -410,6 +418,8 @@ public:
     {
         *badTrack = 0;
         *offset = 0;
+        if (m_regions.isEmpty())
+            return Result::Ok; // a disc of data tracks alone: nothing to find an offset on
         QVector<int> candidates;
         int probeTrack = 0;
         ResultCode code = findOffsets(&candidates, &probeTrack);
@@ -612,6 +622,92 @@ bool isCdFormat(QIODevice &wav)
            && qFromLittleEndian<quint16>(f.constData() + 14) == 16;
 }
 
+QString trackAtOnceObstacle(const cue::Disc &disc)
+{
+    const audio::DiscLayout &layout = disc.layout;
+    if (layout.dataTracks() > 0)
+        return Velmora::tr("第 1 轨是数据轨道");
+    if (disc.hasText())
+        return Velmora::tr("CUE 表带有 CD-TEXT（TITLE、PERFORMER）");
+    DiscStream stream(layout, disc.pieces);
+    stream.open(QIODevice::ReadOnly);
+    for (int k = 0; k < layout.tracks.size(); ++k) {
+        const audio::DiscLayout::Track &t = layout.tracks.at(k);
+        if (!t.moreIndexes.isEmpty())
+            return Velmora::tr("第 %1 轨有 INDEX 02 或之后的索引").arg(k + 1);
+        if (k == 0 && t.start != 0)
+            return Velmora::tr("第 1 轨之前有隐藏的音轨");
+        if (k == 0)
+            continue;
+        // The pause before it as the sheet has it: two seconds of silence, as the drive
+        // makes it itself, or nothing else.
+        bool silent = t.pause == quint32(audio::kPauseSectors);
+        const qint64 from = (qint64(audio::kFirstPregapSectors) + t.start - t.pause) * audio::kSectorBytes;
+        if (silent && stream.seek(from)) {
+            const QByteArray pause = stream.read(qint64(t.pause) * audio::kSectorBytes);
+            silent = pause.size() == qint64(t.pause) * audio::kSectorBytes
+                     && std::all_of(pause.begin(), pause.end(), [](char c) { return c == 0; });
+        }
+        if (!silent)
+            return Velmora::tr("第 %1 轨之前的间隔不是 2 秒的静音").arg(k + 1);
+    }
+    return QString();
+}
+
+// A sheet's audio tracks one at a time, each from its index 1 to where the next one's
+// pause begins, with its control nibble, its ISRC and the disc's catalog number; the
+// pauses are the drive's own.
+static bool writeSheetTrackAtOnce(AudioTrackWriter &writer, Recorder &recorder, const std::function<bool()> &cancelled,
+                                  ResultCode &reason, const WriteProgress &progress, Written &how)
+{
+    how.discAtOnce = false;
+    const audio::DiscLayout &layout = how.layout;
+    QVector<qint64> sizes;
+    qint64 all = 0;
+    for (const audio::DiscLayout::Track &t : layout.tracks) {
+        sizes << t.bytes;
+        all += t.bytes;
+    }
+    quint32 free = 0;
+    ResultCode code = writer.freeSectors(&free);
+    if (Result::failed(code) || audio::discSectors(sizes) > free) {
+        reason = Result::failed(code) ? code : Result::NotEnoughSpace;
+        return false;
+    }
+    bool stopped = false;
+    Cancellable<DiscStream> stream(cancelled, &stopped, layout, how.pieces);
+    qint64 before = 0;
+    Recorder::TrayLock tray(recorder);
+    for (int k = 0; k < layout.tracks.size(); ++k) {
+        const audio::DiscLayout::Track &t = layout.tracks.at(k);
+        if (cancelled && cancelled()) {
+            reason = Result::Cancelled;
+            break;
+        }
+        if (!stream.seek((qint64(audio::kFirstPregapSectors) + t.start) * audio::kSectorBytes)) {
+            reason = Result::ImageUnreadable;
+            how.failedTrack = k;
+            break;
+        }
+        const auto written = [&](qint64 done) {
+            if (progress.writing)
+                progress.writing(k, before + done, all);
+        };
+        written(0);
+        code = writer.addAudioTrack(stream, t.bytes, written, {t.control, t.isrc, layout.catalog});
+        before += t.bytes;
+        if (Result::failed(code)) {
+            reason = stopped ? Result::Cancelled : code;
+            how.failedTrack = k;
+            qCWarning(lcAudioCd) << "writing track" << k + 1 << "failed:" << resultText(code);
+            break;
+        }
+    }
+    if (!closeTrackAtOnce(writer, recorder, how, reason, progress))
+        return false;
+    return reason == Result::Ok && writer.tracksWritten() == layout.tracks.size();
+}
+
 bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::function<bool()> &cancelled,
                     ResultCode *why, const WriteProgress &progress, const cdtext::Album &text, Written *written)
 {
@@ -635,8 +731,9 @@ bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::fun
     }
     bool discAtOnce = false, withText = false;
     writer.discAtOnceSupport(&discAtOnce, &withText);
-    // A sheet says where every pause and index lies, which only disc at once writes.
-    if (!discAtOnce) {
+    // A sheet says where every pause and index lies, which disc at once writes as it
+    // says; track at once only where its pauses are the ones track at once makes.
+    if (!discAtOnce && !trackAtOnceObstacle(disc).isEmpty()) {
         reason = Result::NoDiscAtOnce;
         return false;
     }
@@ -645,33 +742,55 @@ bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::fun
     how.layout = disc.layout;
     how.pieces = disc.pieces;
     how.data = disc.data;
-    if (!writeLaidOut(writer, *recorder, cancelled, reason, progress, text, withText, how))
+    if (!discAtOnce) {
+        qCWarning(lcAudioCd) << "the recorder cannot write this CD disc at once: the sheet's tracks go track at once";
+        if (!writeSheetTrackAtOnce(writer, *recorder, cancelled, reason, progress, how))
+            return false;
+    } else if (!writeLaidOut(writer, *recorder, cancelled, reason, progress, text, withText, how)) {
         return false;
+    }
     if (progress.finished)
         progress.finished(*recorder);
     return true;
 }
 
-// A first track of data read back (2048-byte sectors from LBA 0 to its end) and
-// compared with what was sent; badTrack 1 where it differs.
+// The data tracks read back (from LBA 0 to their end: 2048-byte sectors for Mode 1,
+// whole sectors for Mode 2, whose sub-headers and error correction were the image's)
+// and compared with what was sent; badTrack the first data track where they differ.
 static ResultCode compareDataTrack(DiscReader &disc, const Written &how, const std::function<bool()> &cancelled,
                                    int *badTrack)
 {
     const qint64 sectors = how.layout.dataEnd();
-    DataTrackStream sent(sectors + audio::kFirstPregapSectors, how.data);
-    // 32 sectors a READ: what every host adapter takes (a USB drive's limit is small).
-    constexpr qint64 kPiece = 32 * 2048;
-    for (qint64 at = 0; at < sectors * 2048; at += kPiece) {
+    const int bytes = how.layout.dataSectorBytes();
+    const bool raw = bytes != 2048;
+    DataTrackStream sent(sectors + audio::kFirstPregapSectors, how.data, bytes);
+    // 32 sectors a READ: what every host adapter takes (a USB drive's limit is small);
+    // 27 whole sectors keep a raw read under 64 KiB.
+    const qint64 piece = raw ? 27 : 32;
+    for (qint64 at = 0; at < sectors; at += piece) {
         if (cancelled && cancelled())
             return Result::Cancelled;
-        const qint64 n = qMin(kPiece, sectors * 2048 - at);
+        const int n = int(qMin(piece, sectors - at));
         ResultCode why = Result::Ok;
-        const QByteArray got = disc.readBytes(at, n, &why);
+        QByteArray got = raw ? disc.readRawSectors(quint32(at), n, &why) : disc.readSectors(quint32(at), n, &why);
         if (got.isEmpty() && Result::failed(why) && !Result::isMediumError(why))
             return why; // the drive does not answer: the disc is not judged
-        sent.seek(qint64(audio::kFirstPregapSectors) * 2048 + at);
-        if (got.size() != n || got != sent.read(n)) {
-            *badTrack = 1;
+        if (raw && got.size() == n * DiscReader::kAudioSectorBytes) {
+            // The drive writes sync and header itself: only what follows them was sent.
+            QByteArray own;
+            own.reserve(n * bytes);
+            for (int i = 0; i < n; ++i)
+                own.append(got.constData() + i * DiscReader::kAudioSectorBytes + 16, bytes);
+            got = own;
+        }
+        sent.seek((audio::kFirstPregapSectors + at) * bytes);
+        const QByteArray expected = sent.read(n * bytes);
+        if (got != expected) {
+            // Named by the track of the first sector that differs.
+            int i = 0;
+            while (i + 1 < n && got.mid(i * bytes, bytes) == expected.mid(i * bytes, bytes))
+                ++i;
+            *badTrack = how.layout.trackAt(quint32(at + i)) + 1;
             return Result::Ok;
         }
     }
@@ -691,7 +810,7 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
     if (!recorder)
         return code;
     QVector<Region> regions;
-    const bool dataFirst = how.discAtOnce && !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    const bool dataFirst = how.discAtOnce && how.layout.dataTracks() > 0;
     if (dataFirst) {
         DiscReader disc(*recorder);
         code = compareDataTrack(disc, how, cancelled, badTrack);
@@ -723,10 +842,25 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
         }
     } else {
         // Track at once: each track's samples and the silence that padded them, where
-        // the disc's table of contents puts the track.
-        for (int i = 0; i < wavPaths.size(); ++i) {
-            auto wav = std::make_shared<QFile>(wavPaths.at(i));
-            const PcmSpan span = wav->open(QIODevice::ReadOnly) ? findPcmData(*wav) : PcmSpan();
+        // the disc's table of contents puts the track; from its WAV, or from a sheet's
+        // layout (how) where no WAVs are given.
+        std::shared_ptr<DiscStream> sheet;
+        if (wavPaths.isEmpty()) {
+            sheet = std::make_shared<DiscStream>(how.layout, how.pieces);
+            sheet->open(QIODevice::ReadOnly);
+        }
+        const int count = sheet ? how.layout.tracks.size() : wavPaths.size();
+        for (int i = 0; i < count; ++i) {
+            auto wav = std::make_shared<QFile>(sheet ? QString() : wavPaths.at(i));
+            PcmSpan span;
+            if (sheet) {
+                span.valid = true;
+                span.offset = (qint64(audio::kFirstPregapSectors) + how.layout.tracks.at(i).start) * audio::kSectorBytes;
+                span.bytes = how.layout.tracks.at(i).bytes;
+            } else if (wav->open(QIODevice::ReadOnly)) {
+                span = findPcmData(*wav);
+            }
+            QIODevice *source = sheet ? static_cast<QIODevice *>(sheet.get()) : wav.get();
             ScsiResult info;
             code = recorder->runWaiting(mmc::readTrackInformation(quint32(i + 1)), {}, &info);
             const mmc::TrackInformation track = mmc::decodeTrackInformation(info.data);
@@ -741,12 +875,12 @@ ResultCode verifyAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
             region.sentBegin = region.begin();
             region.sentEnd = region.begin() + region.bytes();
             const qint64 base = region.begin();
-            region.sent = [wav, span, base](qint64 at, qint64 length) {
+            region.sent = [wav, sheet, source, span, base](qint64 at, qint64 length) {
                 const qint64 from = at - base;
                 QByteArray out(int(length), '\0');
                 const qint64 samples = qBound<qint64>(0, span.bytes - from, length);
-                if (samples > 0 && wav->seek(span.offset + from)) {
-                    const QByteArray got = wav->read(samples);
+                if (samples > 0 && source->seek(span.offset + from)) {
+                    const QByteArray got = source->read(samples);
                     out.replace(0, got.size(), got);
                 }
                 return out;
@@ -764,17 +898,18 @@ ResultCode verifyExportedTracks(const QStringList &wavPaths, const QStringList &
                                 const std::function<void(int track)> &progress, int *badTrack, const Written &how)
 {
     *badTrack = 0;
-    // A first track of data comes out as an image of its own, the audio as WAVs.
-    const bool dataFirst = how.discAtOnce && !how.layout.tracks.isEmpty() && how.layout.tracks.first().data;
+    // The data tracks come out as one image of their own (Mode 1 as an .iso, Mode 2 in
+    // raw sectors as a .bin), the audio as WAVs.
+    const bool dataFirst = how.discAtOnce && how.layout.dataTracks() > 0;
     QStringList exportedWavs;
     QString exportedData;
     for (const QString &file : exportedFiles) {
         if (file.endsWith(QLatin1String(".wav")))
             exportedWavs << file;
-        else if (file.endsWith(QLatin1String(".iso")))
+        else if (file.endsWith(QLatin1String(".iso")) || file.endsWith(QLatin1String(".bin")))
             exportedData = file;
     }
-    const int first = dataFirst ? 1 : 0;
+    const int first = dataFirst ? how.layout.dataTracks() : 0;
     if (dataFirst) {
         if (exportedData.isEmpty()) {
             *badTrack = 1; // the data track did not come out at all

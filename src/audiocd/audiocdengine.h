@@ -84,10 +84,18 @@ bool writeAudioTracks(const QStringList &wavPaths, const DriveRef &drive,
                       Written *written = nullptr);
 
 // A disc laid out by a CUE sheet, written disc at once (its pauses and indexes where the
-// sheet puts them, CD-TEXT where the recorder writes it); refused with NoDiscAtOnce
-// before anything is written where the recorder cannot. written gets how, for the check.
+// sheet puts them, CD-TEXT where the recorder writes it). A recorder that cannot writes
+// it track at once where the sheet allows (trackAtOnceObstacle), its ISRCs and catalog
+// number through the write parameters; otherwise it is refused with NoDiscAtOnce before
+// anything is written. written gets how, for the check.
 bool writeDiscImage(const cue::Disc &disc, const DriveRef &drive, const std::function<bool()> &cancelled,
                     ResultCode *why, const WriteProgress &progress, const cdtext::Album &text, Written *written);
+
+// Why a sheet's disc cannot be written track at once, which puts a pause of two seconds'
+// silence before every track and writes no lead-in of our own, in the interface's
+// words; "" when it can: audio tracks only, none hidden before the first, a pause of
+// exactly two seconds of silence before every other one, no index past 1, no CD-TEXT.
+QString trackAtOnceObstacle(const cue::Disc &disc);
 
 // Reads every track of the disc just written back with READ CD and compares it with its
 // WAV's samples (and the silence that padded it). badTrack gets the first track (from 1)

@@ -35,9 +35,23 @@ int audio::DiscLayout::trackAt(quint32 lba) const
     return k;
 }
 
+int audio::DiscLayout::dataTracks() const
+{
+    int k = 0;
+    while (k < tracks.size() && tracks.at(k).data)
+        ++k;
+    return k;
+}
+
 quint32 audio::DiscLayout::dataEnd() const
 {
-    return tracks.size() > 1 ? tracks.at(1).start - tracks.at(1).pause : leadOut;
+    const int k = dataTracks();
+    return k < tracks.size() ? tracks.at(k).start - tracks.at(k).pause : leadOut;
+}
+
+int audio::DiscLayout::dataSectorBytes() const
+{
+    return !tracks.isEmpty() && tracks.first().mode2 ? 2336 : 2048;
 }
 
 audio::DiscLayout audio::discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors)
@@ -147,32 +161,33 @@ qint64 DiscStream::readData(char *data, qint64 maxSize)
     return done;
 }
 
-DataTrackStream::DataTrackStream(qint64 sectors, QVector<Piece> pieces)
-    : m_sectors(sectors), m_pieces(std::move(pieces))
+DataTrackStream::DataTrackStream(qint64 sectors, QVector<Piece> pieces, int sectorBytes)
+    : m_sectors(sectors), m_sectorBytes(sectorBytes), m_pieces(std::move(pieces))
 {
     QIODevice::open(QIODevice::ReadOnly);
 }
 
 qint64 DataTrackStream::readData(char *data, qint64 maxSize)
 {
+    const qint64 sector = m_sectorBytes;
     qint64 done = 0;
     qint64 pos = this->pos();
     while (done < maxSize && pos < size()) {
-        const qint64 lba = pos / 2048 - audio::kFirstPregapSectors;
-        const qint64 inside = pos % 2048;
+        const qint64 lba = pos / sector - audio::kFirstPregapSectors;
+        const qint64 inside = pos % sector;
         const auto piece = std::find_if(m_pieces.begin(), m_pieces.end(), [lba](const Piece &p) {
             return lba >= p.lba && lba < p.lba + p.sectors;
         });
-        // Cooked sectors lie one after another in their file: read as a run. Raw ones
-        // are taken a sector at a time, their headers left out.
-        const qint64 run = piece != m_pieces.end() && piece->fileSectorBytes == 2048
-                               ? (piece->lba + piece->sectors - lba) * 2048 - inside
-                               : 2048 - inside;
+        // Sectors stored as they are sent lie one after another in their file: read as
+        // a run. Raw ones are taken a sector at a time, their headers left out.
+        const qint64 run = piece != m_pieces.end() && piece->fileSectorBytes == sector
+                               ? (piece->lba + piece->sectors - lba) * sector - inside
+                               : sector - inside;
         const qint64 chunk = qMin(maxSize - done, run);
         if (piece == m_pieces.end()) {
             memset(data + done, 0, size_t(chunk));
         } else {
-            // A raw sector's user data lies after its 12 bytes of sync and 4 of header.
+            // A raw sector's own bytes lie after its 12 bytes of sync and 4 of header.
             const qint64 from = piece->offset + (lba - piece->lba) * piece->fileSectorBytes
                                 + (piece->fileSectorBytes == 2352 ? 16 : 0) + inside;
             if (m_file.fileName() != piece->path || !m_file.isOpen()) {
@@ -236,14 +251,19 @@ ResultCode AudioTrackWriter::freeSectors(quint32 *sectors)
 }
 
 // Page 05h for audio in the given write type (1 track at once, 2 session at once), then
-// the track the drive will write next.
-static ResultCode prepareAudioWrite(Recorder &recorder, int writeType, TrackInformation *next)
+// the track the drive will write next. A disc with Mode 2 tracks is a CD-ROM XA disc
+// (session format 20h), which its lead-in says and readers go by.
+static ResultCode prepareAudioWrite(Recorder &recorder, int writeType, TrackInformation *next, bool xa = false,
+                                    const TrackCodes &codes = {})
 {
     WriteParameters params;
     params.writeType = writeType;
-    params.trackMode = 0;     // two-channel audio, no pre-emphasis
+    params.trackMode = codes.control & 0x0B; // audio: its control nibble, no data bit
+    params.isrc = codes.isrc;
+    params.catalog = codes.catalog;
     params.dataBlockType = 0; // raw 2352-byte sectors
     params.multiSession = 0;
+    params.sessionFormat = xa ? 0x20 : 0x00;
     const ResultCode code = recorder.setWriteParameters(params);
     if (Result::failed(code))
         return code;
@@ -251,10 +271,10 @@ static ResultCode prepareAudioWrite(Recorder &recorder, int writeType, TrackInfo
 }
 
 ResultCode AudioTrackWriter::addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
-                                          const std::function<void(qint64 done)> &written)
+                                          const std::function<void(qint64 done)> &written, const TrackCodes &codes)
 {
     TrackInformation next;
-    ResultCode code = prepareAudioWrite(*m_recorder, 1, &next);
+    ResultCode code = prepareAudioWrite(*m_recorder, 1, &next, false, codes);
     if (Result::failed(code))
         return code;
     if (!next.valid || !next.nwaValid)
@@ -341,11 +361,12 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
                                              const QByteArray &cdTextPacks,
                                              const std::function<void(qint64 done)> &written, QIODevice *data)
 {
-    const bool dataFirst = !layout.tracks.isEmpty() && layout.tracks.first().data;
+    const bool dataFirst = layout.dataTracks() > 0;
+    const bool xa = dataFirst && layout.tracks.first().mode2;
     if (dataFirst && !data)
         return Result::Unexpected;
     TrackInformation next;
-    ResultCode code = prepareAudioWrite(*m_recorder, 2, &next);
+    ResultCode code = prepareAudioWrite(*m_recorder, 2, &next, xa);
     if (Result::failed(code))
         return code;
     if (next.valid && next.freeBlocks && next.freeBlocks < layout.leadOut)
@@ -369,12 +390,17 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
     if (leadIn)
         leadInAt << leadIn;
     for (int form = 0;; ++form) {
-        // Data tracks: control 4, Mode 1 with 2048 bytes from the host (10h); the lead-in
-        // and lead-out generated in the mode of the track beside them (14h for data).
+        // Data tracks: control 4, Mode 1 with 2048 bytes from the host (10h), or XA Mode 2
+        // with the 2336 bytes after the header (20h, as cdrdao sends raw Mode 2); the
+        // lead-in and lead-out generated in the mode of the track beside them (14h for
+        // Mode 1 data, 24h for XA).
         const auto control = [](const audio::DiscLayout::Track &t) { return quint8(t.control | (t.data ? 4 : 0)); };
-        const auto formOf = [](const audio::DiscLayout::Track &t) { return quint8(t.data ? 0x10 : 0x00); };
+        const auto formOf = [](const audio::DiscLayout::Track &t) {
+            return quint8(!t.data ? 0x00 : t.mode2 ? 0x20 : 0x10);
+        };
+        const quint8 dataEdge = xa ? 0x24 : 0x14;
         QByteArray cue = layout.catalog.size() == 13 ? catalogEntries(layout.catalog) : QByteArray();
-        cue += cueEntry(0, 0, quint8((dataFirst ? 0x14 : 0x01) | (leadIn ? 0x40 : 0)), leadInAt.at(form),
+        cue += cueEntry(0, 0, quint8((dataFirst ? dataEdge : 0x01) | (leadIn ? 0x40 : 0)), leadInAt.at(form),
                         dataFirst ? 4 : 0);
         for (int i = 0; i < layout.tracks.size(); ++i) {
             const audio::DiscLayout::Track &t = layout.tracks.at(i);
@@ -390,7 +416,7 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
                 cue += cueEntry(number, quint8(2 + x), formOf(t), t.moreIndexes.at(x), control(t));
         }
         const bool dataLast = layout.tracks.last().data;
-        cue += cueEntry(0xAA, 1, dataLast ? 0x14 : 0x01, layout.leadOut, dataLast ? 4 : 0);
+        cue += cueEntry(0xAA, 1, dataLast ? dataEdge : 0x01, layout.leadOut, dataLast ? 4 : 0);
         ScsiResult r;
         code = m_recorder->runWaiting(sendCueSheet(cue.size()), cue, &r, timeout::Immediate);
         if (!Result::failed(code))
@@ -416,15 +442,16 @@ ResultCode AudioTrackWriter::writeDiscAtOnce(DiscStream &stream, const audio::Di
             return code;
     }
     if (dataFirst) {
-        // The data track in its own sectors, then the audio from where its pause begins.
+        // The data tracks in their own sectors, then the audio from where its pause begins.
         const qint64 end = layout.dataEnd();
         const qint64 sectors = end + audio::kFirstPregapSectors;
+        const int bytes = layout.dataSectorBytes();
         if (!data->seek(0))
             return Result::ImageUnreadable;
-        code = m_recorder->writeTrackData(*data, sectors * 2048, 2048, quint32(qint32(-audio::kFirstPregapSectors)),
-                                          [&written](qint64 done) {
+        code = m_recorder->writeTrackData(*data, sectors * bytes, bytes, quint32(qint32(-audio::kFirstPregapSectors)),
+                                          [&written, bytes](qint64 done) {
                                               if (written)
-                                                  written(done / 2048 * audio::kSectorBytes);
+                                                  written(done / bytes * audio::kSectorBytes);
                                           });
         if (Result::failed(code))
             return code;

@@ -42,17 +42,24 @@ struct DiscLayout
         QByteArray isrc;
         quint8 control = 0;
         QVector<quint32> moreIndexes;
-        // A CD-ROM Mode 1 track (a mixed-mode disc's first): 2048 bytes of user data
-        // a sector, the drive adding headers and error correction.
+        // A data track (a mixed-mode disc's first ones): CD-ROM Mode 1, 2048 bytes of
+        // user data a sector, the drive adding headers and error correction; or, with
+        // mode2, CD-ROM XA Mode 2 (video CDs, game discs), the 2336 bytes after the
+        // header as the image holds them, sub-header and error correction included.
         bool data = false;
+        bool mode2 = false;
     };
     QVector<Track> tracks;
     quint32 leadOut = 0;   // sectors from LBA 0 the tracks take
     QByteArray catalog;    // the disc's media catalog number (13 digits), or empty
     // The track (0-based) a sector at or after LBA 0 belongs to.
     int trackAt(quint32 lba) const;
-    // Where a first track of data ends: at the next track's pause, or the lead-out.
+    // The data tracks at the start of the disc (they come before any audio, all of
+    // one mode), and where they end: at the next track's pause, or the lead-out.
+    int dataTracks() const;
     quint32 dataEnd() const;
+    // What the host sends of each data sector: 2048 (Mode 1) or 2336 (Mode 2).
+    int dataSectorBytes() const;
 };
 DiscLayout discAtOnceLayout(const QVector<qint64> &pcmBytes, int pauseSectors);
 } // namespace audio
@@ -98,10 +105,11 @@ private:
     QFile m_file;
 };
 
-// A mixed-mode disc's first track, as the drive takes it: 2048-byte sectors from LBA
-// -150 (its pre-gap) to where the next track's pause begins; its sectors read from
-// files that hold them cooked (2048 bytes) or raw (2352: sync and header before the
-// data, error correction after it, which the drive makes again), zeros where none.
+// A mixed-mode disc's data tracks, as the drive takes them: sectors of sectorBytes
+// (2048 for Mode 1, 2336 for Mode 2) from LBA -150 (the first pre-gap) to where the
+// first audio track's pause begins; read from files that hold them as sent or raw
+// (2352: the 16 bytes of sync and header, which the drive makes itself, left out),
+// zeros where none.
 class DataTrackStream : public QIODevice
 {
 public:
@@ -113,9 +121,10 @@ public:
         qint64 offset = 0;   // where the first sector begins in the file
         int fileSectorBytes = 2048;
     };
-    DataTrackStream(qint64 sectors, QVector<Piece> pieces);
+    DataTrackStream(qint64 sectors, QVector<Piece> pieces, int sectorBytes = 2048);
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_sectors * 2048; }
+    qint64 size() const override { return m_sectors * m_sectorBytes; }
+    int sectorBytes() const { return m_sectorBytes; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -123,8 +132,19 @@ protected:
 
 private:
     qint64 m_sectors;
+    int m_sectorBytes;
     QVector<Piece> m_pieces;
     QFile m_file;
+};
+
+// What a track written at once carries in its sub-channel besides its samples: its
+// control nibble (pre-emphasis 1, copy permitted 2), its ISRC and the disc's catalog
+// number.
+struct TrackCodes
+{
+    quint8 control = 0;
+    QByteArray isrc;
+    QByteArray catalog;
 };
 
 // Track-at-once audio writing on a recorder: blank CD in, one track per added stream
@@ -144,7 +164,8 @@ public:
     // Writes pcmBytes of samples from pcm as the next track, padded with silence to
     // whole sectors and to at least four seconds.
     [[nodiscard]] ResultCode addAudioTrack(QIODevice &pcm, qint64 pcmBytes,
-                             const std::function<void(qint64 done)> &written = {});
+                             const std::function<void(qint64 done)> &written = {},
+                             const TrackCodes &codes = {});
     // Closes the session: the disc plays in CD players.
     [[nodiscard]] ResultCode releaseMedia();
 
@@ -153,8 +174,9 @@ public:
     // The whole disc in one pass, disc at once: the cue sheet, CD-TEXT in the lead-in
     // when packs are given, the stream from LBA -150 to the lead-out; the drive closes
     // the disc itself. written counts the stream's bytes.
-    // A first track of data is sent from data, in 2048-byte sectors, and the audio
-    // after it from stream; written then counts as if the data sectors were 2352 bytes.
+    // Data tracks at the start are sent from data, in the layout's data sectors, and the
+    // audio after them from stream; written then counts as if the data sectors were
+    // 2352 bytes.
     [[nodiscard]] ResultCode writeDiscAtOnce(DiscStream &stream, const audio::DiscLayout &layout, const QByteArray &cdTextPacks,
                                const std::function<void(qint64 done)> &written = {}, QIODevice *data = nullptr);
 

@@ -16,6 +16,8 @@ int Track::sectorBytes() const
     switch (mode) {
     case Mode::Mode1Cooked:
         return 2048;
+    case Mode::Mode2Cooked:
+        return 2336;
     case Mode::Audio:
     case Mode::Mode1Raw:
     case Mode::Mode2Raw:
@@ -189,6 +191,8 @@ bool parse(const QByteArray &text, const QString &folder, Sheet *sheet, Problem 
                 t.mode = Mode::Mode1Raw;
             else if (t.modeName == QLatin1String("MODE2/2352"))
                 t.mode = Mode::Mode2Raw;
+            else if (t.modeName == QLatin1String("MODE2/2336"))
+                t.mode = Mode::Mode2Cooked;
             else if (!t.modeName.isEmpty())
                 t.mode = Mode::Other;
             else
@@ -293,12 +297,19 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
         return false;
     };
     const auto isData = [](const Track &t) { return t.mode != Mode::Audio; };
-    for (const Track &t : sheet.tracks) {
-        if (t.mode == Mode::Mode2Raw || t.mode == Mode::Other)
-            return fail(t.line, Velmora::tr("轨道 %1 的类型 %2 无法刻录，只能刻录音频和 MODE1 数据轨道")
+    const auto isMode2 = [](const Track &t) { return t.mode == Mode::Mode2Raw || t.mode == Mode::Mode2Cooked; };
+    for (int k = 0; k < sheet.tracks.size(); ++k) {
+        const Track &t = sheet.tracks.at(k);
+        if (t.mode == Mode::Other)
+            return fail(t.line, Velmora::tr("轨道 %1 的类型 %2 无法刻录，只能刻录音频、MODE1 和 MODE2 数据轨道")
                                     .arg(t.number).arg(t.modeName));
-        if (isData(t) && t.number > 1)
-            return fail(t.line, Velmora::tr("轨道 %1 是数据轨道：只有第 1 轨可以是数据轨道").arg(t.number));
+        // Data comes first, all of one mode: a disc is CD-ROM or CD-ROM XA, and audio
+        // between data tracks is what no player or reader expects.
+        if (isData(t) && k > 0 && !isData(sheet.tracks.at(k - 1)))
+            return fail(t.line, Velmora::tr("轨道 %1 是数据轨道：数据轨道只能在音频轨道之前").arg(t.number));
+        if (isData(t) && k > 0 && isMode2(t) != isMode2(sheet.tracks.first()))
+            return fail(t.line, Velmora::tr("轨道 %1 的类型 %2 与第 1 轨不同：一张光盘的数据轨道只能是同一种模式")
+                                    .arg(t.number).arg(t.modeName));
     }
     // Each file in the sectors of the tracks it holds.
     QVector<int> sectorOf(sheet.files.size(), 0);
@@ -323,15 +334,16 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
             return fail(sheet.files.at(f).line,
                         Velmora::tr("文件 %1 的长度不是完整的音频采样").arg(sheet.files.at(f).name));
     }
-    // A MODE1/2352 track's sectors say what they are: a sync pattern and mode byte 1.
+    // A raw track's sectors say what they are: a sync pattern and the mode byte.
     for (const Track &t : sheet.tracks) {
-        if (t.mode != Mode::Mode1Raw)
+        if (t.mode != Mode::Mode1Raw && t.mode != Mode::Mode2Raw)
             continue;
         QFile file(samples.value(t.index1.file).path);
         const QByteArray header = file.open(QIODevice::ReadOnly) && file.seek(samples.value(t.index1.file).offset + t.index1.frames * kSector)
                                       ? file.read(16) : QByteArray();
-        if (header.size() != 16 || header.left(12) != QByteArray::fromHex("00ffffffffffffffffffff00") || header.at(15) != 1)
-            return fail(t.line, Velmora::tr("轨道 %1 的数据不是 MODE1/2352 扇区").arg(t.number));
+        const char mode = t.mode == Mode::Mode1Raw ? 1 : 2;
+        if (header.size() != 16 || header.left(12) != QByteArray::fromHex("00ffffffffffffffffffff00") || header.at(15) != mode)
+            return fail(t.line, Velmora::tr("轨道 %1 的数据不是 %2 扇区").arg(t.number).arg(t.modeName));
     }
     // Where a track's own data begins in its files: its index 0, else its index 1.
     const auto first = [](const Track &t) { return t.index0.valid() ? t.index0 : t.index1; };
@@ -387,6 +399,7 @@ bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Pro
                                           : Position{int(sheet.files.size()) - 1, -1, 0};
         audio::DiscLayout::Track placed;
         placed.data = isData(t);
+        placed.mode2 = isMode2(t);
         placed.isrc = t.isrc;
         placed.control = quint8((t.preEmphasis ? 1 : 0) | (t.copyPermitted ? 2 : 0) | (t.fourChannel ? 8 : 0));
         QVector<Position> indexes{t.index1};

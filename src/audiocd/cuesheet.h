@@ -15,7 +15,8 @@ enum class Mode {
     Mode1Cooked, // MODE1/2048
     Mode1Raw,  // MODE1/2352
     Mode2Raw,  // MODE2/2352
-    Other,     // anything else a sheet may name (CDG, MODE2/2336, CDI/…)
+    Mode2Cooked, // MODE2/2336: the sector after its header
+    Other,     // anything else a sheet may name (CDG, CDI/…)
 };
 
 enum class FileType {
@@ -87,7 +88,7 @@ struct Disc
 {
     audio::DiscLayout layout;
     QVector<DiscStream::Piece> pieces;     // the audio tracks' samples
-    QVector<DataTrackStream::Piece> data;  // a first track of data: its sectors
+    QVector<DataTrackStream::Piece> data;  // the data tracks' sectors
     cdtext::Album text;
     bool hasText() const;
 };
@@ -104,9 +105,9 @@ struct Samples
 // Lays the sheet out on a disc. samples: one per file of the sheet (for a data track's
 // file, its whole length). False with the problem, naming its line, when a track is of
 // the wrong size or shorter than four seconds, or a kind of track this engine does not
-// write: data other than CD-ROM Mode 1 (MODE1/2048, MODE1/2352 whose sectors are Mode 1),
-// data after the first track, audio after data without the 2-second pause the
-// standard asks for there.
+// write: data other than CD-ROM Mode 1 (MODE1/2048, MODE1/2352 whose sectors are Mode 1)
+// and Mode 2 (MODE2/2336, MODE2/2352 whose sectors are Mode 2), data after audio or
+// of two modes, audio after data without the 2-second pause the standard asks for there.
 bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Problem *problem);
 
 } // namespace cue

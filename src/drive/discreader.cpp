@@ -53,6 +53,30 @@ QByteArray DiscReader::readAudioSectors(quint32 lba, int count, ResultCode *why)
     return r.data.left(count * kAudioSectorBytes);
 }
 
+QByteArray DiscReader::readRawSectors(quint32 lba, int count, ResultCode *why)
+{
+    *why = m_openError;
+    if (Result::failed(m_openError) || count <= 0)
+        return QByteArray();
+    const qint64 wanted = qint64(count) * kAudioSectorBytes;
+    QByteArray data;
+    if (!m_recorder) {
+        if (m_image.seek(qint64(lba) * kAudioSectorBytes))
+            data = m_image.read(wanted);
+    } else {
+        ScsiResult r;
+        *why = m_recorder->runWaiting(mmc::readCdRaw(lba, quint16(count)), {}, &r);
+        if (Result::failed(*why))
+            return QByteArray();
+        data = r.data;
+    }
+    if (data.size() < wanted) {
+        *why = m_recorder ? Result::Unexpected : Result::fromErrno(EIO);
+        return QByteArray();
+    }
+    return data.left(int(wanted));
+}
+
 QByteArray DiscReader::readBytes(qint64 offset, qint64 length, ResultCode *why)
 {
     const quint32 first = quint32(offset / 2048);

@@ -31,6 +31,10 @@ public:
     // the drive refused. An image file holds a data disc: it has no audio sectors.
     QByteArray readAudioSectors(quint32 lba, int count, ResultCode *why);
     static constexpr int kAudioSectorBytes = 2352;
+    // count whole data sectors (2352 bytes: sync, headers, user data, error correction)
+    // from lba, as READ CD gives them, or from an image file of raw sectors (a .bin);
+    // empty, with why set, when not all of them come.
+    QByteArray readRawSectors(quint32 lba, int count, ResultCode *why);
 
 private:
     Recorder *m_recorder = nullptr;

@@ -108,7 +108,7 @@ Outcome CdImageJob::run(JobObserver &observer)
     const auto burnOnce = [&]() -> Outcome {
         setStage(Stage::WritingDisc);
         const int exportedBefore = toVirtual ? DriveModel::current()->virtualRecorderExports().size() : 0;
-        const int dataTracks = disc.layout.tracks.first().data ? 1 : 0;
+        const int dataTracks = disc.layout.dataTracks();
         AudioDiscRun run(observer, count, m_params.writeSpeed, !toVirtual || DriveModel::virtualRecorderPaced(), dataTracks);
         audiocd::Written how;
         ResultCode why = Result::Ok;
@@ -117,6 +117,10 @@ Outcome CdImageJob::run(JobObserver &observer)
             awake.emplace(Velmora::tr("正在刻录光盘"));
         const bool wrote = audiocd::writeDiscImage(disc, m_params.drive, cancelCheck(), &why, run.progress, text, &how);
         awake.reset();
+        if (!wrote && why == Result::NoDiscAtOnce)
+            return Outcome::failure(Velmora::tr("刻录失败：刻录机不能一次写入整张光盘，这张 CUE 表也无法逐轨刻录：%1")
+                                        .arg(audiocd::trackAtOnceObstacle(disc)),
+                                    why);
         if (!wrote) {
             return toVirtual ? failedOnVirtual(burnFailed, why) : failed(burnFailed, why);
         }

@@ -72,7 +72,8 @@ Outcome CopyDiscJob::run(JobObserver &observer)
     if (disc.cssProtected)
         return Outcome::failure(Velmora::tr("复制失败：这张影片 DVD 受 CSS 加密保护，不能复制"), Result::MediumNotSupported);
     const DiscContents::Kind kind = disc.kind();
-    const bool cd = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed;
+    // Audio and XA discs are CD images, written to CDs as their sheet says.
+    const bool cd = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed || disc.mode2();
 
     std::optional<JobFolderLease> lease;
     const QString work = makeJobTempDir(&lease);

@@ -35,6 +35,11 @@ int DiscContents::audioTracks() const
     return int(std::count_if(tracks.begin(), tracks.end(), [](const DiscTrack &t) { return t.audio; }));
 }
 
+bool DiscContents::mode2() const
+{
+    return std::any_of(tracks.begin(), tracks.end(), [](const DiscTrack &t) { return t.mode2; });
+}
+
 QString DiscContents::describe() const
 {
     const QString medium = mmc::profile::name(profile);
@@ -58,7 +63,9 @@ QString DiscContents::describe() const
     case Kind::Data:
     case Kind::VideoDvd: {
         QStringList parts;
-        parts << (kind() == Kind::VideoDvd ? Velmora::tr("视频 %1").arg(medium) : Velmora::tr("数据 %1").arg(medium));
+        parts << (kind() == Kind::VideoDvd ? Velmora::tr("视频 %1").arg(medium)
+                  : videoCd              ? Velmora::tr("视频 CD（VCD）")
+                                         : Velmora::tr("数据 %1").arg(medium));
         if (cssProtected)
             parts << Velmora::tr("受 CSS 加密保护");
         const qint64 sectors = fileSystemSectors > 0 ? fileSystemSectors : qint64(end);
@@ -96,7 +103,7 @@ int qTrack(Recorder &recorder, quint32 lba, int *index)
     return 0;
 }
 
-// Where an audio track's pause (index 0) begins: the first sector after the track
+// Where a track's pause (index 0) begins: the first sector after the track
 // before whose Q already names this track. Found by halving, as the marks are in order.
 quint32 pauseOf(Recorder &recorder, const DiscTrack &previous, const DiscTrack &track)
 {
@@ -160,13 +167,21 @@ DiscContents readDiscContents(Recorder &recorder)
         // The sessions written: an appendable disc's empty last one is not counted.
         contents.sessions = qMax(contents.sessions, info.session);
     }
-    if (mmc::profile::isCd(contents.profile) && contents.audioTracks() > 0) {
+    if (mmc::profile::isCd(contents.profile)) {
+        for (DiscTrack &t : contents.tracks) {
+            // A data sector's header says its mode (byte 15 of the whole sector).
+            ScsiResult r;
+            t.mode2 = !t.audio && !Result::failed(recorder.runWaiting(mmc::readCdRaw(t.start, 1), {}, &r))
+                      && r.data.size() >= 2352 && r.data.at(15) == 2;
+        }
+    }
+    if (mmc::profile::isCd(contents.profile) && (contents.audioTracks() > 0 || contents.mode2())) {
         for (int k = 0; k < contents.tracks.size(); ++k) {
             DiscTrack &t = contents.tracks[k];
-            if (!t.audio)
-                continue;
             if (k > 0)
                 t.pause = pauseOf(recorder, contents.tracks.at(k - 1), t);
+            if (!t.audio)
+                continue;
             // After data a pause of two seconds at least lies before the music, whatever
             // the sub-channel let us find.
             if (k > 0 && !contents.tracks.at(k - 1).audio)
@@ -198,11 +213,17 @@ DiscContents readDiscContents(Recorder &recorder)
             return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &sectors)) ? QByteArray()
                                                                                                       : sectors.data;
         };
-        QList<isoread::Entry> entries;
-        contents.videoDvd = mmc::profile::isDvd(contents.profile) && isoread::listFolder(read, QStringLiteral("VIDEO_TS"), &entries)
-                            && std::any_of(entries.begin(), entries.end(), [](const isoread::Entry &e) {
-                                   return e.name.compare(QLatin1String("VIDEO_TS.IFO"), Qt::CaseInsensitive) == 0;
-                               });
+        const auto holds = [&read](const QString &folder, const QString &name) {
+            QList<isoread::Entry> entries;
+            return isoread::listFolder(read, folder, &entries)
+                   && std::any_of(entries.begin(), entries.end(), [&name](const isoread::Entry &e) {
+                          return e.name.compare(name, Qt::CaseInsensitive) == 0;
+                      });
+        };
+        contents.videoDvd = mmc::profile::isDvd(contents.profile)
+                            && holds(QStringLiteral("VIDEO_TS"), QStringLiteral("VIDEO_TS.IFO"));
+        contents.videoCd = data->mode2 && (holds(QStringLiteral("VCD"), QStringLiteral("INFO.VCD"))
+                                           || holds(QStringLiteral("SVCD"), QStringLiteral("INFO.SVD")));
     }
     return contents;
 }

@@ -22,7 +22,10 @@ struct DiscTrack
     quint32 start = 0;   // index 1
     quint32 sectors = 0; // to the next track's index 1, or to the end of the disc
     bool audio = false;
-    quint32 pause = 0;   // audio: sectors of index 0 before start, found in the sub-channel
+    // data: CD-ROM XA Mode 2 sectors (video CDs, game discs), which only whole-sector
+    // reads give as they are: form 2 ones have no 2048 bytes to read.
+    bool mode2 = false;
+    quint32 pause = 0;   // CD: sectors of index 0 before start, found in the sub-channel
     QByteArray isrc;     // audio: its ISRC, where the disc has one
 };
 
@@ -42,11 +45,14 @@ struct DiscContents
     QString label;               // the volume's name (ISO 9660), "" when none
     qint64 fileSystemSectors = 0; // the ISO 9660 volume's length in sectors, 0 when none
     bool videoDvd = false;       // a VIDEO_TS folder with its VIDEO_TS.IFO
+    bool videoCd = false;        // a video CD's VCD/INFO.VCD (or a super video CD's SVCD/INFO.SVD)
     bool cssProtected = false;   // a film's DVD, scrambled with CSS
 
     enum class Kind { None, Blank, Audio, Mixed, Data, VideoDvd };
     Kind kind() const;
     int audioTracks() const;
+    // Data in XA Mode 2: the disc is saved and copied in whole sectors, as a CD image.
+    bool mode2() const;
     // The disc in the interface's words: "音乐 CD · 12 首 · 52:10 · Album", "数据 DVD · 3.2 GB · BACKUP".
     QString describe() const;
 };

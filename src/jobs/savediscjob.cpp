@@ -65,16 +65,19 @@ public:
     ~SectorCopy() { speedUp(); }
     SectorCopy(const SectorCopy &) = delete;
     SectorCopy &operator=(const SectorCopy &) = delete;
-    ResultCode copy(quint32 lba, quint32 sectors, bool audio, NewFile &into)
+    // How sectors are read: their 2048 bytes of data, CD audio's 2352, or whole data
+    // sectors (XA Mode 2) with their headers and error correction.
+    enum class Kind { Data, Audio, Raw };
+    ResultCode copy(quint32 lba, quint32 sectors, Kind kind, NewFile &into)
     {
-        const int size = audio ? kAudioSector : 2048;
+        const int size = kind == Kind::Data ? 2048 : kAudioSector;
         const quint32 end = lba + sectors;
         for (quint32 at = lba; at < end;) {
             if (m_cancelled && m_cancelled())
                 return Result::Cancelled;
-            const int n = int(qMin<quint32>(audio ? 27 : 32, end - at));
+            const int n = int(qMin<quint32>(kind == Kind::Data ? 32 : 27, end - at));
             ResultCode why = Result::Ok;
-            const QByteArray run = read(at, n, audio, &why);
+            const QByteArray run = read(at, n, kind, &why);
             if (run.size() == n * size) {
                 if (!into.write(run))
                     return Result::fromOutputErrno(into.error());
@@ -86,7 +89,7 @@ public:
                     for (int attempt = 0; attempt < 6 && one.size() != size; ++attempt) {
                         if (attempt == 3)
                             slowDown();
-                        one = read(s, 1, audio, &why);
+                        one = read(s, 1, kind, &why);
                         if (Result::failed(why) && !Result::isMediumError(why))
                             return why;
                     }
@@ -111,9 +114,17 @@ public:
     QVector<quint32> unreadable;
 
 private:
-    QByteArray read(quint32 lba, int count, bool audio, ResultCode *why)
+    QByteArray read(quint32 lba, int count, Kind kind, ResultCode *why)
     {
-        return audio ? m_disc.readAudioSectors(lba, count, why) : m_disc.readSectors(lba, count, why);
+        switch (kind) {
+        case Kind::Audio:
+            return m_disc.readAudioSectors(lba, count, why);
+        case Kind::Raw:
+            return m_disc.readRawSectors(lba, count, why);
+        case Kind::Data:
+            break;
+        }
+        return m_disc.readSectors(lba, count, why);
     }
     // Past the damaged stretch the drive reads as fast as it can again.
     void speedUp()
@@ -203,8 +214,12 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     if (disc.cssProtected)
         return Outcome::failure(Velmora::tr("保存映像失败：这张影片 DVD 受 CSS 加密保护，不能保存或复制"),
                                 Result::MediumNotSupported);
+    // XA Mode 2 data (a video CD's tracks, a game's) is saved in whole sectors, as a
+    // CD image with its sheet; Mode 1 data as an ISO image.
+    const bool xa = disc.mode2();
     const int dataTracks = disc.tracks.size() - disc.audioTracks();
-    if (disc.sessions > 1 || dataTracks > 1 || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio))
+    if (disc.sessions > 1 || (dataTracks > 1 && !xa) || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio)
+        || (xa && std::any_of(disc.tracks.begin(), disc.tracks.end(), [](const DiscTrack &t) { return !t.audio && !t.mode2; })))
         return failed(Velmora::tr("保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘"), Result::MediumNotSupported);
 
     // One name for all of the image's files, none of which may be taken.
@@ -215,20 +230,22 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         base = QStringLiteral("disc-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     const bool audio = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed;
     const bool wavs = audio && m_params.audio == AudioImage::WavCue;
+    const bool sheetWanted = audio || xa;
     const auto namesFor = [&](const QString &stem) {
         QStringList names;
         if (kind != DiscContents::Kind::Audio)
-            names << stem + QStringLiteral(".iso");
+            names << stem + (xa ? QStringLiteral(".bin") : QStringLiteral(".iso"));
         if (audio) {
             if (wavs) {
                 for (const DiscTrack &t : disc.tracks)
                     if (t.audio)
                         names << stem + QStringLiteral("-%1.wav").arg(t.number, 2, 10, QLatin1Char('0'));
-            } else {
+            } else if (!xa) {
                 names << stem + QStringLiteral(".bin");
             }
-            names << stem + QStringLiteral(".cue");
         }
+        if (sheetWanted)
+            names << stem + QStringLiteral(".cue");
         return names;
     };
     QString stem;
@@ -241,24 +258,23 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             stem = candidate;
     }
 
-    // What is read: the data track to its file system's end, the audio to the disc's.
-    const DiscTrack *data = nullptr;
+    // What is read: a Mode 1 data track to its file system's end, XA data tracks whole
+    // to where the music's pause begins, the audio to the disc's end.
+    QVector<const DiscTrack *> music, datas;
     for (const DiscTrack &t : disc.tracks)
-        if (!t.audio)
-            data = &t;
+        (t.audio ? music : datas) << &t;
+    const DiscTrack *data = datas.isEmpty() ? nullptr : datas.first();
+    const quint32 audioFrom = music.isEmpty() ? 0 : music.first()->start - (music.first() == &disc.tracks.first() ? 0 : music.first()->pause);
+    const quint32 audioSectors = music.isEmpty() ? 0 : disc.end - audioFrom;
     quint32 dataSectors = 0;
-    if (data) {
+    if (data && xa) {
+        dataSectors = (music.isEmpty() ? disc.end : audioFrom) - data->start;
+    } else if (data) {
         dataSectors = data->sectors;
         if (disc.fileSystemSectors > 0 && disc.fileSystemSectors <= qint64(data->sectors))
             dataSectors = quint32(disc.fileSystemSectors);
     }
-    QVector<const DiscTrack *> music;
-    for (const DiscTrack &t : disc.tracks)
-        if (t.audio)
-            music << &t;
-    const quint32 audioFrom = music.isEmpty() ? 0 : music.first()->start - (music.first() == &disc.tracks.first() ? 0 : music.first()->pause);
-    const quint32 audioSectors = music.isEmpty() ? 0 : disc.end - audioFrom;
-    const qint64 total = qint64(dataSectors) * 2048 + qint64(audioSectors) * kAudioSector;
+    const qint64 total = qint64(dataSectors) * (xa ? kAudioSector : 2048) + qint64(audioSectors) * kAudioSector;
 
     setStage(Stage::Preparing);
     observer.stageText(Velmora::tr("正在读取光盘"));
@@ -269,7 +285,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         progress.amount = before + done;
         progress.amountTotal = total;
         progress.profile = disc.profile;
-        progress.blockBytes = audio ? kAudioSector : 2048;
+        progress.blockBytes = audio || xa ? kAudioSector : 2048;
         observer.progress(progress);
     });
     std::vector<std::unique_ptr<NewFile>> made;
@@ -281,7 +297,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         // failure (a full folder, the drive gone) are not why.
         if (!m_params.skipUnreadable && !reader.unreadable.isEmpty()) {
             const quint32 sector = reader.unreadable.last();
-            const QStringList files = data && sector < data->start + data->sectors ? filesHolding(*recorder, {sector}) : QStringList();
+            const QStringList files = data && sector < data->start + dataSectors ? filesHolding(*recorder, {sector}) : QStringList();
             const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));
             return Outcome::failure(Velmora::tr("保存映像失败：光盘上 %1 无法读取").arg(where), why);
         }
@@ -298,27 +314,38 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         return made.back().get();
     };
 
+    NewFile *image = nullptr; // the data track's image: the XA one goes on with the music
     if (data) {
-        NewFile *iso = open(stem + QStringLiteral(".iso"));
-        if (!iso)
+        image = open(stem + (xa ? QStringLiteral(".bin") : QStringLiteral(".iso")));
+        if (!image)
             return failed(saveFailed, code);
-        code = reader.copy(data->start, dataSectors, false, *iso);
+        code = reader.copy(data->start, dataSectors, xa ? SectorCopy::Kind::Raw : SectorCopy::Kind::Data, *image);
         if (code != Result::Ok)
             return fail(code);
-        before += qint64(dataSectors) * 2048;
+        before += qint64(dataSectors) * (xa ? kAudioSector : 2048);
     }
     QString cue;
-    if (audio) {
+    if (sheetWanted) {
         if (!disc.catalog.isEmpty())
             cue += QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(disc.catalog));
         if (!disc.text.disc.performer.isEmpty())
             cue += QStringLiteral("PERFORMER %1\n").arg(quoted(disc.text.disc.performer));
         if (!disc.text.disc.title.isEmpty())
             cue += QStringLiteral("TITLE %1\n").arg(quoted(disc.text.disc.title));
-        if (data)
+        if (data && xa) {
+            // Every data track where it lies in the image, its pause held there too.
+            cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
+            for (const DiscTrack *t : qAsConst(datas)) {
+                cue += QStringLiteral("  TRACK %1 MODE2/2352\n").arg(t->number, 2, 10, QLatin1Char('0'));
+                if (t->pause > 0 && t != data)
+                    cue += QStringLiteral("    INDEX 00 %1\n").arg(msf(t->start - t->pause - data->start));
+                cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t->start - data->start));
+            }
+        } else if (data) {
             cue += QStringLiteral("FILE %1 BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
                        .arg(quoted(stem + QStringLiteral(".iso")))
                        .arg(data->number, 2, 10, QLatin1Char('0'));
+        }
         const auto trackLines = [&](const DiscTrack &t) {
             QString lines = QStringLiteral("  TRACK %1 AUDIO\n").arg(t.number, 2, 10, QLatin1Char('0'));
             const cdtext::Entry text = disc.text.tracks.value(t.number - 1);
@@ -330,19 +357,24 @@ Outcome SaveDiscJob::run(JobObserver &observer)
                 lines += QStringLiteral("    ISRC %1\n").arg(QString::fromLatin1(t.isrc));
             return lines;
         };
-        if (!wavs) {
-            // The whole disc's music in one file: every index where it lies in it.
-            NewFile *bin = open(stem + QStringLiteral(".bin"));
+        if (!audio) {
+            // An XA data disc: its image and sheet are all.
+        } else if (!wavs) {
+            // The whole disc's music in one file (after an XA disc's data, in its image):
+            // every index where it lies in it.
+            const qint64 fileStart = xa ? qint64(audioFrom) - dataSectors : qint64(audioFrom);
+            NewFile *bin = xa ? image : open(stem + QStringLiteral(".bin"));
             if (!bin)
                 return failed(saveFailed, code);
-            cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
+            if (!xa)
+                cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
             for (const DiscTrack *t : qAsConst(music)) {
                 cue += trackLines(*t);
                 if (t->pause > 0)
-                    cue += QStringLiteral("    INDEX 00 %1\n").arg(msf(t->start - t->pause - audioFrom));
-                cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t->start - audioFrom));
+                    cue += QStringLiteral("    INDEX 00 %1\n").arg(msf(t->start - t->pause - fileStart));
+                cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t->start - fileStart));
             }
-            code = reader.copy(audioFrom, audioSectors, true, *bin);
+            code = reader.copy(audioFrom, audioSectors, SectorCopy::Kind::Audio, *bin);
             if (code != Result::Ok)
                 return fail(code);
         } else {
@@ -362,7 +394,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
                 if (t.start > from)
                     cue += QStringLiteral("    INDEX 00 00:00:00\n");
                 cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t.start - from));
-                code = reader.copy(from, to - from, true, *wav);
+                code = reader.copy(from, to - from, SectorCopy::Kind::Audio, *wav);
                 if (code != Result::Ok)
                     return fail(code);
                 before += qint64(to - from) * kAudioSector;
@@ -384,7 +416,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             return failed(saveFailed, code);
         QString text = Velmora::tr("以下扇区无法读取，映像中已用 0 填充：") + QLatin1Char('\n');
         for (quint32 s : qAsConst(reader.unreadable)) {
-            const QStringList files = data && s < data->start + data->sectors ? filesHolding(*recorder, {s}) : QStringList();
+            const QStringList files = data && s < data->start + dataSectors ? filesHolding(*recorder, {s}) : QStringList();
             text += QString::number(s) + (files.isEmpty() ? QString() : QStringLiteral("  ") + files.join(QStringLiteral(", ")))
                     + QLatin1Char('\n');
         }

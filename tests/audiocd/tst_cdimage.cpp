@@ -29,12 +29,15 @@ private slots:
     void laidOutAsTheSheetSays_data();
     void laidOutAsTheSheetSays();
     void refusedBeforeTheDriveWrites();
+    void trackAtOnceWhereTheSheetAllows_data();
+    void trackAtOnceWhereTheSheetAllows();
     void notReadBackWhenAskedNot();
     void burntFromEveryKindOfFile_data();
     void burntFromEveryKindOfFile();
     void virtualRecorderSheetMakesTheSameDisc();
     void mixedModeDisc_data();
     void mixedModeDisc();
+    void videoCd();
 
 private:
     // A file of bytes in the test's folder.
@@ -93,12 +96,18 @@ void TestCdImage::refusedNamingTheLine_data()
                                        << QStringLiteral("第 1 行：文件 odd.bin 的长度不是完整的音频采样");
     QTest::newRow("not Mode 1 sectors") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
                                         << QStringLiteral("第 2 行：轨道 1 的数据不是 MODE1/2352 扇区");
-    QTest::newRow("Mode 2") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n")
-                            << QStringLiteral("第 2 行：轨道 1 的类型 MODE2/2352 无法刻录，只能刻录音频和 MODE1 数据轨道");
+    QTest::newRow("not Mode 2 sectors") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n")
+                                        << QStringLiteral("第 2 行：轨道 1 的数据不是 MODE2/2352 扇区");
+    QTest::newRow("CD+G") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 CDG\n    INDEX 01 00:00:00\n")
+                          << QStringLiteral("第 2 行：轨道 1 的类型 CDG 无法刻录，只能刻录音频、MODE1 和 MODE2 数据轨道");
     QTest::newRow("data after audio")
         << QStringLiteral("FILE \"a.bin\" BINARY\n") + track
                + QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n")
-        << QStringLiteral("第 5 行：轨道 2 是数据轨道：只有第 1 轨可以是数据轨道");
+        << QStringLiteral("第 5 行：轨道 2 是数据轨道：数据轨道只能在音频轨道之前");
+    QTest::newRow("data of two modes")
+        << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                          "FILE \"x.bin\" BINARY\n  TRACK 02 MODE2/2336\n    INDEX 01 00:00:00\n")
+        << QStringLiteral("第 5 行：轨道 2 的类型 MODE2/2336 与第 1 轨不同：一张光盘的数据轨道只能是同一种模式");
     QTest::newRow("audio right after data")
         << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                           "FILE \"a.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n")
@@ -119,6 +128,7 @@ void TestCdImage::refusedNamingTheLine()
     QVERIFY(!put(QStringLiteral("lines/odd.bin"), QByteArray(10 * 75 * 2352 + 2, '\1')).isEmpty());
     QVERIFY(!put(QStringLiteral("lines/d.iso"), QByteArray(10 * 75 * 2048, '\2')).isEmpty());
     QVERIFY(!put(QStringLiteral("lines/b.wav"), QByteArray(10 * 75 * 2352, '\3')).isEmpty());
+    QVERIFY(!put(QStringLiteral("lines/x.bin"), QByteArray(10 * 75 * 2336, '\4')).isEmpty());
     const QString path = put(QStringLiteral("lines/image.cue"), sheet.toUtf8());
     cue::Sheet parsed;
     cue::Problem problem;
@@ -218,6 +228,88 @@ void TestCdImage::refusedBeforeTheDriveWrites()
     for (const QByteArray &cdb : drive->commandLog())
         QVERIFY(quint8(cdb[0]) != 0x2A && quint8(cdb[0]) != 0x5D);
     QVERIFY(drive->tracks().isEmpty());
+}
+
+// A recorder without disc at once: a sheet whose pauses are the two seconds of silence
+// track at once makes is written track by track, its ISRCs and catalog number with it;
+// any other is refused before the drive writes anything, saying what stands in the way.
+void TestCdImage::trackAtOnceWhereTheSheetAllows_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("said");
+    const QString one = QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    // The first track's ISRC is not the second's: the page is cleared between them.
+    QTest::newRow("album with codes")
+        << QStringLiteral("CATALOG 0724384960650\nFILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    ISRC USRC17607839\n"
+                          "    INDEX 01 00:00:00\n"
+                          "FILE \"silence.bin\" BINARY\n  TRACK 02 AUDIO\n    FLAGS DCP\n    INDEX 00 00:00:00\n"
+                          "FILE \"b.bin\" BINARY\n    INDEX 01 00:00:00\n")
+        << QString();
+    QTest::newRow("PREGAP") << one + QStringLiteral("FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n"
+                                                   "    INDEX 01 00:00:00\n")
+                            << QString();
+    QTest::newRow("CD-TEXT") << QStringLiteral("TITLE \"Live\"\n") + one
+                             << QStringLiteral("CUE 表带有 CD-TEXT（TITLE、PERFORMER）");
+    QTest::newRow("gapless") << one + QStringLiteral("FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n")
+                             << QStringLiteral("第 2 轨之前的间隔不是 2 秒的静音");
+    QTest::newRow("sound in the pause")
+        << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n")
+        << QStringLiteral("第 2 轨之前的间隔不是 2 秒的静音");
+    QTest::newRow("index 2") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                              "    INDEX 02 00:05:00\n")
+                             << QStringLiteral("第 1 轨有 INDEX 02 或之后的索引");
+    QTest::newRow("hidden track") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                                                   "    INDEX 01 00:04:00\n")
+                                  << QStringLiteral("第 1 轨之前有隐藏的音轨");
+    QTest::newRow("data") << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n")
+                          << QStringLiteral("第 1 轨是数据轨道");
+}
+
+void TestCdImage::trackAtOnceWhereTheSheetAllows()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, said);
+    const QString folder = QStringLiteral("tao/%1/").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QByteArray a = media::sweepSamples(10);
+    const QByteArray b = media::sweepSamples(6).mid(4000); // not a whole sector
+    put(folder + QStringLiteral("a.bin"), a);
+    put(folder + QStringLiteral("b.bin"), b);
+    put(folder + QStringLiteral("silence.bin"), QByteArray(150 * 2352, '\0'));
+    put(folder + QStringLiteral("d.iso"), QByteArray(400 * 2048, 'd'));
+    const QString path = put(folder + QStringLiteral("image.cue"), sheet.toUtf8());
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    SimulatedDrive::Quirks quirks = SimulatedDrive::strictQuirks();
+    quirks.noSessionAtOnce = true;
+    drive->setQuirks(quirks);
+    drive->loadMedium(Medium::BlankCdR);
+    const jobs::Outcome outcome = burnCueSheet(path, driveAt(fixture.node(0)));
+    for (const QByteArray &cdb : drive->commandLog())
+        QVERIFY(quint8(cdb[0]) != 0x5D); // no cue sheet: the drive has no disc at once
+    if (!said.isEmpty()) {
+        QCOMPARE(outcome.text, QStringLiteral("刻录失败：刻录机不能一次写入整张光盘，这张 CUE 表也无法逐轨刻录：") + said);
+        QCOMPARE(outcome.code, Result::NoDiscAtOnce);
+        for (const QByteArray &cdb : drive->commandLog())
+            QVERIFY(quint8(cdb[0]) != 0x2A);
+        QVERIFY(drive->tracks().isEmpty());
+        return;
+    }
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> tracks = drive->tracks();
+    QCOMPARE(tracks.size(), 2);
+    QFile first(tracks[0].file), second(tracks[1].file);
+    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    QVERIFY(first.read(a.size()) == a);
+    QVERIFY(second.read(b.size()) == b);
+    QVERIFY(tracks[1].start >= tracks[0].start + tracks[0].blocks + 150); // the drive's own pause
+    if (sheet.contains(QLatin1String("ISRC"))) {
+        QCOMPARE(tracks[0].isrc, QByteArray("USRC17607839"));
+        QCOMPARE(tracks[1].isrc, QByteArray());
+        const QByteArray mcn = drive->execute(mmc::readSubChannel(2, 0)).data;
+        QCOMPARE(mcn.mid(9, 13), QByteArray("0724384960650"));
+    }
 }
 
 // "刻录后校验" unticked: the disc is written and not read back, and the result does not
@@ -385,8 +477,10 @@ void TestCdImage::virtualRecorderSheetMakesTheSameDisc()
 void TestCdImage::mixedModeDisc_data()
 {
     QTest::addColumn<bool>("oneRawFile");
-    QTest::newRow("ISO and WAV") << false;
-    QTest::newRow("one raw BIN") << true;
+    QTest::addColumn<int>("mode");
+    QTest::newRow("ISO and WAV") << false << 1;
+    QTest::newRow("one raw BIN") << true << 1;
+    QTest::newRow("XA Mode 2 BIN") << true << 2; // as game consoles' discs are
 }
 
 // A game or multimedia CD: a Mode 1 data track, then music after a 2-second pause, from
@@ -398,7 +492,8 @@ void TestCdImage::mixedModeDisc_data()
 void TestCdImage::mixedModeDisc()
 {
     QFETCH(bool, oneRawFile);
-    const QString folder = QStringLiteral("mixed-%1/").arg(oneRawFile ? QStringLiteral("bin") : QStringLiteral("iso"));
+    QFETCH(int, mode);
+    const QString folder = QStringLiteral("mixed-%1-%2/").arg(oneRawFile ? QStringLiteral("bin") : QStringLiteral("iso")).arg(mode);
     put(folder + QStringLiteral("tree/readme.txt"), QByteArray(700 * 1024, 'r')); // over four seconds of sectors
     const QString iso = m_dir.filePath(folder + QStringLiteral("game.iso"));
     media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), iso,
@@ -411,8 +506,9 @@ void TestCdImage::mixedModeDisc()
     const QByteArray music = media::sweepSamples(6);
     QString sheet;
     if (oneRawFile) {
-        // Raw Mode 1 sectors: sync, the address in BCD minutes, seconds and frames, mode 1,
-        // the data, and error correction that the drive makes again (left empty here).
+        // Raw sectors: sync, the address in BCD minutes, seconds and frames, the mode,
+        // for Mode 2 a form 1 sub-header (data), the data, and error correction (left
+        // empty here: Mode 1's the drive makes again, Mode 2's is sent as it is).
         QByteArray bin;
         const auto bcd = [](int n) { return char((n / 10) << 4 | (n % 10)); };
         for (int i = 0; i < dataSectors; ++i) {
@@ -421,9 +517,11 @@ void TestCdImage::mixedModeDisc()
             bin += bcd(at / 75 / 60);
             bin += bcd(at / 75 % 60);
             bin += bcd(at % 75);
-            bin += char(1);
+            bin += char(mode);
+            if (mode == 2)
+                bin += QByteArray::fromHex("0000080000000800");
             bin += data.mid(i * 2048, 2048);
-            bin += QByteArray(288, '\0');
+            bin += QByteArray(mode == 2 ? 280 : 288, '\0');
         }
         bin += QByteArray(150 * 2352, '\0') + music;
         put(folder + QStringLiteral("game.bin"), bin);
@@ -431,9 +529,9 @@ void TestCdImage::mixedModeDisc()
             return QStringLiteral("%1:%2:%3").arg(f / 75 / 60, 2, 10, QLatin1Char('0')).arg(f / 75 % 60, 2, 10, QLatin1Char('0'))
                 .arg(f % 75, 2, 10, QLatin1Char('0'));
         };
-        sheet = QStringLiteral("FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                               "  TRACK 02 AUDIO\n    INDEX 00 %1\n    INDEX 01 %2\n")
-                    .arg(msf(dataSectors), msf(dataSectors + 150));
+        sheet = QStringLiteral("FILE \"game.bin\" BINARY\n  TRACK 01 MODE%1/2352\n    INDEX 01 00:00:00\n"
+                               "  TRACK 02 AUDIO\n    INDEX 00 %2\n    INDEX 01 %3\n")
+                    .arg(mode).arg(msf(dataSectors), msf(dataSectors + 150));
     } else {
         put(folder + QStringLiteral("music.wav"), audiocd::wavHeader(music.size()) + music);
         sheet = QStringLiteral("FILE \"game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
@@ -452,15 +550,15 @@ void TestCdImage::mixedModeDisc()
     QCOMPARE(burnCueSheet(path, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
     const QVector<SimulatedDrive::Track> tracks = direct->tracks();
     QCOMPARE(tracks.size(), 2);
-    QCOMPARE(tracks[0].blockSize, 2048);
+    QCOMPARE(tracks[0].blockSize, mode == 2 ? 2336 : 2048);
     QCOMPARE(tracks[0].trackMode, 4);
     QCOMPARE(tracks[0].start, 0u);
     QCOMPARE(int(tracks[0].blocks), dataSectors);
     QCOMPARE(int(tracks[1].start), dataSectors + 150);
     QCOMPARE(tracks[1].pregap, 150u);
-    QFile first(tracks[0].file), second(tracks[1].file);
-    QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
-    QVERIFY(first.read(data.size()) == data);
+    QFile second(tracks[1].file);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QVERIFY(direct->readSectors(0, dataSectors) == data);
     QVERIFY(second.readAll() == music);
 
     const QString recorder = m_dir.filePath(folder + QStringLiteral("virtual"));
@@ -471,6 +569,70 @@ void TestCdImage::mixedModeDisc()
     QCOMPARE(made.size(), 3); // the data track's image, the music's WAV, their sheet
     const QString exported = recorder + QLatin1Char('/') + QDir(recorder).entryList({QStringLiteral("*.cue")}).value(0);
     QCOMPARE(burnCueSheet(exported, driveAt(fixture.node(1))).text, QStringLiteral("刻录成功！校验通过"));
+    const QString differs = tracksDiffer(*direct, *again);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// A video CD as vcdimager makes it: one BIN of raw CD-ROM XA Mode 2 sectors, the ISO
+// 9660 track in form 1 sectors, the MPEG track in form 2 ones after a pause the file
+// holds. Burnt, every sector reads back as the image has it (sync and header made by
+// the drive, sub-headers and error correction the image's), the disc says it is XA,
+// and its file system reads through READ(10). Through the virtual recorder it comes out
+// as the same BIN and a sheet that libcdio reads as a video CD and that burns to the
+// same disc again.
+void TestCdImage::videoCd()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("vcd"));
+    const QString sheet = media::videoCdImage(folder);
+    QVERIFY(!sheet.isEmpty());
+    QFile binFile(folder + QStringLiteral("/video.bin"));
+    QVERIFY(binFile.open(QIODevice::ReadOnly));
+    const QByteArray bin = binFile.readAll();
+    const int sectors = bin.size() / 2352;
+    QVERIFY(sectors > 450 && bin.size() % 2352 == 0);
+
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto direct = fixture.simulate(0, Medium::BlankCdR);
+    auto again = fixture.simulate(1, Medium::BlankCdR);
+    direct->setQuirks(SimulatedDrive::strictQuirks());
+    direct->loadMedium(Medium::BlankCdR);
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    const QVector<SimulatedDrive::Track> tracks = direct->tracks();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks[0].blockSize, 2336);
+    QCOMPARE(tracks[1].blockSize, 2336);
+    QCOMPARE(tracks[1].pregap, 150u);
+    QCOMPARE(int(tracks[1].start + tracks[1].blocks), sectors);
+    // Disc type XA in the lead-in (point A0's second).
+    const QByteArray toc = direct->execute(mmc::readToc(2, 1024)).data;
+    QVERIFY(toc.size() >= 15 && quint8(toc.at(7)) == 0xA0);
+    QCOMPARE(int(quint8(toc.at(13))), 0x20);
+    QByteArray raw;
+    for (int at = 0; at < sectors; at += 27)
+        raw += direct->execute(mmc::readCdRaw(quint32(at), quint16(qMin(27, sectors - at)))).data;
+    QVERIFY2(raw == bin, "the disc does not read back as the image");
+    const QByteArray pvd = direct->execute(mmc::read10(16, 1)).data;
+    QCOMPARE(pvd.mid(1, 5), QByteArray("CD001"));
+    QCOMPARE(pvd.mid(40, 7), QByteArray("VIDEOCD"));
+
+    const QString recorder = m_dir.filePath(QStringLiteral("vcd/virtual"));
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    struct Unset { ~Unset() { qputenv("VELMORA_VIRTUAL_RECORDER", "off"); } } unset;
+    QCOMPARE(burnCueSheet(sheet, driveAt(kVirtualRecorderId)).text, QStringLiteral("刻录成功！校验通过"));
+    const QStringList made = QDir(recorder).entryList(QDir::Files);
+    QCOMPARE(made.size(), 2);
+    const QString exportedSheet = recorder + QLatin1Char('/') + QDir(recorder).entryList({QStringLiteral("*.cue")}).value(0);
+    QFile exported(recorder + QLatin1Char('/') + QDir(recorder).entryList({QStringLiteral("*.bin")}).value(0));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QVERIFY2(exported.readAll() == bin, "the virtual recorder's image differs from the one burnt");
+    const QString info = QString::fromUtf8(media::runTool(QStringLiteral("cd-info"),
+                                                          {QStringLiteral("--no-device-info"), QStringLiteral("--cue-file"),
+                                                           exportedSheet}));
+    QVERIFY2(info.contains(QLatin1String("Video CD")), qPrintable(info));
+    QVERIFY2(info.contains(QLatin1String("2: 00:08:00  000450 XA")), qPrintable(info));
+    QCOMPARE(burnCueSheet(exportedSheet, driveAt(fixture.node(1))).text, QStringLiteral("刻录成功！校验通过"));
     const QString differs = tracksDiffer(*direct, *again);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }

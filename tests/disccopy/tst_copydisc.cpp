@@ -53,6 +53,7 @@ private slots:
     void initTestCase();
     void audioCdWithOneDrive();
     void dataDiscWithTwoDrivesImageKept();
+    void videoCdWithTwoDrives();
     void filmDvdRefused();
 
 private:
@@ -143,6 +144,33 @@ void TestCopyDisc::dataDiscWithTwoDrivesImageKept()
     QCOMPARE(job.kept, QStringList{QStringLiteral("PHOTOS.iso")});
     QCOMPARE(QFileInfo(keep + QStringLiteral("/PHOTOS.iso")).size(), QFileInfo(iso).size());
     QVERIFY(source->discComplete());
+}
+
+// A video CD is copied as a CD image, to a CD: every track in whole sectors, its pause
+// where it was, nothing kept afterwards.
+void TestCopyDisc::videoCdWithTwoDrives()
+{
+    const QString sheet = media::videoCdImage(m_dir.filePath(QStringLiteral("vcd")));
+    QVERIFY(!sheet.isEmpty());
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto source = fixture.simulate(0, Medium::BlankCdR);
+    auto target = fixture.simulate(1, Medium::BlankDvdPlusR);
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+
+    jobs::CopyDiscParams params;
+    params.source = driveAt(fixture.node(0));
+    params.target = driveAt(fixture.node(1));
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.stages.contains(QStringLiteral("CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD")), 30000);
+    target->loadMedium(Medium::BlankCdR);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 30000);
+    QCOMPARE(job.outcome->text, QStringLiteral("刻录成功！校验通过"));
+    const QString differs = tracksDiffer(*source, *target);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QVERIFY(stored(*target) == stored(*source));
+    QVERIFY(QDir(appTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // A film's DVD (CSS) is refused before its sectors are read: only its file system's

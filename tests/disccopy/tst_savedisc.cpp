@@ -33,6 +33,7 @@ private slots:
     void audioCdSavedBurnsTheSameDisc_data();
     void audioCdSavedBurnsTheSameDisc();
     void mixedModeCdSavedBurnsTheSameDisc();
+    void videoCdSavedAsItsImage();
 
 private:
     QString put(const QString &name, const QByteArray &bytes);
@@ -286,6 +287,36 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     QCOMPARE(burnCueSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(again->tracks().size(), 2);
+    const QString differs = tracksDiffer(*original, *again);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// A video CD (XA Mode 2, its MPEG in form 2 sectors that READ(10) cannot give) is
+// described as one and saved in whole sectors: the very BIN it was burnt from, with a
+// sheet that burns the same disc again.
+void TestSaveDisc::videoCdSavedAsItsImage()
+{
+    const QString sheet = media::videoCdImage(m_dir.filePath(QStringLiteral("vcd-src")));
+    QVERIFY(!sheet.isEmpty());
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto original = fixture.simulate(0, Medium::BlankCdR);
+    auto again = fixture.simulate(1, Medium::BlankCdR);
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    const jobs::DiscContents contents = jobs::askDiscContents(driveAt(fixture.node(0)));
+    QCOMPARE(contents.kind(), jobs::DiscContents::Kind::Data);
+    QVERIFY(contents.mode2() && contents.videoCd);
+    QVERIFY2(contents.describe().startsWith(QStringLiteral("视频 CD（VCD） · ")), qPrintable(contents.describe()));
+    QCOMPARE(contents.tracks.value(1).pause, 150u);
+
+    const QString folder = m_dir.filePath(QStringLiteral("vcd-saved"));
+    QStringList named;
+    QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named, (QStringList{QStringLiteral("VIDEOCD.bin"), QStringLiteral("VIDEOCD.cue")}));
+    QCOMPARE(sha(folder + QStringLiteral("/VIDEOCD.bin")), sha(m_dir.filePath(QStringLiteral("vcd-src/video.bin"))));
+    QCOMPARE(burnCueSheet(folder + QStringLiteral("/VIDEOCD.cue"), driveAt(fixture.node(1))).text,
+             QStringLiteral("刻录成功！校验通过"));
     const QString differs = tracksDiffer(*original, *again);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }

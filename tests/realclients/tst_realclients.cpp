@@ -38,6 +38,7 @@ private slots:
     void faultsOtherProgramsSee();
     void discsOfOtherProgramsSaved_data();
     void discsOfOtherProgramsSaved();
+    void videoCdOfCdrdaoSavedAndBurntAgain();
 
 private:
     struct Run
@@ -814,6 +815,46 @@ void TestRealClients::discsOfOtherProgramsSaved()
     const Run again = run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("cue"), folder + QLatin1Char('/') + sheets.first()});
     QVERIFY2(again.exitCode == 0, again.output.constData());
     checkAudioReadBack();
+}
+
+// A video CD as vcdimager makes it, written by cdrdao (raw XA Mode 2 sectors, disc at
+// once) and read by libcdio's cd-info as a video CD; saved by us, it is vcdimager's BIN
+// to the byte; our data tab burns the saved sheet, and cd-info and our saving find the
+// same disc again.
+void TestRealClients::videoCdOfCdrdaoSavedAndBurntAgain()
+{
+    needPrograms({QStringLiteral("cdrdao"), QStringLiteral("cd-info"), QStringLiteral("vcdimager")});
+    const QString sheet = media::videoCdImage(m_dir.filePath(QStringLiteral("vcd")));
+    QVERIFY(!sheet.isEmpty());
+    QFile original(m_dir.filePath(QStringLiteral("vcd/video.bin")));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bin = original.readAll();
+    const auto readAsVideoCd = [this] {
+        const Run info = run(QStringLiteral("cd-info"), {QStringLiteral("--no-device-info"), QStringLiteral("--no-cddb"), m_node});
+        QVERIFY2(info.exitCode == 0 && info.output.contains("Video CD") && info.output.contains("CD DATA (Mode 2)")
+                     && info.output.contains("2: 00:08:00  000450"),
+                 info.output.constData());
+    };
+    const auto savedImage = [this](const QString &name) {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        const Run saved = run(QStringLiteral(SIMNODE_BURN), {m_node, QStringLiteral("save"), folder});
+        QFile image(folder + QStringLiteral("/VIDEOCD.bin"));
+        return saved.exitCode == 0 && image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray(saved.output);
+    };
+    QVERIFY(load(QStringLiteral("cd-r")));
+    const Run r = run(QStringLiteral("cdrdao"), {QStringLiteral("write"), QStringLiteral("--device"), m_node,
+                                                 QStringLiteral("--driver"), QStringLiteral("generic-mmc"), sheet});
+    QVERIFY2(r.exitCode == 0, r.output.constData());
+    readAsVideoCd();
+    QVERIFY2(savedImage(QStringLiteral("vcd-saved")) == bin, "the saved image is not the one cdrdao burnt");
+
+    QVERIFY(load(QStringLiteral("cd-r")));
+    const Run again = run(QStringLiteral(SIMNODE_BURN),
+                          {m_node, QStringLiteral("cue"), m_dir.filePath(QStringLiteral("vcd-saved/VIDEOCD.cue"))});
+    QVERIFY2(again.exitCode == 0, again.output.constData());
+    readAsVideoCd();
+    QVERIFY2(savedImage(QStringLiteral("vcd-again")) == bin, "our burn of the saved image differs from cdrdao's");
 }
 
 QTEST_GUILESS_MAIN(TestRealClients)

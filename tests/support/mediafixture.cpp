@@ -50,6 +50,22 @@ QString putFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QString videoCdImage(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString clip = folder + QStringLiteral("/clip.mpg");
+    const QString sheet = folder + QStringLiteral("/video.cue");
+    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("testsrc=size=352x288:rate=25"), QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine"),
+                                       QStringLiteral("-t"), QStringLiteral("6"), QStringLiteral("-target"),
+                                       QStringLiteral("pal-vcd"), clip});
+    runTool(QStringLiteral("vcdimager"), {QStringLiteral("-t"), QStringLiteral("vcd2"), QStringLiteral("-c"), sheet,
+                                          QStringLiteral("-b"), folder + QStringLiteral("/video.bin"), clip});
+    return QFileInfo(folder + QStringLiteral("/video.bin")).size() > 0 && QFileInfo::exists(sheet) ? sheet : QString();
+}
+
 static bool ffmpeg(const QStringList &args)
 {
     QProcess process;

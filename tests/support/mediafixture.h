@@ -26,6 +26,10 @@ QByteArray sweepSamples(int seconds);
 // cdrdao's own reading of a CUE sheet (show-toc), run in the sheet's folder as the
 // names in it are relative; "" when cdrdao refused it.
 QString cdrdaoReading(const QString &sheet);
+// A video CD's image as vcdimager makes it from a six-second PAL clip: folder/video.bin
+// (raw XA Mode 2 sectors: the ISO 9660 track, then the MPEG track after its pause) and
+// folder/video.cue. Returns the sheet's path, or "" when ffmpeg or vcdimager failed.
+QString videoCdImage(const QString &folder);
 // bytes into the file at path, its folders made; the path, or "" on failure.
 QString putFile(const QString &path, const QByteArray &bytes);
 

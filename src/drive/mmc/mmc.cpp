@@ -200,6 +200,17 @@ ScsiCommand readCdAudio(quint32 lba, quint16 blocks)
     return c;
 }
 
+ScsiCommand readCdRaw(quint32 lba, quint16 blocks)
+{
+    ScsiCommand c = make(12, op::ReadCd, DataDirection::In, blocks * 2352, timeout::Read);
+    putBe32(c.cdb, 2, lba); // expected sector type 0: whatever the sector is
+    c.cdb[6] = char(blocks >> 16);
+    c.cdb[7] = char(blocks >> 8);
+    c.cdb[8] = char(blocks);
+    c.cdb[9] = char(0xF8); // sync, all headers, user data, EDC and ECC
+    return c;
+}
+
 ScsiCommand readCdQ(quint32 lba)
 {
     ScsiCommand c = make(12, op::ReadCd, DataDirection::In, 16, timeout::Read);
@@ -604,6 +615,23 @@ int WriteParameters::blockSize() const
     }
 }
 
+// The catalog number (MCVAL, bytes 17-29 of the page) and ISRC (TCVAL, bytes 33-44),
+// or neither, for a page beginning at page in list.
+static void putCodes(QByteArray &list, int page, const WriteParameters &p)
+{
+    if (list.size() < page + 48)
+        return;
+    std::fill(list.begin() + page + 16, list.begin() + page + 48, '\0');
+    if (p.catalog.size() == 13) {
+        list[page + 16] = char(0x80);
+        list.replace(page + 17, 13, p.catalog);
+    }
+    if (p.isrc.size() == 12) {
+        list[page + 32] = char(0x80);
+        list.replace(page + 33, 12, p.isrc);
+    }
+}
+
 QByteArray encodeWriteParametersList(const WriteParameters &p)
 {
     // 8-byte mode parameter header (all zero for MODE SELECT: no block descriptors),
@@ -622,6 +650,7 @@ QByteArray encodeWriteParametersList(const WriteParameters &p)
     list[at + 8] = char(p.sessionFormat);
     putBe32(list, at + 10, p.packetSize);
     putBe16(list, at + 14, p.audioPause);
+    putCodes(list, at, p);
     return list;
 }
 
@@ -650,6 +679,7 @@ QByteArray patchWriteParametersList(const QByteArray &sensed, const WriteParamet
     list[16] = char(p.sessionFormat);
     putBe32(list, 18, p.packetSize);
     putBe16(list, 22, p.audioPause);
+    putCodes(list, 8, p);
     return list;
 }
 
@@ -674,6 +704,8 @@ bool decodeWriteParameters(const QByteArray &list, WriteParameters *out)
     out->sessionFormat = quint8(page[8]);
     out->packetSize = be32(page, 10);
     out->audioPause = be16(page, 14);
+    out->catalog = page.size() >= 30 && (quint8(page[16]) & 0x80) ? page.mid(17, 13) : QByteArray();
+    out->isrc = page.size() >= 45 && (quint8(page[32]) & 0x80) ? page.mid(33, 12) : QByteArray();
     return true;
 }
 

@@ -96,6 +96,9 @@ ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize);
 ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize = 2048);
 // READ CD of CD-DA sectors: the 2352 bytes of samples each, no headers, no subchannel.
 ScsiCommand readCdAudio(quint32 lba, quint16 blocks);
+// READ CD of whole data sectors, any kind: sync, headers, user data, error correction,
+// 2352 bytes each (how Mode 2 discs are read back and saved).
+ScsiCommand readCdRaw(quint32 lba, quint16 blocks);
 // READ CD of one sector's formatted Q sub-channel only (16 bytes: control and ADR, track
 // and index in BCD, the times), which says where pauses and index marks lie.
 ScsiCommand readCdQ(quint32 lba);
@@ -218,6 +221,11 @@ struct WriteParameters
     // Link size (DVD-R incremental): sent, with LS_V, only when valid.
     bool linkSizeValid = false;
     quint8 linkSize = 0;
+    // Track at once: the disc's media catalog number (13 digits) and the coming
+    // track's ISRC (12 characters), which the drive writes into the Q sub-channel;
+    // empty for none (a page read back with an earlier track's is cleared).
+    QByteArray catalog;
+    QByteArray isrc;
 
     int blockSize() const;
 };

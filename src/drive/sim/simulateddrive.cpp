@@ -178,6 +178,7 @@ bool SimulatedDrive::loadState()
     m_cdText = QByteArray::fromHex(o.value(QStringLiteral("cdText")).toString().toLatin1());
     m_cdTextComplete = o.value(QStringLiteral("cdTextComplete")).toBool();
     m_catalog = o.value(QStringLiteral("catalog")).toString().toLatin1();
+    m_discType = o.value(QStringLiteral("discType")).toInt();
     m_readyAt = qint64(o.value(QStringLiteral("readyAt")).toDouble());
     m_notReportableLeft = o.value(QStringLiteral("notReportableLeft")).toInt();
     m_closeBusyLeft = o.value(QStringLiteral("closeBusyLeft")).toInt(-1);
@@ -309,6 +310,7 @@ QByteArray SimulatedDrive::stateJson() const
     o.insert(QStringLiteral("cdText"), QString::fromLatin1(m_cdText.toHex()));
     o.insert(QStringLiteral("cdTextComplete"), m_cdTextComplete);
     o.insert(QStringLiteral("catalog"), QString::fromLatin1(m_catalog));
+    o.insert(QStringLiteral("discType"), m_discType);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -414,6 +416,7 @@ void SimulatedDrive::loadMedium(Medium medium)
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
     m_catalog.clear();
+    m_discType = 0;
     m_unreadable.clear(); // another disc, without the last one's scratches
     m_css = false;
     if (m_quirks.attentionOnLoad)
@@ -531,12 +534,12 @@ QByteArray SimulatedDrive::readSectors(quint32 lba, int count) const
     QMutexLocker l(&m_mutex);
     QByteArray out(count * 2048, '\0');
     for (const Track &t : m_tracks) {
-        if (t.blockSize != 2048)
+        if (t.blockSize != 2048 && t.blockSize != 2336)
             continue;
         for (int i = 0; i < count; ++i) {
             const quint32 at = lba + quint32(i);
             if (at >= t.start && at < t.start + t.blocks)
-                out.replace(i * 2048, 2048, readStored(t, at - t.start, 1));
+                out.replace(i * 2048, 2048, readStored(t, at - t.start, 1).mid(t.blockSize == 2336 ? 8 : 0, 2048));
         }
     }
     return out;
@@ -642,6 +645,19 @@ QByteArray SimulatedDrive::audioSectorOnDisc(qint64 lba) const
     return QByteArray(2352, '\0');
 }
 
+QByteArray SimulatedDrive::rawMode2Sector(qint64 lba, const QByteArray &stored)
+{
+    QByteArray raw = QByteArray::fromHex("00ffffffffffffffffffff00");
+    quint8 m, sec, f;
+    simpages::toMsf(lba, &m, &sec, &f);
+    const auto bcd = [](quint8 v) { return char(((v / 10) << 4) | (v % 10)); };
+    raw += bcd(m);
+    raw += bcd(sec);
+    raw += bcd(f);
+    raw += char(2);
+    return raw + stored;
+}
+
 QByteArray SimulatedDrive::readStored(const Track &track, quint32 offsetBlocks, int count) const
 {
     QByteArray out(count * track.blockSize, '\0');
@@ -699,6 +715,7 @@ void SimulatedDrive::finishBlank(int type)
     m_saoText = m_cdTextComplete = false;
     m_cdText.clear();
     m_catalog.clear();
+    m_discType = 0;
     // A restricted-overwrite DVD-RW goes back to sequential recording.
     if (m_info.profile == profile::DvdRwRestricted) {
         m_medium = type == 0 ? Medium::BlankDvdRw : Medium::QuickBlankedDvdRw;
@@ -1268,6 +1285,13 @@ ScsiResult SimulatedDrive::write(const ScsiCommand &c, const QByteArray &payload
         t.start = lba;
         t.blockSize = blockSize;
         t.trackMode = (m_params.trackMode & 0x04) || !profile::isCd(m_info.profile) ? 4 : 0;
+        // Track at once, the codes of the Q sub-channel come from page 05h as the
+        // track begins.
+        if (profile::isCd(m_info.profile) && t.trackMode == 0) {
+            t.isrc = m_params.isrc;
+            if (!m_params.catalog.isEmpty())
+                m_catalog = m_params.catalog;
+        }
         t.file = m_storage + QStringLiteral("/track%1.bin").arg(t.number, 2, 10, QLatin1Char('0'));
         if (!createTrackFile(t.file))
             return storeFailed(0);
@@ -1319,6 +1343,13 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
             if (!overwritable())
                 return check(SenseKey::IllegalRequest, 0x21, 0x00);
             out += QByteArray(2048, '\0');
+        } else if (in->blockSize == 2336) {
+            // XA Mode 2: form 1 sectors give their 2048 bytes after the sub-header;
+            // form 2 ones (video, sound) have no such bytes to give.
+            const QByteArray stored = readStored(*in, at - in->start, 1);
+            if (quint8(stored.at(2)) & 0x20)
+                return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            out += stored.mid(8, 2048);
         } else if (in->blockSize != 2048) {
             return check(SenseKey::IllegalRequest, 0x64, 0x00); // audio sectors
         } else {
@@ -1332,6 +1363,8 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
 // reached the disc, and a CUE sheet that plays them in order: with the lead-in's
 // CD-TEXT as TITLE and PERFORMER, and a pause before a track (disc at once) at the
 // start of its own file as its INDEX 00, so that other programs burn the same disc.
+// Data tracks before the audio, and a Mode 2 disc (a video CD) without any, go into
+// one image the sheet names first.
 bool SimulatedDrive::exportAudio(const QString &stamp)
 {
     const cdtext::Album album = cdtext::parse(m_cdText);
@@ -1348,13 +1381,19 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         return QStringLiteral("%1:%2:%3").arg(frames / 75 / 60, 2, 10, QLatin1Char('0'))
             .arg(frames / 75 % 60, 2, 10, QLatin1Char('0')).arg(frames % 75, 2, 10, QLatin1Char('0'));
     };
-    if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; }))
+    // A Mode 1 data disc goes out as an ISO image alone; anything else needs a sheet.
+    if (std::all_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2048; }))
         return true;
-    // One free name for the whole album: its sheet, its WAVs and a mixed-mode disc's data
-    // track share it, so none of them may be taken.
-    const auto fileOf = [](const QString &base, const Track &t) -> QString {
+    const bool withAudio = std::any_of(m_tracks.begin(), m_tracks.end(), [](const Track &t) { return t.blockSize == 2352; });
+    // One free name for the whole disc: its sheet, its WAVs and its data tracks' image
+    // share it, so none of them may be taken. The data tracks go into one image, as
+    // they lie on the disc: Mode 1 as an ISO, Mode 2 in whole sectors.
+    const auto fileOf = [withAudio](const QString &base, const Track &t) -> QString {
+        if (t.blockSize == 2336 && !withAudio)
+            return base + QStringLiteral(".bin");
         return base + QStringLiteral("-%1.%2").arg(t.number, 2, 10, QLatin1Char('0'))
-                          .arg(t.blockSize == 2352 ? QStringLiteral("wav") : QStringLiteral("iso"));
+                          .arg(t.blockSize == 2352 ? QStringLiteral("wav")
+                                                   : t.blockSize == 2336 ? QStringLiteral("bin") : QStringLiteral("iso"));
     };
     const auto taken = [this, &fileOf](const QString &base) {
         if (QFileInfo::exists(m_exportFolder + QLatin1Char('/') + base + QStringLiteral(".cue")))
@@ -1366,7 +1405,7 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
     };
     QString base;
     for (int n = 1; base.isEmpty() || taken(base); ++n)
-        base = numberedName(QStringLiteral("audiocd-") + stamp, n);
+        base = numberedName((withAudio ? QStringLiteral("audiocd-") : QStringLiteral("disc-")) + stamp, n);
     QString cue = m_catalog.isEmpty() ? QString() : QStringLiteral("CATALOG %1\n").arg(QString::fromLatin1(m_catalog));
     cue += texts(album.disc, QString());
     // Every file is whole or the export fails: none is named before all are written.
@@ -1377,7 +1416,49 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
         qWarning() << "virtual recorder: cannot write the disc's files into" << m_exportFolder << strerror(error);
         return false;
     };
-    for (int i = 0; i < m_tracks.size(); ++i) {
+    int dataTracks = 0;
+    while (dataTracks < m_tracks.size() && m_tracks.at(dataTracks).blockSize != 2352)
+        ++dataTracks;
+    if (dataTracks > 0) {
+        const Track &first = m_tracks.first();
+        const bool mode2 = first.blockSize == 2336;
+        const QString name = fileOf(base, first);
+        auto image = std::make_unique<NewFile>();
+        if (!image->create(m_exportFolder, name))
+            return fail(image->error());
+        cue += QStringLiteral("FILE \"%1\" BINARY\n").arg(name);
+        for (int i = 0; i < dataTracks; ++i) {
+            const Track &t = m_tracks.at(i);
+            QFile sectors(t.file);
+            if (!sectors.open(QIODevice::ReadOnly))
+                return fail(EIO);
+            for (quint32 done = 0; done < t.blocks;) {
+                const quint32 n = qMin<quint32>(t.blocks - done, 256);
+                const QByteArray chunk = sectors.read(qint64(n) * t.blockSize);
+                if (chunk.size() != qint64(n) * t.blockSize)
+                    return fail(EIO);
+                QByteArray out;
+                if (mode2) {
+                    for (quint32 k = 0; k < n; ++k)
+                        out += rawMode2Sector(t.start + done + k, chunk.mid(int(k) * 2336, 2336));
+                } else {
+                    out = chunk;
+                }
+                if (!image->write(out))
+                    return fail(image->error());
+                done += n;
+            }
+            // Its pause lies in the track before, which is of its kind: the file holds it.
+            cue += QStringLiteral("  TRACK %1 %2\n").arg(t.number, 2, 10, QLatin1Char('0'))
+                       .arg(mode2 ? QStringLiteral("MODE2/2352") : QStringLiteral("MODE1/2048"));
+            if (i > 0 && t.pregap > 0)
+                cue += QStringLiteral("    INDEX 00 ") + msf(t.start - t.pregap) + QLatin1Char('\n');
+            cue += QStringLiteral("    INDEX 01 ") + msf(t.start) + QLatin1Char('\n');
+        }
+        made.push_back(std::move(image));
+        names << name;
+    }
+    for (int i = dataTracks; i < m_tracks.size(); ++i) {
         const Track &t = m_tracks.at(i);
         const int number = t.number;
         const QString name = fileOf(base, t);
@@ -1387,22 +1468,6 @@ bool SimulatedDrive::exportAudio(const QString &stamp)
             return fail(wav->error());
         if (!samples.open(QIODevice::ReadOnly))
             return fail(EIO);
-        if (t.blockSize != 2352) {
-            // A mixed-mode disc's data track: its sectors as an image of their own.
-            for (qint64 left = qint64(t.blocks) * 2048; left > 0;) {
-                const QByteArray chunk = samples.read(qMin<qint64>(left, 1 << 20));
-                if (chunk.isEmpty())
-                    return fail(EIO);
-                if (!wav->write(chunk))
-                    return fail(wav->error());
-                left -= chunk.size();
-            }
-            made.push_back(std::move(wav));
-            names << name;
-            cue += QStringLiteral("FILE \"%1\" BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
-                       .arg(name).arg(number, 2, 10, QLatin1Char('0'));
-            continue;
-        }
         // Each WAV from its own pause (kept at the end of the track before) to the next
         // one's: the form readers of sheets take (cdrdao refuses a pause at the end of
         // the file before).
@@ -1951,7 +2016,7 @@ ScsiResult SimulatedDrive::readToc(const ScsiCommand &c)
             e[8] = char(pm); e[9] = char(ps); e[10] = char(pf);
             d += e;
         };
-        entry(0xA0, control(closed.first()), quint8(closed.first()->number), 0x00, 0);
+        entry(0xA0, control(closed.first()), quint8(closed.first()->number), quint8(m_discType), 0);
         entry(0xA1, control(closed.last()), quint8(closed.last()->number), 0, 0);
         quint8 m, s, f;
         simpages::toMsf(leadOut, &m, &s, &f);
@@ -2031,6 +2096,30 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
                     sector[i] = char(quint8(sector[i]) ^ 0x01);
             }
             out += sector;
+            out += subchannelOf(at);
+        } else if (in->blockSize == 2336) {
+            // XA Mode 2: the whole sector is kept but its sync and header, which come
+            // from its address; the fields asked are cut from it as the sub-header
+            // says the sector is laid out (form 1: 2048 bytes and error correction,
+            // form 2: 2324 bytes and an EDC).
+            const QByteArray raw = rawMode2Sector(at, readStored(*in, at - in->start, 1));
+            const bool form2 = quint8(raw.at(18)) & 0x20;
+            if (sectorType == 1 || sectorType == 2 || (sectorType == 4 && form2) || (sectorType == 5 && !form2))
+                return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            const int headers = (fields >> 5) & 0x03;
+            const bool formless = sectorType == 3;
+            const int userFrom = formless ? 16 : 24;
+            const int userEnd = formless ? 2352 : form2 ? 2348 : 2072;
+            if (fields & 0x80)
+                out += raw.left(12);
+            if (headers & 0x01)
+                out += raw.mid(12, 4);
+            if ((headers & 0x02) && !formless)
+                out += raw.mid(16, 8);
+            if (fields & 0x10)
+                out += raw.mid(userFrom, userEnd - userFrom);
+            if (fields & 0x08)
+                out += raw.mid(userEnd);
             out += subchannelOf(at);
         } else {
             // Data sectors give their 2048 user bytes; raw sectors with headers and
@@ -2507,11 +2596,12 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
             pauseFrom = e.lba;
         if (e.index != 1)
             continue;
-        if (e.form != 0x00 && e.form != 0x10) // CD-DA, or mode 1 user data
+        // CD-DA, Mode 1 user data, or XA Mode 2: the 2336 bytes after the header.
+        if (e.form != 0x00 && e.form != 0x10 && e.form != 0x20)
             return check(SenseKey::IllegalRequest, 0x26, 0x00);
         // A track runs to the next one's index 1, its pause included, where both are
         // of one kind; a pause in another mode (audio after data) is the next track's.
-        const int blockSize = e.form == 0x00 ? 2352 : 2048;
+        const int blockSize = e.form == 0x00 ? 2352 : e.form == 0x20 ? 2336 : 2048;
         if (!tracks.isEmpty())
             tracks.last().blocks = quint32((tracks.last().blockSize != blockSize && pauseFrom >= 0 ? pauseFrom : e.lba)
                                            - tracks.last().start);
@@ -2542,6 +2632,9 @@ ScsiResult SimulatedDrive::sendCueSheet(const ScsiCommand &c, const QByteArray &
     }
     m_tracks = tracks;
     m_catalog = catalog;
+    // The lead-in says what kind of disc this is as page 05h set it, whatever the
+    // tracks are: a Mode 2 disc written with format 00h reads as a plain CD-ROM.
+    m_discType = m_params.sessionFormat;
     // With CD-TEXT (lead-in data form 41h) the host writes from the start of the
     // lead-in: the text packs in 96-byte blocks up to the first pre-gap.
     m_saoText = entries.first().form & 0x40;

@@ -90,7 +90,7 @@ public:
         int session = 1;
         quint32 start = 0;
         quint32 blocks = 0;   // written so far
-        int blockSize = 2048;
+        int blockSize = 2048; // 2048 Mode 1 data, 2336 XA Mode 2 (after the header), 2352 audio
         int trackMode = 4;    // 0 audio, 4 data
         bool closed = false;
         QString file;
@@ -233,6 +233,9 @@ private:
     // What a drive says when it cannot write: the job asks storeError() for the cause.
     ScsiResult storeFailed(int error);
     QByteArray readStored(const Track &track, quint32 offsetBlocks, int count) const;
+    // A whole XA sector as READ CD gives it: sync and header (its address, mode 2)
+    // before the 2336 bytes stored.
+    static QByteArray rawMode2Sector(qint64 lba, const QByteArray &stored);
     // One 2352-byte audio sector as it lies on the disc (silence outside the tracks).
     QByteArray audioSectorOnDisc(qint64 lba) const;
     void addClosedTrack(const QString &fileName);
@@ -349,6 +352,7 @@ private:
     bool m_saoText = false;      // the cue sheet's lead-in carries CD-TEXT
     QByteArray m_cdText;         // the CD-TEXT packs written into the lead-in, one cycle
     QByteArray m_catalog;        // the media catalog number from the cue sheet (13 digits)
+    int m_discType = 0;          // the lead-in's disc type: page 05h's session format (20h XA)
     QMap<qint64, int> m_unreadable; // sector: failed reads left before it reads (-1: never)
     bool m_css = false;
     // A medium error for a read over an unreadable sector (counting down its tries).
