@@ -1376,24 +1376,12 @@ Burn them with the part that could be converted?</translation>
         <translation>All files (*)</translation>
     </message>
     <message>
-        <source>轨道 %1 的类型 %2 无法刻录，只能刻录音频和 MODE1 数据轨道</source>
-        <translation>Track %1 is of type %2, which cannot be burnt; only audio and MODE1 data tracks can</translation>
-    </message>
-    <message>
-        <source>轨道 %1 是数据轨道：只有第 1 轨可以是数据轨道</source>
-        <translation>Track %1 is a data track; only track 1 can be a data track</translation>
-    </message>
-    <message>
         <source>数据轨道的文件 %1 应为 BINARY 类型</source>
         <translation>The data track&apos;s file %1 must be of type BINARY</translation>
     </message>
     <message>
         <source>文件 %1 中的轨道扇区大小不同</source>
         <translation>The tracks in file %1 have different sector sizes</translation>
-    </message>
-    <message>
-        <source>轨道 %1 的数据不是 MODE1/2352 扇区</source>
-        <translation>Track %1 does not hold MODE1/2352 sectors</translation>
     </message>
     <message>
         <source>文件 %1 的长度不是整数个扇区</source>
@@ -1612,6 +1600,66 @@ Burn them with the part that could be converted?</translation>
     <message>
         <source>映像保存到：</source>
         <translation>Save the image to:</translation>
+    </message>
+    <message>
+        <source>第 1 轨是数据轨道</source>
+        <translation>track 1 is a data track</translation>
+    </message>
+    <message>
+        <source>CUE 表带有 CD-TEXT（TITLE、PERFORMER）</source>
+        <translation>the CUE sheet has CD-TEXT (TITLE, PERFORMER)</translation>
+    </message>
+    <message>
+        <source>第 %1 轨有 INDEX 02 或之后的索引</source>
+        <translation>track %1 has INDEX 02 or later indexes</translation>
+    </message>
+    <message>
+        <source>第 1 轨之前有隐藏的音轨</source>
+        <translation>a hidden track lies before track 1</translation>
+    </message>
+    <message>
+        <source>第 %1 轨之前的间隔不是 2 秒的静音</source>
+        <translation>the pause before track %1 is not 2 seconds of silence</translation>
+    </message>
+    <message>
+        <source>轨道 %1 的类型 %2 无法刻录，只能刻录音频、MODE1 和 MODE2 数据轨道</source>
+        <translation>Track %1 is of type %2, which cannot be burnt; only audio, MODE1 and MODE2 data tracks can</translation>
+    </message>
+    <message>
+        <source>轨道 %1 是数据轨道：数据轨道只能在音频轨道之前</source>
+        <translation>Track %1 is a data track: data tracks can only come before the audio tracks</translation>
+    </message>
+    <message>
+        <source>轨道 %1 的类型 %2 与第 1 轨不同：一张光盘的数据轨道只能是同一种模式</source>
+        <translation>Track %1 is of type %2, unlike track 1: the data tracks of a disc must all be of one mode</translation>
+    </message>
+    <message>
+        <source>轨道 %1 的数据不是 %2 扇区</source>
+        <translation>The data of track %1 are not %2 sectors</translation>
+    </message>
+    <message>
+        <source>刻录失败：刻录机不能一次写入整张光盘，这张 CUE 表也无法逐轨刻录：%1</source>
+        <translation>Burn failed: the recorder cannot write the whole disc at once, and this CUE sheet cannot be written track by track: %1</translation>
+    </message>
+    <message>
+        <source>正在测量原盘的读取速度</source>
+        <translation>Measuring how fast the original reads</translation>
+    </message>
+    <message>
+        <source>（原盘有 %1 个无法读取的扇区，已用 0 填充）</source>
+        <translation> (%1 sectors of the original could not be read and were filled with zeros)</translation>
+    </message>
+    <message>
+        <source>刻录失败：原盘上 %1 无法读取，光盘未能写完</source>
+        <translation>Burn failed: %1 on the original cannot be read; the disc was not finished</translation>
+    </message>
+    <message>
+        <source>刻录失败：无法读取原盘（%1），光盘未能写完</source>
+        <translation>Burn failed: the original cannot be read (%1); the disc was not finished</translation>
+    </message>
+    <message>
+        <source>视频 CD（VCD）</source>
+        <translation>Video CD (VCD)</translation>
     </message>
 </context>
 </TS>

@@ -22,10 +22,12 @@ struct CopyDiscParams
 
 // A disc copied: read into an image in the work folder (as "保存为映像" reads it), then,
 // with one drive, the tray opened and a blank disc of a kind that holds it waited for;
-// then written as "刻录映像文件…" writes an image (an audio or mixed-mode CD disc at once
-// with its pauses, CD-TEXT and ISRCs, a data disc or video DVD sector for sector) and
-// read back against the image. A film's CSS-protected DVD is refused before anything is
-// read. The image goes with the job unless it is to be kept.
+// then written as "刻录映像文件…" writes an image (an audio, mixed-mode or XA CD disc at
+// once with its pauses, CD-TEXT and ISRCs, a data disc or video DVD sector for sector)
+// and read back against the image. With two drives a data disc or video DVD whose
+// original reads faster than the copy is written goes straight from one to the other,
+// with no image. A film's CSS-protected DVD is refused before anything is read. The
+// image goes with the job unless it is to be kept.
 class CopyDiscJob : public Job
 {
 public:

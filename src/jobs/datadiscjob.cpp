@@ -1,4 +1,5 @@
 #include "jobs/datadiscjob.h"
+#include "jobs/sectorcopy.h"
 #include "jobs/writespeed.h"
 #include "app/translate.h"
 
@@ -184,7 +185,19 @@ Outcome DataDiscJob::run(JobObserver &observer)
     // drive takes it (its data read from the sources on demand).
     std::unique_ptr<QIODevice> image;
     std::unique_ptr<FileSystemImageResult> made;
-    if (!m_params.imageFile.isEmpty()) {
+    if (m_params.sourceDrive.valid()) {
+        // Shared: the desktop has the original mounted.
+        ResultCode code = Result::Ok;
+        m_sourceRecorder = DriveModel::openRecorder(m_params.sourceDrive, &code, RecorderAccess::Shared);
+        if (!m_sourceRecorder)
+            return failed(burnFailed, code);
+        quint16 profile = mmc::profile::None;
+        (void)m_sourceRecorder->loadedProfile(&profile, 30'000); // unknown: DVD's slowest speed when reading again
+        m_sourceReader = std::make_unique<SectorCopy>(*m_sourceRecorder, profile, m_params.skipUnreadable, cancelCheck());
+        auto stream = std::make_unique<DiscSectorStream>(*m_sourceReader, m_params.sourceFirst, m_params.sourceSectors);
+        m_sourceStream = stream.get();
+        image = std::move(stream);
+    } else if (!m_params.imageFile.isEmpty()) {
         auto file = std::make_unique<QFile>(m_params.imageFile);
         if (!file->open(QIODevice::ReadOnly))
             return failed(burnFailed, Result::ImageUnreadable);
@@ -220,6 +233,10 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (!first) {
             if (made) {
                 image = made->imageStream();
+            } else if (m_sourceReader) {
+                auto stream = std::make_unique<DiscSectorStream>(*m_sourceReader, m_params.sourceFirst, m_params.sourceSectors);
+                m_sourceStream = stream.get();
+                image = std::move(stream);
             } else {
                 auto file = std::make_unique<QFile>(m_params.imageFile);
                 if (!file->open(QIODevice::ReadOnly))
@@ -230,6 +247,15 @@ Outcome DataDiscJob::run(JobObserver &observer)
         first = false;
         return burnOnce(observer, *image, made.get(), toVirtual);
     }, Velmora::tr("刻录成功！校验通过"), burnFailed);
+}
+
+DataDiscJob::DataDiscJob(DataDiscParams params) : m_params(std::move(params)) {}
+
+DataDiscJob::~DataDiscJob() = default;
+
+QVector<quint32> DataDiscJob::sourceUnreadable() const
+{
+    return m_sourceReader ? m_sourceReader->unreadable : QVector<quint32>();
 }
 
 Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual)
@@ -292,6 +318,17 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
     }
     // Nothing reads the sources any more: a source that failed can be asked why.
     ahead.stop();
+    if (Result::failed(code) && m_sourceStream && m_sourceStream->why() != Result::Ok && !cancelRequested()) {
+        // The original could not be read on: the copy stops unfinished, and says where.
+        const ResultCode why = m_sourceStream->why();
+        if (!m_sourceReader->unreadable.isEmpty()) {
+            const quint32 sector = m_sourceReader->unreadable.last();
+            const QStringList files = filesHolding(*m_sourceRecorder, {sector});
+            const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));
+            return Outcome::failure(Velmora::tr("刻录失败：原盘上 %1 无法读取，光盘未能写完").arg(where), why);
+        }
+        return Outcome::failure(Velmora::tr("刻录失败：无法读取原盘（%1），光盘未能写完").arg(resultText(why)), why);
+    }
     if (Result::failed(code)) {
         // A source that changed, vanished or could not be read while it was burnt is named.
         const QString failedSource = made ? made->failedSource() : QString();

@@ -6,11 +6,17 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class FileSystemImage;
 class FileSystemImageResult;
 class QIODevice;
+class Recorder;
 
 namespace jobs {
+
+class SectorCopy;
+class DiscSectorStream;
 
 struct DataDiscParams
 {
@@ -18,6 +24,13 @@ struct DataDiscParams
     QStringList sources;  // folders (each becomes a folder on the disc) and files
     QString imageFile;    // instead of sources: an existing image, burnt as it is
     bool sectorsOfADisc = false; // imageFile was read from a disc (a copy): burnt whatever file system it has
+    // Instead of sources or an image file: a data track of the disc in another drive,
+    // read as the recorder takes it (a copy from drive to drive, no image in between);
+    // its unreadable sectors zeros when skipUnreadable, else the end of the burn.
+    DriveRef sourceDrive;
+    quint32 sourceFirst = 0;
+    quint32 sourceSectors = 0;
+    bool skipUnreadable = false;
     QString volumeLabel;  // at most 16 characters
     DiscFileSystem fileSystem = DiscFileSystem::Joliet;
     bool includeHidden = true; // a backup wants ".git", ".config" and the like too
@@ -33,8 +46,12 @@ struct DataDiscParams
 class DataDiscJob : public Job
 {
 public:
-    explicit DataDiscJob(DataDiscParams params) : m_params(std::move(params)) {}
+    explicit DataDiscJob(DataDiscParams params);
+    ~DataDiscJob() override;
     Outcome run(JobObserver &observer) override;
+    // A copy from another drive: the sectors of the original it could not read (saved
+    // as zeros), after run.
+    QVector<quint32> sourceUnreadable() const;
 
 private:
     // What became of one source: the entries of it not on the disc, the name it went on
@@ -50,6 +67,11 @@ private:
     Outcome burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual);
 
     DataDiscParams m_params;
+    // A copy from another drive: its recorder, the reading of its sectors, and the
+    // stream of the copy being written.
+    std::unique_ptr<Recorder> m_sourceRecorder;
+    std::unique_ptr<SectorCopy> m_sourceReader;
+    DiscSectorStream *m_sourceStream = nullptr;
     QVector<SourceResult> m_sources;
     QStringList m_exportedNames; // the virtual recorder's images, one per copy
 };

@@ -68,8 +68,10 @@ QString DiscContents::describe() const
                                          : Velmora::tr("数据 %1").arg(medium));
         if (cssProtected)
             parts << Velmora::tr("受 CSS 加密保护");
-        const qint64 sectors = fileSystemSectors > 0 ? fileSystemSectors : qint64(end);
-        parts << capacity::bytesText(sectors * 2048);
+        // An XA disc's size is its whole sectors' (a video CD's film lies outside its
+        // file system, in form 2 sectors of 2324 bytes and more): what its image takes.
+        const qint64 sectors = fileSystemSectors > 0 && !mode2() ? fileSystemSectors : qint64(end);
+        parts << capacity::bytesText(sectors * (mode2() ? 2352 : 2048));
         if (tracks.size() > 1)
             parts << Velmora::tr("%1 个轨道").arg(tracks.size());
         if (!label.isEmpty())

@@ -13,6 +13,7 @@
 #include "widgets/outputfolderpicker.h"
 #include "widgets/progressdialog.h"
 #include "widgets/settingwidgets.h"
+#include "widgets/speedcombo.h"
 #include "widgets/styledpaint.h"
 
 #include <QCheckBox>
@@ -38,16 +39,18 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     frame.addRow(2, Velmora::tr("复制到："), m_target->box());
     m_copies = new CopiesCombo(this);
     frame.addRow(3, Velmora::tr("份数："), m_copies);
+    m_speed = new SpeedCombo(this);
+    frame.addRow(4, Velmora::tr("刻录速度："), m_speed);
     m_audioFormat = new SettingCombo(this);
     m_audioFormat->addItem(Velmora::tr("BIN + CUE（整张光盘一个文件）"), int(jobs::AudioImage::BinCue));
     m_audioFormat->addItem(Velmora::tr("WAV + CUE（每首一个文件）"), int(jobs::AudioImage::WavCue));
-    frame.addRow(4, Velmora::tr("音乐光盘映像："), m_audioFormat);
+    frame.addRow(5, Velmora::tr("音乐光盘映像："), m_audioFormat);
     m_skip = new QCheckBox(Velmora::tr("跳过无法读取的扇区（以 0 填充并列出清单）"), this);
     m_skip->setFont(m_source->font());
-    frame.grid()->addWidget(m_skip, 5, 1, 1, 3);
+    frame.grid()->addWidget(m_skip, 6, 1, 1, 3);
     m_keep = new QCheckBox(Velmora::tr("复制后在下方文件夹保留映像"), this);
     m_keep->setFont(m_source->font());
-    frame.grid()->addWidget(m_keep, 6, 1, 1, 3);
+    frame.grid()->addWidget(m_keep, 7, 1, 1, 3);
     m_save = new QPushButton(Velmora::tr("仅保存为映像"), this);
     m_save->setFont(m_source->font());
     m_save->setCursor(Qt::PointingHandCursor);
@@ -57,8 +60,8 @@ DiscCopySettings::DiscCopySettings(QWidget *parent) : QWidget(parent)
     // the others and must fit a small screen.
     m_folder = new OutputFolderPicker(this);
     m_folder->setPath(defaultOutputDir);
-    frame.addRow(7, Velmora::tr("映像保存到："), m_folder);
-    frame.grid()->addWidget(m_save, 8, 1, 1, 3);
+    frame.addRow(8, Velmora::tr("映像保存到："), m_folder);
+    frame.grid()->addWidget(m_save, 9, 1, 1, 3);
 }
 
 void DiscCopySettings::paintEvent(QPaintEvent *)
@@ -79,13 +82,31 @@ DiscCopyPage::DiscCopyPage(QWidget *parent)
     connect(m_settings->copyButton(), &QPushButton::clicked, this, &DiscCopyPage::copyDisc);
     connect(m_settings->sourceCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DiscCopyPage::describeDisc);
+    connect(m_settings->targetCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DiscCopyPage::askTargetSpeeds);
 }
 
 void DiscCopyPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_busy)
+    if (!m_busy) {
         describeDisc();
+        askTargetSpeeds();
+    }
+}
+
+void DiscCopyPage::askTargetSpeeds()
+{
+    const DriveRef drive = m_settings->targetCombo()->selectedDrive();
+    m_targetId = drive.id;
+    // With one drive the blank disc is not in yet: the fastest until it is.
+    m_settings->speedCombo()->showSpeedsFor(0, {});
+    if (!drive.valid() || m_busy || jobs::DriveReservation::isReserved(drive))
+        return;
+    DriveModel::current()->queryMedium(drive, this, [this, id = drive.id](const MediumInfo &medium) {
+        if (id == m_targetId)
+            m_settings->speedCombo()->showSpeedsFor(medium.profile, medium.writeSpeeds);
+    });
 }
 
 DiscCopyPage::~DiscCopyPage()
@@ -184,6 +205,7 @@ void DiscCopyPage::copyDisc()
     params.source = source;
     params.target = target;
     params.copies = m_settings->copiesCombo()->copies();
+    params.writeSpeed = m_settings->speedCombo()->choice();
     params.skipUnreadable = m_settings->skipBox()->isChecked();
     params.audio = jobs::AudioImage(m_settings->audioFormatCombo()->currentData().toInt());
     if (m_settings->keepBox()->isChecked()) {
@@ -214,6 +236,7 @@ void DiscCopyPage::runJob(std::unique_ptr<jobs::Job> job, bool realRecorder)
         m_progress->finish(outcome.status, jobs::writtenAtText(outcome));
         emit jobEnded(outcome);
         describeDisc(); // the drive may hold another disc now
+        askTargetSpeeds();
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_progress->watchRunner(worker, realRecorder);

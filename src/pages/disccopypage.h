@@ -16,10 +16,11 @@ class QCheckBox;
 class QPushButton;
 class QLabel;
 class SettingCombo;
+class SpeedCombo;
 class StartButton;
 
 // The settings column of the disc copy tab: the drive holding the disc and what the
-// disc is, the recorder the copy goes to and how many, how an audio CD's image is kept,
+// disc is, the recorder the copy goes to, how many and how fast, how an audio CD's image is kept,
 // whether unreadable sectors are skipped, whether and where the image is kept.
 class DiscCopySettings : public QWidget
 {
@@ -31,6 +32,7 @@ public:
     QLabel *discLabel() const { return m_disc; }
     DriveCombo *targetCombo() const { return m_target; }
     CopiesCombo *copiesCombo() const { return m_copies; }
+    SpeedCombo *speedCombo() const { return m_speed; }
     QCheckBox *keepBox() const { return m_keep; }
     QPushButton *saveButton() const { return m_save; }
     StartButton *copyButton() const { return m_copy; }
@@ -46,6 +48,7 @@ private:
     QLabel *m_disc;
     DriveCombo *m_target;
     CopiesCombo *m_copies;
+    SpeedCombo *m_speed;
     QCheckBox *m_keep;
     QPushButton *m_save;
     StartButton *m_copy;
@@ -74,6 +77,8 @@ public slots:
     void saveImage();
     // Asks the chosen drive what its disc holds, and says it.
     void describeDisc();
+    // Asks the recorder the copy goes to which speeds it offers for the disc in it.
+    void askTargetSpeeds();
 
 signals:
     void jobEnded(const jobs::Outcome &outcome);
@@ -96,4 +101,5 @@ private:
     // One question to a drive at a time: a choice made meanwhile is asked after it.
     QPointer<QThread> m_query;
     bool m_askAgain = false;
+    QString m_targetId; // the recorder whose speeds were asked last
 };

@@ -9,6 +9,7 @@
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -54,6 +55,8 @@ private slots:
     void audioCdWithOneDrive();
     void dataDiscWithTwoDrivesImageKept();
     void videoCdWithTwoDrives();
+    void dataDiscStraightFromDriveToDrive_data();
+    void dataDiscStraightFromDriveToDrive();
     void filmDvdRefused();
 
 private:
@@ -144,6 +147,77 @@ void TestCopyDisc::dataDiscWithTwoDrivesImageKept()
     QCOMPARE(job.kept, QStringList{QStringLiteral("PHOTOS.iso")});
     QCOMPARE(QFileInfo(keep + QStringLiteral("/PHOTOS.iso")).size(), QFileInfo(iso).size());
     QVERIFY(source->discComplete());
+}
+
+// Two drives and a data disc: an original that reads faster than the copy is written
+// goes straight from one drive to the other (nothing read into an image first); one
+// that reads slower goes through an image. A scratch found on the way is a sector of
+// zeros, said beside the result, when the user chose to skip such sectors, else the
+// end of the copy, naming the file it is in.
+void TestCopyDisc::dataDiscStraightFromDriveToDrive_data()
+{
+    QTest::addColumn<int>("readRate");  // kB/s the original reads at; 0 at once
+    QTest::addColumn<bool>("scratch");
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<bool>("straight");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("fast original") << 0 << false << false << true << QStringLiteral("刻录成功！校验通过");
+    QTest::newRow("slow original") << 11080 << false << false << false << QStringLiteral("刻录成功！校验通过");
+    QTest::newRow("scratch skipped") << 0 << true << true << true
+                                     << QStringLiteral("刻录成功！校验通过（原盘有 1 个无法读取的扇区，已用 0 填充）");
+    QTest::newRow("scratch stops it") << 0 << true << false << true
+                                      << QStringLiteral("刻录失败：原盘上 /MOVIE.BIN 无法读取，光盘未能写完");
+}
+
+void TestCopyDisc::dataDiscStraightFromDriveToDrive()
+{
+    QFETCH(int, readRate);
+    QFETCH(bool, scratch);
+    QFETCH(bool, skip);
+    QFETCH(bool, straight);
+    QFETCH(QString, said);
+    // Larger than what the original's speed is measured on (16 MiB), the scratch past it.
+    const QString iso = m_dir.filePath(QStringLiteral("straight.iso"));
+    if (!QFileInfo::exists(iso)) {
+        QByteArray movie(20 << 20, '\0');
+        for (int i = 0; i < movie.size(); i += 4)
+            qToBigEndian<quint32>(quint32(i * 2654435761u), movie.data() + i);
+        put(QStringLiteral("straight/movie.bin"), movie);
+        media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("FILM"),
+                                                       QStringLiteral("-R"), QStringLiteral("-J"), QStringLiteral("-o"), iso, m_dir.filePath(QStringLiteral("straight"))});
+    }
+    QFile original(iso);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QVERIFY(bytes.size() > (18 << 20));
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto source = fixture.simulate(0, Medium::BlankDvdPlusR);
+    auto target = fixture.simulate(1, Medium::BlankDvdPlusR);
+    QCOMPARE(writeImageToDrive(iso, driveAt(fixture.node(0))), Result::Ok);
+    const qint64 scratched = bytes.size() / 2048 - 1000;
+    if (scratch)
+        source->setUnreadable(scratched);
+    source->setReadRate(readRate);
+
+    jobs::CopyDiscParams params;
+    params.source = driveAt(fixture.node(0));
+    params.target = driveAt(fixture.node(1));
+    params.skipUnreadable = skip;
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 60000);
+    QCOMPARE(job.outcome->text, said);
+    QCOMPARE(!job.stages.contains(QStringLiteral("正在读取光盘")), straight);
+    QVERIFY(QDir(appTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    if (!job.outcome->ok())
+        return;
+    QByteArray expected = bytes;
+    if (scratch)
+        expected.replace(int(scratched * 2048), 2048, QByteArray(2048, '\0'));
+    QFile copy(target->tracks().value(0).file);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.read(expected.size()) == expected);
 }
 
 // A video CD is copied as a CD image, to a CD: every track in whole sectors, its pause

@@ -197,7 +197,7 @@ void TestMmc::writeParametersRoundTrip()
 void TestMmc::patchKeepsDriveFields()
 {
     // A sensed page with a block descriptor and drive-specific bytes (link size at 5,
-    // host application code at 7, catalog number at 16..).
+    // host application code at 7), and a catalog number someone set before (at 16..).
     QByteArray sensed(8 + 8 + 0x34, '\0');
     putBe16(sensed, 0, quint16(sensed.size() - 2));
     putBe16(sensed, 6, 8);
@@ -220,7 +220,20 @@ void TestMmc::patchKeepsDriveFields()
     QCOMPARE(quint8(list[12]), quint8(8));
     QCOMPARE(quint8(list[13]), quint8(7));     // link size kept
     QCOMPARE(quint8(list[15]), quint8(0x2A));  // host application code kept
-    QCOMPARE(list[24], 'X');                   // catalog number kept
+    // The catalog number and ISRC are the host's, per track: an earlier program's (or
+    // track's) are not written into this one.
+    QCOMPARE(list[24], '\0');
+    p.catalog = "0724384960650";
+    p.isrc = "USRC17607839";
+    const QByteArray coded = patchWriteParametersList(sensed, p);
+    QCOMPARE(quint8(coded[24]), quint8(0x80));
+    QCOMPARE(coded.mid(25, 13), p.catalog);
+    QCOMPARE(quint8(coded[40]), quint8(0x80));
+    QCOMPARE(coded.mid(41, 12), p.isrc);
+    WriteParameters back;
+    QVERIFY(decodeWriteParameters(coded, &back));
+    QCOMPARE(back.catalog, p.catalog);
+    QCOMPARE(back.isrc, p.isrc);
     QVERIFY(patchWriteParametersList(QByteArray(20, '\0'), p).isEmpty());
 }
 

@@ -167,6 +167,7 @@ bool SimulatedDrive::loadState()
     m_speedUsed = quint32(o.value(QStringLiteral("speedUsed")).toDouble());
     m_speedCommand = o.value(QStringLiteral("speedCommand")).toString();
     m_pace = o.value(QStringLiteral("pace")).toInt();
+    m_readRate = o.value(QStringLiteral("readRate")).toInt();
     m_bufferLevel = qint64(o.value(QStringLiteral("bufferLevel")).toDouble());
     m_bufferAt = qint64(o.value(QStringLiteral("bufferAt")).toDouble());
     m_underruns = o.value(QStringLiteral("underruns")).toInt();
@@ -270,6 +271,7 @@ QByteArray SimulatedDrive::stateJson() const
     o.insert(QStringLiteral("speedUsed"), double(m_speedUsed));
     o.insert(QStringLiteral("speedCommand"), m_speedCommand);
     o.insert(QStringLiteral("pace"), m_pace);
+    o.insert(QStringLiteral("readRate"), m_readRate);
     o.insert(QStringLiteral("bufferLevel"), double(m_bufferLevel));
     o.insert(QStringLiteral("bufferAt"), double(m_bufferAt));
     o.insert(QStringLiteral("underruns"), m_underruns);
@@ -905,7 +907,16 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return r;
     }
     case op::Read10:
-        return read(command);
+    case op::ReadCd: {
+        const ScsiResult r = opcode == op::Read10 ? read(command) : readCd(command);
+        // A drive that reads at a given rate: the reply comes when its bytes would have.
+        if (r.ok() && m_readRate > 0 && !r.data.isEmpty()) {
+            const unsigned long ms = static_cast<unsigned long>(qint64(r.data.size()) / m_readRate);
+            lock.unlock();
+            QThread::msleep(ms);
+        }
+        return r;
+    }
     case op::SynchronizeCache:
         return synchronizeCache(command);
     case op::CloseTrackSession: {
@@ -925,8 +936,6 @@ ScsiResult SimulatedDrive::execute(const ScsiCommand &command, const QByteArray 
         return readCapacity(command);
     case op::ReadToc:
         return readToc(command);
-    case op::ReadCd:
-        return readCd(command);
     case op::ReadDiscStructure:
         return readDiscStructure(command);
     case op::SendOpcInformation:
@@ -2382,6 +2391,12 @@ void SimulatedDrive::setPace(int divisor)
 }
 
 int SimulatedDrive::pace() const { QMutexLocker l(&m_mutex); return m_pace; }
+
+void SimulatedDrive::setReadRate(int kBps)
+{
+    QMutexLocker l(&m_mutex);
+    m_readRate = qMax(0, kBps);
+}
 int SimulatedDrive::underruns() const { QMutexLocker l(&m_mutex); return m_underruns; }
 
 qint64 SimulatedDrive::bufferLevel() const

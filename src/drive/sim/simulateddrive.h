@@ -177,6 +177,10 @@ public:
     // Kept in the state.
     void setPace(int divisor);
     int pace() const;
+    // Reads take time: READ(10) and READ CD answer at kBps (kilobytes of their reply a
+    // second), as a worn disc or a slow drive does; 0 (the default) at once. Kept in
+    // the state.
+    void setReadRate(int kBps);
     // Bytes in the drive's buffer now (0 without pace), and of kBufferBytes.
     qint64 bufferLevel() const;
     static constexpr qint64 kBufferBytes = 4 << 20;
@@ -337,6 +341,7 @@ private:
     // The drive's buffer under pace: its level at m_bufferAt (ms since the epoch, so it
     // carries over between programs sharing the persisted drive).
     int m_pace = 0;
+    int m_readRate = 0;          // kB/s READ(10) and READ CD answer at; 0 at once
     qint64 m_bufferLevel = 0;
     qint64 m_bufferAt = 0;
     int m_underruns = 0;
