@@ -79,12 +79,15 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     if (disc.cssProtected)
         return Outcome::failure(Velmora::tr("保存映像失败：这张影片 DVD 受 CSS 加密保护，不能保存或复制"),
                                 Result::MediumNotSupported);
-    // XA Mode 2 data (a video CD's tracks, a game's) is saved in whole sectors, as a
-    // CD image with its sheet; Mode 1 data as an ISO image.
+    // A CD's data is saved in whole sectors, in one BIN with its music and a sheet, where
+    // an ISO image alone would not hold the disc: XA Mode 2 data (a video CD's tracks, a
+    // game's), data before music, several data tracks. A data disc alone is an ISO image
+    // of its file system.
     const bool xa = disc.mode2();
     const int dataTracks = disc.tracks.size() - disc.audioTracks();
-    if (disc.sessions > 1 || (dataTracks > 1 && !xa) || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio)
-        || (xa && std::any_of(disc.tracks.begin(), disc.tracks.end(), [](const DiscTrack &t) { return !t.audio && !t.mode2; })))
+    const bool raw = mmc::profile::isCd(disc.profile) && (xa || kind == DiscContents::Kind::Mixed || dataTracks > 1);
+    if (disc.sessions > 1 || (dataTracks > 1 && !raw) || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio)
+        || std::any_of(disc.tracks.begin(), disc.tracks.end(), [xa](const DiscTrack &t) { return !t.audio && t.mode2 != xa; }))
         return failed(Velmora::tr("保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘"), Result::MediumNotSupported);
 
     // One name for all of the image's files, none of which may be taken.
@@ -95,17 +98,17 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         base = QStringLiteral("disc-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     const bool audio = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed;
     const bool wavs = audio && m_params.audio == AudioImage::WavCue;
-    const bool sheetWanted = audio || xa;
+    const bool sheetWanted = audio || raw;
     const auto namesFor = [&](const QString &stem) {
         QStringList names;
         if (kind != DiscContents::Kind::Audio)
-            names << stem + (xa ? QStringLiteral(".bin") : QStringLiteral(".iso"));
+            names << stem + (raw ? QStringLiteral(".bin") : QStringLiteral(".iso"));
         if (audio) {
             if (wavs) {
                 for (const DiscTrack &t : disc.tracks)
                     if (t.audio)
                         names << stem + QStringLiteral("-%1.wav").arg(t.number, 2, 10, QLatin1Char('0'));
-            } else if (!xa) {
+            } else if (!raw) {
                 names << stem + QStringLiteral(".bin");
             }
         }
@@ -123,8 +126,8 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             stem = candidate;
     }
 
-    // What is read: a Mode 1 data track to its file system's end, XA data tracks whole
-    // to where the music's pause begins, the audio to the disc's end.
+    // What is read: a data disc's track to its file system's end, a CD image's data
+    // tracks whole to where the music's pause begins, the audio to the disc's end.
     QVector<const DiscTrack *> music, datas;
     for (const DiscTrack &t : disc.tracks)
         (t.audio ? music : datas) << &t;
@@ -132,14 +135,14 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     const quint32 audioFrom = music.isEmpty() ? 0 : music.first()->start - (music.first() == &disc.tracks.first() ? 0 : music.first()->pause);
     const quint32 audioSectors = music.isEmpty() ? 0 : disc.end - audioFrom;
     quint32 dataSectors = 0;
-    if (data && xa) {
+    if (data && raw) {
         dataSectors = (music.isEmpty() ? disc.end : audioFrom) - data->start;
     } else if (data) {
         dataSectors = data->sectors;
         if (disc.fileSystemSectors > 0 && disc.fileSystemSectors <= qint64(data->sectors))
             dataSectors = quint32(disc.fileSystemSectors);
     }
-    const qint64 total = qint64(dataSectors) * (xa ? kAudioSector : 2048) + qint64(audioSectors) * kAudioSector;
+    const qint64 total = qint64(dataSectors) * (raw ? kAudioSector : 2048) + qint64(audioSectors) * kAudioSector;
 
     setStage(Stage::Preparing);
     observer.stageText(Velmora::tr("正在读取光盘"));
@@ -150,7 +153,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         progress.amount = before + done;
         progress.amountTotal = total;
         progress.profile = disc.profile;
-        progress.blockBytes = audio || xa ? kAudioSector : 2048;
+        progress.blockBytes = audio || raw ? kAudioSector : 2048;
         observer.progress(progress);
     });
     std::vector<std::unique_ptr<NewFile>> made;
@@ -179,15 +182,15 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         return made.back().get();
     };
 
-    NewFile *image = nullptr; // the data track's image: the XA one goes on with the music
+    NewFile *image = nullptr; // the data's image: a CD image's goes on with the music
     if (data) {
-        image = open(stem + (xa ? QStringLiteral(".bin") : QStringLiteral(".iso")));
+        image = open(stem + (raw ? QStringLiteral(".bin") : QStringLiteral(".iso")));
         if (!image)
             return failed(saveFailed, code);
-        code = reader.copy(data->start, dataSectors, xa ? SectorCopy::Kind::Raw : SectorCopy::Kind::Data, *image);
+        code = reader.copy(data->start, dataSectors, raw ? SectorCopy::Kind::Raw : SectorCopy::Kind::Data, *image);
         if (code != Result::Ok)
             return fail(code);
-        before += qint64(dataSectors) * (xa ? kAudioSector : 2048);
+        before += qint64(dataSectors) * (raw ? kAudioSector : 2048);
     }
     QString cue;
     if (sheetWanted) {
@@ -197,19 +200,16 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             cue += QStringLiteral("PERFORMER %1\n").arg(quoted(disc.text.disc.performer));
         if (!disc.text.disc.title.isEmpty())
             cue += QStringLiteral("TITLE %1\n").arg(quoted(disc.text.disc.title));
-        if (data && xa) {
+        if (data) {
             // Every data track where it lies in the image, its pause held there too.
             cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
             for (const DiscTrack *t : qAsConst(datas)) {
-                cue += QStringLiteral("  TRACK %1 MODE2/2352\n").arg(t->number, 2, 10, QLatin1Char('0'));
+                cue += QStringLiteral("  TRACK %1 %2\n").arg(t->number, 2, 10, QLatin1Char('0'))
+                           .arg(t->mode2 ? QStringLiteral("MODE2/2352") : QStringLiteral("MODE1/2352"));
                 if (t->pause > 0 && t != data)
                     cue += QStringLiteral("    INDEX 00 %1\n").arg(msf(t->start - t->pause - data->start));
                 cue += QStringLiteral("    INDEX 01 %1\n").arg(msf(t->start - data->start));
             }
-        } else if (data) {
-            cue += QStringLiteral("FILE %1 BINARY\n  TRACK %2 MODE1/2048\n    INDEX 01 00:00:00\n")
-                       .arg(quoted(stem + QStringLiteral(".iso")))
-                       .arg(data->number, 2, 10, QLatin1Char('0'));
         }
         const auto trackLines = [&](const DiscTrack &t) {
             QString lines = QStringLiteral("  TRACK %1 AUDIO\n").arg(t.number, 2, 10, QLatin1Char('0'));
@@ -227,11 +227,11 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         } else if (!wavs) {
             // The whole disc's music in one file (after an XA disc's data, in its image):
             // every index where it lies in it.
-            const qint64 fileStart = xa ? qint64(audioFrom) - dataSectors : qint64(audioFrom);
-            NewFile *bin = xa ? image : open(stem + QStringLiteral(".bin"));
+            const qint64 fileStart = raw && data ? qint64(audioFrom) - dataSectors : qint64(audioFrom);
+            NewFile *bin = raw && data ? image : open(stem + QStringLiteral(".bin"));
             if (!bin)
                 return failed(saveFailed, code);
-            if (!xa)
+            if (!(raw && data))
                 cue += QStringLiteral("FILE %1 BINARY\n").arg(quoted(stem + QStringLiteral(".bin")));
             for (const DiscTrack *t : qAsConst(music)) {
                 cue += trackLines(*t);

@@ -2,6 +2,7 @@
 #include "audiocd/audiocdengine.h"
 #include "audiocd/cuesheet.h"
 #include "drive/drivemodel.h"
+#include "drive/mmc/cdsector.h"
 #include "drive/mmc/cdtext.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
@@ -590,6 +591,12 @@ void TestCdImage::videoCd()
     const QByteArray bin = binFile.readAll();
     const int sectors = bin.size() / 2352;
     QVERIFY(sectors > 450 && bin.size() % 2352 == 0);
+    // Our error correction codes are vcdimager's for every form 1 sector (the same codes
+    // a drive gives a Mode 1 sector, over another range).
+    for (int i = 0; i < sectors; ++i) {
+        const QByteArray sector = bin.mid(i * 2352, 2352);
+        QVERIFY2(cdsector::mode2(i, sector.mid(16)) == sector, qPrintable(QStringLiteral("sector %1").arg(i)));
+    }
 
     DriveFixture fixture;
     fixture.addDrive(0);

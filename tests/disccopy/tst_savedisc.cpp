@@ -7,6 +7,7 @@
 #include "jobs/disccontents.h"
 #include "jobs/jobrunner.h"
 #include "jobs/savediscjob.h"
+#include "drive/mmc/cdsector.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -260,8 +261,9 @@ void TestSaveDisc::audioCdSavedBurnsTheSameDisc()
     QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(1))).catalog, QByteArray("4006381333931"));
 }
 
-// A mixed-mode CD saves as its data track's image, its music and a sheet of both,
-// which burns the same disc again.
+// A mixed-mode CD saves as one BIN of whole sectors, its data track's (sync, header,
+// data and the codes the drive read) then the music's, and a sheet of both, which burns
+// the same disc again.
 void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
 {
     const QString iso = isoImage(QStringLiteral("mixed"));
@@ -282,8 +284,16 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     const QString folder = m_dir.filePath(QStringLiteral("mixed-saved"));
     QStringList named;
     QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
-    QCOMPARE(named, (QStringList{QStringLiteral("HOLIDAY.iso"), QStringLiteral("HOLIDAY.bin"), QStringLiteral("HOLIDAY.cue")}));
-    QCOMPARE(sha(folder + QStringLiteral("/HOLIDAY.iso")), sha(iso));
+    QCOMPARE(named, (QStringList{QStringLiteral("HOLIDAY.bin"), QStringLiteral("HOLIDAY.cue")}));
+    QFile bin(folder + QStringLiteral("/HOLIDAY.bin")), source(iso);
+    QVERIFY(bin.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    const QByteArray data = source.readAll();
+    const QByteArray saved = bin.readAll();
+    const int sectors = data.size() / 2048;
+    QCOMPARE(saved.size(), (sectors + 150) * 2352 + music.size());
+    for (int i = 0; i < sectors; ++i)
+        QVERIFY(saved.mid(i * 2352, 2352) == cdsector::mode1(i, data.mid(i * 2048, 2048)));
+    QVERIFY(saved.right(music.size()) == music);
     QCOMPARE(burnCueSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(again->tracks().size(), 2);

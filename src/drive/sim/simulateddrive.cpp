@@ -3,6 +3,7 @@
 #include "app/discsizes.h"
 #include "app/newfile.h"
 
+#include "drive/mmc/cdsector.h"
 #include "drive/mmc/cdtext.h"
 #include "drive/sim/simpages.h"
 
@@ -649,15 +650,9 @@ QByteArray SimulatedDrive::audioSectorOnDisc(qint64 lba) const
 
 QByteArray SimulatedDrive::rawMode2Sector(qint64 lba, const QByteArray &stored)
 {
-    QByteArray raw = QByteArray::fromHex("00ffffffffffffffffffff00");
-    quint8 m, sec, f;
-    simpages::toMsf(lba, &m, &sec, &f);
-    const auto bcd = [](quint8 v) { return char(((v / 10) << 4) | (v % 10)); };
-    raw += bcd(m);
-    raw += bcd(sec);
-    raw += bcd(f);
-    raw += char(2);
-    return raw + stored;
+    QByteArray raw = cdsector::syncAndHeader(lba, 2);
+    raw.append(stored);
+    return raw;
 }
 
 QByteArray SimulatedDrive::readStored(const Track &track, quint32 offsetBlocks, int count) const
@@ -2131,11 +2126,19 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
                 out += raw.mid(userEnd);
             out += subchannelOf(at);
         } else {
-            // Data sectors give their 2048 user bytes; raw sectors with headers and
-            // error correction are not kept, so they are not made up either.
-            if ((sectorType != 0 && sectorType != 2) || fields != 0x10)
+            // Mode 1: the drive reads the whole sector, its codes as it wrote them, and
+            // gives the fields asked (it has no sub-header).
+            if (sectorType != 0 && sectorType != 2)
                 return check(SenseKey::IllegalRequest, sectorType == 1 ? 0x64 : 0x24, 0x00);
-            out += readStored(*in, at - in->start, 1);
+            const QByteArray raw = cdsector::mode1(at, readStored(*in, at - in->start, 1));
+            if (fields & 0x80)
+                out += raw.left(12);
+            if ((fields >> 5) & 0x01)
+                out += raw.mid(12, 4);
+            if (fields & 0x10)
+                out += raw.mid(16, 2048);
+            if (fields & 0x08)
+                out += raw.mid(2064);
             out += subchannelOf(at);
         }
     }
