@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return QByteArray();
         return QByteArray(disc.constData() + at, count * 2048);
     };
+    // The whole tree, by the names users see, and which file holds a sector.
+    isoread::Tree tree;
+    if (isoread::readTree(read, 0, &tree))
+        (void)isoread::filesAt(tree, {20, 40});
     QList<isoread::Entry> root;
     if (!isoread::listFolder(read, QString(), &root))
         return 0;

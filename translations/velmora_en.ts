@@ -1661,5 +1661,9 @@ Burn them with the part that could be converted?</translation>
         <source>视频 CD（VCD）</source>
         <translation>Video CD (VCD)</translation>
     </message>
+    <message>
+        <source>超级视频 CD（SVCD）</source>
+        <translation>Super Video CD (SVCD)</translation>
+    </message>
 </context>
 </TS>

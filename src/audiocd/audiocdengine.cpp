@@ -635,19 +635,19 @@ QString trackAtOnceObstacle(const cue::Disc &disc)
         const audio::DiscLayout::Track &t = layout.tracks.at(k);
         if (!t.moreIndexes.isEmpty())
             return Velmora::tr("第 %1 轨有 INDEX 02 或之后的索引").arg(k + 1);
-        if (k == 0 && t.start != 0)
-            return Velmora::tr("第 1 轨之前有隐藏的音轨");
-        if (k == 0)
-            continue;
         // The pause before it as the sheet has it: two seconds of silence, as the drive
-        // makes it itself, or nothing else.
-        bool silent = t.pause == quint32(audio::kPauseSectors);
-        const qint64 from = (qint64(audio::kFirstPregapSectors) + t.start - t.pause) * audio::kSectorBytes;
-        if (silent && stream.seek(from)) {
-            const QByteArray pause = stream.read(qint64(t.pause) * audio::kSectorBytes);
-            silent = pause.size() == qint64(t.pause) * audio::kSectorBytes
-                     && std::all_of(pause.begin(), pause.end(), [](char c) { return c == 0; });
+        // makes it itself (before track 1, from LBA -150), or nothing else; sound there
+        // before the first track is a hidden track.
+        const qint64 pause = k == 0 ? qint64(t.start) + audio::kFirstPregapSectors : t.pause;
+        bool silent = pause == audio::kPauseSectors;
+        if (silent) {
+            const qint64 from = (qint64(audio::kFirstPregapSectors) + t.start - pause) * audio::kSectorBytes;
+            const QByteArray heard = stream.seek(from) ? stream.read(pause * audio::kSectorBytes) : QByteArray();
+            silent = heard.size() == pause * audio::kSectorBytes
+                     && std::all_of(heard.begin(), heard.end(), [](char c) { return c == 0; });
         }
+        if (!silent && k == 0)
+            return Velmora::tr("第 1 轨之前有隐藏的音轨");
         if (!silent)
             return Velmora::tr("第 %1 轨之前的间隔不是 2 秒的静音").arg(k + 1);
     }

@@ -107,7 +107,7 @@ struct Samples
 // the wrong size or shorter than four seconds, or a kind of track this engine does not
 // write: data other than CD-ROM Mode 1 (MODE1/2048, MODE1/2352 whose sectors are Mode 1)
 // and Mode 2 (MODE2/2336, MODE2/2352 whose sectors are Mode 2), data after audio or
-// of two modes, audio after data without the 2-second pause the standard asks for there.
+// of two modes, audio after data without the 2-second pause players and drives expect there.
 bool layOut(const Sheet &sheet, const QVector<Samples> &samples, Disc *disc, Problem *problem);
 
 } // namespace cue

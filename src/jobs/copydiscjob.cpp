@@ -12,6 +12,7 @@
 #include "jobs/savediscjob.h"
 #include "jobs/writespeed.h"
 #include "drive/discreader.h"
+#include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 
 #include <QDir>
@@ -49,15 +50,18 @@ double readingRate(const DriveRef &drive, quint32 first, quint32 sectors)
         return 0;
     DiscReader disc(*recorder);
     QElapsedTimer clock;
-    clock.start();
     qint64 bytes = 0;
-    for (quint32 at = first; at < first + sectors && bytes < (16 << 20) && clock.elapsed() < 2000;) {
+    for (quint32 at = first; at < first + sectors && bytes < (16 << 20) && (!clock.isValid() || clock.elapsed() < 2000);) {
         const int n = int(qMin<quint32>(32, first + sectors - at));
         const QByteArray got = disc.readSectors(at, n, &code);
         if (got.size() != n * 2048)
             return 0; // a sector that needs reading again: the copy goes through an image
-        bytes += got.size();
         at += quint32(n);
+        // The first read waits for the disc to spin up: timed from after it.
+        if (!clock.isValid())
+            clock.start();
+        else
+            bytes += got.size();
     }
     const qint64 ms = qMax<qint64>(1, clock.elapsed());
     return double(bytes) / double(ms); // bytes per ms: kB/s
@@ -65,12 +69,10 @@ double readingRate(const DriveRef &drive, quint32 first, quint32 sectors)
 
 // How fast the recorder will write the blank disc in it, in kB/s, as the user chose it;
 // 0 when it does not say.
-double writingRate(const DriveRef &drive, qint64 choice)
+double writingRate(const MediumInfo &medium, qint64 choice)
 {
-    ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code, RecorderAccess::Shared);
-    QVector<quint32> speeds;
-    if (!recorder || Result::failed(recorder->writeSpeeds(&speeds)) || speeds.isEmpty())
+    const QVector<quint32> &speeds = medium.writeSpeeds;
+    if (speeds.isEmpty())
         return 0;
     if (choice == kSafestSpeed)
         return speeds.last();
@@ -116,7 +118,7 @@ Outcome CopyDiscJob::run(JobObserver &observer)
         return Outcome::failure(Velmora::tr("复制失败：这张影片 DVD 受 CSS 加密保护，不能复制"), Result::MediumNotSupported);
     const DiscContents::Kind kind = disc.kind();
     // Audio and XA discs are CD images, written to CDs as their sheet says.
-    const bool cd = kind == DiscContents::Kind::Audio || kind == DiscContents::Kind::Mixed || disc.mode2();
+    const bool cd = kind == DiscContents::Kind::Audio || disc.cdImage();
 
     // One drive: the original out, a blank disc in. Two: the blank disc in the other
     // one, asked for there when it is not in yet.
@@ -158,9 +160,18 @@ Outcome CopyDiscJob::run(JobObserver &observer)
         DriveReservation original(m_params.source);
         if (!original.valid())
             return failed(copyFailed, Result::DriveInUse);
-        observer.stageText(Velmora::tr("正在测量原盘的读取速度"));
-        const double reads = readingRate(m_params.source, track->start, sectors);
-        const double writes = m_params.target.isVirtual ? 0 : writingRate(m_params.target, m_params.writeSpeed);
+        // A sector the original cannot give ends a copy under way: only where that costs
+        // no disc (a rewritable one, image files) or the user chose to go on over such
+        // sectors does the copy go without an image.
+        const MediumInfo medium = m_params.target.isVirtual ? MediumInfo() : DriveModel::askMedium(m_params.target);
+        const bool nothingLost = m_params.target.isVirtual || m_params.skipUnreadable
+                                 || mmc::profile::isBlankable(medium.profile) || mmc::profile::isOverwritable(medium.profile);
+        double reads = 0;
+        if (nothingLost) {
+            observer.stageText(Velmora::tr("正在测量原盘的读取速度"));
+            reads = readingRate(m_params.source, track->start, sectors);
+        }
+        const double writes = m_params.target.isVirtual ? 0 : writingRate(medium, m_params.writeSpeed);
         // A fifth to spare: a drive reads slower where the disc is worn.
         const bool straight = reads > 0 && (m_params.target.isVirtual || (writes > 0 && reads >= 1.2 * writes));
         qCInfo(lcJobs) << "the original reads at" << qRound(reads) << "kB/s, the copy is written at" << qRound(writes)

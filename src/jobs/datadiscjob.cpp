@@ -228,7 +228,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     // Each copy from the same layout (or image file): nothing is made twice.
     const qint64 neededSectors = (image->size() + 2047) / 2048;
     bool first = true;
-    return runCopies(m_params.copies, m_params.drive, neededSectors, observer, cancelCheck(),
+    Outcome outcome = runCopies(m_params.copies, m_params.drive, neededSectors, observer, cancelCheck(),
                      [this] { setStage(Stage::Preparing); }, [&]() -> Outcome {
         if (!first) {
             if (made) {
@@ -247,6 +247,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
         first = false;
         return burnOnce(observer, *image, made.get(), toVirtual);
     }, Velmora::tr("刻录成功！校验通过"), burnFailed);
+    m_sourceStream = nullptr; // went with image
+    return outcome;
 }
 
 DataDiscJob::DataDiscJob(DataDiscParams params) : m_params(std::move(params)) {}
@@ -316,12 +318,19 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         if (!Result::failed(code) && likeADrive)
             written = writtenAt(*recorder);
     }
-    // Nothing reads the sources any more: a source that failed can be asked why.
+    // Nothing reads the sources any more: a source that failed can be asked why. An
+    // original being read again slowly over a scratch is not waited for once the
+    // recorder has failed.
+    if (Result::failed(code) && m_sourceReader)
+        m_sourceReader->abort();
     ahead.stop();
-    if (Result::failed(code) && m_sourceStream && m_sourceStream->why() != Result::Ok && !cancelRequested()) {
+    // Blamed only where the stream ran dry: the read-ahead may have met a scratch ahead
+    // of a recorder that failed on its own.
+    if (code == Result::ImageUnreadable && m_sourceStream && m_sourceStream->why() != Result::Ok
+        && m_sourceStream->why() != Result::Cancelled && !cancelRequested()) {
         // The original could not be read on: the copy stops unfinished, and says where.
         const ResultCode why = m_sourceStream->why();
-        if (!m_sourceReader->unreadable.isEmpty()) {
+        if (!m_params.skipUnreadable && !m_sourceReader->unreadable.isEmpty()) {
             const quint32 sector = m_sourceReader->unreadable.last();
             const QStringList files = filesHolding(*m_sourceRecorder, {sector});
             const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace jobs {
 
@@ -40,6 +41,12 @@ bool DiscContents::mode2() const
     return std::any_of(tracks.begin(), tracks.end(), [](const DiscTrack &t) { return t.mode2; });
 }
 
+bool DiscContents::cdImage() const
+{
+    const int data = tracks.size() - audioTracks();
+    return mmc::profile::isCd(profile) && data > 0 && (mode2() || audioTracks() > 0 || data > 1);
+}
+
 QString DiscContents::describe() const
 {
     const QString medium = mmc::profile::name(profile);
@@ -65,6 +72,7 @@ QString DiscContents::describe() const
         QStringList parts;
         parts << (kind() == Kind::VideoDvd ? Velmora::tr("视频 %1").arg(medium)
                   : videoCd              ? Velmora::tr("视频 CD（VCD）")
+                  : superVideoCd         ? Velmora::tr("超级视频 CD（SVCD）")
                                          : Velmora::tr("数据 %1").arg(medium));
         if (cssProtected)
             parts << Velmora::tr("受 CSS 加密保护");
@@ -170,11 +178,29 @@ DiscContents readDiscContents(Recorder &recorder)
         contents.sessions = qMax(contents.sessions, info.session);
     }
     if (mmc::profile::isCd(contents.profile)) {
+        // A data sector's header says its mode (byte 15 of the whole sector). Where it
+        // cannot be read (a scratch, a drive that refuses), the disc type in the lead-in
+        // says XA for the whole disc.
+        std::optional<bool> xaDisc;
+        const auto discSaysXa = [&recorder, &xaDisc] {
+            if (!xaDisc) {
+                ScsiResult toc;
+                xaDisc = false;
+                if (!Result::failed(recorder.runWaiting(mmc::readToc(2, 1024), {}, &toc)))
+                    for (int at = 4; at + 11 <= toc.data.size(); at += 11)
+                        if (quint8(toc.data.at(at + 3)) == 0xA0) // point A0: its second byte is the disc type
+                            xaDisc = quint8(toc.data.at(at + 9)) == 0x20;
+            }
+            return *xaDisc;
+        };
         for (DiscTrack &t : contents.tracks) {
-            // A data sector's header says its mode (byte 15 of the whole sector).
+            if (t.audio)
+                continue;
             ScsiResult r;
-            t.mode2 = !t.audio && !Result::failed(recorder.runWaiting(mmc::readCdRaw(t.start, 1), {}, &r))
-                      && r.data.size() >= 2352 && r.data.at(15) == 2;
+            if (!Result::failed(recorder.runWaiting(mmc::readCdRaw(t.start, 1), {}, &r)) && r.data.size() >= 2352)
+                t.mode2 = r.data.at(15) == 2;
+            else
+                t.mode2 = discSaysXa();
         }
     }
     if (mmc::profile::isCd(contents.profile) && (contents.audioTracks() > 0 || contents.mode2())) {
@@ -224,8 +250,8 @@ DiscContents readDiscContents(Recorder &recorder)
         };
         contents.videoDvd = mmc::profile::isDvd(contents.profile)
                             && holds(QStringLiteral("VIDEO_TS"), QStringLiteral("VIDEO_TS.IFO"));
-        contents.videoCd = data->mode2 && (holds(QStringLiteral("VCD"), QStringLiteral("INFO.VCD"))
-                                           || holds(QStringLiteral("SVCD"), QStringLiteral("INFO.SVD")));
+        contents.videoCd = data->mode2 && holds(QStringLiteral("VCD"), QStringLiteral("INFO.VCD"));
+        contents.superVideoCd = data->mode2 && holds(QStringLiteral("SVCD"), QStringLiteral("INFO.SVD"));
     }
     return contents;
 }

@@ -45,14 +45,18 @@ struct DiscContents
     QString label;               // the volume's name (ISO 9660), "" when none
     qint64 fileSystemSectors = 0; // the ISO 9660 volume's length in sectors, 0 when none
     bool videoDvd = false;       // a VIDEO_TS folder with its VIDEO_TS.IFO
-    bool videoCd = false;        // a video CD's VCD/INFO.VCD (or a super video CD's SVCD/INFO.SVD)
+    bool videoCd = false;        // a video CD's VCD/INFO.VCD
+    bool superVideoCd = false;   // a super video CD's SVCD/INFO.SVD
     bool cssProtected = false;   // a film's DVD, scrambled with CSS
 
     enum class Kind { None, Blank, Audio, Mixed, Data, VideoDvd };
     Kind kind() const;
     int audioTracks() const;
-    // Data in XA Mode 2: the disc is saved and copied in whole sectors, as a CD image.
+    // Data in XA Mode 2.
     bool mode2() const;
+    // A CD an ISO image alone would not hold — XA data, data beside music, several data
+    // tracks —: saved and copied in whole sectors, as a BIN with its sheet.
+    bool cdImage() const;
     // The disc in the interface's words: "音乐 CD · 12 首 · 52:10 · Album", "数据 DVD · 3.2 GB · BACKUP".
     QString describe() const;
 };

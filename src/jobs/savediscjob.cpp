@@ -85,7 +85,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     // of its file system.
     const bool xa = disc.mode2();
     const int dataTracks = disc.tracks.size() - disc.audioTracks();
-    const bool raw = mmc::profile::isCd(disc.profile) && (xa || kind == DiscContents::Kind::Mixed || dataTracks > 1);
+    const bool raw = disc.cdImage();
     if (disc.sessions > 1 || (dataTracks > 1 && !raw) || (kind == DiscContents::Kind::Mixed && disc.tracks.first().audio)
         || std::any_of(disc.tracks.begin(), disc.tracks.end(), [xa](const DiscTrack &t) { return !t.audio && t.mode2 != xa; }))
         return failed(Velmora::tr("保存映像失败：暂不能保存有多个区段或多个数据轨道的光盘"), Result::MediumNotSupported);
@@ -183,6 +183,25 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     };
 
     NewFile *image = nullptr; // the data's image: a CD image's goes on with the music
+    if (data && raw) {
+        // A data track written track at once ends in run-out blocks no drive reads: the
+        // last few sectors before each track's end that no file holds may be missing.
+        QVector<quint32> ends;
+        for (int k = 0; k < datas.size(); ++k) {
+            const DiscTrack *next = k + 1 < datas.size() ? datas.at(k + 1) : nullptr;
+            ends << (next ? next->start - next->pause : data->start + dataSectors);
+        }
+        isoread::Tree tree;
+        const isoread::SectorReader readData = [&recorder](quint32 lba, int count) {
+            ScsiResult r;
+            return Result::failed(recorder->runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
+        };
+        const bool withTree = isoread::readTree(readData, data->start, &tree);
+        reader.setMayBeUnreadable([ends, tree, withTree](quint32 lba) {
+            const bool nearEnd = std::any_of(ends.begin(), ends.end(), [lba](quint32 end) { return lba < end && lba + 7 >= end; });
+            return nearEnd && (!withTree || isoread::filesAt(tree, {lba}).isEmpty());
+        });
+    }
     if (data) {
         image = open(stem + (raw ? QStringLiteral(".bin") : QStringLiteral(".iso")));
         if (!image)

@@ -34,8 +34,9 @@ ResultCode SectorCopy::readRun(quint32 lba, int count, Kind kind, QByteArray *ou
     out->clear();
     for (quint32 s = lba; s < lba + quint32(count); ++s) {
         QByteArray one;
-        for (int attempt = 0; attempt < 6 && one.size() != size; ++attempt) {
-            if (m_cancelled && m_cancelled())
+        const bool mayFail = m_mayBeUnreadable && m_mayBeUnreadable(s);
+        for (int attempt = 0; attempt < (mayFail ? 1 : 6) && one.size() != size; ++attempt) {
+            if (m_abort || (m_cancelled && m_cancelled()))
                 return Result::Cancelled;
             if (attempt == 3)
                 slowDown();
@@ -43,7 +44,9 @@ ResultCode SectorCopy::readRun(quint32 lba, int count, Kind kind, QByteArray *ou
             if (Result::failed(why) && !Result::isMediumError(why))
                 return why;
         }
-        if (one.size() != size) {
+        if (one.size() != size && mayFail) {
+            one = QByteArray(size, '\0');
+        } else if (one.size() != size) {
             unreadable << s;
             if (!m_skip)
                 return why != Result::Ok ? why : Result::SourceReadFailed;
@@ -60,7 +63,7 @@ ResultCode SectorCopy::copy(quint32 lba, quint32 sectors, Kind kind, NewFile &in
     const int size = sectorBytes(kind);
     const quint32 end = lba + sectors;
     for (quint32 at = lba; at < end;) {
-        if (m_cancelled && m_cancelled())
+        if (m_abort || (m_cancelled && m_cancelled()))
             return Result::Cancelled;
         const int n = int(qMin<quint32>(kind == Kind::Data ? 32 : 27, end - at));
         QByteArray run;
@@ -148,25 +151,8 @@ QStringList filesHolding(Recorder &recorder, const QVector<quint32> &sectors)
         ScsiResult r;
         return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
     };
-    QStringList found;
-    QStringList folders{QString()};
-    for (int walked = 0; !folders.isEmpty() && walked < 10000; ++walked) {
-        const QString folder = folders.takeFirst();
-        QList<isoread::Entry> entries;
-        if (!isoread::listFolder(read, folder, &entries))
-            continue;
-        for (const isoread::Entry &e : qAsConst(entries)) {
-            const QString path = folder.isEmpty() ? e.name : folder + QLatin1Char('/') + e.name;
-            if (e.folder) {
-                folders << path;
-                continue;
-            }
-            const quint32 last = e.lba + quint32((e.size + 2047) / 2048);
-            if (std::any_of(sectors.begin(), sectors.end(), [&](quint32 s) { return s >= e.lba && s < last; }))
-                found << QLatin1Char('/') + path;
-        }
-    }
-    return found;
+    isoread::Tree tree;
+    return isoread::readTree(read, 0, &tree) ? isoread::filesAt(tree, sectors) : QStringList();
 }
 
 } // namespace jobs

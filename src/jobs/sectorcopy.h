@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 
 class Recorder;
@@ -37,6 +38,12 @@ public:
     // count sectors from lba (at most one READ's worth) into out, retried as above.
     [[nodiscard]] ResultCode readRun(quint32 lba, int count, Kind kind, QByteArray *out);
 
+    // Sectors a disc written track at once may not give (its run-out blocks), read once
+    // and given as zeros without being listed when they do not come.
+    void setMayBeUnreadable(std::function<bool(quint32 lba)> expected) { m_mayBeUnreadable = std::move(expected); }
+    // Any thread: the reading under way gives up (Cancelled) at its next sector.
+    void abort() { m_abort = true; }
+
     // The sectors that could not be read, in the order met.
     QVector<quint32> unreadable;
 
@@ -51,6 +58,8 @@ private:
     bool m_skip;
     std::function<bool()> m_cancelled;
     std::function<void(qint64)> m_progress;
+    std::function<bool(quint32)> m_mayBeUnreadable;
+    std::atomic<bool> m_abort{false};
     qint64 m_done = 0;
     bool m_slowed = false;
 };
@@ -79,7 +88,8 @@ private:
     ResultCode m_why = Result::Ok;
 };
 
-// The files of the disc's ISO 9660 tree that hold these sectors, by their paths.
+// The files of the disc's file system that hold these sectors, by the paths users see
+// (Rock Ridge, else Joliet, else ISO 9660 names).
 QStringList filesHolding(Recorder &recorder, const QVector<quint32> &sectors);
 
 } // namespace jobs

@@ -82,6 +82,8 @@ DiscCopyPage::DiscCopyPage(QWidget *parent)
     connect(m_settings->copyButton(), &QPushButton::clicked, this, &DiscCopyPage::copyDisc);
     connect(m_settings->sourceCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DiscCopyPage::describeDisc);
+    connect(m_settings->sourceCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DiscCopyPage::askTargetSpeeds);
     connect(m_settings->targetCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DiscCopyPage::askTargetSpeeds);
 }
@@ -99,9 +101,11 @@ void DiscCopyPage::askTargetSpeeds()
 {
     const DriveRef drive = m_settings->targetCombo()->selectedDrive();
     m_targetId = drive.id;
-    // With one drive the blank disc is not in yet: the fastest until it is.
+    // With one drive the blank disc is not in yet (the original is, and is being asked
+    // what it holds): the fastest until it is.
     m_settings->speedCombo()->showSpeedsFor(0, {});
-    if (!drive.valid() || m_busy || jobs::DriveReservation::isReserved(drive))
+    if (!drive.valid() || m_busy || jobs::DriveReservation::isReserved(drive)
+        || drive.id == m_settings->sourceCombo()->selectedDrive().id)
         return;
     DriveModel::current()->queryMedium(drive, this, [this, id = drive.id](const MediumInfo &medium) {
         if (id == m_targetId)

@@ -263,6 +263,9 @@ void TestCdImage::trackAtOnceWhereTheSheetAllows_data()
     QTest::newRow("hidden track") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
                                                    "    INDEX 01 00:04:00\n")
                                   << QStringLiteral("第 1 轨之前有隐藏的音轨");
+    QTest::newRow("sound before track 1") << QStringLiteral("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                                                           "    INDEX 01 00:02:00\n")
+                                          << QStringLiteral("第 1 轨之前有隐藏的音轨");
     QTest::newRow("data") << QStringLiteral("FILE \"d.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n")
                           << QStringLiteral("第 1 轨是数据轨道");
 }
@@ -509,20 +512,23 @@ void TestCdImage::mixedModeDisc()
     if (oneRawFile) {
         // Raw sectors: sync, the address in BCD minutes, seconds and frames, the mode,
         // for Mode 2 a form 1 sub-header (data), the data, and error correction (left
-        // empty here: Mode 1's the drive makes again, Mode 2's is sent as it is).
+        // empty for Mode 1, whose codes the drive makes again; Mode 2's are sent as
+        // they are, so the image carries them).
         QByteArray bin;
         const auto bcd = [](int n) { return char((n / 10) << 4 | (n % 10)); };
         for (int i = 0; i < dataSectors; ++i) {
+            if (mode == 2) {
+                bin += cdsector::mode2(i, QByteArray::fromHex("0000080000000800") + data.mid(i * 2048, 2048));
+                continue;
+            }
             const int at = i + 150;
             bin += QByteArray::fromHex("00ffffffffffffffffffff00");
             bin += bcd(at / 75 / 60);
             bin += bcd(at / 75 % 60);
             bin += bcd(at % 75);
             bin += char(mode);
-            if (mode == 2)
-                bin += QByteArray::fromHex("0000080000000800");
             bin += data.mid(i * 2048, 2048);
-            bin += QByteArray(mode == 2 ? 280 : 288, '\0');
+            bin += QByteArray(288, '\0');
         }
         bin += QByteArray(150 * 2352, '\0') + music;
         put(folder + QStringLiteral("game.bin"), bin);

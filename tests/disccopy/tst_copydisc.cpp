@@ -15,6 +15,7 @@
 #include <optional>
 
 using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
 
 namespace {
 // A copy job run on its runner, its stage texts and its end kept as they come.
@@ -55,6 +56,7 @@ private slots:
     void audioCdWithOneDrive();
     void dataDiscWithTwoDrivesImageKept();
     void videoCdWithTwoDrives();
+    void dataTracksCopiedToACd();
     void dataDiscStraightFromDriveToDrive_data();
     void dataDiscStraightFromDriveToDrive();
     void filmDvdRefused();
@@ -149,24 +151,59 @@ void TestCopyDisc::dataDiscWithTwoDrivesImageKept()
     QVERIFY(source->discComplete());
 }
 
+// A CD of two data tracks is a CD image: its copy goes onto a CD (a DVD put in is
+// refused) and holds both tracks where they were.
+void TestCopyDisc::dataTracksCopiedToACd()
+{
+    put(QStringLiteral("tracks/one.iso"), QByteArray(400 * 2048, 'a'));
+    put(QStringLiteral("tracks/two.iso"), QByteArray(500 * 2048, 'b'));
+    const QString sheet = put(QStringLiteral("tracks/two.cue"),
+                              "FILE \"one.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                              "FILE \"two.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.addDrive(1);
+    auto source = fixture.simulate(0, Medium::BlankCdR);
+    auto target = fixture.simulate(1, Medium::BlankDvdPlusR);
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(source->tracks().size(), 2);
+
+    jobs::CopyDiscParams params;
+    params.source = driveAt(fixture.node(0));
+    params.target = driveAt(fixture.node(1));
+    Watched job(params);
+    QTRY_VERIFY_WITH_TIMEOUT(job.stages.contains(QStringLiteral("CD 只能复制到 CD-R 或 CD-RW，请放入一张空白 CD")), 30000);
+    target->loadMedium(Medium::BlankCdR);
+    QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 30000);
+    QCOMPARE(job.outcome->text, QStringLiteral("刻录成功！校验通过"));
+    const QString differs = tracksDiffer(*source, *target);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QVERIFY(stored(*target) == stored(*source));
+}
+
 // Two drives and a data disc: an original that reads faster than the copy is written
-// goes straight from one drive to the other (nothing read into an image first); one
-// that reads slower goes through an image. A scratch found on the way is a sector of
-// zeros, said beside the result, when the user chose to skip such sectors, else the
-// end of the copy, naming the file it is in.
+// goes straight from one drive to the other (nothing read into an image first), where
+// a sector it cannot give costs no disc: the copy goes onto a rewritable one, or the
+// user chose to skip such sectors (then zeros, said beside the result). Otherwise, and
+// for an original that reads slower, it goes through an image. A scratch met on the way
+// ends a straight copy, naming the file it is in.
 void TestCopyDisc::dataDiscStraightFromDriveToDrive_data()
 {
     QTest::addColumn<int>("readRate");  // kB/s the original reads at; 0 at once
     QTest::addColumn<bool>("scratch");
     QTest::addColumn<bool>("skip");
+    QTest::addColumn<Medium>("blank");
     QTest::addColumn<bool>("straight");
     QTest::addColumn<QString>("said");
-    QTest::newRow("fast original") << 0 << false << false << true << QStringLiteral("刻录成功！校验通过");
-    QTest::newRow("slow original") << 11080 << false << false << false << QStringLiteral("刻录成功！校验通过");
-    QTest::newRow("scratch skipped") << 0 << true << true << true
+    const QString done = QStringLiteral("刻录成功！校验通过");
+    QTest::newRow("write-once, nothing skipped") << 0 << false << false << Medium::BlankDvdPlusR << false << done;
+    QTest::newRow("write-once, skipping") << 0 << false << true << Medium::BlankDvdPlusR << true << done;
+    QTest::newRow("rewritable") << 0 << false << false << Medium::DvdPlusRwEmpty << true << done;
+    QTest::newRow("slow original") << 11080 << false << true << Medium::BlankDvdPlusR << false << done;
+    QTest::newRow("scratch skipped") << 0 << true << true << Medium::BlankDvdPlusR << true
                                      << QStringLiteral("刻录成功！校验通过（原盘有 1 个无法读取的扇区，已用 0 填充）");
-    QTest::newRow("scratch stops it") << 0 << true << false << true
-                                      << QStringLiteral("刻录失败：原盘上 /MOVIE.BIN 无法读取，光盘未能写完");
+    QTest::newRow("scratch stops it") << 0 << true << false << Medium::DvdPlusRwEmpty << true
+                                      << QStringLiteral("刻录失败：原盘上 /movie.bin 无法读取，光盘未能写完");
 }
 
 void TestCopyDisc::dataDiscStraightFromDriveToDrive()
@@ -174,6 +211,7 @@ void TestCopyDisc::dataDiscStraightFromDriveToDrive()
     QFETCH(int, readRate);
     QFETCH(bool, scratch);
     QFETCH(bool, skip);
+    QFETCH(Medium, blank);
     QFETCH(bool, straight);
     QFETCH(QString, said);
     // Larger than what the original's speed is measured on (16 MiB), the scratch past it.
@@ -194,7 +232,7 @@ void TestCopyDisc::dataDiscStraightFromDriveToDrive()
     fixture.addDrive(0);
     fixture.addDrive(1);
     auto source = fixture.simulate(0, Medium::BlankDvdPlusR);
-    auto target = fixture.simulate(1, Medium::BlankDvdPlusR);
+    auto target = fixture.simulate(1, blank);
     QCOMPARE(writeImageToDrive(iso, driveAt(fixture.node(0))), Result::Ok);
     const qint64 scratched = bytes.size() / 2048 - 1000;
     if (scratch)

@@ -35,6 +35,7 @@ private slots:
     void audioCdSavedBurnsTheSameDisc();
     void mixedModeCdSavedBurnsTheSameDisc();
     void videoCdSavedAsItsImage();
+    void xaGameDiscSavedAsItsBin();
 
 private:
     QString put(const QString &name, const QByteArray &bytes);
@@ -280,6 +281,12 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     auto again = fixture.simulate(1, Medium::BlankCdR);
     QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(jobs::askDiscContents(driveAt(fixture.node(0))).kind(), jobs::DiscContents::Kind::Mixed);
+    // The data track's last two sectors do not read, as the run-out of a track written
+    // at once does not: no file is there, so the image has zeros and nothing is said.
+    QFile isoFile(iso);
+    const int isoSectors = int(isoFile.size() / 2048);
+    original->setUnreadable(isoSectors - 1);
+    original->setUnreadable(isoSectors - 2);
 
     const QString folder = m_dir.filePath(QStringLiteral("mixed-saved"));
     QStringList named;
@@ -292,7 +299,8 @@ void TestSaveDisc::mixedModeCdSavedBurnsTheSameDisc()
     const int sectors = data.size() / 2048;
     QCOMPARE(saved.size(), (sectors + 150) * 2352 + music.size());
     for (int i = 0; i < sectors; ++i)
-        QVERIFY(saved.mid(i * 2352, 2352) == cdsector::mode1(i, data.mid(i * 2048, 2048)));
+        QVERIFY(saved.mid(i * 2352, 2352)
+                == (i >= sectors - 2 ? QByteArray(2352, '\0') : cdsector::mode1(i, data.mid(i * 2048, 2048))));
     QVERIFY(saved.right(music.size()) == music);
     QCOMPARE(burnCueSheet(folder + QStringLiteral("/HOLIDAY.cue"), driveAt(fixture.node(1))).text,
              QStringLiteral("刻录成功！校验通过"));
@@ -329,6 +337,43 @@ void TestSaveDisc::videoCdSavedAsItsImage()
              QStringLiteral("刻录成功！校验通过"));
     const QString differs = tracksDiffer(*original, *again);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// A game disc: XA Mode 2 data, then music after its pause, burnt from one BIN. Saved,
+// it is that BIN to the byte (the data's whole sectors, the pause's silence, the music)
+// with a sheet cdrdao reads as the same tracks.
+void TestSaveDisc::xaGameDiscSavedAsItsBin()
+{
+    QByteArray bin;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray data(2048, char(i));
+        bin += cdsector::mode2(i, QByteArray::fromHex("0000080000000800") + data);
+    }
+    const QByteArray music = media::sweepSamples(5);
+    bin += QByteArray(150 * 2352, '\0') + music;
+    put(QStringLiteral("game-src/game.bin"), bin);
+    const QString sheet = put(QStringLiteral("game-src/game.cue"),
+                              "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    INDEX 00 00:05:25\n    INDEX 01 00:07:25\n");
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::BlankCdR);
+    QCOMPARE(burnCueSheet(sheet, driveAt(fixture.node(0))).text, QStringLiteral("刻录成功！校验通过"));
+    const jobs::DiscContents contents = jobs::askDiscContents(driveAt(fixture.node(0)));
+    QCOMPARE(contents.kind(), jobs::DiscContents::Kind::Mixed);
+    QVERIFY(contents.mode2() && contents.cdImage());
+
+    const QString folder = m_dir.filePath(QStringLiteral("game-saved"));
+    QStringList named;
+    QCOMPARE(save(driveAt(fixture.node(0)), folder, jobs::AudioImage::BinCue, false, &named).text, QStringLiteral("映像已保存！"));
+    QCOMPARE(named.size(), 2);
+    QFile saved(folder + QLatin1Char('/') + named.first());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY2(saved.readAll() == bin, "the saved image is not the one burnt");
+    const QString toc = media::cdrdaoReading(folder + QLatin1Char('/') + named.last());
+    QVERIFY2(toc.contains(QStringLiteral("MODE2_RAW")) && toc.contains(QStringLiteral("Mode AUDIO"))
+                 && toc.contains(QStringLiteral("PREGAP 00:02:00(   150)")),
+             qPrintable(toc));
 }
 
 QTEST_GUILESS_MAIN(TestSaveDisc)

@@ -117,7 +117,7 @@ QByteArray mode2(qint64 lba, const QByteArray &afterHeader)
     if (form2)
         return s; // its EDC is optional and the image's own
     putLittle32(p + 2072, edc(p + 16, 2056));
-    // The parity of an XA sector leaves its address out: it is taken as zeros.
+    // The parity of an XA sector counts its address as zeros.
     char address[4];
     memcpy(address, p + 12, 4);
     memset(p + 12, 0, 4);

@@ -2,7 +2,8 @@
 #include <QByteArray>
 
 // Whole CD-ROM sectors (2352 bytes) as a drive writes them and gives them to READ CD:
-// sync, header, the data, and the error detection and correction codes of ECMA-130.
+// sync, header, the data, and the error detection and correction codes (the CRC and
+// Reed-Solomon product code every CD-ROM drive checks; ECMA-130 defines them).
 namespace cdsector {
 
 constexpr int kBytes = 2352;
@@ -12,8 +13,8 @@ constexpr int kBytes = 2352;
 // P and Q parity.
 QByteArray mode1(qint64 lba, const QByteArray &data);
 // An XA Mode 2 sector at lba around the 2336 bytes after its header: a form 1 sector's
-// EDC and parity made here (the address left out of the parity, as the standard has
-// it); a form 2 sector as given, its EDC being optional.
+// EDC and parity made here (its address counted as zeros in the parity, so a sector
+// moved elsewhere keeps its codes); a form 2 sector as given, its EDC being optional.
 QByteArray mode2(qint64 lba, const QByteArray &afterHeader);
 // The sync pattern and the header of a sector at lba in the given mode.
 QByteArray syncAndHeader(qint64 lba, int mode);

@@ -648,6 +648,15 @@ QByteArray SimulatedDrive::audioSectorOnDisc(qint64 lba) const
     return QByteArray(2352, '\0');
 }
 
+bool SimulatedDrive::xaCodesHold(qint64 lba, const QByteArray &stored)
+{
+    // A form 1 sector written with codes that do not match its data reads as a sector
+    // the drive cannot correct; form 2 has no correction to fail.
+    if (quint8(stored.at(2)) & 0x20)
+        return true;
+    return cdsector::mode2(lba, stored) == rawMode2Sector(lba, stored);
+}
+
 QByteArray SimulatedDrive::rawMode2Sector(qint64 lba, const QByteArray &stored)
 {
     QByteArray raw = cdsector::syncAndHeader(lba, 2);
@@ -1353,6 +1362,8 @@ ScsiResult SimulatedDrive::read(const ScsiCommand &c)
             const QByteArray stored = readStored(*in, at - in->start, 1);
             if (quint8(stored.at(2)) & 0x20)
                 return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            if (!xaCodesHold(at, stored))
+                return check(SenseKey::MediumError, 0x11, 0x00);
             out += stored.mid(8, 2048);
         } else if (in->blockSize != 2048) {
             return check(SenseKey::IllegalRequest, 0x64, 0x00); // audio sectors
@@ -2106,10 +2117,13 @@ ScsiResult SimulatedDrive::readCd(const ScsiCommand &c)
             // from its address; the fields asked are cut from it as the sub-header
             // says the sector is laid out (form 1: 2048 bytes and error correction,
             // form 2: 2324 bytes and an EDC).
-            const QByteArray raw = rawMode2Sector(at, readStored(*in, at - in->start, 1));
+            const QByteArray stored = readStored(*in, at - in->start, 1);
+            const QByteArray raw = rawMode2Sector(at, stored);
             const bool form2 = quint8(raw.at(18)) & 0x20;
             if (sectorType == 1 || sectorType == 2 || (sectorType == 4 && form2) || (sectorType == 5 && !form2))
                 return check(SenseKey::IllegalRequest, 0x64, 0x00);
+            if (!xaCodesHold(at, stored))
+                return check(SenseKey::MediumError, 0x11, 0x00);
             const int headers = (fields >> 5) & 0x03;
             const bool formless = sectorType == 3;
             const int userFrom = formless ? 16 : 24;

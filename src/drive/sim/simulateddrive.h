@@ -240,6 +240,8 @@ private:
     // A whole XA sector as READ CD gives it: sync and header (its address, mode 2)
     // before the 2336 bytes stored.
     static QByteArray rawMode2Sector(qint64 lba, const QByteArray &stored);
+    // Whether an XA sector's EDC and parity are those of its data (form 2: always).
+    static bool xaCodesHold(qint64 lba, const QByteArray &stored);
     // One 2352-byte audio sector as it lies on the disc (silence outside the tracks).
     QByteArray audioSectorOnDisc(qint64 lba) const;
     void addClosedTrack(const QString &fileName);

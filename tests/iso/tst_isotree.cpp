@@ -1,0 +1,215 @@
+#include "iso/isoreader.h"
+#include "support/mediafixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(isoread::Names)
+
+// A disc's tree as users see it, read from images other programs made: Rock Ridge names,
+// modes and links (deep folders moved aside and shown where they belong), else Joliet's,
+// else ISO 9660's; a later session's tree over an earlier one's files; the file a
+// sector belongs to.
+class TestIsoTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void namesUsersSee_data();
+    void namesUsersSee();
+    void laterSessionOverEarlierFiles();
+    void damagedTreeEnds();
+
+private:
+    // The image's sectors from a file holding them from first on.
+    static isoread::SectorReader fileReader(const QString &path, quint32 first = 0);
+    QTemporaryDir m_dir;
+    QString m_tree;
+};
+
+isoread::SectorReader TestIsoTree::fileReader(const QString &path, quint32 first)
+{
+    auto file = std::make_shared<QFile>(path);
+    file->open(QIODevice::ReadOnly);
+    return [file, first](quint32 lba, int count) {
+        if (lba < first || !file->seek(qint64(lba - first) * 2048))
+            return QByteArray();
+        return file->read(qint64(count) * 2048);
+    };
+}
+
+void TestIsoTree::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_tree = m_dir.filePath(QStringLiteral("tree"));
+    media::putFile(m_tree + QStringLiteral("/照片/2026 春节 – 家人合影 (原图).jpg"), QByteArray(300000, 'p'));
+    media::putFile(m_tree + QStringLiteral("/docs/A very long document name that no ISO 9660 reader keeps whole.odt"),
+                   QByteArray(5000, 'd'));
+    media::putFile(m_tree + QStringLiteral("/run.sh"), "#!/bin/sh\n");
+    QFile::setPermissions(m_tree + QStringLiteral("/run.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                                  | QFile::ExeOther);
+    // Nine folders deep: deeper than ISO 9660 allows, so Rock Ridge moves one aside.
+    media::putFile(m_tree + QStringLiteral("/a/b/c/d/e/f/g/h/i/deep.txt"), "deep\n");
+    QVERIFY(::symlink("docs", QFile::encodeName(m_tree + QStringLiteral("/link-to-docs")).constData()) == 0);
+}
+
+void TestIsoTree::namesUsersSee_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<isoread::Names>("names");
+    QTest::newRow("genisoimage Rock Ridge and Joliet")
+        << QStringLiteral("genisoimage") << QStringList{QStringLiteral("-R"), QStringLiteral("-J"), QStringLiteral("-joliet-long")}
+        << isoread::Names::RockRidge;
+    QTest::newRow("xorriso Rock Ridge") << QStringLiteral("xorriso")
+                                        << QStringList{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-R")}
+                                        << isoread::Names::RockRidge;
+    QTest::newRow("Joliet only, as Windows writes")
+        << QStringLiteral("genisoimage") << QStringList{QStringLiteral("-J"), QStringLiteral("-joliet-long")}
+        << isoread::Names::Joliet;
+    QTest::newRow("ISO 9660 only") << QStringLiteral("genisoimage") << QStringList{} << isoread::Names::Iso9660;
+}
+
+void TestIsoTree::namesUsersSee()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, options);
+    QFETCH(isoread::Names, names);
+    const QString image = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".iso"));
+    QStringList args = options;
+    args << QStringLiteral("-quiet") << QStringLiteral("-V") << QStringLiteral("PHOTOS") << QStringLiteral("-o") << image << m_tree;
+    if (program == QLatin1String("xorriso"))
+        args.removeAll(QStringLiteral("-quiet"));
+    media::runTool(program, args);
+    QVERIFY(QFileInfo(image).size() > 0);
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(fileReader(image), 0, &tree));
+    QCOMPARE(tree.names, names);
+    QVERIFY(tree.complete);
+    QCOMPARE(tree.volumeName, QStringLiteral("PHOTOS"));
+    QCOMPARE(qint64(tree.volumeSectors) * 2048, QFileInfo(image).size());
+    QMap<QString, const isoread::Node *> byPath;
+    for (const isoread::Node &n : tree.nodes)
+        byPath.insert(n.path, &n);
+    if (names == isoread::Names::Iso9660) {
+        QVERIFY2(byPath.contains(QStringLiteral("RUN.SH")), qPrintable(byPath.keys().join(QLatin1Char(' '))));
+        return;
+    }
+    // Every file of the source under its own path, with its size, and its bytes where
+    // its extents say; nothing else (no "rr_moved"). Joliet has no links, and its
+    // writers leave out what lies deeper than eight levels.
+    QDirIterator walk(m_tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+    int files = 0, entries = 0;
+    while (walk.hasNext()) {
+        walk.next();
+        const QFileInfo info = walk.fileInfo();
+        const QString path = QDir(m_tree).relativeFilePath(info.filePath());
+        if (names != isoread::Names::RockRidge && (info.isSymLink() || path.count(QLatin1Char('/')) >= 7))
+            continue;
+        ++entries;
+        if (info.isSymLink()) {
+            QVERIFY2(byPath.contains(path), qPrintable(path));
+            QCOMPARE(byPath[path]->linkTarget, QByteArray("docs"));
+            continue;
+        }
+        QVERIFY2(byPath.contains(path), qPrintable(path + QStringLiteral(" among ") + byPath.keys().join(QLatin1Char(' '))));
+        const isoread::Node &n = *byPath[path];
+        QCOMPARE(n.folder, info.isDir());
+        if (info.isDir())
+            continue;
+        ++files;
+        QCOMPARE(n.size, info.size());
+        QFile source(info.filePath());
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(!n.extents.isEmpty());
+        const QByteArray data = fileReader(image)(n.extents.first().lba, int((n.size + 2047) / 2048)).left(int(n.size));
+        QVERIFY2(data == source.readAll(), qPrintable(path));
+        // The file a sector of it belongs to.
+        QCOMPARE(isoread::filesAt(tree, {n.extents.first().lba}), QStringList{QLatin1Char('/') + path});
+    }
+    QCOMPARE(files, names == isoread::Names::RockRidge ? 4 : 3);
+    QCOMPARE(byPath.size(), entries);
+    if (names == isoread::Names::RockRidge) {
+        QCOMPARE(byPath[QStringLiteral("run.sh")]->mode & 0777, 0755u);
+        QVERIFY(byPath[QStringLiteral("run.sh")]->modified > 1'700'000'000);
+    }
+}
+
+// A second session written over the first (as genisoimage -M -C does): its tree, read
+// from where it begins, holds the new file and the old ones, whose data stays where the
+// first session put it.
+void TestIsoTree::laterSessionOverEarlierFiles()
+{
+    const QString first = m_dir.filePath(QStringLiteral("session1.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-J"),
+                                                   QStringLiteral("-o"), first, m_tree + QStringLiteral("/docs")});
+    const quint32 firstSectors = quint32(QFileInfo(first).size() / 2048);
+    const quint32 next = firstSectors + 11400; // a CD's second session starts past a lead-out and lead-in
+    media::putFile(m_dir.filePath(QStringLiteral("more/new month.txt")), "new\n");
+    const QString second = m_dir.filePath(QStringLiteral("session2.iso"));
+    media::runTool(QStringLiteral("genisoimage"),
+                   {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-J"), QStringLiteral("-M"), first,
+                    QStringLiteral("-C"), QStringLiteral("0,%1").arg(next), QStringLiteral("-o"), second,
+                    m_dir.filePath(QStringLiteral("more"))});
+    QVERIFY(QFileInfo(second).size() > 0);
+    const isoread::SectorReader old = fileReader(first), later = fileReader(second, next);
+    const isoread::SectorReader disc = [&](quint32 lba, int count) {
+        return lba >= next ? later(lba, count) : old(lba, count);
+    };
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(disc, next, &tree));
+    QCOMPARE(tree.names, isoread::Names::RockRidge);
+    QStringList paths;
+    for (const isoread::Node &n : tree.nodes)
+        paths << n.path;
+    paths.sort();
+    QCOMPARE(paths, (QStringList{QStringLiteral("A very long document name that no ISO 9660 reader keeps whole.odt"),
+                                 QStringLiteral("new month.txt")}));
+    for (const isoread::Node &n : tree.nodes) {
+        const bool isNew = n.path == QLatin1String("new month.txt");
+        QCOMPARE(n.extents.first().lba >= next, isNew);
+        QCOMPARE(disc(n.extents.first().lba, 1).left(int(qMin<qint64>(n.size, 3))), isNew ? QByteArray("new") : QByteArray("ddd"));
+    }
+    // The first session alone, as a reader of the first session sees it.
+    QVERIFY(isoread::readTree(disc, 0, &tree));
+    QCOMPARE(tree.nodes.size(), 1);
+}
+
+// A folder that points at itself, and one past the end of the image: the tree stops
+// there and says it is not complete, instead of looping or failing whole.
+void TestIsoTree::damagedTreeEnds()
+{
+    const QString image = m_dir.filePath(QStringLiteral("damaged.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-o"), image, m_tree});
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray all = file.readAll();
+    const quint32 rootLba = qFromLittleEndian<quint32>(all.constData() + 16 * 2048 + 156 + 2);
+    // Each folder record of the root made to point at the root, then one far away.
+    int changed = 0;
+    for (int at = int(rootLba) * 2048; at < int(rootLba + 1) * 2048 && quint8(all[at]) > 0; at += quint8(all[at])) {
+        const bool folder = quint8(all[at + 25]) & 0x02;
+        const bool self = quint8(all[at + 32]) == 1 && quint8(all[at + 33]) <= 1;
+        if (!folder || self)
+            continue;
+        const quint32 to = changed++ == 0 ? rootLba : 0x00FFFFFF;
+        qToLittleEndian<quint32>(to, all.data() + at + 2);
+        qToBigEndian<quint32>(to, all.data() + at + 6);
+    }
+    QVERIFY(changed >= 2);
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree([&all](quint32 lba, int count) { return all.mid(int(qint64(lba) * 2048), count * 2048); }, 0,
+                              &tree));
+    QVERIFY(!tree.complete);
+    QVERIFY(!tree.nodes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestIsoTree)
+#include "tst_isotree.moc"
