@@ -1,3 +1,5 @@
+#include "iso/fsimage/filesystemimage.h"
+#include "iso/isobuilder.h"
 #include "iso/isoreader.h"
 #include "support/mediafixture.h"
 
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(isoread::Names)
@@ -25,6 +28,7 @@ private slots:
     void namesUsersSee();
     void laterSessionOverEarlierFiles();
     void damagedTreeEnds();
+    void ourLaterSessionReadByOthers();
 
 private:
     // The image's sectors from a file holding them from first on.
@@ -209,6 +213,97 @@ void TestIsoTree::damagedTreeEnds()
                               &tree));
     QVERIFY(!tree.complete);
     QVERIFY(!tree.nodes.isEmpty());
+}
+
+// A second session made by our own writer over a first one: the earlier files kept where
+// they are (nothing of them in the new image), a new one added, every address counted
+// from the disc's start. xorriso, loading the session where it begins, lists both and
+// extracts each file byte for byte; genisoimage's first session is read the same way.
+void TestIsoTree::ourLaterSessionReadByOthers()
+{
+    const auto writeImage = [](FileSystemImageResult &result, const QString &path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool ok = fd >= 0 && result.writeTo(fd) == Result::Ok;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    // The first session, ours.
+    const QString firstPath = m_dir.filePath(QStringLiteral("ours1.iso"));
+    {
+        FileSystemImage first;
+        QCOMPARE(first.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet), Result::Ok);
+        addFolderTree(first.root(), m_tree + QStringLiteral("/照片"));
+        addFolderTree(first.root(), m_tree + QStringLiteral("/docs"));
+        ResultCode code = Result::Ok;
+        auto result = first.createResultImage(&code);
+        QVERIFY(result && writeImage(*result, firstPath));
+    }
+    isoread::Tree old;
+    QVERIFY(isoread::readTree(fileReader(firstPath), 0, &old));
+    QCOMPARE(old.nodes.size(), 2);
+
+    // The second: the first's tree as files on the disc, and a new one.
+    const quint32 next = quint32(QFileInfo(firstPath).size() / 2048) + 11400;
+    FileSystemImage second;
+    QCOMPARE(second.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet), Result::Ok);
+    QCOMPARE(second.setSessionStart(next), Result::Ok);
+    QCOMPARE(second.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::UDF), Result::Unexpected);
+    QCOMPARE(second.setVolumeName(QStringLiteral("MORE")), Result::Ok);
+    for (const isoread::Node &n : old.nodes) {
+        const int slash = n.path.lastIndexOf(QLatin1Char('/'));
+        FsiDirectoryItem *in = second.root();
+        if (slash > 0)
+            in = in->item(n.path.left(slash));
+        QVERIFY(in);
+        if (n.folder)
+            QCOMPARE(in->addDirectory(n.name), Result::Ok);
+        else
+            QCOMPARE(in->addFileOnDisc(n.name, {}, n.extents.first().lba, n.size, n.modified, n.mode & 0111), Result::Ok);
+    }
+    media::putFile(m_dir.filePath(QStringLiteral("added/this month.txt")), "this month\n");
+    QCOMPARE(second.root()->addFile(QStringLiteral("this month.txt"), m_dir.filePath(QStringLiteral("added/this month.txt"))),
+             Result::Ok);
+    ResultCode code = Result::Ok;
+    auto result = second.createResultImage(&code);
+    QVERIFY(result);
+    const QString secondPath = m_dir.filePath(QStringLiteral("ours2.iso"));
+    QVERIFY(writeImage(*result, secondPath));
+    QVERIFY(QFileInfo(secondPath).size() < 64 * 2048); // the old data is not in it
+
+    // The disc: the first session, the gap a CD leaves, the second.
+    const QString discPath = m_dir.filePath(QStringLiteral("two-sessions.img"));
+    {
+        QFile disc(discPath), a(firstPath), b(secondPath);
+        QVERIFY(disc.open(QIODevice::WriteOnly) && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        disc.write(a.readAll());
+        disc.write(QByteArray(int(qint64(next) * 2048 - disc.size()), '\0'));
+        disc.write(b.readAll());
+    }
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(fileReader(discPath), next, &tree));
+    QCOMPARE(tree.volumeName, QStringLiteral("MORE"));
+    QCOMPARE(tree.nodes.size(), 3);
+    QCOMPARE(qint64(tree.volumeSectors) * 2048, QFileInfo(discPath).size());
+
+    const QString out = m_dir.filePath(QStringLiteral("extracted"));
+    const QByteArray listing = media::runTool(QStringLiteral("xorriso"),
+                                              {QStringLiteral("-indev"), discPath, QStringLiteral("-load"), QStringLiteral("sbsector"),
+                                               QString::number(next), QStringLiteral("-osirrox"), QStringLiteral("on"),
+                                               QStringLiteral("-extract"), QStringLiteral("/"), out, QStringLiteral("-find"),
+                                               QStringLiteral("/"), QStringLiteral("-type"), QStringLiteral("f")});
+    QVERIFY2(listing.contains("this month.txt"), listing.constData());
+    const QStringList files{QStringLiteral("2026 春节 – 家人合影 (原图).jpg"),
+                            QStringLiteral("A very long document name that no ISO 9660 reader keeps whole.odt")};
+    QStringList sources{m_tree + QStringLiteral("/照片/") + files[0], m_tree + QStringLiteral("/docs/") + files[1]};
+    for (int i = 0; i < files.size(); ++i) {
+        QFile got(out + QLatin1Char('/') + files[i]), want(sources[i]);
+        QVERIFY2(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly), qPrintable(files[i]));
+        QVERIFY2(got.readAll() == want.readAll(), qPrintable(files[i]));
+    }
+    QFile added(out + QStringLiteral("/this month.txt"));
+    QVERIFY(added.open(QIODevice::ReadOnly));
+    QCOMPARE(added.readAll(), QByteArray("this month\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIsoTree)

@@ -106,6 +106,27 @@ ResultCode FsiDirectoryItem::addFileNative(const QString &name, const QByteArray
     return Result::Ok;
 }
 
+ResultCode FsiDirectoryItem::addFileOnDisc(const QString &name, const QByteArray &nativeName, quint32 lba, qint64 size,
+                                          qint64 modified, bool executable)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || size < 0)
+        return Result::Unexpected;
+    const QByteArray ownBytes = nativeName != name.toUtf8() ? nativeName : QByteArray();
+    if (nameTaken(name, ownBytes))
+        return Result::NameTaken;
+    File file;
+    file.name = name;
+    file.nativeName = ownBytes;
+    file.executable = executable;
+    file.size = size;
+    file.modified = modified;
+    file.onDisc = true;
+    file.lba = lba;
+    m_index.insert(indexKey(name, ownBytes), nullptr);
+    m_files.push_back(std::move(file));
+    return Result::Ok;
+}
+
 ResultCode FsiDirectoryItem::addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || target.isEmpty())
@@ -146,7 +167,17 @@ ResultCode FileSystemImage::setFileSystemsToCreate(int fileSystems)
 {
     if (!(fileSystems & ISO9660))
         return Result::Unexpected; // Joliet and UDF alone are not written
+    if ((fileSystems & UDF) && m_sessionStart > 0)
+        return Result::Unexpected;
     m_fileSystems = fileSystems & (ISO9660 | Joliet | UDF);
+    return Result::Ok;
+}
+
+ResultCode FileSystemImage::setSessionStart(quint32 start)
+{
+    if ((m_fileSystems & UDF) && start > 0)
+        return Result::Unexpected;
+    m_sessionStart = start;
     return Result::Ok;
 }
 
@@ -176,7 +207,8 @@ struct FileNode
     QByteArray source; // shares the added file's path, no copy
     qint64 size = 0;
     QDateTime modified;
-    quint32 lba = 0;
+    quint32 lba = 0;      // from the disc's start
+    bool onDisc = false;  // an earlier session's data: nothing of it is in this image
     quint32 udfIndex = 0; // its UDF file entry, counted from the first; a link's: its target's
 };
 
@@ -229,7 +261,8 @@ struct Layout
     std::vector<FileNode *> dataOrder;            // files with data, by position
     std::vector<qint64> dataStarts;               // byte offset of each in dataOrder
     QByteArray meta;                              // every sector before the file data
-    quint32 totalSectors = 0;
+    quint32 totalSectors = 0; // the image's, from origin
+    quint32 origin = 0;       // the disc sector the image begins at (a later session's start)
     QString volumeName;
     bool joliet = true;
     bool tooManyDirectories = false;
@@ -343,6 +376,8 @@ DirNode *Layout::build(const FsiDirectoryItem &item, DirNode *parent, const QStr
         file->source = f->source;
         file->serial = ++serials;
         file->size = f->size;
+        file->onDisc = f->onDisc;
+        file->lba = f->onDisc ? f->lba : 0;
         // Recorded in UTC (offset 0): local time would consult the time zone for every
         // record, which costs more than the rest of the layout together.
         file->modified = QDateTime::fromSecsSinceEpoch(f->modified, Qt::UTC);
@@ -667,7 +702,8 @@ static void writeRecord(char *p, quint32 lba, quint32 length, const QDateTime &w
 }
 
 // Fills in a CE entry with where its continuation lies, and writes the continuation.
-static QByteArray placedArea(rr::Area area, quint32 ceLba, quint16 ceOffset, char *meta)
+// meta: the image's first sector, at disc sector origin.
+static QByteArray placedArea(rr::Area area, quint32 ceLba, quint16 ceOffset, char *meta, quint32 origin)
 {
     if (area.ceAt < 0)
         return area.inRecord;
@@ -675,13 +711,14 @@ static QByteArray placedArea(rr::Area area, quint32 ceLba, quint16 ceOffset, cha
     putBoth32(ce + 4, ceLba);
     putBoth32(ce + 12, ceOffset);
     putBoth32(ce + 20, quint32(area.continuation.size()));
-    memcpy(meta + qint64(ceLba) * kSector + ceOffset, area.continuation.constData(), size_t(area.continuation.size()));
+    memcpy(meta + qint64(ceLba - origin) * kSector + ceOffset, area.continuation.constData(),
+           size_t(area.continuation.size()));
     return area.inRecord;
 }
 
-static void writeDirectory(char *meta, const DirNode *d, bool joliet)
+static void writeDirectory(char *meta, quint32 origin, const DirNode *d, bool joliet)
 {
-    char *base = meta + qint64(joliet ? d->jolietLba : d->isoLba) * kSector;
+    char *base = meta + qint64((joliet ? d->jolietLba : d->isoLba) - origin) * kSector;
     const bool rockRidge = !joliet;
     const quint32 ownLba = joliet ? d->jolietLba : d->isoLba;
     const quint32 ownSize = joliet ? d->jolietSize : d->isoSize;
@@ -694,7 +731,7 @@ static void writeDirectory(char *meta, const DirNode *d, bool joliet)
         used += length;
         return at;
     };
-    const QByteArray self = rockRidge ? placedArea(dotArea(d, true), d->ceLba, d->ceOffset, meta) : QByteArray();
+    const QByteArray self = rockRidge ? placedArea(dotArea(d, true), d->ceLba, d->ceOffset, meta, origin) : QByteArray();
     writeRecord(place(34 + self.size()), ownLba, ownSize, d->modified, 0x02, QByteArray(1, '\0'), self);
     const QByteArray up = rockRidge ? dotArea(d, false).inRecord : QByteArray();
     writeRecord(place(34 + up.size()), joliet ? parent->jolietLba : parent->isoLba,
@@ -704,13 +741,13 @@ static void writeDirectory(char *meta, const DirNode *d, bool joliet)
         const QByteArray &id = identifierOf(e, joliet);
         if (e.dir) {
             const QByteArray system =
-                rockRidge ? placedArea(entryArea(e), e.dir->ceLba, e.dir->ceOffset, meta) : QByteArray();
+                rockRidge ? placedArea(entryArea(e), e.dir->ceLba, e.dir->ceOffset, meta, origin) : QByteArray();
             writeRecord(place(recordLength(id.size()) + system.size()), joliet ? e.dir->jolietLba : e.dir->isoLba,
                         joliet ? e.dir->jolietSize : e.dir->isoSize, e.dir->modified, 0x02, id, system);
             continue;
         }
         const FileNode *f = e.file;
-        const QByteArray system = rockRidge ? placedArea(entryArea(e), f->ceLba, f->ceOffset, meta) : QByteArray();
+        const QByteArray system = rockRidge ? placedArea(entryArea(e), f->ceLba, f->ceOffset, meta, origin) : QByteArray();
         const int extents = extentsOf(f->size);
         for (int k = 0; k < extents; ++k) {
             const qint64 offset = qint64(k) * qint64(kMaxExtent);
@@ -771,7 +808,7 @@ static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, co
     };
     text(8, 32, QString());
     text(40, 32, layout.volumeName);
-    putBoth32(p + 80, layout.totalSectors);
+    putBoth32(p + 80, layout.origin + layout.totalSectors); // the volume reaches from the disc's start
     if (joliet) {
         p[88] = '%'; // UCS-2 level 3
         p[89] = '/';
@@ -954,15 +991,16 @@ static void collectData(DirNode *d, std::vector<FileNode *> &out)
     for (const Entry &e : sortedEntries(d, false)) {
         if (e.dir)
             collectData(e.dir, out);
-        else if (e.file->size > 0)
+        else if (e.file->size > 0 && !e.file->onDisc)
             out.push_back(e.file);
     }
 }
 
 static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QString &volumeName,
-                                      bool withJoliet, bool withUdf)
+                                      bool withJoliet, bool withUdf, quint32 origin)
 {
     auto layout = std::make_shared<Layout>();
+    layout->origin = origin;
     layout->volumeName = volumeName;
     layout->joliet = withJoliet;
     layout->udf = withUdf;
@@ -978,7 +1016,8 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 
     const int isoTable = pathTableSize(layout->isoOrder, false);
     const int jolietTable = withJoliet ? pathTableSize(layout->jolietOrder, true) : 0;
-    quint32 next = 16 + (withJoliet ? 3 : 2);
+    // Sectors from the disc's start: a later session's image begins at origin.
+    quint32 next = origin + 16 + (withJoliet ? 3 : 2);
     const quint32 recognition = next;
     quint32 fileSet = 0;
     if (withUdf) {
@@ -1020,7 +1059,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
             next += sectorsFor(d->udfSize);
         }
     }
-    const quint32 metaSectors = next;
+    const quint32 metaSectors = next - origin;
     if (withUdf) {
         layout->feStart = next;
         next += quint32(layout->udfNodes.size());
@@ -1034,7 +1073,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
         else if (f->size >= kPageAlignFrom && next % 2)
             ++next;
         f->lba = next;
-        layout->dataStarts.push_back(qint64(next) * kSector);
+        layout->dataStarts.push_back(qint64(next - origin) * kSector);
         next += sectorsFor(f->size);
     }
     if (withUdf) {
@@ -1043,7 +1082,7 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
         next = (next / 32 + 1) * 32 - 1;
         layout->tailLba = next++;
     }
-    layout->totalSectors = next;
+    layout->totalSectors = next - origin;
 
     QByteArray &meta = layout->meta;
     meta = QByteArray(int(metaSectors) * kSector, '\0');
@@ -1053,17 +1092,17 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     writeVolumeDescriptor(m + 16 * kSector, false, *layout, root, quint32(isoTable), isoL, isoM);
     if (withJoliet)
         writeVolumeDescriptor(m + 17 * kSector, true, *layout, root, quint32(jolietTable), jolietL, jolietM);
-    writePathTable(m + qint64(isoL) * kSector, layout->isoOrder, false, false);
-    writePathTable(m + qint64(isoM) * kSector, layout->isoOrder, false, true);
+    writePathTable(m + qint64(isoL - origin) * kSector, layout->isoOrder, false, false);
+    writePathTable(m + qint64(isoM - origin) * kSector, layout->isoOrder, false, true);
     if (withJoliet) {
-        writePathTable(m + qint64(jolietL) * kSector, layout->jolietOrder, true, false);
-        writePathTable(m + qint64(jolietM) * kSector, layout->jolietOrder, true, true);
+        writePathTable(m + qint64(jolietL - origin) * kSector, layout->jolietOrder, true, false);
+        writePathTable(m + qint64(jolietM - origin) * kSector, layout->jolietOrder, true, true);
     }
     for (const DirNode *d : layout->isoOrder)
-        writeDirectory(m, d, false);
+        writeDirectory(m, origin, d, false);
     if (withJoliet)
         for (const DirNode *d : layout->jolietOrder)
-            writeDirectory(m, d, true);
+            writeDirectory(m, origin, d, true);
     if (withUdf) {
         udf::Volume volume;
         volume.name = volumeName.isEmpty() ? QStringLiteral("CDROM") : volumeName;
@@ -1090,13 +1129,13 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
 
 std::unique_ptr<FileSystemImageResult> FileSystemImage::createResultImage(ResultCode *result)
 {
-    auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet, m_fileSystems & UDF);
+    auto layout = iso::layOut(*m_root, m_volumeName, m_fileSystems & Joliet, m_fileSystems & UDF, m_sessionStart);
     if (layout->tooManyDirectories) {
         *result = Result::TooManyFolders;
         return nullptr;
     }
-    // The volume space size is a 32-bit count of sectors.
-    if (layout->totalSectors >= 0xFFFFFFF0u) {
+    // The volume space size is a 32-bit count of sectors, from the disc's start.
+    if (qint64(layout->origin) + layout->totalSectors >= 0xFFFFFFF0LL) {
         *result = Result::NotEnoughSpace;
         return nullptr;
     }

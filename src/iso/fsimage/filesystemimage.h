@@ -32,6 +32,10 @@ public:
     // The same with the source's path as the file system's own bytes, which need not be
     // valid text (names from old systems in Latin-1 or Shift-JIS).
     [[nodiscard]] ResultCode addFileNative(const QString &name, const QByteArray &nativeSourcePath);
+    // A file of an earlier session of the disc: its data stays where it is (from lba,
+    // contiguous), nothing of it is read; the new session's tree points there.
+    [[nodiscard]] ResultCode addFileOnDisc(const QString &name, const QByteArray &nativeName, quint32 lba, qint64 size,
+                                           qint64 modified, bool executable);
     // A symbolic link kept as a link (Rock Ridge); Joliet, which has no links, leaves
     // it out. target is the link's own text.
     [[nodiscard]] ResultCode addSymlink(const QString &name, const QByteArray &nativeName, const QByteArray &target);
@@ -49,6 +53,8 @@ public:
         qint64 modified = 0;   // seconds since the epoch
         bool executable = false;
         QByteArray linkTarget; // a symbolic link's text; the entry then has no data
+        bool onDisc = false;   // an earlier session's: its data at lba, not read
+        quint32 lba = 0;
     };
 
 private:
@@ -130,6 +136,11 @@ public:
     void setDefaultsForMedium(int mediaType);
     [[nodiscard]] ResultCode setFileSystemsToCreate(int fileSystems);
     [[nodiscard]] ResultCode setVolumeName(const QString &name);
+    // Lays the image out to be written at sector start of the disc (a session after the
+    // first): every address in it counts from the disc's start, and its volume
+    // descriptors lie at start + 16. The image itself begins at start. Not with UDF,
+    // whose bridge describes one session.
+    [[nodiscard]] ResultCode setSessionStart(quint32 start);
     FsiDirectoryItem *root() { return m_root.get(); }
     // Lays the composed tree out as an image. The result (and every stream made from it)
     // takes the tree along and may outlive this composer; on success root() is a new,
@@ -140,4 +151,5 @@ private:
     std::unique_ptr<FsiDirectoryItem> m_root;
     QString m_volumeName;
     int m_fileSystems = ISO9660 | Joliet;
+    quint32 m_sessionStart = 0;
 };
