@@ -5,6 +5,7 @@
 #include "app/logging.h"
 
 #include <QDebug>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
@@ -750,7 +751,83 @@ Recorder::TrayLock::~TrayLock()
     m_recorder.m_trayLocked = false;
 }
 
-ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, const DriveProgress &formatting)
+// Page 05h for a data track, as the loaded medium takes it; *discAtOnce where it only
+// takes disc at once (a quick-erased DVD-RW), which leaves no room for another session.
+static mmc::WriteParameters dataTrackParameters(Recorder &recorder, quint16 current, bool leaveOpen, bool *discAtOnce)
+{
+    WriteParameters params;
+    params.multiSession = leaveOpen ? 3 : 0; // 11b: the next session allowed
+    params.dataBlockType = 8;
+    *discAtOnce = false;
+    if (profile::isCd(current)) {
+        params.writeType = 1; // track at once
+        params.trackMode = 4; // data, uninterrupted
+    } else if (profile::usesWriteParametersPage(current)) {
+        IncrementalFeature incremental;
+        (void)recorder.incrementalFeature(&incremental); // unanswered: not current, as on drives without it
+        params.trackMode = 5;
+        if (incremental.current) {
+            params.writeType = 0; // incremental, fixed packets of one ECC block
+            params.fixedPacket = true;
+            params.packetSize = 16;
+            params.linkSizeValid = true;
+            params.linkSize = incremental.linkSizes.isEmpty() ? 16 : incremental.linkSizes.first();
+        } else {
+            qCDebug(lcDrive) << recorder.deviceNode() << profile::name(current)
+                     << "has no current incremental feature: writing disc-at-once";
+            *discAtOnce = true;
+            params.writeType = 2;
+        }
+    }
+    return params;
+}
+
+ResultCode Recorder::nextSessionStart(quint32 *start, quint32 *free)
+{
+    quint16 current = profile::None;
+    ResultCode code = loadedProfile(&current, 30'000);
+    if (Result::failed(code))
+        return code;
+    if (!profile::isSequentialWritable(current))
+        return Result::MediumNotSupported;
+    DiscInformation disc;
+    code = discInformation(&disc);
+    if (Result::failed(code))
+        return code;
+    if (!disc.valid || disc.discStatus > 1)
+        return Result::MediumNotSupported;
+    bool discAtOnce = false;
+    code = setWriteParameters(dataTrackParameters(*this, current, true, &discAtOnce));
+    if (Result::failed(code))
+        return code;
+    if (discAtOnce)
+        return Result::MediumNotSupported;
+    TrackInformation track;
+    code = nextWritableTrack(&track);
+    if (Result::failed(code))
+        return code;
+    if (!track.valid || !track.nwaValid)
+        return Result::MediumNotSupported;
+    *start = track.nextWritable;
+    *free = track.freeBlocks;
+    return Result::Ok;
+}
+
+ResultCode Recorder::lastSessionStart(quint32 *start)
+{
+    // READ TOC format 1: the first track of the last complete session, and its start.
+    ScsiResult r;
+    const ResultCode code = runWaiting(readToc(1, 12), {}, &r);
+    if (Result::failed(code))
+        return code;
+    if (r.data.size() < 12)
+        return Result::Unexpected;
+    *start = be32(r.data, 8);
+    return Result::Ok;
+}
+
+ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, const DriveProgress &formatting,
+                                    const DataSession &session)
 {
     quint16 current = profile::None;
     ResultCode code = loadedProfile(&current, 30'000);
@@ -779,18 +856,46 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
     };
 
     if (overwritable) {
+        if (session.append && (session.start % align != 0 || session.start < 32 || session.descriptors.isEmpty()
+                               || session.descriptors.size() % 2048 != 0))
+            return Result::Unexpected;
         bool needsClosing = false;
-        code = prepareOverwrite(current, &needsClosing, formatting, total);
+        code = prepareOverwrite(current, &needsClosing, formatting, session.start + total);
         if (Result::failed(code))
             return code;
         TrackInformation track;
         if (!Result::failed(nextWritableTrack(&track)) && track.valid && track.freeBlocks
-            && track.freeBlocks < total)
+            && track.freeBlocks < session.start + total)
             return Result::NotEnoughSpace;
         report(0);
-        code = writeTrackData(image, bytes, 2048, 0, report, total);
+        code = writeTrackData(image, bytes, 2048, session.start, report, total);
         if (Result::failed(code))
             return code;
+        if (session.append) {
+            // Only now does the disc's tree become the new one: an interruption before
+            // leaves the earlier tree where readers look.
+            code = synchronizeAndWait();
+            if (Result::failed(code))
+                return code;
+            // Written in whole blocks of the medium (16 sectors on DVD, 32 on BD): the
+            // rest of the block as it is on the disc, which may hold the first files.
+            const quint32 count = quint32(session.descriptors.size() / 2048);
+            const quint32 first = 16 / align * align;
+            const quint32 blocks = (16 + count + align - 1) / align * align - first;
+            ScsiResult around;
+            code = runWaiting(read10(first, quint16(blocks)), {}, &around);
+            if (Result::failed(code))
+                return code;
+            if (around.data.size() < qint64(blocks) * 2048)
+                return Result::Unexpected;
+            QByteArray block = around.data.left(int(blocks) * 2048);
+            block.replace(int(16 - first) * 2048, session.descriptors.size(), session.descriptors);
+            QBuffer descriptors(&block);
+            descriptors.open(QIODevice::ReadOnly);
+            code = writeTrackData(descriptors, block.size(), 2048, first, {}, blocks);
+            if (Result::failed(code))
+                return code;
+        }
         return finishOverwrite(current, needsClosing);
     }
 
@@ -798,35 +903,16 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
     code = discInformation(&disc);
     if (Result::failed(code))
         return code;
-    if (!disc.valid || disc.discStatus != 0)
+    if (!disc.valid || (disc.discStatus != 0 && !(session.append && disc.discStatus == 1)))
         return Result::MediumNotBlank;
 
     // A DVD-RW quick-erased takes no incremental writing, only disc-at-once.
     bool discAtOnce = false;
-    WriteParameters params;
-    params.multiSession = 0;
-    params.dataBlockType = 8;
-    if (profile::isCd(current)) {
-        params.writeType = 1; // track at once
-        params.trackMode = 4; // data, uninterrupted
+    const WriteParameters params = dataTrackParameters(*this, current, session.leaveOpen, &discAtOnce);
+    if (profile::isCd(current))
         total = sectors + kDataCdTailPadding;
-    } else if (profile::usesWriteParametersPage(current)) {
-        IncrementalFeature incremental;
-        (void)incrementalFeature(&incremental); // unanswered: not current, as on drives without it
-        params.trackMode = 5;
-        if (incremental.current) {
-            params.writeType = 0; // incremental, fixed packets of one ECC block
-            params.fixedPacket = true;
-            params.packetSize = 16;
-            params.linkSizeValid = true;
-            params.linkSize = incremental.linkSizes.isEmpty() ? 16 : incremental.linkSizes.first();
-        } else {
-            qCDebug(lcDrive) << deviceNode() << profile::name(current)
-                     << "has no current incremental feature: writing disc-at-once";
-            discAtOnce = true;
-            params.writeType = 2;
-        }
-    }
+    if (discAtOnce && (session.leaveOpen || disc.discStatus != 0))
+        return Result::MediumNotSupported; // disc at once closes the disc
     code = setWriteParameters(params);
     if (Result::failed(code))
         return code;
@@ -836,6 +922,9 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
         return code;
     if (!track.valid || !track.nwaValid)
         return Result::MediumNotBlank;
+    // The image's addresses were counted from where the session was to begin.
+    if (session.append && track.nextWritable != session.start)
+        return Result::Unexpected;
     if (track.freeBlocks < total)
         return Result::NotEnoughSpace;
     if (discAtOnce) {
@@ -858,5 +947,9 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
         if (Result::failed(code))
             return code;
     }
+    // Left open: the session is closed (CD and DVD-R, whose page 05h allowed the next
+    // one), a DVD+R's and BD-R's without finalizing.
+    if (session.leaveOpen)
+        return closeSession(2);
     return finalizeDisc(current);
 }

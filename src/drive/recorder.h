@@ -10,6 +10,21 @@
 #include <functional>
 #include <memory>
 
+// Where a data session goes on a disc that may already hold some.
+struct DataSession
+{
+    // Write-once media: the disc may be appendable, and the image was laid out for
+    // the next writable address (start), which must still be it. Overwritable media:
+    // the image goes at start, after the data already there, and descriptors (the
+    // image's volume descriptors) are written at sector 16 last, so an interrupted
+    // write leaves the earlier tree readable.
+    bool append = false;
+    quint32 start = 0;
+    QByteArray descriptors;
+    // Write-once media: the disc takes further sessions afterwards (not closed).
+    bool leaveOpen = false;
+};
+
 // An opened recorder: the layer every disc operation goes through (blank check, data
 // image writing, erasing, and the audio track writer). Blocking; use it from a worker
 // thread or for short questions on the interface thread.
@@ -79,10 +94,20 @@ public:
     // formatted, or whose sector 16 holds no ISO 9660 volume descriptor.
     [[nodiscard]] ResultCode isMediaHeuristicallyBlank(bool *blank);
 
+    // Write-once media: where the next session's image begins and the room from there
+    // (the write parameters set as writeDataImage sets them); MediumNotSupported where
+    // the disc takes no further session (closed, or written disc at once only).
+    [[nodiscard]] ResultCode nextSessionStart(quint32 *start, quint32 *free);
+    // Where the last session of a written disc begins (its first track's start): its
+    // volume descriptors lie at that + 16.
+    [[nodiscard]] ResultCode lastSessionStart(quint32 *start);
+
     // Writes the whole image as one data track and leaves the disc readable everywhere:
-    // formatted first where needed, closed or finalized the way the medium wants.
-    // formatting hears the drive's own progress while a new BD-RE is formatted first.
-    [[nodiscard]] ResultCode writeDataImage(QIODevice &image, const Progress &progress, const DriveProgress &formatting = {});
+    // formatted first where needed, closed or finalized the way the medium wants (or,
+    // with session.leaveOpen, open for another session). formatting hears the drive's own
+    // progress while a new BD-RE is formatted first.
+    [[nodiscard]] ResultCode writeDataImage(QIODevice &image, const Progress &progress, const DriveProgress &formatting = {},
+                                            const DataSession &session = {});
 
     // Sequential track writer shared by data and audio: WRITE(10) in whole sectors from
     // startLba, asking again while the drive is busy. After `bytes` of source, zeros up

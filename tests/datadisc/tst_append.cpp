@@ -1,0 +1,199 @@
+#include "app/paths.h"
+#include "drive/drivemodel.h"
+#include "drive/mmc/mmc.h"
+#include "drive/recorder.h"
+#include "iso/fsimage/filesystemimage.h"
+#include "iso/isoreader.h"
+#include "support/drivefixture.h"
+#include "support/mediafixture.h"
+#include "support/testsupport.h"
+
+#include <QtTest>
+
+using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+
+// Sessions added to a disc that holds some, on the simulated drive: each a tree of the
+// earlier files (where they lie) and the new ones, written where the disc's next
+// session begins (write-once media, left open) or after the data already there with the
+// descriptors at sector 16 rewritten last (overwritable media); read back as one tree
+// with every file's bytes.
+class TestAppend : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void threeSessions_data();
+    void threeSessions();
+    void closedDiscTakesNoMore();
+    void interruptedGrowKeepsTheOldTree();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAppend::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    isolateUserFolders(m_dir.filePath(QStringLiteral("home")));
+    Recorder::setPollInterval(1);
+}
+
+namespace {
+isoread::SectorReader readerOf(Recorder &recorder)
+{
+    return [&recorder](quint32 lba, int count) {
+        ScsiResult r;
+        return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
+    };
+}
+
+// One more session: the files the disc holds where they are, and name -> bytes new ones.
+ResultCode addSession(Recorder &recorder, const QString &folder, const QMap<QString, QByteArray> &files, bool first)
+{
+    quint16 profile = 0;
+    ResultCode code = recorder.loadedProfile(&profile, 10'000);
+    if (Result::failed(code))
+        return code;
+    const bool overwritable = mmc::profile::isOverwritable(profile);
+    isoread::Tree old;
+    quint32 start = 0;
+    if (!first) {
+        quint32 last = 0;
+        if (!overwritable && Result::failed(code = recorder.lastSessionStart(&last)))
+            return code;
+        if (!isoread::readTree(readerOf(recorder), last, &old))
+            return Result::Unexpected;
+        quint32 free = 0;
+        if (overwritable)
+            start = (old.volumeSectors + 31) / 32 * 32;
+        else if (Result::failed(code = recorder.nextSessionStart(&start, &free)))
+            return code;
+    }
+    FileSystemImage image;
+    if (Result::failed(code = image.setFileSystemsToCreate(FileSystemImage::ISO9660 | FileSystemImage::Joliet))
+        || Result::failed(code = image.setSessionStart(start)))
+        return code;
+    for (const isoread::Node &n : old.nodes)
+        if (!n.folder && Result::failed(code = image.root()->addFileOnDisc(n.name, {}, n.extents.first().lba, n.size,
+                                                                          n.modified, false)))
+            return code;
+    for (auto f = files.begin(); f != files.end(); ++f) {
+        const QString path = media::putFile(folder + QLatin1Char('/') + f.key(), f.value());
+        if (Result::failed(code = image.root()->addFile(f.key(), path)))
+            return code;
+    }
+    auto result = image.createResultImage(&code);
+    if (!result)
+        return code;
+    DataSession session;
+    session.append = !first;
+    session.start = start;
+    session.leaveOpen = true;
+    if (overwritable) {
+        auto whole = result->imageStream();
+        whole->seek(16 * 2048);
+        session.descriptors = whole->read(3 * 2048);
+    }
+    auto stream = result->imageStream();
+    return recorder.writeDataImage(*stream, {}, {}, session);
+}
+} // namespace
+
+void TestAppend::threeSessions_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<int>("sessions"); // what the disc says it holds afterwards; 0 overwritable
+    QTest::newRow("CD-R") << Medium::BlankCdR << 3;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR << 3;
+    QTest::newRow("DVD-R") << Medium::BlankDvdR << 3;
+    QTest::newRow("BD-R") << Medium::BlankBdR << 3;
+    QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty << 0;
+    QTest::newRow("BD-RE") << Medium::NewBdRe << 0;
+}
+
+void TestAppend::threeSessions()
+{
+    QFETCH(Medium, medium);
+    QFETCH(int, sessions);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, medium);
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    const QMap<QString, QByteArray> months[] = {
+        {{QStringLiteral("十月.jpg"), QByteArray(700000, 'o')}, {QStringLiteral("notes.txt"), "october\n"}},
+        {{QStringLiteral("十一月.jpg"), QByteArray(500000, 'n')}},
+        {{QStringLiteral("十二月.jpg"), QByteArray(300000, 'd')}}};
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(addSession(*recorder, folder + QString::number(k), months[k], k == 0), Result::Ok);
+
+    mmc::DiscInformation disc;
+    QCOMPARE(recorder->discInformation(&disc), Result::Ok);
+    quint32 last = 0;
+    if (sessions > 0) {
+        QCOMPARE(disc.discStatus, 1); // appendable still
+        QCOMPARE(disc.sessions, sessions + 1); // and the empty one to come
+        QCOMPARE(recorder->lastSessionStart(&last), Result::Ok);
+        QVERIFY(last > 0);
+    }
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(readerOf(*recorder), last, &tree));
+    QCOMPARE(tree.names, isoread::Names::RockRidge);
+    QCOMPARE(tree.nodes.size(), 4);
+    for (const isoread::Node &n : tree.nodes) {
+        QByteArray want;
+        for (const auto &month : months)
+            if (month.contains(n.path))
+                want = month.value(n.path);
+        QVERIFY2(!want.isEmpty(), qPrintable(n.path));
+        QCOMPARE(n.size, qint64(want.size()));
+        const QByteArray got = readerOf(*recorder)(n.extents.first().lba, int((n.size + 2047) / 2048)).left(int(n.size));
+        QVERIFY2(got == want, qPrintable(n.path));
+    }
+}
+
+// A disc closed when it was written takes no further session, and says so before
+// anything is written.
+void TestAppend::closedDiscTakesNoMore()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::BlankCdR);
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    const QString image = m_dir.filePath(QStringLiteral("closed.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-o"), image, m_dir.filePath(QStringLiteral("home"))});
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
+    quint32 start = 0, free = 0;
+    QCOMPARE(recorder->nextSessionStart(&start, &free), Result::MediumNotSupported);
+}
+
+// A rewritable disc grown in place that fails part-way through the new data: the
+// descriptors at sector 16 were not yet rewritten, so readers find the earlier tree
+// whole.
+void TestAppend::interruptedGrowKeepsTheOldTree()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::DvdPlusRwEmpty);
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    const QString folder = m_dir.filePath(QStringLiteral("grow"));
+    QCOMPARE(addSession(*recorder, folder + QStringLiteral("1"), {{QStringLiteral("old.txt"), "old\n"}}, true), Result::Ok);
+    drive->setWriteFault(3);
+    QVERIFY(Result::failed(addSession(*recorder, folder + QStringLiteral("2"),
+                                      {{QStringLiteral("new.bin"), QByteArray(2 << 20, 'n')}}, false)));
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(readerOf(*recorder), 0, &tree));
+    QCOMPARE(tree.nodes.size(), 1);
+    QCOMPARE(tree.nodes.first().path, QStringLiteral("old.txt"));
+    QCOMPARE(readerOf(*recorder)(tree.nodes.first().extents.first().lba, 1).left(4), QByteArray("old\n"));
+}
+
+QTEST_GUILESS_MAIN(TestAppend)
+#include "tst_append.moc"
