@@ -1665,5 +1665,33 @@ Burn them with the part that could be converted?</translation>
         <source>超级视频 CD（SVCD）</source>
         <translation>Super Video CD (SVCD)</translation>
     </message>
+    <message>
+        <source>刻录失败：这张光盘已关闭，不能再添加文件</source>
+        <translation>Burn failed: this disc is closed; no more files can be added to it</translation>
+    </message>
+    <message>
+        <source>刻录失败：这张光盘只有 UDF 文件系统（如 Windows 的“实时文件系统”或摄像机的光盘），暂不支持向它添加文件</source>
+        <translation>Burn failed: this disc has only a UDF file system (like Windows&apos; &quot;Live File System&quot; or a camcorder&apos;s disc); adding files to it is not supported yet</translation>
+    </message>
+    <message>
+        <source>刻录失败：光盘上没有可以继续添加的文件系统</source>
+        <translation>Burn failed: the disc holds no file system that files can be added to</translation>
+    </message>
+    <message>
+        <source>刻录失败：光盘上原有文件的目录无法完整读取，添加文件会让它们丢失</source>
+        <translation>Burn failed: the folders of the files on the disc cannot be read whole; adding files would lose them</translation>
+    </message>
+    <message>
+        <source>刻录失败：这张光盘不能再添加文件</source>
+        <translation>Burn failed: no more files can be added to this disc</translation>
+    </message>
+    <message>
+        <source>正在读取光盘上已有的文件</source>
+        <translation>Reading the files already on the disc</translation>
+    </message>
+    <message>
+        <source>校验失败：光盘上原有的 %1 在新的目录中找不到了</source>
+        <translation>Verification failed: %1, which was on the disc, is missing from the new folders</translation>
+    </message>
 </context>
 </TS>

@@ -859,6 +859,8 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
         if (session.append && (session.start % align != 0 || session.start < 32 || session.descriptors.isEmpty()
                                || session.descriptors.size() % 2048 != 0))
             return Result::Unexpected;
+        if (session.append)
+            total = (sectors + kDataCdTailPadding + align - 1) / align * align; // read ahead, as above
         bool needsClosing = false;
         code = prepareOverwrite(current, &needsClosing, formatting, session.start + total);
         if (Result::failed(code))
@@ -879,17 +881,36 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
                 return code;
             // Written in whole blocks of the medium (16 sectors on DVD, 32 on BD): the
             // rest of the block as it is on the disc, which may hold the first files.
+            // Sectors 16 to 31 at least, where a UDF bridge's recognition sequence lies.
             const quint32 count = quint32(session.descriptors.size() / 2048);
             const quint32 first = 16 / align * align;
-            const quint32 blocks = (16 + count + align - 1) / align * align - first;
+            const quint32 blocks = qMax<quint32>(32, (16 + count + align - 1) / align * align) - first;
             ScsiResult around;
             code = runWaiting(read10(first, quint16(blocks)), {}, &around);
             if (Result::failed(code))
                 return code;
             if (around.data.size() < qint64(blocks) * 2048)
                 return Result::Unexpected;
+            // At sector 16 the volume is counted from the disc's start, as growisofs
+            // leaves a grown disc: where the next session goes is read from there.
+            QByteArray descriptorsHere = session.descriptors;
+            for (int at = 0; at + 2048 <= descriptorsHere.size(); at += 2048) {
+                const quint8 type = quint8(descriptorsHere.at(at));
+                if ((type != 1 && type != 2) || descriptorsHere.mid(at + 1, 5) != "CD001")
+                    continue;
+                qToLittleEndian<quint32>(session.start + sectors, descriptorsHere.data() + at + 80);
+                qToBigEndian<quint32>(session.start + sectors, descriptorsHere.data() + at + 84);
+            }
             QByteArray block = around.data.left(int(blocks) * 2048);
-            block.replace(int(16 - first) * 2048, session.descriptors.size(), session.descriptors);
+            block.replace(int(16 - first) * 2048, descriptorsHere.size(), descriptorsHere);
+            // A UDF bridge's recognition sequence after them would point readers that
+            // prefer UDF (Windows) at the earlier tree: it goes; the rest of the block
+            // (an earlier session's first files, often) stays as it is.
+            for (int at = int(16 - first) * 2048 + descriptorsHere.size(); at + 2048 <= block.size(); at += 2048) {
+                const QByteArray id = block.mid(at + 1, 5);
+                if (id == "BEA01" || id == "NSR02" || id == "NSR03" || id == "TEA01")
+                    block.replace(at, 2048, QByteArray(2048, '\0'));
+            }
             QBuffer descriptors(&block);
             descriptors.open(QIODevice::ReadOnly);
             code = writeTrackData(descriptors, block.size(), 2048, first, {}, blocks);
@@ -911,6 +932,10 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
     const WriteParameters params = dataTrackParameters(*this, current, session.leaveOpen, &discAtOnce);
     if (profile::isCd(current))
         total = sectors + kDataCdTailPadding;
+    else if (session.leaveOpen || session.append)
+        // A session others may add to or read as the disc's last: readers of a session
+        // read ahead from its descriptors (xorriso 32 sectors) past a small tree's end.
+        total = (sectors + kDataCdTailPadding + align - 1) / align * align;
     if (discAtOnce && (session.leaveOpen || disc.discStatus != 0))
         return Result::MediumNotSupported; // disc at once closes the disc
     code = setWriteParameters(params);

@@ -16,8 +16,8 @@ struct DataSession
     // Write-once media: the disc may be appendable, and the image was laid out for
     // the next writable address (start), which must still be it. Overwritable media:
     // the image goes at start, after the data already there, and descriptors (the
-    // image's volume descriptors) are written at sector 16 last, so an interrupted
-    // write leaves the earlier tree readable.
+    // image's volume descriptors, their volume then counted from the disc's start) are
+    // written at sector 16 last, so an interrupted write leaves the earlier tree readable.
     bool append = false;
     quint32 start = 0;
     QByteArray descriptors;

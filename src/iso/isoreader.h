@@ -55,7 +55,9 @@ struct Tree
 {
     Names names = Names::Iso9660;
     QString volumeName;
-    quint32 volumeSectors = 0; // the volume's size as its descriptor says, from LBA 0
+    // The volume's size as its descriptor says: a later session's own sectors from its
+    // start (mkisofs -C); at sector 16 of a grown rewritable disc, from the disc's start.
+    quint32 volumeSectors = 0;
     QVector<Node> nodes;       // folders before what they hold
     bool complete = true;      // false when a folder could not be read or limits were met
 };

@@ -11,6 +11,7 @@
 #include "drive/recorder.h"
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
+#include "iso/isoreader.h"
 #include "jobs/copies.h"
 #include "jobs/leftout.h"
 #include "jobs/readahead.h"
@@ -58,6 +59,141 @@ void DataDiscJob::addSource(FileSystemImage &layout, int index)
     } else if (Result::failed(layout.root()->addFileNative(name, QFile::encodeName(source)))) {
         result.leftOut << LeftOut{source, LeftOutReason::Unreadable};
     }
+}
+
+struct DataDiscJob::AppendPoint
+{
+    bool overwritable = false;
+    quint32 treeAt = 0; // where the disc's last session begins (its descriptors at +16)
+    quint32 start = 0;  // where the new image begins
+    isoread::Tree tree;
+    bool udf = false;   // the disc has a UDF view the new session will not carry on
+};
+
+namespace {
+isoread::SectorReader readerOf(Recorder &recorder)
+{
+    return [&recorder](quint32 lba, int count) {
+        ScsiResult r;
+        return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
+    };
+}
+
+// A UDF volume's recognition sequence after sector 16 of a session ("NSR02"/"NSR03").
+bool holdsUdf(Recorder &recorder, quint32 sessionStart)
+{
+    const QByteArray area = readerOf(recorder)(sessionStart + 16, 16);
+    for (int at = 0; at + 6 <= area.size(); at += 2048)
+        if (area.mid(at + 1, 4) == "NSR0")
+            return true;
+    return false;
+}
+
+bool under(const QString &path, const QStringList &roots)
+{
+    return std::any_of(roots.begin(), roots.end(), [&path](const QString &root) {
+        return path == root || path.startsWith(root + QLatin1Char('/'));
+    });
+}
+} // namespace
+
+std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
+{
+    const QString burnFailed = Velmora::tr("刻录失败！");
+    auto at = std::make_unique<AppendPoint>();
+    quint16 current = mmc::profile::None;
+    ResultCode code = recorder.loadedProfile(&current, 30'000);
+    if (Result::failed(code))
+        return failed(burnFailed, code);
+    at->overwritable = mmc::profile::isOverwritable(current);
+    if (!at->overwritable) {
+        mmc::DiscInformation disc;
+        code = recorder.discInformation(&disc);
+        if (Result::failed(code))
+            return failed(burnFailed, code);
+        if (disc.valid && disc.discStatus == 0)
+            return std::nullopt; // blank after all: its first session
+        if (!disc.valid || disc.discStatus != 1)
+            return Outcome::failure(Velmora::tr("刻录失败：这张光盘已关闭，不能再添加文件"), Result::MediumNotBlank);
+        code = recorder.lastSessionStart(&at->treeAt);
+        if (Result::failed(code))
+            return failed(burnFailed, code);
+    }
+    if (!isoread::readTree(readerOf(recorder), at->treeAt, &at->tree)) {
+        if (holdsUdf(recorder, at->treeAt))
+            return Outcome::failure(Velmora::tr("刻录失败：这张光盘只有 UDF 文件系统（如 Windows 的“实时文件系统”或摄像机的光盘），"
+                                                "暂不支持向它添加文件"),
+                                    Result::MediumNotSupported);
+        return Outcome::failure(Velmora::tr("刻录失败：光盘上没有可以继续添加的文件系统"), Result::MediumNotSupported);
+    }
+    if (!at->tree.complete)
+        return Outcome::failure(Velmora::tr("刻录失败：光盘上原有文件的目录无法完整读取，添加文件会让它们丢失"),
+                                Result::SourceReadFailed);
+    at->udf = holdsUdf(recorder, at->treeAt);
+    if (at->overwritable) {
+        // After the data already there, on a block of the largest medium's (BD's 32).
+        at->start = (qMax<quint32>(at->tree.volumeSectors, 32) + 31) / 32 * 32;
+    } else {
+        quint32 free = 0;
+        code = recorder.nextSessionStart(&at->start, &free);
+        if (code == Result::MediumNotSupported)
+            return Outcome::failure(Velmora::tr("刻录失败：这张光盘不能再添加文件"), code);
+        if (Result::failed(code))
+            return failed(burnFailed, code);
+    }
+    m_append = std::move(at);
+    return std::nullopt;
+}
+
+void DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
+{
+    for (const isoread::Node &n : m_append->tree.nodes) {
+        const QString top = n.path.section(QLatin1Char('/'), 0, 0);
+        if (under(n.path, m_params.hiddenOnDisc) || m_params.replacedOnDisc.contains(top))
+            continue;
+        const int slash = n.path.lastIndexOf(QLatin1Char('/'));
+        FsiDirectoryItem *in = layout.root();
+        if (slash > 0)
+            for (const QString &part : n.path.left(slash).split(QLatin1Char('/')))
+                in = in ? in->item(part) : nullptr;
+        if (!in)
+            continue; // its folder was left out
+        ResultCode code = Result::Ok;
+        if (n.folder) {
+            code = in->addDirectory(n.name);
+        } else if (!n.linkTarget.isEmpty()) {
+            code = in->addSymlink(n.name, n.name.toUtf8(), n.linkTarget);
+        } else {
+            // A big file's runs lie one after another, as every writer puts them.
+            code = in->addFileOnDisc(n.name, {}, n.extents.isEmpty() ? 0 : n.extents.first().lba, n.size, n.modified,
+                                     n.mode & 0111);
+        }
+        if (Result::failed(code))
+            qCWarning(lcJobs) << "the disc's" << n.path << "could not be kept:" << resultText(code);
+    }
+}
+
+QString DataDiscJob::movedOnDisc(Recorder &recorder)
+{
+    isoread::Tree now;
+    if (!isoread::readTree(readerOf(recorder), m_append->overwritable ? 0 : m_append->start, &now))
+        return QStringLiteral("/");
+    QHash<QString, quint32> where;
+    for (const isoread::Node &n : now.nodes)
+        if (!n.folder && !n.extents.isEmpty())
+            where.insert(n.path, n.extents.first().lba);
+    for (const isoread::Node &n : m_append->tree.nodes) {
+        if (n.folder || !n.linkTarget.isEmpty() || n.extents.isEmpty() || under(n.path, m_params.hiddenOnDisc)
+            || m_params.replacedOnDisc.contains(n.path.section(QLatin1Char('/'), 0, 0)))
+            continue;
+        // In the new tree at its place, and its first and last sectors readable.
+        const quint32 first = n.extents.first().lba;
+        const quint32 last = n.extents.last().lba + qMax<quint32>(1, (n.extents.last().bytes + 2047) / 2048) - 1;
+        if (where.value(n.path, 0xFFFFFFFFu) != first || readerOf(recorder)(first, 1).size() != 2048
+            || readerOf(recorder)(last, 1).size() != 2048)
+            return QLatin1Char('/') + n.path;
+    }
+    return QString();
 }
 
 namespace {
@@ -180,6 +316,18 @@ Outcome DataDiscJob::run(JobObserver &observer)
         return failed(burnFailed, Result::DriveInUse);
     const bool toVirtual = m_params.drive.isVirtual;
     m_sources = QVector<SourceResult>(m_params.sources.size());
+    if (m_params.append) {
+        // The virtual recorder's disc is a new one every time.
+        if (toVirtual)
+            return failed(burnFailed, Result::MediumNotSupported);
+        observer.stageText(Velmora::tr("正在读取光盘上已有的文件"));
+        ResultCode code = Result::Ok;
+        std::unique_ptr<Recorder> probe = DriveModel::openRecorder(m_params.drive, &code);
+        if (!probe)
+            return failed(burnFailed, code);
+        if (const std::optional<Outcome> refused = findAppendPoint(*probe))
+            return *refused;
+    }
 
     // What goes on the disc: an image file as it is, or the sources' image made as the
     // drive takes it (its data read from the sources on demand).
@@ -212,9 +360,16 @@ Outcome DataDiscJob::run(JobObserver &observer)
         observer.stageText(Velmora::tr("正在整理文件"));
         FileSystemImage layout;
         (void)layout.setDefaultsForMedium(1); // a known type: always taken
-        if (Result::failed(layout.setFileSystemsToCreate(fileSystemsFor(m_params.fileSystem)))
-            || Result::failed(layout.setVolumeName(m_params.volumeLabel.left(16))))
+        // A later session carries on ISO 9660 with Rock Ridge and Joliet; a UDF bridge
+        // describes one session, so the new tree goes without one (readers then take the
+        // Joliet or Rock Ridge tree, which holds every file).
+        const int systems = fileSystemsFor(m_params.fileSystem) & (m_append ? ~int(FileSystemImage::UDF) : ~0);
+        const QString label = m_append && m_params.volumeLabel.isEmpty() ? m_append->tree.volumeName : m_params.volumeLabel;
+        if (Result::failed(layout.setFileSystemsToCreate(systems)) || Result::failed(layout.setVolumeName(label.left(16)))
+            || (m_append && Result::failed(layout.setSessionStart(m_append->start))))
             return failed(burnFailed, Result::Unexpected);
+        if (m_append)
+            addFilesOnDisc(layout);
         for (int i = 0; i < m_params.sources.size(); ++i)
             addSource(layout, i);
         ResultCode code = Result::Ok;
@@ -228,7 +383,7 @@ Outcome DataDiscJob::run(JobObserver &observer)
     // Each copy from the same layout (or image file): nothing is made twice.
     const qint64 neededSectors = (image->size() + 2047) / 2048;
     bool first = true;
-    Outcome outcome = runCopies(m_params.copies, m_params.drive, neededSectors, observer, cancelCheck(),
+    Outcome outcome = runCopies(m_append ? 1 : m_params.copies, m_params.drive, neededSectors, observer, cancelCheck(),
                      [this] { setStage(Stage::Preparing); }, [&]() -> Outcome {
         if (!first) {
             if (made) {
@@ -295,6 +450,24 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         if (likeADrive)
             (void)recorder->currentProfile(&profile); // unknown: speeds in MB/s
         Recorder *writer = recorder.get();
+        DataSession session;
+        session.leaveOpen = !m_params.closeDisc;
+        if (m_append) {
+            session.append = true;
+            session.start = m_append->start;
+            if (m_append->overwritable && made) {
+                // The new descriptors, for sector 16 on.
+                auto whole = made->imageStream();
+                QByteArray descriptors;
+                for (int k = 0; k < 8 && whole->seek((16 + k) * 2048); ++k) {
+                    const QByteArray sector = whole->read(2048);
+                    descriptors += sector;
+                    if (sector.size() != 2048 || quint8(sector.at(0)) == 255)
+                        break;
+                }
+                session.descriptors = descriptors;
+            }
+        }
         code = recorder->writeDataImage(sent, [&observer, handled, bytes, profile, writer, likeADrive, &ahead](qint64 done, qint64) {
             Progress progress{done, handled};
             progress.activity = Activity::Writing;
@@ -311,7 +484,7 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
             const int percent = int(done) * 100 / 65536;
             if (percent != formatted)
                 observer.stageText(Velmora::tr("正在格式化光盘（%1%）").arg(formatted = percent));
-        });
+        }, session);
         // A disc left half written is closed, so the drive gives it back readable.
         if (Result::failed(code) && !toVirtual)
             (void)recorder->finishInterruptedWrite(); // as far as the drive still answers
@@ -422,9 +595,16 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
     // disc is read through the recorder that wrote it: the desktop mounts a new disc at
     // once, and a second exclusive open would then be refused.
     DiscReader disc = toVirtual ? DiscReader(exported.value(exported.size() - 1)) : DiscReader(*recorder);
-    code = compareBack([&disc](qint64 offset, qint64 length, ResultCode *why) {
-        return disc.readBytes(offset, length, why);
+    // An added session lies where it was written, not at the disc's start.
+    const qint64 base = m_append ? qint64(m_append->start) * 2048 : 0;
+    code = compareBack([&disc, base](qint64 offset, qint64 length, ResultCode *why) {
+        return disc.readBytes(base + offset, length, why);
     }, bytes, chunks, cancelCheck(), progress, &bad);
+    if (m_append && bad < 0 && !Result::failed(code) && code != Result::Cancelled) {
+        const QString moved = movedOnDisc(*recorder);
+        if (!moved.isEmpty())
+            return Outcome::failure(Velmora::tr("校验失败：光盘上原有的 %1 在新的目录中找不到了").arg(moved), Result::Ok);
+    }
     if (code == Result::Cancelled)
         return succeeded(Velmora::tr("刻录成功！"), Velmora::tr("（校验已取消）"));
     if (bad < 0 && !Result::failed(code))

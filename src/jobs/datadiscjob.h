@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class FileSystemImage;
 class FileSystemImageResult;
@@ -37,6 +38,17 @@ struct DataDiscParams
     bool verify = true;   // read the disc back and compare with what was written
     qint64 writeSpeed = 0; // 0 the drive's fastest, kSafestSpeed its slowest, else kB/s
     int copies = 1;       // discs written one after another, each checked
+    // Adding the sources to a disc that holds files (a write-once disc left open, or a
+    // rewritable one holding an ISO 9660 volume): its last session's files go into the
+    // new tree where they lie on the disc, but those at hiddenOnDisc (paths on the disc,
+    // and all below them) and the top-level names in replacedOnDisc, whose sources take
+    // their place; a source whose name the disc has otherwise goes beside it under a free
+    // name. One copy; never on the virtual recorder.
+    bool append = false;
+    QStringList hiddenOnDisc;
+    QStringList replacedOnDisc;
+    // Write-once media: closed once written ("完成后关闭光盘"); otherwise left open for more.
+    bool closeDisc = true;
 };
 
 // A data disc: the image is made while it is written (read from the sources as the
@@ -66,7 +78,18 @@ private:
     // naming a file that changed or differs (null for an image file).
     Outcome burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual);
 
+    // Where the session added to a disc goes, and what the disc held.
+    struct AppendPoint;
+    // Reads the disc's last tree and where the new session begins; a failure as said
+    // to the user.
+    std::optional<Outcome> findAppendPoint(Recorder &recorder);
+    void addFilesOnDisc(FileSystemImage &layout);
+    // After an appended session is written: every file kept from the disc still where
+    // the new tree says it was; the first one that is not, or "".
+    QString movedOnDisc(Recorder &recorder);
+
     DataDiscParams m_params;
+    std::unique_ptr<AppendPoint> m_append;
     // A copy from another drive: its recorder, the reading of its sectors, and the
     // stream of the copy being written.
     std::unique_ptr<Recorder> m_sourceRecorder;

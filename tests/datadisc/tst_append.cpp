@@ -4,6 +4,7 @@
 #include "drive/recorder.h"
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isoreader.h"
+#include "jobs/datadiscjob.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -12,6 +13,7 @@
 
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
+Q_DECLARE_METATYPE(DiscFileSystem)
 
 // Sessions added to a disc that holds some, on the simulated drive: each a tree of the
 // earlier files (where they lie) and the new ones, written where the disc's next
@@ -27,6 +29,8 @@ private slots:
     void threeSessions();
     void closedDiscTakesNoMore();
     void interruptedGrowKeepsTheOldTree();
+    void dataTabJobAddsToADisc_data();
+    void dataTabJobAddsToADisc();
 
 private:
     QTemporaryDir m_dir;
@@ -193,6 +197,106 @@ void TestAppend::interruptedGrowKeepsTheOldTree()
     QCOMPARE(tree.nodes.size(), 1);
     QCOMPARE(tree.nodes.first().path, QStringLiteral("old.txt"));
     QCOMPARE(readerOf(*recorder)(tree.nodes.first().extents.first().lba, 1).left(4), QByteArray("old\n"));
+}
+
+namespace {
+struct Quiet : jobs::JobObserver
+{
+    QMap<int, jobs::ItemResult> items;
+    void itemEnded(int item, const jobs::ItemResult &result) override { items.insert(item, result); }
+};
+
+QMap<QString, QByteArray> filesOf(Recorder &recorder, quint32 at)
+{
+    QMap<QString, QByteArray> files;
+    isoread::Tree tree;
+    if (!isoread::readTree(readerOf(recorder), at, &tree))
+        return files;
+    for (const isoread::Node &n : tree.nodes)
+        files.insert(n.path + (n.folder ? QStringLiteral("/") : QString()),
+                     n.folder ? QByteArray() : readerOf(recorder)(n.extents.first().lba, int((n.size + 2047) / 2048)).left(int(n.size)));
+    return files;
+}
+} // namespace
+
+void TestAppend::dataTabJobAddsToADisc_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<DiscFileSystem>("fileSystem");
+    QTest::newRow("CD-R") << Medium::BlankCdR << DiscFileSystem::Joliet;
+    QTest::newRow("DVD+R") << Medium::BlankDvdPlusR << DiscFileSystem::Joliet;
+    QTest::newRow("BD-R with UDF") << Medium::BlankBdR << DiscFileSystem::Udf;
+    QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty << DiscFileSystem::Joliet;
+    QTest::newRow("DVD+RW with UDF") << Medium::DvdPlusRwEmpty << DiscFileSystem::Udf;
+}
+
+// The data tab's job, three times on one disc: a first burn left open; an added session
+// where a folder of a name the disc has goes beside it, a file replaces the disc's one
+// and a file of the disc is hidden; a last one that closes the disc, after which no more
+// is taken (write-once) and every file reads back as the sessions left it.
+void TestAppend::dataTabJobAddsToADisc()
+{
+    QFETCH(Medium, medium);
+    QFETCH(DiscFileSystem, fileSystem);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, medium);
+    const QString at = m_dir.filePath(QStringLiteral("job-") + QString::fromLatin1(QTest::currentDataTag()));
+    const auto put = [&at](const QString &name, const QByteArray &bytes) { return media::putFile(at + QLatin1Char('/') + name, bytes); };
+    put(QStringLiteral("1/photos/a.jpg"), QByteArray(200000, 'a'));
+    put(QStringLiteral("1/photos/keep.jpg"), QByteArray(100000, 'k'));
+    put(QStringLiteral("1/notes.txt"), "first notes\n");
+    put(QStringLiteral("2/photos/b.jpg"), QByteArray(150000, 'b'));
+    put(QStringLiteral("2/notes.txt"), "second notes\n");
+    put(QStringLiteral("3/todo.txt"), "todo\n");
+
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.fileSystem = fileSystem;
+    params.closeDisc = false;
+    params.sources = QStringList{at + QStringLiteral("/1/photos"), at + QStringLiteral("/1/notes.txt")};
+    Quiet log;
+    QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录成功！校验通过"));
+
+    params.append = true;
+    params.sources = QStringList{at + QStringLiteral("/2/photos"), at + QStringLiteral("/2/notes.txt")};
+    params.replacedOnDisc = QStringList{QStringLiteral("notes.txt")};
+    params.hiddenOnDisc = QStringList{QStringLiteral("photos/a.jpg")};
+    QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(log.items.value(0).text, QStringLiteral("刻录成功！已改名为 photos (2)"));
+
+    params.sources = QStringList{at + QStringLiteral("/3/todo.txt")};
+    params.replacedOnDisc.clear();
+    params.hiddenOnDisc.clear();
+    params.closeDisc = true;
+    QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录成功！校验通过"));
+
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    quint16 profile = 0;
+    QCOMPARE(recorder->loadedProfile(&profile, 1000), Result::Ok);
+    quint32 last = 0;
+    if (!mmc::profile::isOverwritable(profile))
+        QCOMPARE(recorder->lastSessionStart(&last), Result::Ok);
+    const QMap<QString, QByteArray> want{{QStringLiteral("photos/"), {}},
+                                        {QStringLiteral("photos/keep.jpg"), QByteArray(100000, 'k')},
+                                        {QStringLiteral("photos (2)/"), {}},
+                                        {QStringLiteral("photos (2)/b.jpg"), QByteArray(150000, 'b')},
+                                        {QStringLiteral("notes.txt"), "second notes\n"},
+                                        {QStringLiteral("todo.txt"), "todo\n"}};
+    QCOMPARE(filesOf(*recorder, last), want);
+    // Where readers that prefer UDF (Windows) look, in the last session or at the start
+    // of a grown disc, no UDF bridge shows only the first files: they take the Joliet
+    // tree of them all.
+    const QByteArray start = readerOf(*recorder)(last + 16, 16);
+    QCOMPARE(start.size(), 16 * 2048);
+    QVERIFY(!start.contains("NSR0") && !start.contains("BEA01"));
+    recorder.reset();
+    if (!mmc::profile::isOverwritable(profile)) {
+        params.sources = QStringList{at + QStringLiteral("/3/todo.txt")};
+        QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录失败：这张光盘已关闭，不能再添加文件"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppend)

@@ -49,7 +49,9 @@ void TestDiscCopyPage::discDescribedThenSaved()
 {
     QFETCH(QString, language);
     InterfaceLanguage speaking(language);
-    const QString image = makeNumberedImage(m_dir.filePath(QStringLiteral("plain-%1.img").arg(language)), 600 * 2048);
+    // No file system: the image saved is the track, which on a DVD ends on a whole ECC
+    // block (16 sectors), as this one does.
+    const QString image = makeNumberedImage(m_dir.filePath(QStringLiteral("plain-%1.img").arg(language)), 608 * 2048);
     QVERIFY(!image.isEmpty());
     DriveFixture fixture;
     fixture.addDrive(0);

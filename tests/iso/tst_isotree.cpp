@@ -284,7 +284,7 @@ void TestIsoTree::ourLaterSessionReadByOthers()
     QVERIFY(isoread::readTree(fileReader(discPath), next, &tree));
     QCOMPARE(tree.volumeName, QStringLiteral("MORE"));
     QCOMPARE(tree.nodes.size(), 3);
-    QCOMPARE(qint64(tree.volumeSectors) * 2048, QFileInfo(discPath).size());
+    QCOMPARE(qint64(tree.volumeSectors) * 2048, QFileInfo(secondPath).size()); // its own, as mkisofs -C counts
 
     const QString out = m_dir.filePath(QStringLiteral("extracted"));
     const QByteArray listing = media::runTool(QStringLiteral("xorriso"),

@@ -8,11 +8,15 @@
 //   simnode-burn /dev/sr7 erase quick|full
 //   simnode-burn /dev/sr7 cue sheet.cue       (a CUE sheet burnt as the data tab burns it)
 //   simnode-burn /dev/sr7 save folder [wav]   (the disc saved as the disc copy tab saves it)
+//   simnode-burn /dev/sr7 files [--append] [--open] source...
+//     (files and folders burnt as the data tab burns them: added to what the disc holds,
+//      and the disc left open for more)
 #include "audiocd/audiocdengine.h"
 #include "drive/drivemodel.h"
 #include "drive/recorder.h"
 #include "erase/erasedisc.h"
 #include "jobs/cdimagejob.h"
+#include "jobs/datadiscjob.h"
 #include "jobs/savediscjob.h"
 
 #include <QCoreApplication>
@@ -99,6 +103,20 @@ int main(int argc, char **argv)
             }
         } named;
         const jobs::Outcome outcome = jobs::SaveDiscJob(params).run(named);
+        fprintf(stderr, "%s\n", outcome.text.toUtf8().constData());
+        ok = outcome.ok();
+    } else if (what == QLatin1String("files")) {
+        jobs::DataDiscParams params;
+        params.drive = drive;
+        QStringList sources = args.mid(2);
+        while (!sources.isEmpty() && sources.first().startsWith(QLatin1String("--"))) {
+            const QString option = sources.takeFirst();
+            params.append = params.append || option == QLatin1String("--append");
+            params.closeDisc = params.closeDisc && option != QLatin1String("--open");
+        }
+        params.sources = sources;
+        jobs::JobObserver quiet;
+        const jobs::Outcome outcome = jobs::DataDiscJob(params).run(quiet);
         fprintf(stderr, "%s\n", outcome.text.toUtf8().constData());
         ok = outcome.ok();
     } else if (what == QLatin1String("erase")) {

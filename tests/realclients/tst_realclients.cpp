@@ -2,6 +2,7 @@
 #include "app/resultcode.h"
 #include "support/mediafixture.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 // Burning programs written by others (growisofs, cdrskin, wodim) burn on the simulated
@@ -39,6 +40,8 @@ private slots:
     void discsOfOtherProgramsSaved_data();
     void discsOfOtherProgramsSaved();
     void videoCdOfCdrdaoSavedAndBurntAgain();
+    void appendingWithOtherPrograms_data();
+    void appendingWithOtherPrograms();
 
 private:
     struct Run
@@ -855,6 +858,71 @@ void TestRealClients::videoCdOfCdrdaoSavedAndBurntAgain()
     QVERIFY2(again.exitCode == 0, again.output.constData());
     readAsVideoCd();
     QVERIFY2(savedImage(QStringLiteral("vcd-again")) == bin, "our burn of the saved image differs from cdrdao's");
+}
+
+void TestRealClients::appendingWithOtherPrograms_data()
+{
+    QTest::addColumn<QString>("medium");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("theirsFirst");
+    QTest::newRow("CD-R, xorriso") << "cd-r" << "xorriso" << false;
+    QTest::newRow("DVD+R, growisofs") << "dvd+r" << "growisofs" << false;
+    QTest::newRow("BD-R, xorriso first") << "bd-r" << "xorriso" << true;
+    QTest::newRow("DVD+RW grown, growisofs first") << "dvd+rw" << "growisofs" << true;
+}
+
+// Files added to a disc four times, taking turns with another program (growisofs -M,
+// xorriso): each adds to what the other wrote; xorriso, reading the disc's last tree,
+// extracts every file of every turn byte for byte, and lists the sessions.
+void TestRealClients::appendingWithOtherPrograms()
+{
+    QFETCH(QString, medium);
+    QFETCH(QString, other);
+    QFETCH(bool, theirsFirst);
+    needPrograms({other, QStringLiteral("xorriso")});
+    QVERIFY(load(medium));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+    QStringList names;
+    for (int step = 0; step < 4; ++step) {
+        const QString name = QStringLiteral("%1-turn%2").arg(tag).arg(step);
+        const QString folder = m_dir.filePath(QStringLiteral("append/") + name);
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8().repeated(100 * (step + 1)));
+        file.close();
+        names << name;
+        const bool theirs = (step % 2 == 0) == theirsFirst;
+        Run r;
+        if (!theirs) {
+            QStringList args{m_node, QStringLiteral("files")};
+            if (step > 0)
+                args << QStringLiteral("--append");
+            args << QStringLiteral("--open") << folder;
+            r = run(QStringLiteral(SIMNODE_BURN), args);
+        } else if (other == QLatin1String("growisofs")) {
+            r = run(other, {step == 0 ? QStringLiteral("-Z") : QStringLiteral("-M"), m_node, QStringLiteral("-R"),
+                            QStringLiteral("-J"), folder});
+        } else {
+            r = run(other, {QStringLiteral("-dev"), m_node, QStringLiteral("-map"), folder, QLatin1Char('/') + name,
+                            QStringLiteral("-close"), QStringLiteral("off"), QStringLiteral("-commit")});
+        }
+        QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("turn %1 (%2): ").arg(step).arg(theirs ? other : QStringLiteral("ours"))
+                                            + QString::fromUtf8(r.output)));
+    }
+    const QString out = m_dir.filePath(QStringLiteral("append/out-") + tag);
+    const Run read = run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), m_node, QStringLiteral("-toc"), QStringLiteral("-osirrox"),
+                                                     QStringLiteral("on"), QStringLiteral("-extract"), QStringLiteral("/"), out});
+    QVERIFY2(read.exitCode == 0, read.output.constData());
+    if (medium != QLatin1String("dvd+rw")) // a grown disc is one session
+        QVERIFY2(read.output.count("ISO session") + read.output.count("Other session") == 4, read.output.constData());
+    for (int step = 0; step < 4; ++step) {
+        QDirIterator found(out, {names[step] + QStringLiteral(".txt")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(found.hasNext(), qPrintable(names[step] + QStringLiteral(" is not on the disc: ") + QString::fromUtf8(read.output)));
+        QFile got(found.next());
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), names[step].toUtf8().repeated(100 * (step + 1)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRealClients)

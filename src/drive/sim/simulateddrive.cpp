@@ -1703,6 +1703,10 @@ ScsiResult SimulatedDrive::closeTrackSession(const ScsiCommand &c)
             return check(SenseKey::IllegalRequest, 0x2C, 0x00); // no such track written
         if (!startLong(c, immediate, 0x07, m_quirks.closeMs, 0, &timedOut))
             return timedOut;
+        // A DVD's track ends on a whole ECC block (16 sectors), a BD's on a whole cluster
+        // (32): the drive fills the rest, and the next track begins after it.
+        const quint32 unit = profile::isBd(m_info.profile) ? 32 : profile::isDvd(m_info.profile) ? 16 : 1;
+        open->blocks = (open->blocks + unit - 1) / unit * unit;
         open->closed = true;
         return good();
     }
@@ -2023,22 +2027,33 @@ ScsiResult SimulatedDrive::readToc(const ScsiCommand &c)
     } else if (format == 2) {
         d[2] = 1;
         d[3] = char(qMax(1, m_sessions));
-        const auto entry = [&](quint8 point, char ctl, quint8 pm, quint8 ps, quint8 pf) {
+        const auto entry = [&](int session, quint8 point, char ctl, quint8 pm, quint8 ps, quint8 pf) {
             QByteArray e(11, '\0');
-            e[0] = 1;
+            e[0] = char(session);
             e[1] = ctl;
             e[3] = char(point);
             e[8] = char(pm); e[9] = char(ps); e[10] = char(pf);
             d += e;
         };
-        entry(0xA0, control(closed.first()), quint8(closed.first()->number), quint8(m_discType), 0);
-        entry(0xA1, control(closed.last()), quint8(closed.last()->number), 0, 0);
-        quint8 m, s, f;
-        simpages::toMsf(leadOut, &m, &s, &f);
-        entry(0xA2, control(closed.last()), m, s, f);
-        for (const Track *t : qAsConst(closed)) {
-            simpages::toMsf(t->start, &m, &s, &f);
-            entry(quint8(t->number), control(t), m, s, f);
+        // Each session's lead-in says its first and last track and where its lead-out
+        // begins; session readers (libburn, xorriso) find the sessions by them.
+        for (int session = closed.first()->session; session <= closed.last()->session; ++session) {
+            QVector<const Track *> in;
+            for (const Track *t : qAsConst(closed))
+                if (t->session == session)
+                    in << t;
+            if (in.isEmpty())
+                continue;
+            const qint64 end = in.last() == closed.last() ? leadOut : qint64(in.last()->start) + in.last()->blocks;
+            quint8 m, s, f;
+            entry(session, 0xA0, control(in.first()), quint8(in.first()->number), quint8(m_discType), 0);
+            entry(session, 0xA1, control(in.last()), quint8(in.last()->number), 0, 0);
+            simpages::toMsf(end, &m, &s, &f);
+            entry(session, 0xA2, control(in.last()), m, s, f);
+            for (const Track *t : qAsConst(in)) {
+                simpages::toMsf(t->start, &m, &s, &f);
+                entry(session, quint8(t->number), control(t), m, s, f);
+            }
         }
     } else {
         return check(SenseKey::IllegalRequest, 0x24, 0x00);

@@ -808,7 +808,9 @@ static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, co
     };
     text(8, 32, QString());
     text(40, 32, layout.volumeName);
-    putBoth32(p + 80, layout.origin + layout.totalSectors); // the volume reaches from the disc's start
+    // A later session's volume is its own sectors from where it begins, as mkisofs -C
+    // writes it and session readers (xorriso) check against its track.
+    putBoth32(p + 80, layout.totalSectors);
     if (joliet) {
         p[88] = '%'; // UCS-2 level 3
         p[89] = '/';
