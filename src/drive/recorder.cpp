@@ -669,7 +669,7 @@ ResultCode Recorder::finishOverwrite(quint16 current, bool needsClosing)
     return closeSession(2);
 }
 
-ResultCode Recorder::finishInterruptedWrite(Writer writer)
+ResultCode Recorder::finishInterruptedWrite(Writer writer, bool keepOpen)
 {
     // A disc this recorder never wrote to is somebody else's: an open session there
     // was left by another program or an earlier burn, and closing it is not ours to do.
@@ -705,7 +705,7 @@ ResultCode Recorder::finishInterruptedWrite(Writer writer)
         }
     }
     qCDebug(lcDrive) << deviceNode() << "closing the" << profile::name(current) << "left open by an interrupted burn";
-    return finalizeDisc(current);
+    return keepOpen ? closeSession(2) : finalizeDisc(current);
 }
 
 ResultCode Recorder::finalizeDisc(quint16 current)
@@ -860,7 +860,7 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
                                || session.descriptors.size() % 2048 != 0))
             return Result::Unexpected;
         if (session.append)
-            total = (sectors + kDataCdTailPadding + align - 1) / align * align; // read ahead, as above
+            total = (sectors + kDataCdTailPadding + align - 1) / align * align; // session readers read ahead
         bool needsClosing = false;
         code = prepareOverwrite(current, &needsClosing, formatting, session.start + total);
         if (Result::failed(code))

@@ -137,7 +137,9 @@ public:
     // ThisRecorder: only when this recorder's own writes opened it; AnotherProgram: the
     // caller started a writer (growisofs) on a disc it had found blank.
     enum class Writer { ThisRecorder, AnotherProgram };
-    [[nodiscard]] ResultCode finishInterruptedWrite(Writer writer = Writer::ThisRecorder);
+    // keepOpen: a disc meant to take more sessions has only its session closed, not the
+    // disc finalized.
+    [[nodiscard]] ResultCode finishInterruptedWrite(Writer writer = Writer::ThisRecorder, bool keepOpen = false);
     // Gives the disc back: the tray unlocked (a program's lock of its own is no longer
     // held) and opened.
     [[nodiscard]] ResultCode eject();

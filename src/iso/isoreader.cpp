@@ -136,6 +136,7 @@ bool readRecords(const SectorReader &read, quint32 lba, quint32 size, QVector<Re
 struct RockRidge
 {
     QString name;
+    QByteArray rawName;
     bool hasName = false;
     quint32 mode = 0;
     QByteArray link;
@@ -237,8 +238,10 @@ void parseEntries(const SectorReader &read, QByteArray area, RockRidge *rr)
         area = next;
         ++continued;
     }
-    if (rr->hasName)
+    if (rr->hasName) {
         rr->name = QString::fromUtf8(name);
+        rr->rawName = name;
+    }
 }
 
 QString isoName(QByteArray id)
@@ -336,6 +339,7 @@ bool readTree(const SectorReader &read, quint32 sessionStart, Tree *tree)
             if (node.name.isEmpty() || node.name.contains(QLatin1Char('/')))
                 continue;
             node.path = folder.path.isEmpty() ? node.name : folder.path + QLatin1Char('/') + node.name;
+            node.rawName = rr.rawName;
             node.mode = rr.mode;
             node.linkTarget = rr.link;
             node.modified = rr.modified;

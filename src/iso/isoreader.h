@@ -39,6 +39,7 @@ struct Node
 {
     QString path;        // from the root, "/"-separated, no leading "/"
     QString name;        // its last part
+    QByteArray rawName;  // Rock Ridge: the name's own bytes (not always UTF-8)
     bool folder = false;
     qint64 size = 0;     // a file's bytes
     QVector<Extent> extents; // a file's data, in order

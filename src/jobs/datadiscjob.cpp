@@ -68,6 +68,7 @@ struct DataDiscJob::AppendPoint
     quint32 start = 0;  // where the new image begins
     isoread::Tree tree;
     bool udf = false;   // the disc has a UDF view the new session will not carry on
+    QByteArray descriptor; // the tree's primary descriptor as read: the disc is still this one
 };
 
 namespace {
@@ -115,12 +116,21 @@ std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
             return std::nullopt; // blank after all: its first session
         if (!disc.valid || disc.discStatus != 1)
             return Outcome::failure(Velmora::tr("刻录失败：这张光盘已关闭，不能再添加文件"), Result::MediumNotBlank);
+        // A session some burn left unfinished: the next track would join it, and readers
+        // would mount its first track, not ours.
+        if (disc.lastSessionState == 1)
+            return Outcome::failure(Velmora::tr("刻录失败：光盘上有一个没有完成的区段，请先用原来的刻录程序完成它"),
+                                    Result::MediumNotSupported);
         code = recorder.lastSessionStart(&at->treeAt);
         if (Result::failed(code))
             return failed(burnFailed, code);
     }
     if (!isoread::readTree(readerOf(recorder), at->treeAt, &at->tree)) {
-        if (holdsUdf(recorder, at->treeAt))
+        const bool udfOnly = holdsUdf(recorder, at->treeAt);
+        // A rewritable disc with no file system at all is as good as blank.
+        if (at->overwritable && !udfOnly)
+            return std::nullopt;
+        if (udfOnly)
             return Outcome::failure(Velmora::tr("刻录失败：这张光盘只有 UDF 文件系统（如 Windows 的“实时文件系统”或摄像机的光盘），"
                                                 "暂不支持向它添加文件"),
                                     Result::MediumNotSupported);
@@ -130,6 +140,7 @@ std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
         return Outcome::failure(Velmora::tr("刻录失败：光盘上原有文件的目录无法完整读取，添加文件会让它们丢失"),
                                 Result::SourceReadFailed);
     at->udf = holdsUdf(recorder, at->treeAt);
+    at->descriptor = readerOf(recorder)(at->treeAt + 16, 1);
     if (at->overwritable) {
         // After the data already there, on a block of the largest medium's (BD's 32).
         at->start = (qMax<quint32>(at->tree.volumeSectors, 32) + 31) / 32 * 32;
@@ -145,7 +156,7 @@ std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
     return std::nullopt;
 }
 
-void DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
+QString DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
 {
     for (const isoread::Node &n : m_append->tree.nodes) {
         const QString top = n.path.section(QLatin1Char('/'), 0, 0);
@@ -157,20 +168,32 @@ void DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
             for (const QString &part : n.path.left(slash).split(QLatin1Char('/')))
                 in = in ? in->item(part) : nullptr;
         if (!in)
-            continue; // its folder was left out
+            return QLatin1Char('/') + n.path; // its folder could not be kept
+        // A name's own bytes where they are not UTF-8 (Latin-1, Shift-JIS): two such
+        // names are two files, not one taken twice.
+        const QByteArray own = n.rawName.isEmpty() ? n.name.toUtf8() : n.rawName;
         ResultCode code = Result::Ok;
         if (n.folder) {
-            code = in->addDirectory(n.name);
+            code = in->addDirectory(n.name, own);
         } else if (!n.linkTarget.isEmpty()) {
-            code = in->addSymlink(n.name, n.name.toUtf8(), n.linkTarget);
+            code = in->addSymlink(n.name, own, n.linkTarget);
         } else {
-            // A big file's runs lie one after another, as every writer puts them.
-            code = in->addFileOnDisc(n.name, {}, n.extents.isEmpty() ? 0 : n.extents.first().lba, n.size, n.modified,
+            // Kept as one run: a big file's pieces must follow each other on the disc.
+            quint32 next = n.extents.isEmpty() ? 0 : n.extents.first().lba;
+            for (const isoread::Extent &e : n.extents) {
+                if (e.lba != next)
+                    return QLatin1Char('/') + n.path;
+                next = e.lba + (e.bytes + 2047) / 2048;
+            }
+            code = in->addFileOnDisc(n.name, own, n.extents.isEmpty() ? 0 : n.extents.first().lba, n.size, n.modified,
                                      n.mode & 0111);
         }
-        if (Result::failed(code))
+        if (Result::failed(code)) {
             qCWarning(lcJobs) << "the disc's" << n.path << "could not be kept:" << resultText(code);
+            return QLatin1Char('/') + n.path;
+        }
     }
+    return QString();
 }
 
 QString DataDiscJob::movedOnDisc(Recorder &recorder)
@@ -178,10 +201,12 @@ QString DataDiscJob::movedOnDisc(Recorder &recorder)
     isoread::Tree now;
     if (!isoread::readTree(readerOf(recorder), m_append->overwritable ? 0 : m_append->start, &now))
         return QStringLiteral("/");
+    // By the name's own bytes too: names in other encodings may read alike as text.
+    const auto key = [](const isoread::Node &n) -> QString { return n.path + QChar(0) + QString::fromLatin1(n.rawName.toHex()); };
     QHash<QString, quint32> where;
     for (const isoread::Node &n : now.nodes)
         if (!n.folder && !n.extents.isEmpty())
-            where.insert(n.path, n.extents.first().lba);
+            where.insert(key(n), n.extents.first().lba);
     for (const isoread::Node &n : m_append->tree.nodes) {
         if (n.folder || !n.linkTarget.isEmpty() || n.extents.isEmpty() || under(n.path, m_params.hiddenOnDisc)
             || m_params.replacedOnDisc.contains(n.path.section(QLatin1Char('/'), 0, 0)))
@@ -189,7 +214,7 @@ QString DataDiscJob::movedOnDisc(Recorder &recorder)
         // In the new tree at its place, and its first and last sectors readable.
         const quint32 first = n.extents.first().lba;
         const quint32 last = n.extents.last().lba + qMax<quint32>(1, (n.extents.last().bytes + 2047) / 2048) - 1;
-        if (where.value(n.path, 0xFFFFFFFFu) != first || readerOf(recorder)(first, 1).size() != 2048
+        if (where.value(key(n), 0xFFFFFFFFu) != first || readerOf(recorder)(first, 1).size() != 2048
             || readerOf(recorder)(last, 1).size() != 2048)
             return QLatin1Char('/') + n.path;
     }
@@ -317,8 +342,9 @@ Outcome DataDiscJob::run(JobObserver &observer)
     const bool toVirtual = m_params.drive.isVirtual;
     m_sources = QVector<SourceResult>(m_params.sources.size());
     if (m_params.append) {
-        // The virtual recorder's disc is a new one every time.
-        if (toVirtual)
+        // The virtual recorder's disc is a new one every time; an image or another
+        // disc's sectors were laid out for a disc's start, not for a later session.
+        if (toVirtual || !m_params.imageFile.isEmpty() || m_params.sourceDrive.valid())
             return failed(burnFailed, Result::MediumNotSupported);
         observer.stageText(Velmora::tr("正在读取光盘上已有的文件"));
         ResultCode code = Result::Ok;
@@ -368,8 +394,12 @@ Outcome DataDiscJob::run(JobObserver &observer)
         if (Result::failed(layout.setFileSystemsToCreate(systems)) || Result::failed(layout.setVolumeName(label.left(16)))
             || (m_append && Result::failed(layout.setSessionStart(m_append->start))))
             return failed(burnFailed, Result::Unexpected);
-        if (m_append)
-            addFilesOnDisc(layout);
+        if (m_append) {
+            const QString lost = addFilesOnDisc(layout);
+            if (!lost.isEmpty())
+                return Outcome::failure(Velmora::tr("刻录失败：光盘上原有的 %1 无法保留在新的目录中，光盘没有写入").arg(lost),
+                                        Result::Unexpected);
+        }
         for (int i = 0; i < m_params.sources.size(); ++i)
             addSource(layout, i);
         ResultCode code = Result::Ok;
@@ -452,6 +482,10 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         Recorder *writer = recorder.get();
         DataSession session;
         session.leaveOpen = !m_params.closeDisc;
+        // The disc the tree was read from, still: another one put in meanwhile would get
+        // a tree pointing at sectors of the first.
+        if (m_append && readerOf(*recorder)(m_append->treeAt + 16, 1) != m_append->descriptor)
+            return Outcome::failure(Velmora::tr("刻录失败：光驱中的光盘已更换，请重新开始"), Result::MediumNotSupported);
         if (m_append) {
             session.append = true;
             session.start = m_append->start;
@@ -485,9 +519,10 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
             if (percent != formatted)
                 observer.stageText(Velmora::tr("正在格式化光盘（%1%）").arg(formatted = percent));
         }, session);
-        // A disc left half written is closed, so the drive gives it back readable.
+        // A disc left half written is closed, so the drive gives it back readable (a
+        // disc meant to stay open only its session, not for good).
         if (Result::failed(code) && !toVirtual)
-            (void)recorder->finishInterruptedWrite(); // as far as the drive still answers
+            (void)recorder->finishInterruptedWrite(Recorder::Writer::ThisRecorder, session.leaveOpen || session.append);
         if (!Result::failed(code) && likeADrive)
             written = writtenAt(*recorder);
     }

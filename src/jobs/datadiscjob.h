@@ -83,7 +83,9 @@ private:
     // Reads the disc's last tree and where the new session begins; a failure as said
     // to the user.
     std::optional<Outcome> findAppendPoint(Recorder &recorder);
-    void addFilesOnDisc(FileSystemImage &layout);
+    // The disc's files into the new tree; the first one that cannot be kept as it is
+    // (its path), or "".
+    QString addFilesOnDisc(FileSystemImage &layout);
     // After an appended session is written: every file kept from the disc still where
     // the new tree says it was; the first one that is not, or "".
     QString movedOnDisc(Recorder &recorder);

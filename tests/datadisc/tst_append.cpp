@@ -31,6 +31,9 @@ private slots:
     void interruptedGrowKeepsTheOldTree();
     void dataTabJobAddsToADisc_data();
     void dataTabJobAddsToADisc();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+    void namesOfOtherSystemsKept();
 
 private:
     QTemporaryDir m_dir;
@@ -297,6 +300,99 @@ void TestAppend::dataTabJobAddsToADisc()
         params.sources = QStringList{at + QStringLiteral("/3/todo.txt")};
         QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录失败：这张光盘已关闭，不能再添加文件"));
     }
+}
+
+void TestAppend::refusedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("disc");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("UDF only, as Windows' live file system")
+        << "udf" << QStringLiteral("刻录失败：这张光盘只有 UDF 文件系统（如 Windows 的“实时文件系统”或摄像机的光盘），暂不支持向它添加文件");
+    QTest::newRow("an image file to add") << "image" << QStringLiteral("刻录失败！");
+}
+
+// What cannot be added to is refused before anything is written, the disc as it was: a
+// rewritable disc holding only UDF (never taken for a blank one), and an image file,
+// which was laid out for a disc's start.
+void TestAppend::refusedBeforeWriting()
+{
+    QFETCH(QString, disc);
+    QFETCH(QString, said);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    auto drive = fixture.simulate(0, Medium::DvdPlusRwEmpty);
+    const QString image = m_dir.filePath(QStringLiteral("refused-%1.img").arg(disc));
+    if (disc == QLatin1String("udf")) {
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(4 << 20));
+        f.close();
+        media::runTool(QStringLiteral("mkudffs"), {QStringLiteral("--media-type=dvdrw"), image});
+    } else {
+        media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-o"), image,
+                                                       m_dir.filePath(QStringLiteral("home"))});
+    }
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
+    ResultCode code = Result::Ok;
+    QByteArray before;
+    {
+        std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+        QVERIFY(recorder);
+        before = readerOf(*recorder)(0, 64);
+    }
+    drive->clearCommandLog();
+    media::putFile(m_dir.filePath(QStringLiteral("refused/new.txt")), "new\n");
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.append = true;
+    if (disc == QLatin1String("image"))
+        params.imageFile = image;
+    else
+        params.sources = QStringList{m_dir.filePath(QStringLiteral("refused/new.txt"))};
+    Quiet log;
+    QCOMPARE(jobs::DataDiscJob(params).run(log).text, said);
+    for (const QByteArray &cdb : drive->commandLog())
+        QVERIFY(quint8(cdb[0]) != 0x2A);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    QVERIFY(readerOf(*recorder)(0, 64) == before);
+}
+
+// Names written by systems that do not use UTF-8 (Latin-1 here, as old Unix and camera
+// software write them) stay byte for byte, and two that look alike in text stay two.
+void TestAppend::namesOfOtherSystemsKept()
+{
+    const QString tree = m_dir.filePath(QStringLiteral("latin1"));
+    QDir().mkpath(tree);
+    const QByteArray one = QFile::encodeName(tree) + "/caf\xe9.txt";
+    const QByteArray two = QFile::encodeName(tree) + "/caf\xe8.txt"; // as text, the same name
+    for (const QByteArray &name : {one, two}) {
+        FILE *f = fopen(name.constData(), "w");
+        QVERIFY(f);
+        fputs("latin\n", f);
+        fclose(f);
+    }
+    const QString image = m_dir.filePath(QStringLiteral("latin1.iso"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::DvdPlusRwEmpty);
+    QCOMPARE(writeImageToDrive(image, driveAt(fixture.node(0))), Result::Ok);
+    media::putFile(m_dir.filePath(QStringLiteral("latin1-new/new.txt")), "new\n");
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.append = true;
+    params.sources = QStringList{m_dir.filePath(QStringLiteral("latin1-new/new.txt"))};
+    Quiet log;
+    QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录成功！校验通过"));
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(driveAt(fixture.node(0)), &code);
+    QVERIFY(recorder);
+    isoread::Tree after;
+    QVERIFY(isoread::readTree(readerOf(*recorder), 0, &after));
+    QSet<QByteArray> names;
+    for (const isoread::Node &n : after.nodes)
+        names << (n.rawName.isEmpty() ? n.name.toUtf8() : n.rawName);
+    QCOMPARE(names, (QSet<QByteArray>{QByteArray("caf\xe9.txt"), QByteArray("caf\xe8.txt"), QByteArray("new.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestAppend)

@@ -51,7 +51,8 @@ constexpr int DiscAtOnceFlush = 1'200'000;
 // drive writes before it, plus the run-out, link and run-in blocks after the previous
 // track (2 + 1 + 4).
 constexpr quint32 kTaoTrackGapSectors = 150 + 7;
-// Zero sectors after a track-at-once data track (and a DVD's or BD's session left open):
+// Zero sectors after a track-at-once data track (and a DVD's or BD's session others may
+// add to or read as the last, and a grown rewritable disc's new data):
 // Linux and session readers read ahead past the end of a file system, and a track
 // ending right there gives I/O errors.
 constexpr quint32 kDataCdTailPadding = 150;

@@ -1070,9 +1070,10 @@ static std::shared_ptr<Layout> layOut(const FsiDirectoryItem &rootItem, const QS
     for (FileNode *f : layout->dataOrder) {
         // Big files start on a page (the kernel then copies whole pages), the biggest on
         // a 64 KiB boundary.
+        // Within the image (a later session's begins at origin).
         if (f->size >= kChunkAlignFrom)
-            next = (next + kChunkSectors - 1) / kChunkSectors * kChunkSectors;
-        else if (f->size >= kPageAlignFrom && next % 2)
+            next = origin + (next - origin + kChunkSectors - 1) / kChunkSectors * kChunkSectors;
+        else if (f->size >= kPageAlignFrom && (next - origin) % 2)
             ++next;
         f->lba = next;
         layout->dataStarts.push_back(qint64(next - origin) * kSector);
