@@ -1693,5 +1693,17 @@ Burn them with the part that could be converted?</translation>
         <source>校验失败：光盘上原有的 %1 在新的目录中找不到了</source>
         <translation>Verification failed: %1, which was on the disc, is missing from the new folders</translation>
     </message>
+    <message>
+        <source>刻录失败：光盘上有一个没有完成的区段，请先用原来的刻录程序完成它</source>
+        <translation>Burn failed: the disc has an unfinished session; finish it first with the program that wrote it</translation>
+    </message>
+    <message>
+        <source>刻录失败：光盘上原有的 %1 无法保留在新的目录中，光盘没有写入</source>
+        <translation>Burn failed: %1, which is on the disc, cannot be kept in the new folders; nothing was written</translation>
+    </message>
+    <message>
+        <source>刻录失败：光驱中的光盘已更换，请重新开始</source>
+        <translation>Burn failed: the disc in the drive was changed; please start again</translation>
+    </message>
 </context>
 </TS>

@@ -15,76 +15,6 @@ constexpr int kSector = 2048;
 // hostile, and is not read sector by sector into memory.
 constexpr quint32 kMaxFolderBytes = 64u << 20;
 
-bool readFolder(const SectorReader &read, quint32 lba, quint32 size, QList<Entry> *entries)
-{
-    if (size > kMaxFolderBytes)
-        return false;
-    const int sectors = int((qint64(size) + kSector - 1) / kSector);
-    const QByteArray data = read(lba, sectors);
-    if (data.size() != sectors * kSector)
-        return false;
-    for (int at = 0; at < data.size();) {
-        const int length = quint8(data[at]);
-        if (length == 0) { // the rest of this sector is padding
-            at = (at / kSector + 1) * kSector;
-            continue;
-        }
-        if (at + length > data.size() || length < 34)
-            return false;
-        const char *r = data.constData() + at;
-        const int idLength = quint8(r[32]);
-        if (33 + idLength > length) // a name running past its own record
-            return false;
-        const QByteArray id(r + 33, idLength);
-        if (!(idLength == 1 && (id[0] == 0 || id[0] == 1))) {
-            Entry e;
-            e.lba = qFromLittleEndian<quint32>(r + 2);
-            e.size = qFromLittleEndian<quint32>(r + 10);
-            e.folder = quint8(r[25]) & 0x02;
-            QByteArray name = id;
-            const int version = name.indexOf(';');
-            if (version >= 0)
-                name.truncate(version);
-            if (name.endsWith('.'))
-                name.chop(1);
-            e.name = QString::fromLatin1(name);
-            entries->append(e);
-        }
-        at += length;
-    }
-    return true;
-}
-} // namespace
-
-bool listFolder(const SectorReader &read, const QString &path, QList<Entry> *entries)
-{
-    entries->clear();
-    const QByteArray pvd = read(16, 1);
-    if (pvd.size() != kSector || quint8(pvd[0]) != 1 || pvd.mid(1, 5) != "CD001")
-        return false;
-    quint32 lba = qFromLittleEndian<quint32>(pvd.constData() + 156 + 2);
-    quint32 size = qFromLittleEndian<quint32>(pvd.constData() + 156 + 10);
-    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        QList<Entry> here;
-        if (!readFolder(read, lba, size, &here))
-            return false;
-        const auto found = std::find_if(here.begin(), here.end(), [&part](const Entry &e) {
-            return e.folder && e.name.compare(part, Qt::CaseInsensitive) == 0;
-        });
-        if (found == here.end())
-            return false;
-        lba = found->lba;
-        size = quint32(found->size);
-    }
-    return readFolder(read, lba, size, entries);
-}
-
-namespace {
-// Limits that keep a damaged or hostile disc from taking the reader's time or memory.
-constexpr int kMaxNodes = 2'000'000;
-constexpr int kMaxDepth = 255;
-constexpr int kMaxContinuations = 64; // Rock Ridge continuation areas a record may chain
-
 // A directory record as it lies in its folder.
 struct Record
 {
@@ -131,6 +61,64 @@ bool readRecords(const SectorReader &read, quint32 lba, quint32 size, QVector<Re
     }
     return true;
 }
+
+QString isoName(QByteArray id)
+{
+    const int version = id.indexOf(';');
+    if (version >= 0)
+        id.truncate(version);
+    if (id.endsWith('.'))
+        id.chop(1);
+    return QString::fromLatin1(id);
+}
+
+bool readFolder(const SectorReader &read, quint32 lba, quint32 size, QList<Entry> *entries)
+{
+    QVector<Record> records;
+    if (!readRecords(read, lba, size, &records))
+        return false;
+    for (const Record &rec : qAsConst(records)) {
+        if (rec.self())
+            continue;
+        Entry e;
+        e.lba = rec.lba;
+        e.size = rec.size;
+        e.folder = rec.folder();
+        e.name = isoName(rec.id);
+        entries->append(e);
+    }
+    return true;
+}
+} // namespace
+
+bool listFolder(const SectorReader &read, const QString &path, QList<Entry> *entries)
+{
+    entries->clear();
+    const QByteArray pvd = read(16, 1);
+    if (pvd.size() != kSector || quint8(pvd[0]) != 1 || pvd.mid(1, 5) != "CD001")
+        return false;
+    quint32 lba = qFromLittleEndian<quint32>(pvd.constData() + 156 + 2);
+    quint32 size = qFromLittleEndian<quint32>(pvd.constData() + 156 + 10);
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QList<Entry> here;
+        if (!readFolder(read, lba, size, &here))
+            return false;
+        const auto found = std::find_if(here.begin(), here.end(), [&part](const Entry &e) {
+            return e.folder && e.name.compare(part, Qt::CaseInsensitive) == 0;
+        });
+        if (found == here.end())
+            return false;
+        lba = found->lba;
+        size = quint32(found->size);
+    }
+    return readFolder(read, lba, size, entries);
+}
+
+namespace {
+// Limits that keep a damaged or hostile disc from taking the reader's time or memory.
+constexpr int kMaxNodes = 2'000'000;
+constexpr int kMaxDepth = 255;
+constexpr int kMaxContinuations = 64; // Rock Ridge continuation areas a record may chain
 
 // What a record's Rock Ridge entries say, its continuation areas followed.
 struct RockRidge
@@ -244,15 +232,6 @@ void parseEntries(const SectorReader &read, QByteArray area, RockRidge *rr)
     }
 }
 
-QString isoName(QByteArray id)
-{
-    const int version = id.indexOf(';');
-    if (version >= 0)
-        id.truncate(version);
-    if (id.endsWith('.'))
-        id.chop(1);
-    return QString::fromLatin1(id);
-}
 
 QString jolietName(const QByteArray &id)
 {
