@@ -72,18 +72,10 @@ struct DataDiscJob::AppendPoint
 };
 
 namespace {
-isoread::SectorReader readerOf(Recorder &recorder)
-{
-    return [&recorder](quint32 lba, int count) {
-        ScsiResult r;
-        return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
-    };
-}
-
 // A UDF volume's recognition sequence after sector 16 of a session ("NSR02"/"NSR03").
 bool holdsUdf(Recorder &recorder, quint32 sessionStart)
 {
-    const QByteArray area = readerOf(recorder)(sessionStart + 16, 16);
+    const QByteArray area = dataSectorsOf(recorder)(sessionStart + 16, 16);
     for (int at = 0; at + 6 <= area.size(); at += 2048)
         if (area.mid(at + 1, 4) == "NSR0")
             return true;
@@ -125,7 +117,7 @@ std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
         if (Result::failed(code))
             return failed(burnFailed, code);
     }
-    if (!isoread::readTree(readerOf(recorder), at->treeAt, &at->tree)) {
+    if (!isoread::readTree(dataSectorsOf(recorder), at->treeAt, &at->tree)) {
         const bool udfOnly = holdsUdf(recorder, at->treeAt);
         // A rewritable disc with no file system at all is as good as blank.
         if (at->overwritable && !udfOnly)
@@ -140,7 +132,7 @@ std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
         return Outcome::failure(Velmora::tr("刻录失败：光盘上原有文件的目录无法完整读取，添加文件会让它们丢失"),
                                 Result::SourceReadFailed);
     at->udf = holdsUdf(recorder, at->treeAt);
-    at->descriptor = readerOf(recorder)(at->treeAt + 16, 1);
+    at->descriptor = dataSectorsOf(recorder)(at->treeAt + 16, 1);
     if (at->overwritable) {
         // After the data already there, on a block of the largest medium's (BD's 32).
         at->start = (qMax<quint32>(at->tree.volumeSectors, 32) + 31) / 32 * 32;
@@ -199,7 +191,7 @@ QString DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
 QString DataDiscJob::movedOnDisc(Recorder &recorder)
 {
     isoread::Tree now;
-    if (!isoread::readTree(readerOf(recorder), m_append->overwritable ? 0 : m_append->start, &now))
+    if (!isoread::readTree(dataSectorsOf(recorder), m_append->overwritable ? 0 : m_append->start, &now))
         return QStringLiteral("/");
     // By the name's own bytes too: names in other encodings may read alike as text.
     const auto key = [](const isoread::Node &n) -> QString { return n.path + QChar(0) + QString::fromLatin1(n.rawName.toHex()); };
@@ -214,8 +206,8 @@ QString DataDiscJob::movedOnDisc(Recorder &recorder)
         // In the new tree at its place, and its first and last sectors readable.
         const quint32 first = n.extents.first().lba;
         const quint32 last = n.extents.last().lba + qMax<quint32>(1, (n.extents.last().bytes + 2047) / 2048) - 1;
-        if (where.value(key(n), 0xFFFFFFFFu) != first || readerOf(recorder)(first, 1).size() != 2048
-            || readerOf(recorder)(last, 1).size() != 2048)
+        if (where.value(key(n), 0xFFFFFFFFu) != first || dataSectorsOf(recorder)(first, 1).size() != 2048
+            || dataSectorsOf(recorder)(last, 1).size() != 2048)
             return QLatin1Char('/') + n.path;
     }
     return QString();
@@ -484,7 +476,7 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
         session.leaveOpen = !m_params.closeDisc;
         // The disc the tree was read from, still: another one put in meanwhile would get
         // a tree pointing at sectors of the first.
-        if (m_append && readerOf(*recorder)(m_append->treeAt + 16, 1) != m_append->descriptor)
+        if (m_append && dataSectorsOf(*recorder)(m_append->treeAt + 16, 1) != m_append->descriptor)
             return Outcome::failure(Velmora::tr("刻录失败：光驱中的光盘已更换，请重新开始"), Result::MediumNotSupported);
         if (m_append) {
             session.append = true;

@@ -6,6 +6,7 @@
 #include "drive/recorder.h"
 #include "iso/isoreader.h"
 #include "jobs/capacity.h"
+#include "jobs/sectorcopy.h"
 
 #include <QPointer>
 #include <QtEndian>
@@ -236,11 +237,7 @@ DiscContents readDiscContents(Recorder &recorder)
             contents.label = QString::fromLatin1(r.data.mid(40, 32)).trimmed();
             contents.fileSystemSectors = qFromLittleEndian<quint32>(r.data.constData() + 80);
         }
-        const isoread::SectorReader read = [&recorder](quint32 lba, int count) {
-            ScsiResult sectors;
-            return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &sectors)) ? QByteArray()
-                                                                                                      : sectors.data;
-        };
+        const isoread::SectorReader read = dataSectorsOf(recorder);
         const auto holds = [&read](const QString &folder, const QString &name) {
             QList<isoread::Entry> entries;
             return isoread::listFolder(read, folder, &entries)

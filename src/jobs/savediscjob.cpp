@@ -147,6 +147,19 @@ Outcome SaveDiscJob::run(JobObserver &observer)
     setStage(Stage::Preparing);
     observer.stageText(Velmora::tr("正在读取光盘"));
     qint64 before = 0; // bytes of the files done
+    // The disc's file system, read once when first needed: it names the files sectors
+    // belong to.
+    bool treeAsked = false, treeRead = false;
+    isoread::Tree tree;
+    const auto withTree = [&] {
+        if (!treeAsked && data)
+            treeRead = isoread::readTree(dataSectorsOf(*recorder), data->start, &tree);
+        treeAsked = true;
+        return treeRead;
+    };
+    const auto filesAt = [&](quint32 sector) {
+        return data && sector < data->start + dataSectors && withTree() ? isoread::filesAt(tree, {sector}) : QStringList();
+    };
     SectorCopy reader(*recorder, disc.profile, m_params.skipUnreadable, cancelCheck(), [&](qint64 done) {
         Progress progress{before + done, total};
         progress.activity = Activity::Reading;
@@ -165,7 +178,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
         // failure (a full folder, the drive gone) are not why.
         if (!m_params.skipUnreadable && !reader.unreadable.isEmpty()) {
             const quint32 sector = reader.unreadable.last();
-            const QStringList files = data && sector < data->start + dataSectors ? filesHolding(*recorder, {sector}) : QStringList();
+            const QStringList files = filesAt(sector);
             const QString where = files.isEmpty() ? Velmora::tr("第 %1 扇区").arg(sector) : files.join(Velmora::tr("、"));
             return Outcome::failure(Velmora::tr("保存映像失败：光盘上 %1 无法读取").arg(where), why);
         }
@@ -191,15 +204,9 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             const DiscTrack *next = k + 1 < datas.size() ? datas.at(k + 1) : nullptr;
             ends << (next ? next->start - next->pause : data->start + dataSectors);
         }
-        isoread::Tree tree;
-        const isoread::SectorReader readData = [&recorder](quint32 lba, int count) {
-            ScsiResult r;
-            return Result::failed(recorder->runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
-        };
-        const bool withTree = isoread::readTree(readData, data->start, &tree);
-        reader.setMayBeUnreadable([ends, tree, withTree](quint32 lba) {
+        reader.setMayBeUnreadable([ends, &withTree, &filesAt](quint32 lba) {
             const bool nearEnd = std::any_of(ends.begin(), ends.end(), [lba](quint32 end) { return lba < end && lba + 7 >= end; });
-            return nearEnd && (!withTree || isoread::filesAt(tree, {lba}).isEmpty());
+            return nearEnd && (!withTree() || filesAt(lba).isEmpty());
         });
     }
     if (data) {
@@ -300,7 +307,7 @@ Outcome SaveDiscJob::run(JobObserver &observer)
             return failed(saveFailed, code);
         QString text = Velmora::tr("以下扇区无法读取，映像中已用 0 填充：") + QLatin1Char('\n');
         for (quint32 s : qAsConst(reader.unreadable)) {
-            const QStringList files = data && s < data->start + dataSectors ? filesHolding(*recorder, {s}) : QStringList();
+            const QStringList files = filesAt(s);
             text += QString::number(s) + (files.isEmpty() ? QString() : QStringLiteral("  ") + files.join(QStringLiteral(", ")))
                     + QLatin1Char('\n');
         }

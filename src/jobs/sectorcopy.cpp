@@ -3,7 +3,6 @@
 #include "app/logging.h"
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
-#include "iso/isoreader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,14 +144,18 @@ qint64 DiscSectorStream::readData(char *data, qint64 maxSize)
     return done > 0 || m_why == Result::Ok ? done : -1;
 }
 
-QStringList filesHolding(Recorder &recorder, const QVector<quint32> &sectors)
+isoread::SectorReader dataSectorsOf(Recorder &recorder)
 {
-    const isoread::SectorReader read = [&recorder](quint32 lba, int count) {
+    return [&recorder](quint32 lba, int count) {
         ScsiResult r;
         return Result::failed(recorder.runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
     };
+}
+
+QStringList filesHolding(Recorder &recorder, const QVector<quint32> &sectors)
+{
     isoread::Tree tree;
-    return isoread::readTree(read, 0, &tree) ? isoread::filesAt(tree, sectors) : QStringList();
+    return isoread::readTree(dataSectorsOf(recorder), 0, &tree) ? isoread::filesAt(tree, sectors) : QStringList();
 }
 
 } // namespace jobs

@@ -2,6 +2,7 @@
 #include "app/newfile.h"
 #include "app/resultcode.h"
 #include "drive/discreader.h"
+#include "iso/isoreader.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -87,6 +88,10 @@ private:
     QByteArray m_held;   // read, not yet taken
     ResultCode m_why = Result::Ok;
 };
+
+// The disc's 2048-byte sectors through READ(10), empty where they do not read: what the
+// ISO readers are given.
+isoread::SectorReader dataSectorsOf(Recorder &recorder);
 
 // The files of the disc's file system that hold these sectors, by the paths users see
 // (Rock Ridge, else Joliet, else ISO 9660 names).

@@ -96,11 +96,19 @@ QByteArray syncAndHeader(qint64 lba, int mode)
     return out;
 }
 
+// A whole sector of the mode at lba: its header, then up to bodyBytes of body, zeros
+// to the end.
+static QByteArray whole(qint64 lba, int mode, const QByteArray &body, int bodyBytes)
+{
+    QByteArray s = syncAndHeader(lba, mode);
+    s.append(body.left(bodyBytes));
+    s.append(QByteArray(kBytes - s.size(), '\0'));
+    return s;
+}
+
 QByteArray mode1(qint64 lba, const QByteArray &data)
 {
-    QByteArray s = syncAndHeader(lba, 1);
-    s.append(data.left(2048));
-    s.append(QByteArray(kBytes - s.size(), '\0'));
+    QByteArray s = whole(lba, 1, data, 2048);
     char *p = s.data();
     putLittle32(p + 2064, edc(p, 2064));
     eccOf(p);
@@ -109,9 +117,7 @@ QByteArray mode1(qint64 lba, const QByteArray &data)
 
 QByteArray mode2(qint64 lba, const QByteArray &afterHeader)
 {
-    QByteArray s = syncAndHeader(lba, 2);
-    s.append(afterHeader.left(2336));
-    s.append(QByteArray(kBytes - s.size(), '\0'));
+    QByteArray s = whole(lba, 2, afterHeader, 2336);
     char *p = s.data();
     const bool form2 = quint8(p[18]) & 0x20;
     if (form2)
