@@ -1705,5 +1705,93 @@ Burn them with the part that could be converted?</translation>
         <source>刻录失败：光驱中的光盘已更换，请重新开始</source>
         <translation>Burn failed: the disc in the drive was changed; please start again</translation>
     </message>
+    <message>
+        <source>刻录失败：</source>
+        <translation>Burn failed: </translation>
+    </message>
+    <message>
+        <source>完成后关闭光盘（不能再添加文件）</source>
+        <translation>Close the disc when done (no more files later)</translation>
+    </message>
+    <message>
+        <source>不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件；可擦写光盘总能再添加</source>
+        <translation>Unticked, a CD-R, DVD±R or BD-R takes more files later; a rewritable disc always does</translation>
+    </message>
+    <message>
+        <source>光盘上已有“%1”。
+
+替换：新添加的取代光盘上的（旧的仍占用光盘空间）
+保留两者：新添加的改名后放在它旁边
+跳过：不添加这一项</source>
+        <translation>The disc already has &quot;%1&quot;.
+
+Replace: the new one takes the place of the disc&apos;s (the old one still takes room on the disc)
+Keep both: the new one goes beside it under another name
+Skip: this one is not added</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>保留两者</source>
+        <translation>Keep both</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>光盘上的文件夹（%1）</source>
+        <translation>Folder on the disc (%1)</translation>
+    </message>
+    <message>
+        <source>光盘上的文件（%1）</source>
+        <translation>File on the disc (%1)</translation>
+    </message>
+    <message>
+        <source>光盘已用 %1，新增 %2 / 可用 %3</source>
+        <translation>%1 on the disc, %2 to add / %3 free</translation>
+    </message>
+    <message>
+        <source>（隐藏或替换的文件仍占用光盘空间）</source>
+        <translation> (hidden or replaced files still take room on the disc)</translation>
+    </message>
+    <message>
+        <source>光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。</source>
+        <translation>The drive holds another disc. The list now shows its files; check them, then start again.</translation>
+    </message>
+    <message>
+        <source>已在光盘上</source>
+        <translation>On the disc</translation>
+    </message>
+    <message>
+        <source>将隐藏</source>
+        <translation>To be hidden</translation>
+    </message>
+    <message>
+        <source>新的目录中不再列出它，它仍占用光盘空间</source>
+        <translation>The new folders no longer list it; it still takes room on the disc</translation>
+    </message>
+    <message>
+        <source>将被替换</source>
+        <translation>To be replaced</translation>
+    </message>
+    <message>
+        <source>新添加的同名项将取代它，旧的仍占用光盘空间</source>
+        <translation>The new item of the same name takes its place; the old one still takes room on the disc</translation>
+    </message>
+    <message>
+        <source>从光盘的新目录中隐藏</source>
+        <translation>Hide from the disc&apos;s new folders</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>对其余同名项也这样做</source>
+        <translation>Do the same for the other names the disc has</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "drive/drivemodel.h"
+#include "drive/linux/desktopmount.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -294,13 +295,19 @@ std::unique_ptr<Recorder> DriveModel::openRecorder(const DriveRef &drive, Result
     constexpr int kOpenAttempts = 5;
     int error = 0;
     std::unique_ptr<ScsiTransport> transport;
-    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
-        transport = model->openTransport(node, &error, how);
-        if (transport || error != EBUSY || how == TransportAccess::Shared)
-            break;
-        if (attempt < kOpenAttempts)
-            QThread::msleep(2 * Recorder::pollInterval());
-    }
+    const auto open = [&] {
+        for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+            transport = model->openTransport(node, &error, how);
+            if (transport || error != EBUSY || how == TransportAccess::Shared)
+                break;
+            if (attempt < kOpenAttempts)
+                QThread::msleep(2 * Recorder::pollInterval());
+        }
+    };
+    open();
+    if (!transport && error == EBUSY && access == RecorderAccess::Unmounting
+        && desktop::unmountDisc(node) == Result::Ok)
+        open();
     if (!transport) {
         *result = Result::fromErrno(error);
         return nullptr;
@@ -350,19 +357,24 @@ void DriveModel::queryMedium(const DriveRef &drive, QObject *context, std::funct
         return;
     }
     auto answer = std::make_shared<MediumInfo>();
+    ask([drive, answer] { *answer = askMedium(drive); }, context, [answer, done] { done(*answer); });
+}
+
+void DriveModel::ask(std::function<void()> work, QObject *context, std::function<void()> done)
+{
     const std::shared_ptr<std::atomic<int>> queries = m_queries;
     ++*queries;
-    QThread *ask = QThread::create([drive, answer, queries] {
-        *answer = askMedium(drive);
+    QThread *thread = QThread::create([work, queries] {
+        work();
         --*queries;
     });
     QPointer<QObject> guard(context);
-    connect(ask, &QThread::finished, context, [ask, answer, guard, done] {
-        ask->deleteLater();
+    connect(thread, &QThread::finished, context, [thread, guard, done] {
+        thread->deleteLater();
         if (guard)
-            done(*answer);
+            done();
     });
     // A context that goes first must not leave the thread behind.
-    connect(ask, &QThread::finished, ask, &QObject::deleteLater);
-    ask->start();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

@@ -26,7 +26,9 @@ QString virtualDriveLabel();
 // How a recorder is held. Exclusive (O_EXCL) for anything that writes: a mounted disc or
 // another burner then shows as busy. Shared for reading only, so a disc the desktop
 // mounted after the burn can still be read back; never write through it.
-enum class RecorderAccess { Exclusive, Shared };
+// Unmounting: exclusive, for writing or erasing a disc the user chose, so a disc the
+// desktop has mounted is unmounted first (through udisks2, as file managers do).
+enum class RecorderAccess { Exclusive, Shared, Unmounting };
 
 // How a device node becomes a transport. The default opens the node with SG_IO.
 using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(const QString &node, int *error,
@@ -164,6 +166,10 @@ public:
     // hold for task.
     void queryMedium(const DriveRef &drive, QObject *context, std::function<void(const MediumInfo &)> done,
                      VirtualTask task = VirtualTask::Data);
+    // Any other question for the drives (work), on a thread of its own and counted with
+    // the model's; done runs on context's thread once work returned, and not at all when
+    // context is gone by then.
+    void ask(std::function<void()> work, QObject *context, std::function<void()> done);
     // The same question, blocking; any thread but the interface's.
     static MediumInfo askMedium(const DriveRef &drive, VirtualTask task = VirtualTask::Data);
     // Returns once no question of this model is out (the model's destructor waits too).

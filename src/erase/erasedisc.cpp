@@ -60,7 +60,8 @@ bool eraseMedium(const DriveRef &drive, EraseType type,
         ResultCode *why;
         ~Reason() { if (why) *why = code; }
     } reason{code, why};
-    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code);
+    // A rewritable disc with files on it is one the desktop has mounted.
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code, RecorderAccess::Unmounting);
     if (!recorder) {
         errorLine(Velmora::tr("无法打开设备 %1，错误代码: 0x%2 (%3)")
                       .arg(drive.node)

@@ -1,5 +1,6 @@
 #include "jobs/datadiscjob.h"
 #include "jobs/sectorcopy.h"
+#include "jobs/appendpoint.h"
 #include "jobs/writespeed.h"
 #include "app/translate.h"
 
@@ -61,27 +62,7 @@ void DataDiscJob::addSource(FileSystemImage &layout, int index)
     }
 }
 
-struct DataDiscJob::AppendPoint
-{
-    bool overwritable = false;
-    quint32 treeAt = 0; // where the disc's last session begins (its descriptors at +16)
-    quint32 start = 0;  // where the new image begins
-    isoread::Tree tree;
-    bool udf = false;   // the disc has a UDF view the new session will not carry on
-    QByteArray descriptor; // the tree's primary descriptor as read: the disc is still this one
-};
-
 namespace {
-// A UDF volume's recognition sequence after sector 16 of a session ("NSR02"/"NSR03").
-bool holdsUdf(Recorder &recorder, quint32 sessionStart)
-{
-    const QByteArray area = dataSectorsOf(recorder)(sessionStart + 16, 16);
-    for (int at = 0; at + 6 <= area.size(); at += 2048)
-        if (area.mid(at + 1, 4) == "NSR0")
-            return true;
-    return false;
-}
-
 bool under(const QString &path, const QStringList &roots)
 {
     return std::any_of(roots.begin(), roots.end(), [&path](const QString &root) {
@@ -92,59 +73,11 @@ bool under(const QString &path, const QStringList &roots)
 
 std::optional<Outcome> DataDiscJob::findAppendPoint(Recorder &recorder)
 {
-    const QString burnFailed = Velmora::tr("刻录失败！");
     auto at = std::make_unique<AppendPoint>();
-    quint16 current = mmc::profile::None;
-    ResultCode code = recorder.loadedProfile(&current, 30'000);
-    if (Result::failed(code))
-        return failed(burnFailed, code);
-    at->overwritable = mmc::profile::isOverwritable(current);
-    if (!at->overwritable) {
-        mmc::DiscInformation disc;
-        code = recorder.discInformation(&disc);
-        if (Result::failed(code))
-            return failed(burnFailed, code);
-        if (disc.valid && disc.discStatus == 0)
-            return std::nullopt; // blank after all: its first session
-        if (!disc.valid || disc.discStatus != 1)
-            return Outcome::failure(Velmora::tr("刻录失败：这张光盘已关闭，不能再添加文件"), Result::MediumNotBlank);
-        // A session some burn left unfinished: the next track would join it, and readers
-        // would mount its first track, not ours.
-        if (disc.lastSessionState == 1)
-            return Outcome::failure(Velmora::tr("刻录失败：光盘上有一个没有完成的区段，请先用原来的刻录程序完成它"),
-                                    Result::MediumNotSupported);
-        code = recorder.lastSessionStart(&at->treeAt);
-        if (Result::failed(code))
-            return failed(burnFailed, code);
-    }
-    if (!isoread::readTree(dataSectorsOf(recorder), at->treeAt, &at->tree)) {
-        const bool udfOnly = holdsUdf(recorder, at->treeAt);
-        // A rewritable disc with no file system at all is as good as blank.
-        if (at->overwritable && !udfOnly)
-            return std::nullopt;
-        if (udfOnly)
-            return Outcome::failure(Velmora::tr("刻录失败：这张光盘只有 UDF 文件系统（如 Windows 的“实时文件系统”或摄像机的光盘），"
-                                                "暂不支持向它添加文件"),
-                                    Result::MediumNotSupported);
-        return Outcome::failure(Velmora::tr("刻录失败：光盘上没有可以继续添加的文件系统"), Result::MediumNotSupported);
-    }
-    if (!at->tree.complete)
-        return Outcome::failure(Velmora::tr("刻录失败：光盘上原有文件的目录无法完整读取，添加文件会让它们丢失"),
-                                Result::SourceReadFailed);
-    at->udf = holdsUdf(recorder, at->treeAt);
-    at->descriptor = dataSectorsOf(recorder)(at->treeAt + 16, 1);
-    if (at->overwritable) {
-        // After the data already there, on a block of the largest medium's (BD's 32).
-        at->start = (qMax<quint32>(at->tree.volumeSectors, 32) + 31) / 32 * 32;
-    } else {
-        quint32 free = 0;
-        code = recorder.nextSessionStart(&at->start, &free);
-        if (code == Result::MediumNotSupported)
-            return Outcome::failure(Velmora::tr("刻录失败：这张光盘不能再添加文件"), code);
-        if (Result::failed(code))
-            return failed(burnFailed, code);
-    }
-    m_append = std::move(at);
+    if (std::optional<Outcome> refused = readAppendPoint(recorder, at.get(), true))
+        return cancelRequested() ? failed(refused->text, refused->code) : *refused;
+    if (!at->blank)
+        m_append = std::move(at);
     return std::nullopt;
 }
 
@@ -340,7 +273,8 @@ Outcome DataDiscJob::run(JobObserver &observer)
             return failed(burnFailed, Result::MediumNotSupported);
         observer.stageText(Velmora::tr("正在读取光盘上已有的文件"));
         ResultCode code = Result::Ok;
-        std::unique_ptr<Recorder> probe = DriveModel::openRecorder(m_params.drive, &code);
+        // A disc with files is one the desktop has mounted.
+        std::unique_ptr<Recorder> probe = DriveModel::openRecorder(m_params.drive, &code, RecorderAccess::Unmounting);
         if (!probe)
             return failed(burnFailed, code);
         if (const std::optional<Outcome> refused = findAppendPoint(*probe))
@@ -446,7 +380,7 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
     Checksummed sent(ahead, cancelCheck());
 
     ResultCode code = Result::Ok;
-    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code);
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(m_params.drive, &code, RecorderAccess::Unmounting);
     if (!recorder)
         return failed(burnFailed, code);
     setStage(Stage::WritingDisc);

@@ -17,6 +17,7 @@ class Recorder;
 namespace jobs {
 
 class SectorCopy;
+struct AppendPoint;
 class DiscSectorStream;
 
 struct DataDiscParams
@@ -78,8 +79,6 @@ private:
     // naming a file that changed or differs (null for an image file).
     Outcome burnOnce(JobObserver &observer, QIODevice &image, FileSystemImageResult *made, bool toVirtual);
 
-    // Where the session added to a disc goes, and what the disc held.
-    struct AppendPoint;
     // Reads the disc's last tree and where the new session begins; a failure as said
     // to the user.
     std::optional<Outcome> findAppendPoint(Recorder &recorder);

@@ -15,6 +15,7 @@
 #include "widgets/drivecombo.h"
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
+#include "widgets/messagedialog.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/speedcombo.h"
 #include "widgets/progressdialog.h"
@@ -65,6 +66,12 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     frame.addRow(4, Velmora::tr("光盘名称："), m_label);
     frame.grid()->addWidget(m_verify, 5, 1, 1, 3);
     frame.grid()->addWidget(m_hidden, 6, 1, 1, 3);
+    // Open by default: the photos of next month go on the same disc.
+    m_close = new QCheckBox(Velmora::tr("完成后关闭光盘（不能再添加文件）"), this);
+    m_close->setChecked(false);
+    m_close->setFont(textFont);
+    m_close->setToolTip(Velmora::tr("不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件；可擦写光盘总能再添加"));
+    frame.grid()->addWidget(m_close, 7, 1, 1, 3);
     m_image = new QPushButton(Velmora::tr("刻录映像文件…"), this);
     m_image->setFont(textFont);
     m_image->setCursor(Qt::PointingHandCursor);
@@ -106,6 +113,13 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });
     connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
     connect(param->driveCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
+    // "清空" takes the new files away; the disc's own come back as the disc holds them.
+    connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
+        if (isBusy())
+            return;
+        m_keepBoth.clear();
+        showDisc(m_disc);
+    });
     m_list->capacityBar()->show();
     askMedium();
 }
@@ -115,7 +129,121 @@ void DataDiscPage::addRow(const QString &path)
     if (!m_list->dropZone()->isHidden())
         m_list->showTable();
     const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FullPath, false);
-    connect(buttons.del, &QPushButton::clicked, this, &DataDiscPage::deleteItem);
+    connect(buttons.del, &QPushButton::clicked, this, &DataDiscPage::removeNewRow);
+}
+
+void DataDiscPage::addPaths(const QStringList &paths)
+{
+    Clash forRest = Clash::Ask;
+    bool added = false;
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        if (discRowNamed(name) >= 0 && !settleClash(name, paths.size() > 1 ? &forRest : nullptr))
+            continue;
+        addRow(path);
+        added = true;
+    }
+    if (added)
+        countBytes();
+}
+
+int DataDiscPage::discRowNamed(const QString &name) const
+{
+    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
+        if (m_list->discName(row) == name && m_list->discMark(row) == FileListArea::DiscMark::Kept)
+            return row;
+    }
+    return -1;
+}
+
+bool DataDiscPage::settleClash(const QString &name, Clash *forRest)
+{
+    if (m_keepBoth.contains(name))
+        return true;
+    Clash choice = forRest ? *forRest : Clash::Ask;
+    if (choice == Clash::Ask) {
+        bool all = false;
+        const int picked = MessageDialog::choose(
+            Velmora::tr("光盘上已有“%1”。\n\n替换：新添加的取代光盘上的（旧的仍占用光盘空间）\n"
+                        "保留两者：新添加的改名后放在它旁边\n跳过：不添加这一项")
+                .arg(name),
+            {Velmora::tr("替换"), Velmora::tr("保留两者"), Velmora::tr("跳过")}, 2, this, forRest ? &all : nullptr);
+        choice = picked == 0 ? Clash::Replace : picked == 1 ? Clash::KeepBoth : Clash::Skip;
+        if (all)
+            *forRest = choice;
+    }
+    switch (choice) {
+    case Clash::Replace:
+        m_list->setDiscMark(discRowNamed(name), FileListArea::DiscMark::Replaced);
+        updateRoom();
+        return true;
+    case Clash::KeepBoth:
+        m_keepBoth << name;
+        return true;
+    case Clash::Ask:
+    case Clash::Skip:
+        break;
+    }
+    return false;
+}
+
+void DataDiscPage::settleClashesBeforeBurn()
+{
+    Clash forRest = Clash::Ask;
+    for (int row = m_list->rowCount() - 1; row >= 0; --row) {
+        if (m_list->isDiscRow(row))
+            continue;
+        const QString name = QFileInfo(m_list->rowPath(row)).fileName();
+        if (discRowNamed(name) >= 0 && !settleClash(name, &forRest))
+            m_list->removeRowAt(row);
+    }
+}
+
+void DataDiscPage::removeNewRow()
+{
+    if (refuseWhileBusy())
+        return;
+    auto *button = qobject_cast<QPushButton *>(sender());
+    const int row = m_list->rowOf(button);
+    if (row < 0)
+        return;
+    const QString name = QFileInfo(m_list->rowPath(row)).fileName();
+    m_list->removeRowAt(row);
+    // The disc's entry it was to replace stays, unless another new one of the name is left.
+    for (int other = 0; other < m_list->rowCount(); ++other) {
+        if (!m_list->isDiscRow(other) && QFileInfo(m_list->rowPath(other)).fileName() == name)
+            return;
+    }
+    m_keepBoth.removeAll(name);
+    for (int disc = 0; disc < m_list->rowCount() && m_list->isDiscRow(disc); ++disc) {
+        if (m_list->discName(disc) == name && m_list->discMark(disc) == FileListArea::DiscMark::Replaced)
+            m_list->setDiscMark(disc, FileListArea::DiscMark::Kept);
+    }
+    updateRoom();
+}
+
+void DataDiscPage::toggleDiscRow()
+{
+    if (refuseWhileBusy())
+        return;
+    const int row = m_list->rowOf(qobject_cast<QPushButton *>(sender()));
+    if (row < 0 || !m_list->isDiscRow(row))
+        return;
+    const QString name = m_list->discName(row);
+    switch (m_list->discMark(row)) {
+    case FileListArea::DiscMark::Kept:
+        m_list->setDiscMark(row, FileListArea::DiscMark::Hidden);
+        break;
+    case FileListArea::DiscMark::Replaced:
+        // Back on the disc: the new one of its name goes beside it.
+        m_keepBoth << name;
+        m_list->setDiscMark(row, FileListArea::DiscMark::Kept);
+        break;
+    case FileListArea::DiscMark::Hidden:
+        m_list->setDiscMark(row, FileListArea::DiscMark::Kept);
+        break;
+    }
+    updateRoom();
 }
 
 void DataDiscPage::addFile()
@@ -123,12 +251,9 @@ void DataDiscPage::addFile()
     if (refuseWhileBusy())
         return;
     const QStringList files = QFileDialog::getOpenFileNames(this, Velmora::tr("打开文件"), dialogFolder());
-    for (const QString &file : files)
-        addRow(file);
-    if (!files.isEmpty()) {
+    if (!files.isEmpty())
         rememberFolder(QFileInfo(files.first()).absolutePath());
-        countBytes();
-    }
+    addPaths(files);
 }
 
 void DataDiscPage::addDir()
@@ -138,19 +263,19 @@ void DataDiscPage::addDir()
     const QString folder = askForFolder();
     if (folder.isEmpty())
         return;
-    addRow(folder);
-    countBytes();
+    addPaths({folder});
 }
 
 void DataDiscPage::onDragAndDrop(const QList<QUrl> &urls)
 {
     if (refuseWhileBusy())
         return;
+    QStringList paths;
     for (const QUrl &url : urls) {
         if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
-            addRow(QFileInfo(url.toLocalFile()).absoluteFilePath());
+            paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
     }
-    countBytes();
+    addPaths(paths);
 }
 
 void DataDiscPage::countBytes()
@@ -196,22 +321,89 @@ void DataDiscPage::askMedium()
     updateRoom();
     if (id.isEmpty() || isBusy())
         return;
-    DriveModel::current()->queryMedium(drive, this, [this, id](const MediumInfo &medium) {
-        if (m_list->settings()->driveCombo()->selectedDrive().id != id)
+    DriveModel::current()->queryMedium(drive, this, [this, drive](const MediumInfo &medium) {
+        if (m_list->settings()->driveCombo()->selectedDrive().id != drive.id)
             return;
         m_medium = medium;
         m_list->settings()->speedCombo()->showSpeedsFor(medium.profile, medium.writeSpeeds);
         updateRoom();
+        // A disc with files (the desktop may have mounted it: the drive then says busy)
+        // is listed with them.
+        if (medium.blank || drive.isVirtual || medium.result == Result::NoMedium)
+            showDisc(jobs::DiscFiles());
+        else
+            readDisc(drive);
     });
 }
 
+void DataDiscPage::readDisc(const DriveRef &drive)
+{
+    ++m_readingDisc;
+    auto answer = std::make_shared<jobs::DiscFiles>();
+    DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this, [this, answer, drive] {
+        --m_readingDisc;
+        if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id && !isBusy())
+            showDisc(*answer);
+    });
+}
+
+static bool sameDisc(const jobs::DiscFiles &a, const jobs::DiscFiles &b)
+{
+    return a.state == jobs::DiscFiles::State::Appendable && b.state == a.state && a.volumeName == b.volumeName
+           && a.usedSectors == b.usedSectors;
+}
+
+void DataDiscPage::showDisc(const jobs::DiscFiles &files)
+{
+    // The same disc read again keeps what the user chose for its entries.
+    QHash<QString, FileListArea::DiscMark> marks;
+    const bool same = sameDisc(files, m_disc);
+    for (int row = 0; same && row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+        marks.insert(m_list->discName(row), m_list->discMark(row));
+    if (!same) {
+        m_keepBoth.clear();
+        // The disc's own name, unless the user has typed one.
+        QLineEdit *label = m_list->settings()->labelEdit();
+        if (files.state == jobs::DiscFiles::State::Appendable && !files.volumeName.isEmpty() && !label->isModified())
+            label->setText(files.volumeName);
+    }
+    m_list->removeDiscRows();
+    m_disc = files;
+    const bool appendable = files.state == jobs::DiscFiles::State::Appendable;
+    for (int i = 0; appendable && i < files.entries.size(); ++i) {
+        const jobs::DiscEntry &entry = files.entries.at(i);
+        const QString detail = entry.folder ? Velmora::tr("光盘上的文件夹（%1）").arg(FileListArea::sizeText(entry.bytes))
+                                            : Velmora::tr("光盘上的文件（%1）").arg(FileListArea::sizeText(entry.bytes));
+        QPushButton *button = m_list->insertDiscRow(entry.name, detail);
+        connect(button, &QPushButton::clicked, this, &DataDiscPage::toggleDiscRow);
+        m_list->setDiscMark(i, marks.value(entry.name, FileListArea::DiscMark::Kept));
+    }
+    // One disc at a time takes a session.
+    m_list->settings()->copiesCombo()->setEnabled(!appendable);
+    updateRoom();
+}
 
 void DataDiscPage::updateRoom()
 {
+    const qint64 needed = capacity::dataBytesNeeded(m_bytes);
+    if (m_disc.state == jobs::DiscFiles::State::Appendable) {
+        const qint64 used = m_disc.usedSectors * 2048;
+        const qint64 free = qMax<qint64>(0, m_disc.freeSectors) * 2048;
+        QString text = Velmora::tr("光盘已用 %1，新增 %2 / 可用 %3")
+                           .arg(FileListArea::bytesText(used), FileListArea::bytesText(needed), FileListArea::bytesText(free));
+        if (needed > free)
+            text += Velmora::tr("，超出 %1").arg(FileListArea::bytesText(needed - free));
+        bool marked = false;
+        for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+            marked = marked || m_list->discMark(row) != FileListArea::DiscMark::Kept;
+        if (marked)
+            text += Velmora::tr("（隐藏或替换的文件仍占用光盘空间）");
+        m_list->capacityBar()->setMeasure(double(used + needed), double(used + free), text);
+        return;
+    }
     const capacity::Room disc = capacity::roomFor(m_medium, capacity::Disc::Any);
     const bool known = !disc.usual;
     const qint64 room = disc.sectors * 2048;
-    const qint64 needed = capacity::dataBytesNeeded(m_bytes);
     QString text = Velmora::tr("共 %1 / %2").arg(FileListArea::bytesText(needed), FileListArea::bytesText(room));
     if (needed > room)
         text += Velmora::tr("，超出 %1").arg(FileListArea::bytesText(needed - room));
@@ -222,7 +414,11 @@ void DataDiscPage::updateRoom()
 
 void DataDiscPage::burn()
 {
-    if (m_list->rowCount() == 0) {
+    bool discWork = m_list->settings()->closeBox()->isChecked();
+    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+        discWork = discWork || m_list->discMark(row) != FileListArea::DiscMark::Kept;
+    // On a disc with files, hiding some or closing it is a burn of its own.
+    if (m_list->paths().isEmpty() && !(m_disc.state == jobs::DiscFiles::State::Appendable && discWork)) {
         showMessage(Velmora::tr("请添加要刻录的文件！"));
         return;
     }
@@ -271,6 +467,38 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
     // A CUE sheet is a CD's image: the virtual recorder has a CD-R for it.
     const VirtualTask task = isCueSheet(imageFile) ? VirtualTask::AudioCd : VirtualTask::Data;
     DriveModel::current()->queryMedium(drive, this, [this, drive, imageFile, bytes](const MediumInfo &medium) {
+        if (!medium.blank && !drive.isVirtual && imageFile.isEmpty() && medium.result != Result::NoMedium) {
+            // A disc with files: added to when it takes more, as the list showed it.
+            auto answer = std::make_shared<jobs::DiscFiles>();
+            DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this,
+                                       [this, drive, answer, medium, bytes] {
+                QApplication::restoreOverrideCursor();
+                setBusy(false);
+                const jobs::DiscFiles &files = *answer;
+                if (files.state != jobs::DiscFiles::State::Appendable) {
+                    showDisc(files);
+                    showMessage(files.state == jobs::DiscFiles::State::Refused
+                                    ? Velmora::tr("请插入空白光盘！") + QLatin1Char('\n') + files.refusal
+                                    : jobs::notBlankText(medium));
+                    return;
+                }
+                if (!sameDisc(files, m_disc)) {
+                    showDisc(files);
+                    showMessage(Velmora::tr("光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。"));
+                    return;
+                }
+                settleClashesBeforeBurn();
+                const qint64 needed = capacity::dataBytesNeeded(m_bytes);
+                if (files.freeSectors >= 0 && needed > files.freeSectors * 2048) {
+                    showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。")
+                                    .arg(FileListArea::bytesText(needed), FileListArea::bytesText(files.freeSectors * 2048)));
+                    return;
+                }
+                Q_UNUSED(bytes);
+                runJob(drive, QString(), true);
+            });
+            return;
+        }
         QApplication::restoreOverrideCursor();
         setBusy(false);
         const QString notBlank = jobs::notBlankText(medium);
@@ -282,11 +510,11 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
             showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。").arg(FileListArea::bytesText(bytes), FileListArea::bytesText(medium.freeSectors * 2048)));
             return;
         }
-        runJob(drive, imageFile);
+        runJob(drive, imageFile, false);
     }, task);
 }
 
-void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
+void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile, bool append)
 {
     DataDiscSettings *param = m_list->settings();
     jobs::DataDiscParams params;
@@ -302,6 +530,14 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
     params.copies = param->copiesCombo()->copies();
     params.includeHidden = param->hiddenBox()->isChecked();
     params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
+    params.closeDisc = param->closeBox()->isChecked();
+    params.append = append;
+    for (int row = 0; append && row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
+        if (m_list->discMark(row) == FileListArea::DiscMark::Hidden)
+            params.hiddenOnDisc << m_list->discName(row);
+        else if (m_list->discMark(row) == FileListArea::DiscMark::Replaced)
+            params.replacedOnDisc << m_list->discName(row);
+    }
     const bool realRecorder = !drive.isVirtual;
 
     m_progress->prepare();
@@ -335,9 +571,14 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile)
     // A source with entries that are not on the disc (or that went on under another
     // name) has a result of its own.
     m_list->clearOwnResults();
-    connect(worker, &jobs::JobRunner::itemEnded, this, [this, imageFile](int row, const jobs::ItemResult &result) {
-        if (imageFile.isEmpty())
-            m_list->setRowOwnResult(row, result.text, result.detail, FileListArea::toneFor(result.status));
+    // Sources are the new files' rows, below the disc's.
+    QVector<int> sourceRows;
+    for (int row = 0; row < m_list->rowCount(); ++row)
+        if (!m_list->isDiscRow(row))
+            sourceRows << row;
+    connect(worker, &jobs::JobRunner::itemEnded, this, [this, imageFile, sourceRows](int item, const jobs::ItemResult &result) {
+        if (imageFile.isEmpty() && item >= 0 && item < sourceRows.size())
+            m_list->setRowOwnResult(sourceRows.at(item), result.text, result.detail, FileListArea::toneFor(result.status));
     });
     connect(worker, &jobs::JobRunner::ended, this, [this, finish](const jobs::Outcome &outcome) {
         if (!outcome.ok() && !outcome.reason().isEmpty())

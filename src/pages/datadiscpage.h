@@ -1,5 +1,6 @@
 #pragma once
 #include "drive/drivemodel.h"
+#include "jobs/appendpoint.h"
 #include "widgets/filelistarea.h"
 #include "widgets/listpage.h"
 
@@ -32,6 +33,8 @@ public:
     QLineEdit *labelEdit() const { return m_label; }
     QCheckBox *verifyBox() const { return m_verify; }
     QCheckBox *hiddenBox() const { return m_hidden; }
+    // "完成后关闭光盘": off, a write-once disc stays open for more files.
+    QCheckBox *closeBox() const { return m_close; }
     StartButton *submitButton() const { return m_submit; }
     QPushButton *imageButton() const { return m_image; }
 
@@ -46,6 +49,7 @@ private:
     QLineEdit *m_label;
     QCheckBox *m_verify;
     QCheckBox *m_hidden;
+    QCheckBox *m_close;
     StartButton *m_submit;
     QPushButton *m_image;
 };
@@ -71,6 +75,9 @@ public:
     // The bytes the listed files and folders hold (known once counted beside the window).
     qint64 listedBytes() const { return m_bytes; }
     bool isCounting() const { return m_counting > 0; }
+    // What the disc in the chosen drive holds, as last read.
+    const jobs::DiscFiles &discFiles() const { return m_disc; }
+    bool isReadingDisc() const { return m_readingDisc > 0; }
 
 public slots:
     void addFile();
@@ -84,13 +91,28 @@ public slots:
     static bool isCueSheet(const QString &path);
 
 private:
+    // What becomes of a new file or folder whose name the disc has.
+    enum class Clash { Ask, Replace, KeepBoth, Skip };
+    // Adds the paths; a name the disc has is asked about (or settled by forRest, the
+    // answer the user gave for all).
+    void addPaths(const QStringList &paths);
     void addRow(const QString &path);
+    // Settles a name the disc holds (kept there): false when the new one is skipped.
+    bool settleClash(const QString &name, Clash *forRest);
+    // The rows of new files whose names the disc still holds and nobody decided about;
+    // false when the user skipped all of them away.
+    void settleClashesBeforeBurn();
+    void removeNewRow();
+    void toggleDiscRow();
+    int discRowNamed(const QString &name) const;
+    void readDisc(const DriveRef &drive);
+    void showDisc(const jobs::DiscFiles &files);
     void countBytes();
     void askMedium();
     void updateRoom();
     // Checks, the blank disc and its room, then the job.
     void start(const QString &imageFile, qint64 bytes);
-    void runJob(const DriveEntry &drive, const QString &imageFile);
+    void runJob(const DriveEntry &drive, const QString &imageFile, bool append);
 
     DataDiscList *m_list;
     ListActionBar *m_bar;
@@ -98,5 +120,9 @@ private:
     qint64 m_bytes = 0;
     int m_counting = 0;
     MediumInfo m_medium;
+    jobs::DiscFiles m_disc;
+    int m_readingDisc = 0;
+    // Names the user chose to have beside the disc's (they go on as "name (2)").
+    QStringList m_keepBoth;
     QString m_reason;
 };

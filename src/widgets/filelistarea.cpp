@@ -21,6 +21,8 @@ namespace {
 constexpr int ExcludedRole = PathRole + 1;
 constexpr int OwnResultRole = PathRole + 2;
 constexpr int DurationRole = PathRole + 3;
+constexpr int DiscNameRole = PathRole + 4;
+constexpr int DiscMarkRole = PathRole + 5;
 } // namespace
 
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
@@ -99,7 +101,11 @@ static QPushButton *rowButton(const QString &icon, const QString &name, const QS
 FileListArea::RowButtons FileListArea::appendRow(const QString &path, Detail detail,
                                                  bool withOpenDir)
 {
-    const int row = m_table->rowCount();
+    return insertRowAt(m_table->rowCount(), path, detail, withOpenDir);
+}
+
+FileListArea::RowButtons FileListArea::insertRowAt(int row, const QString &path, Detail detail, bool withOpenDir)
+{
     m_table->insertRow(row);
 
     auto *number = new QTableWidgetItem(QString::number(row + 1));
@@ -216,7 +222,7 @@ void FileListArea::setRowDetail(int row, const QString &text)
 void FileListArea::setAllStatus(const QString &text, Tone tone)
 {
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (!isRowExcluded(row) && !m_table->item(row, 0)->data(OwnResultRole).toBool())
+        if (!isRowExcluded(row) && !isDiscRow(row) && !m_table->item(row, 0)->data(OwnResultRole).toBool())
             setRowStatus(row, text, tone);
     }
 }
@@ -303,25 +309,122 @@ qint64 FileListArea::rowDuration(int row) const
     return item ? item->data(DurationRole).toLongLong() : -1;
 }
 
-bool FileListArea::removeRowOf(QPushButton *button)
+int FileListArea::rowOf(QPushButton *button) const
 {
     QWidget *container = button ? button->parentWidget() : nullptr;
     if (!container)
-        return false;
+        return -1;
     // The container's position maps to its row even after earlier rows were removed.
     const QModelIndex index = m_table->indexAt(container->pos());
-    if (!index.isValid())
+    return index.isValid() ? index.row() : -1;
+}
+
+bool FileListArea::removeRowOf(QPushButton *button)
+{
+    const int row = rowOf(button);
+    if (row < 0)
         return false;
-    m_table->removeRow(index.row());
-    if (m_table->rowCount() == 0) {
-        showDropZone();
-        return true;
-    }
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        m_table->item(row, 0)->setText(QString::number(row + 1));
+    removeRowAt(row);
     return true;
 }
 
+void FileListArea::removeRowAt(int row)
+{
+    m_table->removeRow(row);
+    if (m_table->rowCount() == 0)
+        showDropZone();
+    else
+        renumber();
+}
+
+void FileListArea::renumber()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        m_table->item(row, 0)->setText(QString::number(row + 1));
+}
+
+QPushButton *FileListArea::insertDiscRow(const QString &name, const QString &detail)
+{
+    int at = 0;
+    while (at < m_table->rowCount() && isDiscRow(at))
+        ++at;
+    const RowButtons buttons = insertRowAt(at, QString(), Detail::FullPath, false);
+    m_table->item(at, 0)->setData(DiscNameRole, name);
+    m_table->item(at, 1)->setText(name);
+    m_table->item(at, 1)->setToolTip(name);
+    m_table->item(at, 2)->setText(detail);
+    m_table->item(at, 2)->setToolTip(detail);
+    buttons.del->setObjectName(QStringLiteral("hideButton"));
+    renumber();
+    setDiscMark(at, DiscMark::Kept);
+    if (m_table->isHidden())
+        showTable();
+    return buttons.del;
+}
+
+bool FileListArea::isDiscRow(int row) const
+{
+    return !discName(row).isEmpty();
+}
+
+QString FileListArea::discName(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    return item ? item->data(DiscNameRole).toString() : QString();
+}
+
+void FileListArea::removeDiscRows()
+{
+    for (int row = m_table->rowCount() - 1; row >= 0; --row)
+        if (isDiscRow(row))
+            m_table->removeRow(row);
+    if (m_table->rowCount() == 0)
+        showDropZone();
+    else
+        renumber();
+}
+
+void FileListArea::setDiscMark(int row, DiscMark mark)
+{
+    QTableWidgetItem *number = m_table->item(row, 0);
+    if (!number || !isDiscRow(row))
+        return;
+    number->setData(DiscMarkRole, int(mark));
+    for (int column = 1; column < 3; ++column) {
+        QFont font = m_table->item(row, column)->font();
+        font.setStrikeOut(mark != DiscMark::Kept);
+        m_table->item(row, column)->setFont(font);
+    }
+    switch (mark) {
+    case DiscMark::Kept:
+        setRowStatus(row, Velmora::tr("已在光盘上"), Tone::Neutral);
+        setRowDetail(row, QString());
+        break;
+    case DiscMark::Hidden:
+        setRowStatus(row, Velmora::tr("将隐藏"), Tone::Warning);
+        setRowDetail(row, Velmora::tr("新的目录中不再列出它，它仍占用光盘空间"));
+        break;
+    case DiscMark::Replaced:
+        setRowStatus(row, Velmora::tr("将被替换"), Tone::Warning);
+        setRowDetail(row, Velmora::tr("新添加的同名项将取代它，旧的仍占用光盘空间"));
+        break;
+    }
+    if (QWidget *cell = m_table->cellWidget(row, 4)) {
+        if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("hideButton"))) {
+            const bool kept = mark == DiscMark::Kept;
+            button->setIcon(QIcon(kept ? QStringLiteral(":/icons/icons/remove_row.png")
+                                       : QStringLiteral(":/icons/icons/restore_row.png")));
+            button->setToolTip(kept ? Velmora::tr("从光盘的新目录中隐藏") : Velmora::tr("恢复"));
+            button->setAccessibleName(button->toolTip());
+        }
+    }
+}
+
+FileListArea::DiscMark FileListArea::discMark(int row) const
+{
+    const QTableWidgetItem *number = m_table->item(row, 0);
+    return number ? DiscMark(number->data(DiscMarkRole).toInt()) : DiscMark::Kept;
+}
 void FileListArea::clearList()
 {
     m_table->setRowCount(0);
@@ -333,6 +436,7 @@ QStringList FileListArea::paths() const
 {
     QStringList result;
     for (int row = 0; row < m_table->rowCount(); ++row)
-        result << m_table->item(row, 0)->data(PathRole).toString();
+        if (!isDiscRow(row))
+            result << m_table->item(row, 0)->data(PathRole).toString();
     return result;
 }

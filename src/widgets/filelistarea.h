@@ -67,10 +67,28 @@ public:
     void setRowDuration(int row, qint64 milliseconds);
     qint64 rowDuration(int row) const;
 
+    // A file or folder the disc in the drive already holds, listed above the new ones
+    // ("已在光盘上"); its button is the caller's to connect. It has no path: paths()
+    // leaves it out.
+    QPushButton *insertDiscRow(const QString &name, const QString &detail);
+    bool isDiscRow(int row) const;
+    // The disc row's name on the disc; "" for a row of a new file.
+    QString discName(int row) const;
+    void removeDiscRows();
+    // Shows a disc row as kept, hidden in the next session or replaced by a new file
+    // (struck through, its button then bringing it back).
+    enum class DiscMark { Kept, Hidden, Replaced };
+    void setDiscMark(int row, DiscMark mark);
+    DiscMark discMark(int row) const;
+    // The row whose action cell holds button; -1 for none.
+    int rowOf(QPushButton *button) const;
+
     // Removes the row whose action cell holds button, then shows the drop zone or
     // renumbers what is left. Returns false when the button belongs to no row.
     bool removeRowOf(QPushButton *button);
+    void removeRowAt(int row);
     void clearList();
+    // The new files' and folders' paths, in the list's order (disc rows left out).
     QStringList paths() const;
 
     static QString sizeText(qint64 bytes);
@@ -78,6 +96,9 @@ public:
     static QString bytesText(qint64 bytes);
 
 private:
+    RowButtons insertRowAt(int row, const QString &path, Detail detail, bool withOpenDir);
+    void renumber();
+
     FileTable *m_table;
     QWidget *m_settings;
     DropArea *m_dropZone;

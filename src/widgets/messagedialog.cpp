@@ -2,6 +2,7 @@
 #include "app/translate.h"
 
 #include "widgets/styledpaint.h"
+#include <QCheckBox>
 #include <QMessageBox>
 
 #include "ui/metrics.h"
@@ -63,4 +64,25 @@ bool MessageDialog::ask(const QString &question, QWidget *parent)
     box.setObjectName(QStringLiteral("questionBox"));
     box.exec();
     return box.clickedButton() == yes;
+}
+
+int MessageDialog::choose(const QString &question, const QStringList &choices, int escapeChoice, QWidget *parent,
+                          bool *forAll)
+{
+    QMessageBox box(QMessageBox::Question, Velmora::tr("提示"), question, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("questionBox"));
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons << box.addButton(choice, QMessageBox::ActionRole);
+    if (escapeChoice >= 0 && escapeChoice < buttons.size())
+        box.setEscapeButton(buttons.at(escapeChoice));
+    if (forAll) {
+        auto *all = new QCheckBox(Velmora::tr("对其余同名项也这样做"), &box);
+        box.setCheckBox(all);
+    }
+    box.exec();
+    if (forAll)
+        *forAll = box.checkBox()->isChecked();
+    const int clicked = buttons.indexOf(box.clickedButton());
+    return clicked >= 0 ? clicked : escapeChoice;
 }

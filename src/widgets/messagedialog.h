@@ -15,6 +15,11 @@ public:
 
     // A yes/no question ("确定" / "取消"), modal; true for yes.
     static bool ask(const QString &question, QWidget *parent);
+    // A question with a button per choice, modal; the index of the one clicked, or
+    // escapeChoice when the box is closed. With forAll, a box "对其余同名项也这样做"
+    // under the text, its state given back there.
+    static int choose(const QString &question, const QStringList &choices, int escapeChoice, QWidget *parent,
+                      bool *forAll = nullptr);
 
     QTextEdit *textEdit() const { return m_text; }
     QPushButton *button() const { return m_button; }

@@ -9,17 +9,63 @@
 #include "support/isoverify.h"
 #include "support/testsupport.h"
 #include "widgets/capacitybar.h"
+#include "widgets/listactionbar.h"
+#include "widgets/filetable.h"
 #include "widgets/drivecombo.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
 using Medium = SimulatedDrive::Medium;
+Q_DECLARE_METATYPE(Medium)
+
+namespace {
+// Answers the questions that come up (the clash of a name the disc has) with the
+// buttons named, in order, as a user would; what was asked is kept.
+struct Answers : QObject
+{
+    QStringList buttons;
+    QStringList asked;
+    QTimer timer;
+    Answers()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible() || box->objectName() != QLatin1String("questionBox") || buttons.isEmpty())
+                    continue;
+                asked << box->text();
+                const QString wanted = buttons.takeFirst();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == wanted)
+                        b->click();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+int rowNamed(FileListArea *list, const QString &name, bool onDisc)
+{
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->isDiscRow(row) == onDisc && (onDisc ? list->discName(row) : QFileInfo(list->rowPath(row)).fileName()) == name)
+            return row;
+    return -1;
+}
+
+QPushButton *rowButtonOf(FileListArea *list, int row)
+{
+    QWidget *cell = list->table()->cellWidget(row, 4);
+    return cell ? cell->findChild<QPushButton *>() : nullptr;
+}
+} // namespace
 
 // The data disc tab as a user drives it.
 class TestDataPage : public QObject
@@ -35,6 +81,8 @@ private slots:
     void virtualRecorderLikeADriveTwoCopies();
     void cueSheetBurntOrRefused_data();
     void cueSheetBurntOrRefused();
+    void addedToFromTheTab_data();
+    void addedToFromTheTab();
 
 private:
     QString file(const QString &rel, const QByteArray &content);
@@ -85,7 +133,8 @@ void TestDataPage::listBurntAndChecked()
         QTest::mouseClick(param->submitButton(), Qt::LeftButton);
     });
     QCOMPARE(message, QStringLiteral("刻录成功！校验通过"));
-    QCOMPARE(panel.list()->rowStatus(0), QStringLiteral("刻录成功！校验通过"));
+    // Left open, the disc's own entries come above the list's.
+    QCOMPARE(panel.list()->rowStatus(rowNamed(panel.list(), QStringLiteral("album"), false)), QStringLiteral("刻录成功！校验通过"));
     const QString problems = verifyIsoImage(drive->tracks().first().file, want);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
@@ -291,4 +340,98 @@ void TestDataPage::cueSheetBurntOrRefused()
 }
 
 QTEST_MAIN(TestDataPage)
+
+void TestDataPage::addedToFromTheTab_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::newRow("CD-R") << Medium::BlankCdR;
+    QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty;
+}
+
+// A disc burnt from the tab stays open; in again, its files are listed as on the disc
+// (also while the desktop has it mounted); a folder of a name it has goes beside it, a
+// file replaces its own, one of its files is hidden; a last burn closes the disc, which
+// then takes no more.
+void TestDataPage::addedToFromTheTab()
+{
+    QFETCH(Medium, medium);
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, medium);
+    const QString at = QStringLiteral("append-") + QString::fromLatin1(QTest::currentDataTag());
+    const QString photos1 = QFileInfo(file(at + QStringLiteral("/1/photos/a.jpg"), QByteArray(90000, 'a'))).absolutePath();
+    const QString notes1 = file(at + QStringLiteral("/1/notes.txt"), "first\n");
+    const QString old = file(at + QStringLiteral("/1/old.txt"), "old\n");
+    const QString photos2 = QFileInfo(file(at + QStringLiteral("/2/photos/b.jpg"), QByteArray(70000, 'b'))).absolutePath();
+    const QString notes2 = file(at + QStringLiteral("/2/notes.txt"), "second\n");
+    const QString last = file(at + QStringLiteral("/3/last.txt"), "last\n");
+
+    DataDiscPage panel(nullptr);
+    panel.show();
+    FileListArea *list = panel.list();
+    DataDiscSettings *param = panel.list()->settings();
+    QVERIFY(!param->closeBox()->isChecked());
+    const DriveRef drive = driveAt(fixture.node(0));
+    QVERIFY(param->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+    panel.onDragAndDrop({QUrl::fromLocalFile(photos1), QUrl::fromLocalFile(notes1), QUrl::fromLocalFile(old)});
+    QTRY_VERIFY(!panel.isCounting());
+    const auto burn = [&] {
+        return runProgressDialog(panel.progressDialog(), [&] { QTest::mouseClick(param->submitButton(), Qt::LeftButton); });
+    };
+    QCOMPARE(burn(), QStringLiteral("刻录成功！校验通过"));
+
+    // Read again as the desktop mounts it: the disc's three entries above the list.
+    fixture.setBusy(0, true);
+    QTRY_VERIFY(!panel.isReadingDisc());
+    QTRY_COMPARE(panel.discFiles().state, jobs::DiscFiles::State::Appendable);
+    QCOMPARE(panel.discFiles().entries.size(), 3);
+    QCOMPARE(list->discName(0), QStringLiteral("photos"));
+    QCOMPARE(list->rowStatus(0), QStringLiteral("已在光盘上"));
+    QVERIFY(list->capacityBar()->text().startsWith(QStringLiteral("光盘已用")));
+    fixture.setBusy(0, false);
+    QTest::mouseClick(panel.findChild<ListActionBar *>()->clearButton(), Qt::LeftButton);
+    QCOMPARE(list->paths(), QStringList());
+    QCOMPARE(list->rowCount(), 3);
+
+    // Added beside the disc's: asked about each name it has.
+    Answers answers;
+    answers.buttons = QStringList{QStringLiteral("保留两者"), QStringLiteral("替换")};
+    panel.onDragAndDrop({QUrl::fromLocalFile(photos2), QUrl::fromLocalFile(notes2)});
+    QCOMPARE(answers.asked.size(), 2);
+    QVERIFY2(answers.asked.first().contains(QStringLiteral("光盘上已有“photos”")), qPrintable(answers.asked.first()));
+    QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("notes.txt"), true)), QStringLiteral("将被替换"));
+    QTest::mouseClick(rowButtonOf(list, rowNamed(list, QStringLiteral("old.txt"), true)), Qt::LeftButton);
+    QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("old.txt"), true)), QStringLiteral("将隐藏"));
+    QVERIFY2(list->capacityBar()->text().contains(QStringLiteral("仍占用光盘空间")), qPrintable(list->capacityBar()->text()));
+    QTRY_VERIFY(!panel.isCounting());
+    QCOMPARE(burn(), QStringLiteral("刻录成功！校验通过"));
+    QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("photos"), false)), QStringLiteral("刻录成功！已改名为 photos (2)"));
+    const QMap<QString, QByteArray> second{{QStringLiteral("photos/"), {}},
+                                           {QStringLiteral("photos/a.jpg"), QByteArray(90000, 'a')},
+                                           {QStringLiteral("photos (2)/"), {}},
+                                           {QStringLiteral("photos (2)/b.jpg"), QByteArray(70000, 'b')},
+                                           {QStringLiteral("notes.txt"), "second\n"}};
+    QCOMPARE(filesOnDisc(drive), second);
+
+    // The disc as it is now, listed again; a last file, and the disc closed.
+    QTRY_COMPARE(panel.discFiles().entries.size(), 3);
+    QTest::mouseClick(panel.findChild<ListActionBar *>()->clearButton(), Qt::LeftButton);
+    panel.onDragAndDrop({QUrl::fromLocalFile(last)});
+    param->closeBox()->setChecked(true);
+    QTRY_VERIFY(!panel.isCounting());
+    QCOMPARE(burn(), QStringLiteral("刻录成功！校验通过"));
+    QMap<QString, QByteArray> third = second;
+    third.insert(QStringLiteral("last.txt"), "last\n");
+    QCOMPARE(filesOnDisc(drive), third);
+    if (medium == Medium::DvdPlusRwEmpty)
+        return; // a rewritable disc is never closed
+    QTRY_COMPARE(panel.discFiles().state, jobs::DiscFiles::State::Refused);
+    QCOMPARE(list->rowCount(), 1);
+    takeMessages();
+    QTest::mouseClick(param->submitButton(), Qt::LeftButton);
+    QStringList said;
+    QTRY_VERIFY((said += takeMessages(), !said.isEmpty()));
+    QCOMPARE(said, QStringList{QStringLiteral("请插入空白光盘！\n这张光盘已关闭，不能再添加文件")});
+}
+
 #include "tst_datapage.moc"

@@ -4,6 +4,8 @@
 #include "drive/drivemodel.h"
 #include "drive/linux/sgtransport.h"
 #include "drive/recorder.h"
+#include "drive/mmc/mmc.h"
+#include "iso/isoreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,4 +177,29 @@ QString tracksDiffer(const SimulatedDrive &want, const SimulatedDrive &got)
             return QStringLiteral("track %1: other bytes").arg(i + 1);
     }
     return QString();
+}
+
+QMap<QString, QByteArray> filesOnDisc(const DriveRef &drive)
+{
+    QMap<QString, QByteArray> files;
+    ResultCode code = Result::Ok;
+    std::unique_ptr<Recorder> recorder = DriveModel::openRecorder(drive, &code, RecorderAccess::Shared);
+    quint16 profile = 0;
+    if (!recorder || Result::failed(recorder->loadedProfile(&profile, 1000)))
+        return files;
+    quint32 last = 0;
+    if (!mmc::profile::isOverwritable(profile) && Result::failed(recorder->lastSessionStart(&last)))
+        return files;
+    const isoread::SectorReader read = [&recorder](quint32 lba, int count) {
+        ScsiResult r;
+        return Result::failed(recorder->runWaiting(mmc::read10(lba, quint16(count)), {}, &r)) ? QByteArray() : r.data;
+    };
+    isoread::Tree tree;
+    if (!isoread::readTree(read, last, &tree))
+        return files;
+    for (const isoread::Node &n : tree.nodes)
+        files.insert(n.path + (n.folder ? QStringLiteral("/") : QString()),
+                     n.folder || n.extents.isEmpty() ? QByteArray()
+                                                     : read(n.extents.first().lba, int((n.size + 2047) / 2048)).left(int(n.size)));
+    return files;
 }

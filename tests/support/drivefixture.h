@@ -26,6 +26,10 @@ DriveRef driveAt(const QString &name);
 ResultCode writeImageToDrive(const QString &image, const DriveRef &drive,
                              const Recorder::Progress &progress = {});
 
+// What the disc in drive holds, as its last session's tree says (write-once media) or
+// the tree at its start (rewritables): "path" -> bytes, folders as "path/" -> "".
+QMap<QString, QByteArray> filesOnDisc(const DriveRef &drive);
+
 // A CUE sheet burnt to drive as the data tab burns it (the job run on this thread).
 jobs::Outcome burnCueSheet(const QString &sheet, const DriveRef &drive);
 
