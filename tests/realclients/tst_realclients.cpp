@@ -869,6 +869,8 @@ void TestRealClients::appendingWithOtherPrograms_data()
     QTest::newRow("DVD+R, growisofs") << "dvd+r" << "growisofs" << false;
     QTest::newRow("BD-R, xorriso first") << "bd-r" << "xorriso" << true;
     QTest::newRow("DVD+RW grown, growisofs first") << "dvd+rw" << "growisofs" << true;
+    QTest::newRow("CD-R, wodim -multi first") << "cd-r" << "wodim" << true;
+    QTest::newRow("CD-R, cdrskin -multi") << "cd-r" << "cdrskin" << false;
 }
 
 // Files added to a disc four times, taking turns with another program (growisofs -M,
@@ -879,7 +881,7 @@ void TestRealClients::appendingWithOtherPrograms()
     QFETCH(QString, medium);
     QFETCH(QString, other);
     QFETCH(bool, theirsFirst);
-    needPrograms({other, QStringLiteral("xorriso")});
+    needPrograms({other, QStringLiteral("xorriso"), QStringLiteral("genisoimage")});
     QVERIFY(load(medium));
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
     QStringList names;
@@ -903,6 +905,22 @@ void TestRealClients::appendingWithOtherPrograms()
         } else if (other == QLatin1String("growisofs")) {
             r = run(other, {step == 0 ? QStringLiteral("-Z") : QStringLiteral("-M"), m_node, QStringLiteral("-R"),
                             QStringLiteral("-J"), folder});
+        } else if (other != QLatin1String("xorriso")) {
+            // As their manuals have it: the recorder says where the session goes (-msinfo),
+            // genisoimage lays the image out for there, taking the last tree from the disc
+            // (-C, -M), and the recorder writes it, the disc left open (-multi).
+            const QString device = QStringLiteral("dev=") + m_node;
+            const QString image = folder + QStringLiteral(".iso");
+            QStringList make{QStringLiteral("-R"), QStringLiteral("-J"), QStringLiteral("-o"), image};
+            if (step > 0) {
+                const Run info = run(other, {device, QStringLiteral("-msinfo")});
+                const QString where = QString::fromLatin1(info.output).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\d+,\\d+$"))).value(0);
+                QVERIFY2(info.exitCode == 0 && !where.isEmpty(), info.output.constData());
+                make << QStringLiteral("-C") << where << QStringLiteral("-M") << m_node;
+            }
+            const Run made = run(QStringLiteral("genisoimage"), make << folder);
+            QVERIFY2(made.exitCode == 0, made.output.constData());
+            r = run(other, {QStringLiteral("-v"), device, QStringLiteral("-multi"), QStringLiteral("-tao"), QStringLiteral("-data"), image});
         } else {
             r = run(other, {QStringLiteral("-dev"), m_node, QStringLiteral("-map"), folder, QLatin1Char('/') + name,
                             QStringLiteral("-close"), QStringLiteral("off"), QStringLiteral("-commit")});

@@ -27,6 +27,11 @@ DriveFixture::DriveFixture()
     seams.devRoot = m_dir.filePath(QStringLiteral("dev"));
     seams.opener = [this](const QString &node, int *error, TransportAccess access) -> std::unique_ptr<ScsiTransport> {
         // As the kernel: a mounted disc refuses only exclusive opens.
+        const QString marker = m_mountMarkers.value(node);
+        if (!marker.isEmpty() && QFile::exists(marker) && access == TransportAccess::Exclusive) {
+            *error = EBUSY;
+            return nullptr;
+        }
         const bool mountedOnly = m_openErrors.value(node) == EBUSY && access == TransportAccess::Shared;
         if (m_openErrors.contains(node) && !mountedOnly) {
             *error = m_openErrors.value(node);
@@ -98,6 +103,11 @@ void DriveFixture::removeDrive(int number)
     QDir(m_dir.filePath(QStringLiteral("sys/class/block/sr%1").arg(number))).removeRecursively();
     QFile::remove(node(number));
     m_drives.remove(node(number));
+}
+
+void DriveFixture::setMountedWhile(int number, const QString &marker)
+{
+    m_mountMarkers.insert(node(number), marker);
 }
 
 void DriveFixture::setOpenError(int number, int error)

@@ -59,6 +59,10 @@ public:
     // mounted, EACCES for a user outside the cdrom group.
     void setOpenError(int number, int error);
     void setBusy(int number, bool busy) { setOpenError(number, busy ? EBUSY : 0); }
+    // The disc in drive number is mounted while the file marker exists (a stand-in for
+    // the desktop's disk service, which removes it when asked to unmount): exclusive
+    // opens fail with EBUSY meanwhile, as the kernel's do.
+    void setMountedWhile(int number, const QString &marker);
     QString root() const { return m_dir.path(); }
     DriveModel *model() const { return m_model.get(); }
 
@@ -66,5 +70,6 @@ private:
     QTemporaryDir m_dir;
     QMap<QString, std::shared_ptr<SimulatedDrive>> m_drives;
     QMap<QString, int> m_openErrors;
+    QMap<QString, QString> m_mountMarkers;
     std::unique_ptr<DriveModel> m_model;
 };
