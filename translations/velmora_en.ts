@@ -1714,10 +1714,6 @@ Burn them with the part that could be converted?</translation>
         <translation>Close the disc when done (no more files later)</translation>
     </message>
     <message>
-        <source>不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件；可擦写光盘总能再添加</source>
-        <translation>Unticked, a CD-R, DVD±R or BD-R takes more files later; a rewritable disc always does</translation>
-    </message>
-    <message>
         <source>光盘上已有“%1”。
 
 替换：新添加的取代光盘上的（旧的仍占用光盘空间）
@@ -1751,11 +1747,7 @@ Skip: this one is not added</translation>
     </message>
     <message>
         <source>光盘已用 %1，新增 %2 / 可用 %3</source>
-        <translation>%1 on the disc, %2 to add / %3 free</translation>
-    </message>
-    <message>
-        <source>（隐藏或替换的文件仍占用光盘空间）</source>
-        <translation> (hidden or replaced files still take room on the disc)</translation>
+        <translation>%1 used, %2 to add / %3 free</translation>
     </message>
     <message>
         <source>光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。</source>
@@ -1771,7 +1763,7 @@ Skip: this one is not added</translation>
     </message>
     <message>
         <source>新的目录中不再列出它，它仍占用光盘空间</source>
-        <translation>The new folders no longer list it; it still takes room on the disc</translation>
+        <translation>The disc&apos;s new listing leaves it out; it still takes room on the disc</translation>
     </message>
     <message>
         <source>将被替换</source>
@@ -1783,7 +1775,7 @@ Skip: this one is not added</translation>
     </message>
     <message>
         <source>从光盘的新目录中隐藏</source>
-        <translation>Hide from the disc&apos;s new folders</translation>
+        <translation>Hide from the disc&apos;s new listing</translation>
     </message>
     <message>
         <source>恢复</source>
@@ -1792,6 +1784,26 @@ Skip: this one is not added</translation>
     <message>
         <source>对其余同名项也这样做</source>
         <translation>Do the same for the other names the disc has</translation>
+    </message>
+    <message>
+        <source>（隐藏和替换的文件仍占用空间）</source>
+        <translation> (hidden or replaced files keep their room)</translation>
+    </message>
+    <message>
+        <source>刻录失败：无法读取光盘上已有的文件</source>
+        <translation>Burn failed: the files already on the disc cannot be read</translation>
+    </message>
+    <message>
+        <source>（这张光盘只能一次写完，已关闭，不能再添加文件）</source>
+        <translation> (this disc can only be written in one go: it was closed, no more files can be added)</translation>
+    </message>
+    <message>
+        <source>不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件</source>
+        <translation>Unticked, a CD-R, DVD±R or BD-R takes more files later</translation>
+    </message>
+    <message>
+        <source>光盘已用 %1，新增 %2（剩余空间未知）</source>
+        <translation>%1 used, %2 to add (room left unknown)</translation>
     </message>
 </context>
 </TS>

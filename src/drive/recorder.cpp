@@ -929,14 +929,23 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
 
     // A DVD-RW quick-erased takes no incremental writing, only disc-at-once.
     bool discAtOnce = false;
-    const WriteParameters params = dataTrackParameters(*this, current, session.leaveOpen, &discAtOnce);
+    bool leaveOpen = session.leaveOpen;
+    WriteParameters params = dataTrackParameters(*this, current, leaveOpen, &discAtOnce);
+    m_closedInstead = false;
+    if (discAtOnce && leaveOpen && disc.discStatus == 0 && !session.append) {
+        // Disc at once closes the disc: a blank one that only takes that is written
+        // whole and closed, which the caller tells its user, rather than refused.
+        leaveOpen = false;
+        m_closedInstead = true;
+        params = dataTrackParameters(*this, current, leaveOpen, &discAtOnce);
+    }
     if (profile::isCd(current))
         total = sectors + kDataCdTailPadding;
-    else if (session.leaveOpen || session.append)
+    else if (leaveOpen || session.append)
         // A session others may add to or read as the disc's last: readers of a session
         // read ahead from its descriptors (xorriso 32 sectors) past a small tree's end.
         total = (sectors + kDataCdTailPadding + align - 1) / align * align;
-    if (discAtOnce && (session.leaveOpen || disc.discStatus != 0))
+    if (discAtOnce && (leaveOpen || disc.discStatus != 0))
         return Result::MediumNotSupported; // disc at once closes the disc
     code = setWriteParameters(params);
     if (Result::failed(code))
@@ -974,7 +983,7 @@ ResultCode Recorder::writeDataImage(QIODevice &image, const Progress &progress, 
     }
     // Left open: the session is closed (CD and DVD-R, whose page 05h allowed the next
     // one), a DVD+R's and BD-R's without finalizing.
-    if (session.leaveOpen)
+    if (leaveOpen)
         return closeSession(2);
     return finalizeDisc(current);
 }

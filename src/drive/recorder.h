@@ -108,6 +108,9 @@ public:
     // progress while a new BD-RE is formatted first.
     [[nodiscard]] ResultCode writeDataImage(QIODevice &image, const Progress &progress, const DriveProgress &formatting = {},
                                             const DataSession &session = {});
+    // After writeDataImage: the disc was to stay open but only takes disc-at-once writing
+    // (a quick-erased DVD-RW), so it was closed.
+    bool closedInsteadOfOpen() const { return m_closedInstead; }
 
     // Sequential track writer shared by data and audio: WRITE(10) in whole sectors from
     // startLba, asking again while the drive is busy. After `bytes` of source, zeros up
@@ -216,4 +219,5 @@ private:
     bool m_wroteAny = false; // a WRITE, RESERVE TRACK or cue sheet of ours was taken
     int m_trayLocks = 0;
     bool m_trayLocked = false;
+    bool m_closedInstead = false;
 };

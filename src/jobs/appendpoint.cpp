@@ -57,6 +57,10 @@ std::optional<Outcome> readAppendPoint(Recorder &recorder, AppendPoint *point, b
             return Outcome::failure(burnFailed, code);
     }
     if (!isoread::readTree(dataSectorsOf(recorder), at.treeAt, &at.tree)) {
+        // A sector that does not read says nothing of what the disc holds: never blank
+        // for it (a rewritable one would be written over).
+        if (dataSectorsOf(recorder)(at.treeAt + 16, 1).size() != 2048)
+            return Outcome::failure(Velmora::tr("刻录失败：无法读取光盘上已有的文件"), Result::SourceReadFailed);
         const bool udfOnly = holdsUdf(recorder, at.treeAt);
         // A rewritable disc with no file system at all is as good as blank.
         if (at.overwritable && !udfOnly) {
@@ -132,6 +136,7 @@ QVector<DiscEntry> topLevelEntries(const isoread::Tree &tree)
 DiscFiles readDiscFiles(const DriveRef &drive)
 {
     DiscFiles files;
+    files.driveId = drive.id;
     if (drive.isVirtual) {
         // Its disc is a new one for every task.
         files.state = DiscFiles::State::Blank;

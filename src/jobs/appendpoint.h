@@ -52,6 +52,7 @@ struct DiscFiles
     };
     State state = State::Unknown;
     ResultCode result = Result::Ok;
+    QString driveId; // the drive read
     QString refusal;
     QString volumeName;
     QVector<DiscEntry> entries;

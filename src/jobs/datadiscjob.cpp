@@ -451,6 +451,8 @@ Outcome DataDiscJob::burnOnce(JobObserver &observer, QIODevice &image, FileSyste
             (void)recorder->finishInterruptedWrite(Recorder::Writer::ThisRecorder, session.leaveOpen || session.append);
         if (!Result::failed(code) && likeADrive)
             written = writtenAt(*recorder);
+        if (!Result::failed(code) && recorder->closedInsteadOfOpen())
+            speedNote += Velmora::tr("（这张光盘只能一次写完，已关闭，不能再添加文件）");
     }
     // Nothing reads the sources any more: a source that failed can be asked why. An
     // original being read again slowly over a scratch is not waited for once the

@@ -67,22 +67,14 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     frame.grid()->addWidget(m_verify, 5, 1, 1, 3);
     frame.grid()->addWidget(m_hidden, 6, 1, 1, 3);
     // Open by default: the photos of next month go on the same disc.
-    m_close = new QCheckBox(Velmora::tr("完成后关闭光盘（不能再添加文件）"), this);
+    auto *close = new WrappingCheckBox(Velmora::tr("完成后关闭光盘（不能再添加文件）"), this);
+    m_close = close->box();
     m_close->setChecked(false);
-    m_close->setFont(textFont);
-    m_close->setToolTip(Velmora::tr("不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件；可擦写光盘总能再添加"));
-    frame.grid()->addWidget(m_close, 7, 1, 1, 3);
-    m_image = new QPushButton(Velmora::tr("刻录映像文件…"), this);
-    m_image->setFont(textFont);
-    m_image->setCursor(Qt::PointingHandCursor);
-    m_image->setFixedHeight(comboBoxSize().height());
-    m_image->setObjectName(QStringLiteral("imageButton"));
-    // Inset like the rows above it, inside the column's border.
-    auto *imageRow = new QWidget(this);
-    auto *imageLayout = new QHBoxLayout(imageRow);
-    imageLayout->setContentsMargins(10, 0, 10, 0);
-    imageLayout->addWidget(m_image);
-    frame.addFrameRow(imageRow);
+    close->setToolTip(Velmora::tr("不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件"));
+    frame.grid()->addWidget(close, 7, 0, 1, 4);
+    // Eight rows where other tabs have five: a little closer, so the recorder's note keeps
+    // its lines on short screens.
+    frame.grid()->setVerticalSpacing(qMax(6, frame.grid()->verticalSpacing() - 4));
 }
 
 void DataDiscSettings::paintEvent(QPaintEvent *)
@@ -99,6 +91,7 @@ DataDiscList::DataDiscList(QWidget *parent)
 
 DataDiscPage::DataDiscPage(QWidget *parent)
     : ListPage(parent), m_list(new DataDiscList(this)), m_bar(new ListActionBar(this)),
+      m_image(m_bar->addButton(QStringLiteral(":/icons/icons/burn_image.png"), Velmora::tr("刻录映像文件…"))),
       m_progress(new ProgressDialog(this))
 {
     setAcceptDrops(true);
@@ -111,7 +104,8 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     DataDiscSettings *param = m_list->settings();
     connect(param->submitButton(), &QPushButton::clicked, this, &DataDiscPage::burn);
     connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });
-    connect(param->imageButton(), &QPushButton::clicked, this, [this] { burnImage(); });
+    m_image->setObjectName(QStringLiteral("burnImageButton"));
+    connect(m_image, &QPushButton::clicked, this, [this] { burnImage(); });
     connect(param->driveCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
     // "清空" takes the new files away; the disc's own come back as the disc holds them.
     connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
@@ -187,7 +181,7 @@ bool DataDiscPage::settleClash(const QString &name, Clash *forRest)
     return false;
 }
 
-void DataDiscPage::settleClashesBeforeBurn()
+bool DataDiscPage::settleClashesBeforeBurn()
 {
     Clash forRest = Clash::Ask;
     for (int row = m_list->rowCount() - 1; row >= 0; --row) {
@@ -197,6 +191,15 @@ void DataDiscPage::settleClashesBeforeBurn()
         if (discRowNamed(name) >= 0 && !settleClash(name, &forRest))
             m_list->removeRowAt(row);
     }
+    return hasDiscWork();
+}
+
+bool DataDiscPage::hasDiscWork() const
+{
+    bool work = !m_list->paths().isEmpty() || m_list->settings()->closeBox()->isChecked();
+    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+        work = work || m_list->discMark(row) != FileListArea::DiscMark::Kept;
+    return work;
 }
 
 void DataDiscPage::removeNewRow()
@@ -319,6 +322,8 @@ void DataDiscPage::askMedium()
     m_medium.result = Result::NoMedium;
     m_list->settings()->speedCombo()->showSpeedsFor(0, {});
     updateRoom();
+    if (id.isEmpty() || drive.id != m_disc.driveId)
+        showDisc(jobs::DiscFiles()); // another drive's disc is not this one's
     if (id.isEmpty() || isBusy())
         return;
     DriveModel::current()->queryMedium(drive, this, [this, drive](const MediumInfo &medium) {
@@ -329,20 +334,23 @@ void DataDiscPage::askMedium()
         updateRoom();
         // A disc with files (the desktop may have mounted it: the drive then says busy)
         // is listed with them.
-        if (medium.blank || drive.isVirtual || medium.result == Result::NoMedium)
+        if (medium.blank || drive.isVirtual || medium.result == Result::NoMedium) {
+            ++m_discQuery; // a read still out is of a disc no longer there
             showDisc(jobs::DiscFiles());
-        else
+        } else {
             readDisc(drive);
+        }
     });
 }
 
 void DataDiscPage::readDisc(const DriveRef &drive)
 {
     ++m_readingDisc;
+    const int query = ++m_discQuery;
     auto answer = std::make_shared<jobs::DiscFiles>();
-    DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this, [this, answer, drive] {
+    DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this, [this, answer, drive, query] {
         --m_readingDisc;
-        if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id && !isBusy())
+        if (query == m_discQuery && m_list->settings()->driveCombo()->selectedDrive().id == drive.id && !isBusy())
             showDisc(*answer);
     });
 }
@@ -355,6 +363,12 @@ static bool sameDisc(const jobs::DiscFiles &a, const jobs::DiscFiles &b)
 
 void DataDiscPage::showDisc(const jobs::DiscFiles &files)
 {
+    // A drive that did not answer this time (spinning up, held a moment by another
+    // program) still holds the disc listed: what the user chose for it stays.
+    const bool noAnswer = files.state == jobs::DiscFiles::State::Unknown
+                          && (files.result == Result::DriveBusy || files.result == Result::DriveNotResponding);
+    if (noAnswer && files.driveId == m_disc.driveId && m_disc.state == jobs::DiscFiles::State::Appendable)
+        return;
     // The same disc read again keeps what the user chose for its entries.
     QHash<QString, FileListArea::DiscMark> marks;
     const bool same = sameDisc(files, m_disc);
@@ -388,17 +402,20 @@ void DataDiscPage::updateRoom()
     const qint64 needed = capacity::dataBytesNeeded(m_bytes);
     if (m_disc.state == jobs::DiscFiles::State::Appendable) {
         const qint64 used = m_disc.usedSectors * 2048;
+        const bool known = m_disc.freeSectors >= 0;
         const qint64 free = qMax<qint64>(0, m_disc.freeSectors) * 2048;
-        QString text = Velmora::tr("光盘已用 %1，新增 %2 / 可用 %3")
-                           .arg(FileListArea::bytesText(used), FileListArea::bytesText(needed), FileListArea::bytesText(free));
-        if (needed > free)
+        QString text = known ? Velmora::tr("光盘已用 %1，新增 %2 / 可用 %3")
+                                   .arg(FileListArea::bytesText(used), FileListArea::bytesText(needed), FileListArea::bytesText(free))
+                             : Velmora::tr("光盘已用 %1，新增 %2（剩余空间未知）")
+                                   .arg(FileListArea::bytesText(used), FileListArea::bytesText(needed));
+        if (known && needed > free)
             text += Velmora::tr("，超出 %1").arg(FileListArea::bytesText(needed - free));
         bool marked = false;
         for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
             marked = marked || m_list->discMark(row) != FileListArea::DiscMark::Kept;
         if (marked)
-            text += Velmora::tr("（隐藏或替换的文件仍占用光盘空间）");
-        m_list->capacityBar()->setMeasure(double(used + needed), double(used + free), text);
+            text += Velmora::tr("（隐藏和替换的文件仍占用空间）");
+        m_list->capacityBar()->setMeasure(double(used + needed), double(known ? used + free : used + needed), text);
         return;
     }
     const capacity::Room disc = capacity::roomFor(m_medium, capacity::Disc::Any);
@@ -414,11 +431,9 @@ void DataDiscPage::updateRoom()
 
 void DataDiscPage::burn()
 {
-    bool discWork = m_list->settings()->closeBox()->isChecked();
-    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
-        discWork = discWork || m_list->discMark(row) != FileListArea::DiscMark::Kept;
     // On a disc with files, hiding some or closing it is a burn of its own.
-    if (m_list->paths().isEmpty() && !(m_disc.state == jobs::DiscFiles::State::Appendable && discWork)) {
+    const bool appendable = m_disc.state == jobs::DiscFiles::State::Appendable;
+    if (appendable ? !hasDiscWork() : m_list->paths().isEmpty()) {
         showMessage(Velmora::tr("请添加要刻录的文件！"));
         return;
     }
@@ -475,19 +490,26 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
                 QApplication::restoreOverrideCursor();
                 setBusy(false);
                 const jobs::DiscFiles &files = *answer;
+                if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
+                    ++m_discQuery; // this answer is the newest
                 if (files.state != jobs::DiscFiles::State::Appendable) {
-                    showDisc(files);
+                    if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
+                        showDisc(files);
                     showMessage(files.state == jobs::DiscFiles::State::Refused
                                     ? Velmora::tr("请插入空白光盘！") + QLatin1Char('\n') + files.refusal
                                     : jobs::notBlankText(medium));
                     return;
                 }
-                if (!sameDisc(files, m_disc)) {
-                    showDisc(files);
+                if (!sameDisc(files, m_disc) || m_list->settings()->driveCombo()->selectedDrive().id != drive.id) {
+                    if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
+                        showDisc(files);
                     showMessage(Velmora::tr("光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。"));
                     return;
                 }
-                settleClashesBeforeBurn();
+                if (!settleClashesBeforeBurn()) {
+                    showMessage(Velmora::tr("请添加要刻录的文件！"));
+                    return;
+                }
                 const qint64 needed = capacity::dataBytesNeeded(m_bytes);
                 if (files.freeSectors >= 0 && needed > files.freeSectors * 2048) {
                     showMessage(Velmora::tr("光盘空间不足：需要 %1，光盘可用 %2。")
@@ -504,6 +526,16 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
         const QString notBlank = jobs::notBlankText(medium);
         if (!notBlank.isEmpty()) {
             showMessage(notBlank);
+            return;
+        }
+        if (imageFile.isEmpty() && m_disc.state == jobs::DiscFiles::State::Appendable) {
+            // The list showed a disc with files; a blank one is in the drive now.
+            showDisc(jobs::DiscFiles());
+            showMessage(Velmora::tr("光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。"));
+            return;
+        }
+        if (imageFile.isEmpty() && m_list->paths().isEmpty()) {
+            showMessage(Velmora::tr("请添加要刻录的文件！"));
             return;
         }
         if (medium.freeSectors > 0 && bytes > medium.freeSectors * 2048) {
@@ -530,7 +562,8 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile, boo
     params.copies = param->copiesCombo()->copies();
     params.includeHidden = param->hiddenBox()->isChecked();
     params.fileSystem = DiscFileSystem(param->fileSystemCombo()->currentData().toInt());
-    params.closeDisc = param->closeBox()->isChecked();
+    // An image is a whole disc, closed as one (a video DVD's plays only so).
+    params.closeDisc = !imageFile.isEmpty() || param->closeBox()->isChecked();
     params.append = append;
     for (int row = 0; append && row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
         if (m_list->discMark(row) == FileListArea::DiscMark::Hidden)

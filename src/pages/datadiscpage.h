@@ -19,7 +19,7 @@ class CopiesCombo;
 class StartButton;
 
 // The data disc column: drive, write speed, file system, volume label, the check after
-// burning, and the way in for an existing image.
+// burning, hidden files, closing the disc.
 class DataDiscSettings : public QWidget
 {
     Q_OBJECT
@@ -36,7 +36,6 @@ public:
     // "完成后关闭光盘": off, a write-once disc stays open for more files.
     QCheckBox *closeBox() const { return m_close; }
     StartButton *submitButton() const { return m_submit; }
-    QPushButton *imageButton() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,7 +50,6 @@ private:
     QCheckBox *m_hidden;
     QCheckBox *m_close;
     StartButton *m_submit;
-    QPushButton *m_image;
 };
 
 class DataDiscList : public FileListArea
@@ -78,6 +76,8 @@ public:
     // What the disc in the chosen drive holds, as last read.
     const jobs::DiscFiles &discFiles() const { return m_disc; }
     bool isReadingDisc() const { return m_readingDisc > 0; }
+    // "刻录映像文件…", beside the list's buttons.
+    QPushButton *imageButton() const { return m_image; }
 
 public slots:
     void addFile();
@@ -99,9 +99,12 @@ private:
     void addRow(const QString &path);
     // Settles a name the disc holds (kept there): false when the new one is skipped.
     bool settleClash(const QString &name, Clash *forRest);
-    // The rows of new files whose names the disc still holds and nobody decided about;
-    // false when the user skipped all of them away.
-    void settleClashesBeforeBurn();
+    // The rows of new files whose names the disc still holds and nobody decided about,
+    // asked about; false when nothing is left to burn.
+    bool settleClashesBeforeBurn();
+    // Something to write on a disc with files: new ones, hidden or replaced ones, or
+    // closing it.
+    bool hasDiscWork() const;
     void removeNewRow();
     void toggleDiscRow();
     int discRowNamed(const QString &name) const;
@@ -116,12 +119,14 @@ private:
 
     DataDiscList *m_list;
     ListActionBar *m_bar;
+    QPushButton *m_image;
     ProgressDialog *m_progress;
     qint64 m_bytes = 0;
     int m_counting = 0;
     MediumInfo m_medium;
     jobs::DiscFiles m_disc;
     int m_readingDisc = 0;
+    int m_discQuery = 0; // the latest read; an earlier one answering late is dropped
     // Names the user chose to have beside the disc's (they go on as "name (2)").
     QStringList m_keepBoth;
     QString m_reason;

@@ -375,9 +375,14 @@ QString FileListArea::discName(int row) const
 
 void FileListArea::removeDiscRows()
 {
-    for (int row = m_table->rowCount() - 1; row >= 0; --row)
-        if (isDiscRow(row))
-            m_table->removeRow(row);
+    // They lie together at the top: taken in one go, so those who watch the list hear of
+    // it once, not once a row.
+    int count = 0;
+    while (count < m_table->rowCount() && isDiscRow(count))
+        ++count;
+    if (count == 0)
+        return;
+    m_table->model()->removeRows(0, count);
     if (m_table->rowCount() == 0)
         showDropZone();
     else

@@ -31,6 +31,17 @@ ListActionBar::ListActionBar(QWidget *parent)
     layout->addStretch(1);
 }
 
+ListActionButton *ListActionBar::addButton(const QString &iconPath, const QString &text)
+{
+    auto *button = new ListActionButton(iconPath, text, this);
+    // Its words may be longer than the three's.
+    const int wanted = button->fontMetrics().horizontalAdvance(text) + button->iconSize().width() + 40;
+    button->setFixedWidth(qMax(button->width(), wanted));
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->count() - 1, button); // before the stretch
+    return button;
+}
+
 void ListActionBar::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);

@@ -19,6 +19,8 @@ public:
     ListActionButton *addFileButton() const { return m_addFile; }
     ListActionButton *addDirButton() const { return m_addDir; }
     ListActionButton *clearButton() const { return m_clear; }
+    // A panel's own way in after the three ("刻录映像文件…" on the data tab).
+    ListActionButton *addButton(const QString &iconPath, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,8 @@
 #include "widgets/outputfolderpicker.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -140,4 +142,32 @@ OutputFolderPicker *SettingsColumnFrame::addOutputFolder(const QString &caption,
 void SettingsColumnFrame::placeRowsAtBottom()
 {
     m_rowsAtBottom = true; // the stretch after the grid now sits above the panel rows
+}
+
+WrappingCheckBox::WrappingCheckBox(const QString &text, QWidget *parent)
+    : QWidget(parent), m_box(new QCheckBox(this)), m_label(new QLabel(text, this))
+{
+    m_box->setFont(textFont);
+    m_box->setAccessibleName(text);
+    m_label->setFont(textFont);
+    m_label->setWordWrap(true);
+    m_label->setCursor(Qt::PointingHandCursor);
+    m_label->installEventFilter(this);
+    // Wraps rather than asking for the width of its whole text.
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_box, 0, Qt::AlignTop);
+    layout->addWidget(m_label, 1);
+}
+
+bool WrappingCheckBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_label && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_box->isEnabled()) {
+        m_box->toggle();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -45,6 +45,24 @@ public:
 // The frame every settings column is built in: a "设置" header strip, a grid of
 // caption + control rows, room for panel rows, and the submit button below.
 
+// A check box whose text wraps within the settings column (a long choice must not widen
+// the column over the list); a click on the text ticks it, as on a plain box's.
+class WrappingCheckBox : public QWidget
+{
+    Q_OBJECT
+public:
+    WrappingCheckBox(const QString &text, QWidget *parent);
+    class QCheckBox *box() const { return m_box; }
+    QLabel *label() const { return m_label; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class QCheckBox *m_box;
+    QLabel *m_label;
+};
+
 class OutputFolderPicker;
 
 class SettingsColumnFrame

@@ -34,6 +34,7 @@ private slots:
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void namesOfOtherSystemsKept();
+    void discAtOnceOnlyIsClosed();
 
 private:
     QTemporaryDir m_dir;
@@ -393,6 +394,24 @@ void TestAppend::namesOfOtherSystemsKept()
     for (const isoread::Node &n : after.nodes)
         names << (n.rawName.isEmpty() ? n.name.toUtf8() : n.rawName);
     QCOMPARE(names, (QSet<QByteArray>{QByteArray("caf\xe9.txt"), QByteArray("caf\xe8.txt"), QByteArray("new.txt")}));
+}
+
+// A quick-erased DVD-RW takes disc-at-once writing only, which closes the disc: asked
+// to stay open, it is written and closed all the same, and the user is told.
+void TestAppend::discAtOnceOnlyIsClosed()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    const auto drive = fixture.simulate(0, Medium::QuickBlankedDvdRw);
+    jobs::DataDiscParams params;
+    params.drive = driveAt(fixture.node(0));
+    params.closeDisc = false;
+    params.sources = QStringList{media::putFile(m_dir.filePath(QStringLiteral("dao/only.txt")), "only\n")};
+    Quiet log;
+    const jobs::Outcome outcome = jobs::DataDiscJob(params).run(log);
+    QCOMPARE(outcome.status, jobs::Status::SucceededWithNotes);
+    QCOMPARE(outcome.text, QStringLiteral("刻录成功！校验通过（这张光盘只能一次写完，已关闭，不能再添加文件）"));
+    QCOMPARE(drive->discStatus(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAppend)

@@ -402,7 +402,7 @@ void TestDataPage::addedToFromTheTab()
     QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("notes.txt"), true)), QStringLiteral("将被替换"));
     QTest::mouseClick(rowButtonOf(list, rowNamed(list, QStringLiteral("old.txt"), true)), Qt::LeftButton);
     QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("old.txt"), true)), QStringLiteral("将隐藏"));
-    QVERIFY2(list->capacityBar()->text().contains(QStringLiteral("仍占用光盘空间")), qPrintable(list->capacityBar()->text()));
+    QVERIFY2(list->capacityBar()->text().contains(QStringLiteral("仍占用空间")), qPrintable(list->capacityBar()->text()));
     QTRY_VERIFY(!panel.isCounting());
     QCOMPARE(burn(), QStringLiteral("刻录成功！校验通过"));
     QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("photos"), false)), QStringLiteral("刻录成功！已改名为 photos (2)"));
@@ -414,7 +414,7 @@ void TestDataPage::addedToFromTheTab()
     QCOMPARE(filesOnDisc(drive), second);
 
     // The disc as it is now, listed again; a last file, and the disc closed.
-    QTRY_COMPARE(panel.discFiles().entries.size(), 3);
+    QTRY_VERIFY(rowNamed(list, QStringLiteral("photos (2)"), true) >= 0);
     QTest::mouseClick(panel.findChild<ListActionBar *>()->clearButton(), Qt::LeftButton);
     panel.onDragAndDrop({QUrl::fromLocalFile(last)});
     param->closeBox()->setChecked(true);

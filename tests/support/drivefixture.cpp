@@ -27,6 +27,7 @@ DriveFixture::DriveFixture()
     seams.devRoot = m_dir.filePath(QStringLiteral("dev"));
     seams.opener = [this](const QString &node, int *error, TransportAccess access) -> std::unique_ptr<ScsiTransport> {
         // As the kernel: a mounted disc refuses only exclusive opens.
+        QMutexLocker locked(&m_mapsMutex);
         const QString marker = m_mountMarkers.value(node);
         if (!marker.isEmpty() && QFile::exists(marker) && access == TransportAccess::Exclusive) {
             *error = EBUSY;
@@ -107,11 +108,13 @@ void DriveFixture::removeDrive(int number)
 
 void DriveFixture::setMountedWhile(int number, const QString &marker)
 {
+    QMutexLocker locked(&m_mapsMutex);
     m_mountMarkers.insert(node(number), marker);
 }
 
 void DriveFixture::setOpenError(int number, int error)
 {
+    QMutexLocker locked(&m_mapsMutex);
     if (error)
         m_openErrors.insert(node(number), error);
     else

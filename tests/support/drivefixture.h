@@ -5,6 +5,7 @@
 #include "jobs/job.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -69,6 +70,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QMap<QString, std::shared_ptr<SimulatedDrive>> m_drives;
+    // Set by the test's thread, read by the drive model's question threads.
+    mutable QMutex m_mapsMutex;
     QMap<QString, int> m_openErrors;
     QMap<QString, QString> m_mountMarkers;
     std::unique_ptr<DriveModel> m_model;
