@@ -6,6 +6,7 @@
 #include "iso/isoreader.h"
 #include "jobs/datadiscjob.h"
 #include "support/drivefixture.h"
+#include "support/isoverify.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 
@@ -204,6 +205,21 @@ void TestAppend::interruptedGrowKeepsTheOldTree()
 }
 
 namespace {
+// The disc as a drive shows it, in one file: every track's sectors at its place.
+QString wholeDisc(const SimulatedDrive &drive, const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    for (const SimulatedDrive::Track &t : drive.tracks()) {
+        QFile in(t.file);
+        if (t.blockSize != 2048 || !in.open(QIODevice::ReadOnly) || !out.seek(qint64(t.start) * 2048)
+            || out.write(in.readAll()) < 0)
+            return QString();
+    }
+    return path;
+}
+
 struct Quiet : jobs::JobObserver
 {
     QMap<int, jobs::ItemResult> items;
@@ -232,6 +248,9 @@ void TestAppend::dataTabJobAddsToADisc_data()
     QTest::newRow("BD-R with UDF") << Medium::BlankBdR << DiscFileSystem::Udf;
     QTest::newRow("DVD+RW") << Medium::DvdPlusRwEmpty << DiscFileSystem::Joliet;
     QTest::newRow("DVD+RW with UDF") << Medium::DvdPlusRwEmpty << DiscFileSystem::Udf;
+    QTest::newRow("DVD-R") << Medium::BlankDvdR << DiscFileSystem::Joliet;
+    QTest::newRow("DVD-RW restricted overwrite") << Medium::DvdRwRestricted << DiscFileSystem::Joliet;
+    QTest::newRow("BD-RE") << Medium::NewBdRe << DiscFileSystem::Joliet;
 }
 
 // The data tab's job, three times on one disc: a first burn left open; an added session
@@ -244,7 +263,7 @@ void TestAppend::dataTabJobAddsToADisc()
     QFETCH(DiscFileSystem, fileSystem);
     DriveFixture fixture;
     fixture.addDrive(0);
-    fixture.simulate(0, medium);
+    const auto sim = fixture.simulate(0, medium);
     const QString at = m_dir.filePath(QStringLiteral("job-") + QString::fromLatin1(QTest::currentDataTag()));
     const auto put = [&at](const QString &name, const QByteArray &bytes) { return media::putFile(at + QLatin1Char('/') + name, bytes); };
     put(QStringLiteral("1/photos/a.jpg"), QByteArray(200000, 'a'));
@@ -297,6 +316,32 @@ void TestAppend::dataTabJobAddsToADisc()
     QCOMPARE(start.size(), 16 * 2048);
     QVERIFY(!start.contains("NSR0") && !start.contains("BEA01"));
     recorder.reset();
+    // Readers of others, on the disc as a drive shows it: a grown disc is one volume
+    // (pycdlib, 7z, bsdtar and xorriso read every file); isoinfo finds a later session
+    // where the table of contents puts it, by its Rock Ridge and Joliet names.
+    const QString disc = wholeDisc(*sim, at + QStringLiteral("/disc.img"));
+    QVERIFY(!disc.isEmpty());
+    if (mmc::profile::isOverwritable(profile)) {
+        IsoManifest manifest;
+        manifest.dirs = QStringList{QStringLiteral("/photos"), QStringLiteral("/photos (2)")};
+        manifest.files = {{QStringLiteral("/photos/keep.jpg"), at + QStringLiteral("/1/photos/keep.jpg")},
+                          {QStringLiteral("/photos (2)/b.jpg"), at + QStringLiteral("/2/photos/b.jpg")},
+                          {QStringLiteral("/notes.txt"), at + QStringLiteral("/2/notes.txt")},
+                          {QStringLiteral("/todo.txt"), at + QStringLiteral("/3/todo.txt")}};
+        const QString problems = verifyIsoImage(disc, manifest);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    for (const QString &names : {QStringLiteral("-R"), QStringLiteral("-J")}) {
+        QProcess isoinfo;
+        isoinfo.start(QStringLiteral("isoinfo"), {QStringLiteral("-i"), disc, QStringLiteral("-T"), QString::number(last),
+                                                  names, QStringLiteral("-f")});
+        QVERIFY(isoinfo.waitForFinished(30000));
+        QStringList listed = QString::fromUtf8(isoinfo.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("/notes.txt"), QStringLiteral("/photos"), QStringLiteral("/photos (2)"),
+                                      QStringLiteral("/photos (2)/b.jpg"), QStringLiteral("/photos/keep.jpg"),
+                                      QStringLiteral("/todo.txt")}));
+    }
     if (!mmc::profile::isOverwritable(profile)) {
         params.sources = QStringList{at + QStringLiteral("/3/todo.txt")};
         QCOMPARE(jobs::DataDiscJob(params).run(log).text, QStringLiteral("刻录失败：这张光盘已关闭，不能再添加文件"));
