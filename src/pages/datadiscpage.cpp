@@ -71,7 +71,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_close = close->box();
     m_close->setChecked(false);
     close->setToolTip(Velmora::tr("不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件"));
-    frame.grid()->addWidget(close, 7, 0, 1, 4);
+    frame.grid()->addWidget(close, 7, 1, 1, 3);
     // Eight rows where other tabs have five: a little closer, so the recorder's note keeps
     // its lines on short screens.
     frame.grid()->setVerticalSpacing(qMax(6, frame.grid()->verticalSpacing() - 4));
