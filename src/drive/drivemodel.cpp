@@ -322,6 +322,10 @@ MediumInfo DriveModel::askMedium(const DriveRef &drive, VirtualTask task)
         return virtualMediumFor(task);
     MediumInfo info;
     std::unique_ptr<Recorder> recorder = openRecorder(drive, &info.result);
+    // A disc the desktop has mounted is still told as it is (the erase question names it,
+    // the data tab lists its files); the job that writes it unmounts it first.
+    if (!recorder && info.result == Result::DriveBusy)
+        recorder = openRecorder(drive, &info.result, RecorderAccess::Shared);
     if (!recorder) {
         qCWarning(lcDrive) << "cannot open" << drive.node << resultText(info.result);
         return info;

@@ -1,6 +1,7 @@
 #include "jobs/datadiscjob.h"
 #include "jobs/erasejob.h"
 #include "drive/recorder.h"
+#include "drive/mmc/mmc.h"
 #include "support/drivefixture.h"
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
@@ -100,6 +101,12 @@ void TestMounted::addedToOnceUnmounted()
     const QString marker = openDiscMounted(fixture, QStringLiteral("add"));
     QVERIFY(!marker.isEmpty());
     startUdisks(fixture.node(0), marker, false);
+    // Still told as it is while mounted: nothing is unmounted for a question.
+    const MediumInfo seen = DriveModel::askMedium(driveAt(fixture.node(0)));
+    QCOMPARE(seen.result, Result::Ok);
+    QVERIFY(!seen.blank);
+    QCOMPARE(seen.profile, quint16(mmc::profile::CdR));
+    QVERIFY(QFile::exists(marker));
     jobs::DataDiscParams params;
     params.drive = driveAt(fixture.node(0));
     params.append = true;
