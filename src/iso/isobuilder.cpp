@@ -94,6 +94,9 @@ static void addNativeTree(FsiDirectoryItem *item, const QByteArray &folder, cons
         return;
     }
     const int dirFd = dirfd(dir);
+    struct stat self;
+    if (fstat(dirFd, &self) == 0)
+        item->setModified(QDateTime::fromSecsSinceEpoch(self.st_mtim.tv_sec, Qt::UTC));
     while (const dirent *entry = readdir(dir)) {
         const QByteArray native = QByteArray(entry->d_name);
         if (native == "." || native == "..")

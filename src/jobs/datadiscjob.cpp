@@ -100,6 +100,8 @@ QString DataDiscJob::addFilesOnDisc(FileSystemImage &layout)
         ResultCode code = Result::Ok;
         if (n.folder) {
             code = in->addDirectory(n.name, own);
+            if (!Result::failed(code) && n.modified > 0)
+                in->item(n.name, own)->setModified(QDateTime::fromSecsSinceEpoch(n.modified, Qt::UTC));
         } else if (!n.linkTarget.isEmpty()) {
             code = in->addSymlink(n.name, own, n.linkTarget);
         } else {

@@ -12,6 +12,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
 Q_DECLARE_METATYPE(DiscFileSystem)
@@ -272,6 +275,10 @@ void TestAppend::dataTabJobAddsToADisc()
     put(QStringLiteral("2/photos/b.jpg"), QByteArray(150000, 'b'));
     put(QStringLiteral("2/notes.txt"), "second notes\n");
     put(QStringLiteral("3/todo.txt"), "todo\n");
+    // A folder's time goes on the disc and stays through the sessions after.
+    constexpr qint64 kFolderTime = 1577934245; // 2020-01-02 03:04:05 UTC
+    const struct timespec times[2] = {{kFolderTime, 0}, {kFolderTime, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(at + QStringLiteral("/1/photos")).constData(), times, 0), 0);
 
     jobs::DataDiscParams params;
     params.drive = driveAt(fixture.node(0));
@@ -309,6 +316,12 @@ void TestAppend::dataTabJobAddsToADisc()
                                         {QStringLiteral("notes.txt"), "second notes\n"},
                                         {QStringLiteral("todo.txt"), "todo\n"}};
     QCOMPARE(filesOf(*recorder, last), want);
+    isoread::Tree tree;
+    QVERIFY(isoread::readTree(readerOf(*recorder), last, &tree));
+    const auto photos = std::find_if(tree.nodes.cbegin(), tree.nodes.cend(),
+                                     [](const isoread::Node &n) { return n.path == QLatin1String("photos"); });
+    QVERIFY(photos != tree.nodes.cend());
+    QCOMPARE(photos->modified, kFolderTime);
     // Where readers that prefer UDF (Windows) look, in the last session or at the start
     // of a grown disc, no UDF bridge shows only the first files: they take the Joliet
     // tree of them all.

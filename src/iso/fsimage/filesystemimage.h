@@ -26,6 +26,9 @@ public:
     // The sub-folder of that name (and those bytes, for a name that is not valid text), or
     // null.
     FsiDirectoryItem *item(const QString &name, const QByteArray &nativeName = {});
+    // The folder's time as the file systems record it (the burn's time when never set):
+    // its source folder's, or an earlier session's on the disc.
+    void setModified(const QDateTime &when) { m_modified = when; }
     // A file whose content is read from sourcePath when the image is produced. The
     // file must be readable now; its size now is the size it takes in the image.
     [[nodiscard]] ResultCode addFile(const QString &name, const QString &sourcePath);
