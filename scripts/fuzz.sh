@@ -11,7 +11,7 @@ scripts/install-deps.sh test
 seconds=${1:-60}
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON >/dev/null
-targets=(fuzz_cdtext fuzz_mmc fuzz_isoreader fuzz_channel)
+targets=(fuzz_cdtext fuzz_mmc fuzz_isoreader fuzz_udfreader fuzz_channel)
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   corpus=fuzz/corpus/${target#fuzz_}

@@ -1805,5 +1805,9 @@ Skip: this one is not added</translation>
         <source>光盘已用 %1，新增 %2（剩余空间未知）</source>
         <translation>%1 used, %2 to add (room left unknown)</translation>
     </message>
+    <message>
+        <source>已在光盘上（只读）</source>
+        <translation>On the disc (read-only)</translation>
+    </message>
 </context>
 </TS>

@@ -813,6 +813,18 @@ ResultCode Recorder::nextSessionStart(quint32 *start, quint32 *free)
     return Result::Ok;
 }
 
+ResultCode Recorder::lastRecordedSector(quint32 *last)
+{
+    ScsiResult r;
+    const ResultCode code = runWaiting(readCapacity(), {}, &r);
+    if (Result::failed(code))
+        return code;
+    if (r.data.size() < 8)
+        return Result::Unexpected;
+    *last = be32(r.data, 0);
+    return Result::Ok;
+}
+
 ResultCode Recorder::lastSessionStart(quint32 *start)
 {
     // READ TOC format 1: the first track of the last complete session, and its start.

@@ -101,6 +101,9 @@ public:
     // Where the last session of a written disc begins (its first track's start): its
     // volume descriptors lie at that + 16.
     [[nodiscard]] ResultCode lastSessionStart(quint32 *start);
+    // The last block written on the disc (READ CAPACITY), where a write-once UDF disc
+    // keeps its allocation table.
+    [[nodiscard]] ResultCode lastRecordedSector(quint32 *last);
 
     // Writes the whole image as one data track and leaves the disc readable everywhere:
     // formatted first where needed, closed or finalized the way the medium wants (or,

@@ -5,6 +5,7 @@
 #include "drive/mmc/mmc.h"
 #include "drive/recorder.h"
 #include "jobs/sectorcopy.h"
+#include "iso/udfreader.h"
 
 #include <QHash>
 
@@ -155,6 +156,22 @@ DiscFiles readDiscFiles(const DriveRef &drive)
             return files;
         }
         files.state = DiscFiles::State::Refused;
+        // A UDF-only disc (Windows' live file system, a camcorder's) is shown as it is,
+        // read-only.
+        if (refused->code == Result::MediumNotSupported) {
+            quint32 start = 0, last = 0;
+            quint16 profile = mmc::profile::None;
+            (void)recorder->currentProfile(&profile);
+            if (!mmc::profile::isOverwritable(profile))
+                (void)recorder->lastSessionStart(&start);
+            (void)recorder->lastRecordedSector(&last);
+            isoread::Tree tree;
+            if (udfread::readTree(dataSectorsOf(*recorder), start, last, &tree)) {
+                files.readOnly = true;
+                files.volumeName = tree.volumeName;
+                files.entries = topLevelEntries(tree);
+            }
+        }
         // The job's words are for a burn that failed; before one, the reason alone.
         const QString prefix = Velmora::tr("刻录失败：");
         files.refusal = refused->text.startsWith(prefix) ? refused->text.mid(prefix.size()) : refused->text;

@@ -60,6 +60,7 @@ struct DiscFiles
     qint64 freeSectors = -1; // the room after them; -1 when the drive does not say
     bool overwritable = false;
     bool udf = false;        // its UDF view will show the earlier files only
+    bool readOnly = false;   // refused, its files listed all the same (a UDF-only disc)
 };
 
 // Reads the disc in the drive with read commands only (the desktop may have it

@@ -384,11 +384,19 @@ void DataDiscPage::showDisc(const jobs::DiscFiles &files)
     m_list->removeDiscRows();
     m_disc = files;
     const bool appendable = files.state == jobs::DiscFiles::State::Appendable;
-    for (int i = 0; appendable && i < files.entries.size(); ++i) {
+    // A disc nothing can be added to, whose files could be read, shows them all the same.
+    const bool readOnly = files.state == jobs::DiscFiles::State::Refused && files.readOnly;
+    for (int i = 0; (appendable || readOnly) && i < files.entries.size(); ++i) {
         const jobs::DiscEntry &entry = files.entries.at(i);
         const QString detail = entry.folder ? Velmora::tr("光盘上的文件夹（%1）").arg(FileListArea::sizeText(entry.bytes))
                                             : Velmora::tr("光盘上的文件（%1）").arg(FileListArea::sizeText(entry.bytes));
         QPushButton *button = m_list->insertDiscRow(entry.name, detail);
+        if (readOnly) {
+            button->setEnabled(false);
+            m_list->setRowStatus(i, Velmora::tr("已在光盘上（只读）"), FileListArea::Tone::Neutral);
+            m_list->setRowDetail(i, files.refusal);
+            continue;
+        }
         connect(button, &QPushButton::clicked, this, &DataDiscPage::toggleDiscRow);
         m_list->setDiscMark(i, marks.value(entry.name, FileListArea::DiscMark::Kept));
     }
@@ -416,6 +424,10 @@ void DataDiscPage::updateRoom()
         if (marked)
             text += Velmora::tr("（隐藏和替换的文件仍占用空间）");
         m_list->capacityBar()->setMeasure(double(used + needed), double(known ? used + free : used + needed), text);
+        return;
+    }
+    if (m_disc.state == jobs::DiscFiles::State::Refused && m_disc.readOnly) {
+        m_list->capacityBar()->setMeasure(1.0, 1.0, m_disc.refusal);
         return;
     }
     const capacity::Room disc = capacity::roomFor(m_medium, capacity::Disc::Any);

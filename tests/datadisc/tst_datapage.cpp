@@ -7,6 +7,7 @@
 #include "support/drivefixture.h"
 #include "support/guisupport.h"
 #include "support/isoverify.h"
+#include "support/mediafixture.h"
 #include "support/testsupport.h"
 #include "widgets/capacitybar.h"
 #include "widgets/listactionbar.h"
@@ -83,6 +84,7 @@ private slots:
     void cueSheetBurntOrRefused();
     void addedToFromTheTab_data();
     void addedToFromTheTab();
+    void udfOnlyDiscListedReadOnly();
 
 private:
     QString file(const QString &rel, const QByteArray &content);
@@ -432,6 +434,54 @@ void TestDataPage::addedToFromTheTab()
     QStringList said;
     QTRY_VERIFY((said += takeMessages(), !said.isEmpty()));
     QCOMPARE(said, QStringList{QStringLiteral("请插入空白光盘！\n这张光盘已关闭，不能再添加文件")});
+}
+
+// A disc with only UDF on it (as Windows' live file system leaves a DVD+RW): its files
+// are listed, read-only, the room bar says why nothing can be added, and a burn is
+// refused before the drive writes.
+void TestDataPage::udfOnlyDiscListedReadOnly()
+{
+    DriveFixture fixture;
+    fixture.addDrive(0);
+    fixture.simulate(0, Medium::DvdPlusRwEmpty);
+    file(QStringLiteral("udfonly/photos/a.jpg"), QByteArray(40000, 'a'));
+    file(QStringLiteral("udfonly/notes.txt"), "notes\n");
+    const QString image = m_dir.filePath(QStringLiteral("udfonly.img"));
+    media::runTool(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-udf"), QStringLiteral("-o"), image,
+                                                   m_dir.filePath(QStringLiteral("udfonly"))});
+    {
+        // Its ISO 9660 volume taken away: the UDF recognition sequence begins at 16.
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray area = (f.seek(16 * 2048), f.read(16 * 2048));
+        const int bea = area.indexOf("BEA01");
+        QVERIFY(bea > 0);
+        QVERIFY(f.seek(16 * 2048) && f.write(area.mid(bea - 1, 2048)) == 2048);
+    }
+    const DriveRef drive = driveAt(fixture.node(0));
+    QCOMPARE(writeImageToDrive(image, drive), Result::Ok);
+
+    DataDiscPage panel(nullptr);
+    panel.show();
+    FileListArea *list = panel.list();
+    QVERIFY(panel.list()->settings()->driveCombo()->selectDrive(DriveModel::current()->find(fixture.node(0))));
+    QTRY_COMPARE(panel.discFiles().state, jobs::DiscFiles::State::Refused);
+    QVERIFY(panel.discFiles().readOnly);
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->discName(0), QStringLiteral("photos"));
+    QCOMPARE(list->rowStatus(1), QStringLiteral("已在光盘上（只读）"));
+    QVERIFY(!rowButtonOf(list, 0)->isEnabled());
+    QVERIFY2(list->capacityBar()->text().contains(QStringLiteral("只有 UDF 文件系统")), qPrintable(list->capacityBar()->text()));
+
+    panel.onDragAndDrop({QUrl::fromLocalFile(file(QStringLiteral("udfonly-new.txt"), "new\n"))});
+    QTRY_VERIFY(!panel.isCounting());
+    const QMap<QString, QByteArray> before = filesOnDisc(drive);
+    takeMessages();
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
+    QStringList said;
+    QTRY_VERIFY((said += takeMessages(), !said.isEmpty()));
+    QVERIFY2(said.first().startsWith(QStringLiteral("请插入空白光盘！\n这张光盘只有 UDF 文件系统")), qPrintable(said.first()));
+    QCOMPARE(filesOnDisc(drive), before);
 }
 
 #include "tst_datapage.moc"

@@ -1,6 +1,8 @@
 #include "iso/fsimage/filesystemimage.h"
 #include "iso/isobuilder.h"
 #include "iso/isoreader.h"
+#include "iso/isobuilder.h"
+#include "iso/udfreader.h"
 #include "support/mediafixture.h"
 
 #include <QDir>
@@ -29,6 +31,8 @@ private slots:
     void laterSessionOverEarlierFiles();
     void damagedTreeEnds();
     void ourLaterSessionReadByOthers();
+    void udfTreesOfOtherWriters_data();
+    void udfTreesOfOtherWriters();
 
 private:
     // The image's sectors from a file holding them from first on.
@@ -304,6 +308,78 @@ void TestIsoTree::ourLaterSessionReadByOthers()
     QFile added(out + QStringLiteral("/this month.txt"));
     QVERIFY(added.open(QIODevice::ReadOnly));
     QCOMPARE(added.readAll(), QByteArray("this month\n"));
+}
+
+void TestIsoTree::udfTreesOfOtherWriters_data()
+{
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("genisoimage -udf (UDF 1.02)") << QStringLiteral("genisoimage") << true << QStringLiteral("PHOTOS");
+    QTest::newRow("our UDF bridge (UDF 2.01)") << QStringLiteral("ours") << true << QStringLiteral("MY_ISO_VOLUME");
+    QTest::newRow("mkudffs hard disk") << QStringLiteral("hd") << false << QStringLiteral("CAM");
+    QTest::newRow("mkudffs DVD-R, virtual allocation table") << QStringLiteral("dvdr") << false << QStringLiteral("CAM");
+    QTest::newRow("mkudffs BD-R, UDF 2.50 metadata partition") << QStringLiteral("bdr") << false << QStringLiteral("CAM");
+    QTest::newRow("mkudffs CD-RW, sparing table") << QStringLiteral("cdrw") << false << QStringLiteral("CAM");
+}
+
+// What UDF-only discs hold, as the data tab lists them: every file and folder of a
+// volume made by others, through each kind of partition map they use; a write-once
+// disc's root found through its allocation table in the last recorded sector.
+void TestIsoTree::udfTreesOfOtherWriters()
+{
+    QFETCH(QString, maker);
+    QFETCH(bool, withFiles);
+    QFETCH(QString, label);
+    const QString image = m_dir.filePath(QStringLiteral("udf-") + maker + QStringLiteral(".img"));
+    if (maker == QLatin1String("genisoimage")) {
+        media::runTool(maker, {QStringLiteral("-quiet"), QStringLiteral("-udf"), QStringLiteral("-R"), QStringLiteral("-V"),
+                               QStringLiteral("PHOTOS"), QStringLiteral("-o"), image, m_tree});
+    } else if (maker == QLatin1String("ours")) {
+        QVERIFY(buildIsoImage(m_tree, image, {}, nullptr, {}, DiscFileSystem::Udf));
+    } else {
+        QFile blank(image);
+        QVERIFY(blank.open(QIODevice::WriteOnly) && blank.resize(60 << 20));
+        blank.close();
+        // Discs' blocks are 2048 bytes (a hard disk's would be 512).
+        media::runTool(QStringLiteral("mkudffs"), {QStringLiteral("--media-type=") + maker, QStringLiteral("--label=CAM"),
+                                                  QStringLiteral("--blocksize=2048"),
+                                                  maker == QLatin1String("bdr") ? QStringLiteral("--udfrev=2.50")
+                                                                                : QStringLiteral("--udfrev=2.01"),
+                                                  image});
+    }
+    // The last recorded sector, as a drive tells it: the last that is not all zeros.
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    quint32 last = quint32(file.size() / 2048) - 1;
+    for (; last > 0; --last) {
+        file.seek(qint64(last) * 2048);
+        if (file.read(2048).count('\0') != 2048)
+            break;
+    }
+    isoread::Tree tree;
+    QVERIFY(udfread::readTree(fileReader(image), 0, last, &tree));
+    QVERIFY(tree.complete);
+    QCOMPARE(tree.volumeName, label);
+    if (!withFiles) {
+        QVERIFY(tree.nodes.isEmpty()); // nothing put on it, nothing made up
+        return;
+    }
+    QMap<QString, const isoread::Node *> byPath;
+    for (const isoread::Node &n : tree.nodes)
+        byPath.insert(n.path, &n);
+    QDirIterator walk(m_tree, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        const QFileInfo info = walk.fileInfo();
+        const QString path = QDir(m_tree).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            continue; // links are each writer's own (left out, or a second name)
+        QVERIFY2(byPath.contains(path), qPrintable(path + QStringLiteral(" among ") + byPath.keys().join(QLatin1Char(' '))));
+        QCOMPARE(byPath[path]->folder, info.isDir());
+        if (!info.isDir())
+            QCOMPARE(byPath[path]->size, info.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIsoTree)

@@ -180,6 +180,11 @@ ScsiCommand write10(quint32 lba, quint16 blocks, int blockSize)
     return c;
 }
 
+ScsiCommand readCapacity()
+{
+    return make(10, op::ReadCapacity, DataDirection::In, 8, timeout::Read);
+}
+
 ScsiCommand read10(quint32 lba, quint16 blocks, int blockSize)
 {
     ScsiCommand c = make(10, op::Read10, DataDirection::In, blocks * blockSize, timeout::Read);

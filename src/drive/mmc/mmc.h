@@ -113,6 +113,8 @@ ScsiCommand readDiscStructure(int format, int allocation);
 // READ BUFFER CAPACITY in bytes: the reply's length of the buffer (bytes 4-7) and its
 // free part (bytes 8-11).
 ScsiCommand readBufferCapacity();
+// READ CAPACITY(10): the last recorded (readable) block of the medium and the block size.
+ScsiCommand readCapacity();
 // READ TOC/PMA/ATIP in the given format (0 TOC, 2 full TOC, 4 ATIP, 5 CD-TEXT), LBA form.
 ScsiCommand readToc(int format, int allocation);
 // The start of the lead-in from an ATIP reply, as an LBA (negative); 0 when not there.
