@@ -14,7 +14,7 @@ namespace {
 constexpr int kSector = 2048;
 constexpr int kMaxNodes = 2'000'000;
 constexpr int kMaxDepth = 255;
-constexpr qint64 kMaxFolderBytes = 64 << 20;
+constexpr qint64 kMaxFolderBytes = 16 << 20; // a folder of some 200,000 entries
 constexpr int kMaxDescriptors = 64;  // a volume descriptor sequence is a handful
 constexpr int kMaxSectorsRead = 1 << 20; // a tree's folders and tables: 2 GiB of reading at most
 constexpr int kMaxExtents = 4096;    // allocation descriptors followed for one entry
@@ -160,10 +160,10 @@ bool Volume::extents(const QByteArray &entry, quint16 partition, QVector<std::tu
     const int fileType = quint8(entry.at(16 + 11));
     const int adType = le16(entry, 16 + 18) & 7;
     *length = qint64(le64(entry, 56));
-    const int eaLength = int(le32(entry, extended ? 208 : 168));
-    const int adLength = int(le32(entry, extended ? 212 : 172));
-    const int adStart = (extended ? 216 : 176) + eaLength;
-    if (eaLength < 0 || adLength < 0 || adStart + adLength > entry.size())
+    const qint64 eaLength = le32(entry, extended ? 208 : 168);
+    const qint64 adLength = le32(entry, extended ? 212 : 172);
+    const qint64 adStart = (extended ? 216 : 176) + eaLength;
+    if (*length < 0 || adStart + adLength > entry.size())
         return false;
     if (about) {
         about->folder = fileType == 4;
@@ -173,13 +173,13 @@ bool Volume::extents(const QByteArray &entry, quint16 partition, QVector<std::tu
             about->linkTarget = "?"; // a link: listed, never followed
     }
     if (adType == 3) {
-        *embedded = entry.mid(adStart, adLength);
+        *embedded = entry.mid(int(adStart), int(adLength));
         return true;
     }
     const int step = adType == 0 ? 8 : adType == 1 ? 16 : 0;
     if (step == 0)
         return false;
-    QByteArray ads = entry.mid(adStart, adLength);
+    QByteArray ads = entry.mid(int(adStart), int(adLength));
     int continued = 0;
     for (int at = 0; at + step <= ads.size() && runs->size() < kMaxExtents;) {
         const quint32 raw = le32(ads, at);
@@ -224,14 +224,16 @@ bool Volume::data(quint16 partition, quint32 icb, qint64 limit, QByteArray *byte
     }
     bytes->clear();
     for (const auto &run : runs) {
-        const int blocks = int((std::get<2>(run) + kSector - 1) / kSector);
+        if (bytes->size() >= length)
+            break;
+        // No more than the entry's length still wants: a run may claim a gigabyte.
+        const qint64 wanted = qMin<qint64>(std::get<2>(run), length - bytes->size());
+        const int blocks = int((wanted + kSector - 1) / kSector);
         const QByteArray got = std::get<1>(run) == kZeros ? QByteArray(blocks * kSector, '\0')
                                                            : block(std::get<0>(run), std::get<1>(run), blocks);
         if (got.isEmpty())
             return false;
-        *bytes += got.left(int(std::get<2>(run)));
-        if (bytes->size() >= length)
-            break;
+        *bytes += got.left(int(wanted));
     }
     bytes->truncate(int(qMin<qint64>(length, bytes->size())));
     return true;
@@ -251,7 +253,7 @@ bool Volume::loadVirtual(Partition &p, quint16 physicalRef, quint32 lastSector)
         if (entry.isEmpty() || (!tagged(entry, 0, FileEntryTag) && !tagged(entry, 0, ExtendedFileEntryTag))
             || quint8(entry.at(16 + 11)) != 248)
             continue;
-        if (!data(physicalRef, at, 64 << 20, &table, &about) || table.size() < 152)
+        if (!data(physicalRef, at, 16 << 20, &table, &about) || table.size() < 152)
             return false;
         const int header = le16(table, 0);
         if (header < 152 || header > table.size())
