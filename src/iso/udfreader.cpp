@@ -122,7 +122,7 @@ std::optional<quint32> Volume::sector(quint16 partition, quint32 block) const
     case Partition::Kind::Physical:
         return start + block;
     case Partition::Kind::Virtual:
-        if (int(block) >= p.table.size() || p.table.at(int(block)) == 0xFFFFFFFFu)
+        if (block >= quint32(p.table.size()) || p.table.at(int(block)) == 0xFFFFFFFFu)
             return std::nullopt;
         return start + p.table.at(int(block));
     case Partition::Kind::Metadata:

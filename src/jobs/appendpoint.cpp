@@ -156,9 +156,10 @@ DiscFiles readDiscFiles(const DriveRef &drive)
             return files;
         }
         files.state = DiscFiles::State::Refused;
-        // A UDF-only disc (Windows' live file system, a camcorder's) is shown as it is,
-        // read-only.
-        if (refused->code == Result::MediumNotSupported) {
+        // A disc nothing can be added to (closed, or UDF only: Windows' live file system,
+        // a camcorder's) is shown as it is, read-only: its last session's ISO 9660 tree,
+        // else its UDF one.
+        if (refused->code == Result::MediumNotSupported || refused->code == Result::MediumNotBlank) {
             quint32 start = 0, last = 0;
             quint16 profile = mmc::profile::None;
             (void)recorder->currentProfile(&profile);
@@ -166,7 +167,8 @@ DiscFiles readDiscFiles(const DriveRef &drive)
                 (void)recorder->lastSessionStart(&start);
             (void)recorder->lastRecordedSector(&last);
             isoread::Tree tree;
-            if (udfread::readTree(dataSectorsOf(*recorder), start, last, &tree)) {
+            if (isoread::readTree(dataSectorsOf(*recorder), start, &tree)
+                || udfread::readTree(dataSectorsOf(*recorder), start, last, &tree)) {
                 files.readOnly = true;
                 files.volumeName = tree.volumeName;
                 files.entries = topLevelEntries(tree);

@@ -143,6 +143,9 @@ void DataDiscPage::addPaths(const QStringList &paths)
 
 int DataDiscPage::discRowNamed(const QString &name) const
 {
+    // A disc nothing can be added to has nothing a new file could replace.
+    if (m_disc.state != jobs::DiscFiles::State::Appendable)
+        return -1;
     for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
         if (m_list->discName(row) == name && m_list->discMark(row) == FileListArea::DiscMark::Kept)
             return row;
@@ -367,7 +370,8 @@ void DataDiscPage::showDisc(const jobs::DiscFiles &files)
     // program) still holds the disc listed: what the user chose for it stays.
     const bool noAnswer = files.state == jobs::DiscFiles::State::Unknown
                           && (files.result == Result::DriveBusy || files.result == Result::DriveNotResponding);
-    if (noAnswer && files.driveId == m_disc.driveId && m_disc.state == jobs::DiscFiles::State::Appendable)
+    const bool listed = m_disc.state == jobs::DiscFiles::State::Appendable || m_disc.readOnly;
+    if (noAnswer && files.driveId == m_disc.driveId && listed)
         return;
     // The same disc read again keeps what the user chose for its entries.
     QHash<QString, FileListArea::DiscMark> marks;

@@ -427,8 +427,15 @@ void TestDataPage::addedToFromTheTab()
     QCOMPARE(filesOnDisc(drive), third);
     if (medium == Medium::DvdPlusRwEmpty)
         return; // a rewritable disc is never closed
+    // Closed: its files still listed, read-only, and the new one no longer asked about.
     QTRY_COMPARE(panel.discFiles().state, jobs::DiscFiles::State::Refused);
-    QCOMPARE(list->rowCount(), 1);
+    QVERIFY(panel.discFiles().readOnly);
+    QCOMPARE(list->rowCount(), 5);
+    QCOMPARE(list->rowStatus(rowNamed(list, QStringLiteral("last.txt"), true)), QStringLiteral("已在光盘上（只读）"));
+    Answers none;
+    panel.onDragAndDrop({QUrl::fromLocalFile(notes2)});
+    QVERIFY(none.asked.isEmpty());
+    QTRY_VERIFY(!panel.isCounting());
     takeMessages();
     QTest::mouseClick(param->submitButton(), Qt::LeftButton);
     QStringList said;

@@ -5,6 +5,7 @@
 #include "iso/udfreader.h"
 #include "support/mediafixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,6 +34,8 @@ private slots:
     void ourLaterSessionReadByOthers();
     void udfTreesOfOtherWriters_data();
     void udfTreesOfOtherWriters();
+    void udfPartitionsFollowed_data();
+    void udfPartitionsFollowed();
 
 private:
     // The image's sectors from a file holding them from first on.
@@ -380,6 +383,33 @@ void TestIsoTree::udfTreesOfOtherWriters()
         if (!info.isDir())
             QCOMPARE(byPath[path]->size, info.size());
     }
+}
+
+void TestIsoTree::udfPartitionsFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("virtual partition, its table out of order") << QStringLiteral("vat");
+    QTest::newRow("metadata partition in two runs") << QStringLiteral("metadata");
+}
+
+// Folders and file entries that lie only where a partition map says: a write-once disc's
+// allocation table sending each logical block elsewhere, a metadata file in two runs far
+// apart (tests/support/udfimage.py makes both, files and a 16-bit name on them).
+void TestIsoTree::udfPartitionsFollowed()
+{
+    QFETCH(QString, kind);
+    const QString image = m_dir.filePath(QStringLiteral("synthetic-") + kind + QStringLiteral(".img"));
+    media::runTool(QStringLiteral("python3"), {QStringLiteral(VELMORA_TESTS_DIR "/support/udfimage.py"), kind, image});
+    isoread::Tree tree;
+    QVERIFY(udfread::readTree(fileReader(image), 0, quint32(QFileInfo(image).size() / 2048) - 1, &tree));
+    QVERIFY(tree.complete);
+    QCOMPARE(tree.volumeName, QStringLiteral("SYNTH"));
+    QStringList seen;
+    for (const isoread::Node &n : tree.nodes)
+        seen << QStringLiteral("%1 %2 %3").arg(n.path).arg(n.folder ? -1 : n.size).arg(n.modified);
+    const QString when = QString::number(QDateTime(QDate(2026, 12, 14), QTime(5, 0), Qt::UTC).toSecsSinceEpoch());
+    QCOMPARE(seen, (QStringList{QStringLiteral("hello.txt 6 ") + when, QStringLiteral("照片 -1 ") + when,
+                                QStringLiteral("照片/a.jpg 5000 ") + when}));
 }
 
 QTEST_GUILESS_MAIN(TestIsoTree)
