@@ -32,8 +32,8 @@ test_pkgs=(
   lsdvd
   # UDF readers' check of the bridge images
   udftools
-  # validators of the package's menu entry and AppStream metainfo
-  desktop-file-utils appstream
+  # validators of the package's menu entry and AppStream metainfo, and of the package
+  desktop-file-utils appstream lintian
   # logind on a private bus for the keep-awake tests
   dbus-daemon python3-dbusmock
   # the parsers' fuzz targets (libFuzzer comes with clang's runtime libraries)

@@ -1809,5 +1809,47 @@ Skip: this one is not added</translation>
         <source>已在光盘上（只读）</source>
         <translation>On the disc (read-only)</translation>
     </message>
+    <message>
+        <source>用法：velmora [文件或文件夹…]
+
+刻录影视 DVD、音乐 CD 和数据光盘，制作 ISO 映像，擦除和复制光盘。
+
+每个文件放到能处理它的页面：视频到“影视刻录”，音频到“音频刻录”，
+文件夹到“ISO制作”，其他文件到“数据刻录”。程序已在运行时，
+文件交给正在运行的程序，这次启动随即结束。
+
+选项：
+  -h, --help     显示此帮助并退出
+      --version  显示版本并退出
+
+环境变量：
+  VELMORA_LANG=zh_CN|en              界面语言
+  VELMORA_VIRTUAL_RECORDER=文件夹|off 虚拟刻录机的光盘映像放在哪里，off 不提供它
+  VELMORA_VIRTUAL_PACE=n             虚拟刻录机像真刻录机一样写入，速度的 n 倍
+
+刻录需要 cdrom 组的权限：sudo usermod -aG cdrom $USER，然后重新登录。
+更多说明：man velmora
+</source>
+        <translation>Usage: velmora [FILE or FOLDER...]
+
+Burns video DVDs, audio CDs and data discs, makes ISO images, erases and copies discs.
+
+Each file goes to the tab that takes it: videos to Video DVD, audio to Audio CD,
+folders to Make ISO, any other file to Data disc. When Velmora already runs, the
+files are handed to it and this start ends.
+
+Options:
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+Environment:
+  VELMORA_LANG=zh_CN|en               the interface&apos;s language
+  VELMORA_VIRTUAL_RECORDER=FOLDER|off where the virtual recorder&apos;s disc images go; off: none
+  VELMORA_VIRTUAL_PACE=n              the virtual recorder writes as a drive does, n times as fast
+
+Burning needs the cdrom group: sudo usermod -aG cdrom $USER, then log in again.
+More: man velmora
+</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 #include "app/translate.h"
 
 #include "shell/titlebar.h"
+#include "shell/commandline.h"
 
 #include "ui/appstate.h"
 #include "ui/style.h"
@@ -20,10 +21,17 @@
 #include <QMessageBox>
 #include <QTextCodec>
 
+#include <cstdio>
+
+static void initTranslationResources()
+{
+    Q_INIT_RESOURCE(translations);
+}
+
 void initVelmoraResources()
 {
     Q_INIT_RESOURCE(resources);
-    Q_INIT_RESOURCE(translations);
+    initTranslationResources();
     // The look is a resource too. Set once: widgets of a small screen say so by a property
     // the sheet selects on, as a second sheet would have Qt restyle every widget it ever
     // styled, including ones gone.
@@ -32,6 +40,20 @@ void initVelmoraResources()
 
 int runVelmora(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const commandline::Request request = commandline::requestOf(arguments);
+    if (request != commandline::Request::Window) {
+        // Answered on the terminal: no display is needed, none is opened.
+        QCoreApplication core(argc, argv);
+        initTranslationResources();
+        const QString language = interfaceLanguage();
+        installInterfaceTranslation(language);
+        const QString text = request == commandline::Request::Help ? commandline::helpText() : commandline::versionText();
+        fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     initVelmoraResources();
     const QString language = interfaceLanguage();
@@ -41,9 +63,14 @@ int runVelmora(int argc, char **argv)
 
     // Files and folders named on the command line (or by the file manager's "Open with").
     QStringList paths;
+    bool options = true;
     for (const QString &argument : app.arguments().mid(1)) {
+        if (options && argument == QLatin1String("--")) {
+            options = false; // a file named "-notes.txt" after it is a file
+            continue;
+        }
         const QFileInfo info(argument);
-        if (!argument.startsWith(QLatin1Char('-')) && info.exists())
+        if ((!options || !argument.startsWith(QLatin1Char('-'))) && info.exists())
             paths << info.absoluteFilePath();
     }
 

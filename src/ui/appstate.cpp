@@ -18,7 +18,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-QString appVersion = QStringLiteral("6.0.0.2");
+QString appVersion = QStringLiteral(VELMORA_VERSION);
 QString loginErrorCode = QStringLiteral("-1");
 QString contactMode = QStringLiteral("1");
 QString supportChatUrl;

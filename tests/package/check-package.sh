@@ -24,10 +24,23 @@ dpkg-deb -x "$deb" "$root/fs"
 for f in usr/bin/velmora usr/share/applications/velmora.desktop \
          usr/share/metainfo/io.github.velmora.velmora.metainfo.xml \
          usr/share/icons/hicolor/48x48/apps/velmora.png usr/share/icons/hicolor/256x256/apps/velmora.png \
-         usr/share/icons/hicolor/scalable/apps/velmora.svg usr/share/velmora/README.md; do
+         usr/share/icons/hicolor/scalable/apps/velmora.svg usr/share/doc/velmora/README.md \
+         usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz usr/share/man/man1/velmora.1.gz \
+         usr/share/man/zh_CN/man1/velmora.1.gz; do
     [ -e "$root/fs/$f" ] || fail "missing $f"
 done
 desktop-file-validate "$root/fs/usr/share/applications/velmora.desktop" || fail "desktop entry"
+# Debian's own checks: no error, no warning.
+lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lintian_out"
+tags=$(echo "$lintian_out" | grep -E '^[EW]: ' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
+# The manual page renders, and the terminal's questions are answered without a display.
+man -l "$root/fs/usr/share/man/man1/velmora.1.gz" 2>/dev/null | grep -q "velmora --help" || fail "manual page"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$root/fs/usr/bin/velmora" --version)" = "velmora $version" ] \
+    || fail "--version does not say $version"
+VELMORA_LANG=en DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$root/fs/usr/bin/velmora" --help | grep -q "^Usage: velmora" \
+    || fail "--help"
 appstreamcli validate --no-net "$root/fs/usr/share/metainfo/io.github.velmora.velmora.metainfo.xml" >/dev/null \
     || fail "metainfo"
 depends=$(dpkg-deb -f "$deb" Depends)
