@@ -1851,5 +1851,17 @@ Burning needs the cdrom group: sudo usermod -aG cdrom $USER, then log in again.
 More: man velmora
 </translation>
     </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>光盘空间</source>
+        <translation>Room on the disc</translation>
+    </message>
+    <message>
+        <source>文件列表</source>
+        <translation>File list</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "shell/startupcontext.h"
 #include "app/singleinstance.h"
 #include "shell/mainwidget.h"
+#include "widgets/focusring.h"
 #include "widgets/messagedialog.h"
 
 #include "shell/instancechannel.h"
@@ -56,6 +57,7 @@ int runVelmora(int argc, char **argv)
     }
     QApplication app(argc, argv);
     initVelmoraResources();
+    FocusRing::install();
     const QString language = interfaceLanguage();
     installQtTranslations(language);
     installInterfaceTranslation(language);

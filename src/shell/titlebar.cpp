@@ -64,12 +64,16 @@ TitleBar::TitleBar(QWidget *parent)
     m_minimize->setIcon(QIcon(QStringLiteral(":/icons/icons/min_white.png")));
     m_minimize->setCursor(Qt::PointingHandCursor);
     m_minimize->setProperty("look", QStringLiteral("windowButton"));
+    m_minimize->setToolTip(Velmora::tr("最小化"));
+    m_minimize->setAccessibleName(m_minimize->toolTip());
 
     m_close->setFixedSize(titleBarButtonSize());
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_white.png")));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setProperty("look", QStringLiteral("windowButton"));
+    m_close->setToolTip(Velmora::tr("关闭"));
+    m_close->setAccessibleName(m_close->toolTip());
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_icon);

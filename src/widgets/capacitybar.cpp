@@ -1,4 +1,5 @@
 #include "widgets/capacitybar.h"
+#include "app/translate.h"
 
 #include "ui/metrics.h"
 #include "ui/style.h"
@@ -12,6 +13,7 @@ CapacityBar::CapacityBar(QWidget *parent) : QWidget(parent), m_bar(new QProgress
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
+    m_bar->setAccessibleName(Velmora::tr("光盘空间"));
     m_label->setFont(textFont);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
@@ -28,6 +30,7 @@ void CapacityBar::setMeasure(double used, double room, const QString &text)
     style::setState(m_bar, "fits", m_fits);
     m_label->setText(text);
     style::setState(m_label, "fits", m_fits);
+    m_bar->setAccessibleDescription(text);
 }
 
 QString CapacityBar::text() const

@@ -1,4 +1,5 @@
 #include "widgets/droparea.h"
+#include <QKeyEvent>
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -51,6 +52,8 @@ DropAreaPrompt::DropAreaPrompt(QWidget *parent)
       m_picture(QStringLiteral(":/icons/icons/drop_add.png")), m_note(new QLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and opened by Enter, as the click opens it.
+    setFocusPolicy(Qt::StrongFocus);
 
     auto *pictureRow = new QWidget(this);
     auto *pictureLayout = new QHBoxLayout(pictureRow);
@@ -66,6 +69,7 @@ DropAreaPrompt::DropAreaPrompt(QWidget *parent)
 
     m_text->setObjectName(QStringLiteral("dropText"));
     m_text->setText(Velmora::tr("点击添加文件 或 拖拽文件到此处"));
+    setAccessibleName(m_text->text());
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setFont(QFont(largeTextFont));
 
@@ -88,6 +92,24 @@ DropAreaPrompt::DropAreaPrompt(QWidget *parent)
 void DropAreaPrompt::mousePressEvent(QMouseEvent *)
 {
     emit clicked();
+}
+
+void DropAreaPrompt::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        emit clicked();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void DropAreaPrompt::focusInEvent(QFocusEvent *)
+{
+    style::setState(m_text, "hot", true); // as under the pointer: the place Enter opens
+}
+
+void DropAreaPrompt::focusOutEvent(QFocusEvent *)
+{
+    style::setState(m_text, "hot", underMouse());
 }
 
 void DropAreaPrompt::enterEvent(QEvent *)
@@ -122,6 +144,7 @@ DropArea::DropArea(const QString &noteText, QWidget *parent)
 void DropArea::setText(const QString &text)
 {
     m_content->textLabel()->setText(text);
+    m_content->setAccessibleName(text);
 }
 
 void DropArea::setAcceptedFormats(const QStringList *formats)

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     for (int column = 0; column < 5; ++column)
         m_table->setColumnWidth(column, widths[column].width());
 
+    m_table->installEventFilter(this);
     m_settings->setParent(this);
     m_capacity = new CapacityBar(this);
     m_capacity->setFixedWidth(fileTableSize().width());
@@ -85,10 +87,35 @@ QString FileListArea::sizeText(qint64 bytes)
            + QStringLiteral(" MB");
 }
 
+bool FileListArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_table || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const int row = m_table->currentRow();
+    QWidget *cell = row >= 0 ? m_table->cellWidget(row, 4) : nullptr;
+    if (!cell)
+        return QWidget::eventFilter(watched, event);
+    const char *name = key == Qt::Key_Delete ? (isDiscRow(row) ? "hideButton" : "removeButton")
+                       : (key == Qt::Key_Return || key == Qt::Key_Enter) ? "openFolderButton"
+                                                                         : nullptr;
+    auto *button = name ? cell->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+    if (!button || !button->isEnabled())
+        return QWidget::eventFilter(watched, event);
+    button->click(); // the same slot as the mouse's, which finds its row by the button
+    if (key == Qt::Key_Delete && m_table->rowCount() > 0)
+        m_table->setCurrentCell(qMin(row, m_table->rowCount() - 1), 1);
+    return true;
+}
+
 static QPushButton *rowButton(const QString &icon, const QString &name, const QString &tip,
                               QWidget *parent)
 {
     auto *button = new QPushButton(QIcon(icon), QString(), parent);
+    // Out of the Tab chain (a long list would be one stop a row): the table's keys do
+    // what they do. Named for screen readers.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(tip);
     button->setObjectName(name);
     button->setFixedSize(iconButtonSize());
     button->setIconSize(iconButtonSize() / 2);

@@ -95,6 +95,11 @@ public:
     // A disc's or an image's size as discs are sold: "4.70 GB", "700 MB".
     static QString bytesText(qint64 bytes);
 
+protected:
+    // The keys of the table: Delete takes the current row away (or hides a disc's entry,
+    // or brings it back) as its button does; Enter opens its folder where it has one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     RowButtons insertRowAt(int row, const QString &path, Detail detail, bool withOpenDir);
     void renumber();

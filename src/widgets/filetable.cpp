@@ -1,4 +1,5 @@
 #include "widgets/filetable.h"
+#include "app/translate.h"
 
 #include "ui/metrics.h"
 #include "ui/style.h"
@@ -12,6 +13,10 @@ FileTable::FileTable(int rows, int columns, QWidget *parent)
 {
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab goes on to the next control; the arrows move between rows.
+    setTabKeyNavigation(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAccessibleName(Velmora::tr("文件列表"));
     setShowGrid(false);
     verticalHeader()->setVisible(false);
 

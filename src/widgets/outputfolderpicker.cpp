@@ -22,6 +22,7 @@ static QPushButton *makePathButton(const QString &icon, const QString &tip, QWid
     button->setProperty("look", QStringLiteral("plain"));
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     return button;
 }
 

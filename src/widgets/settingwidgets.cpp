@@ -7,10 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -85,6 +87,7 @@ SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, StartButton *submit)
                                     Velmora::tr("设置"), header);
     caption->setProperty("look", QStringLiteral("caption"));
     caption->setFont(textFont);
+    caption->setFocusPolicy(Qt::NoFocus); // a heading, nothing to press
     headerLayout->addWidget(caption);
     headerLayout->addStretch(1);
 
@@ -108,6 +111,17 @@ void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *contr
 {
     auto *label = new SettingLabel(m_gridWidget);
     label->setText(caption);
+    // The caption names the control for screen readers (its own text, or its combo's).
+    QWidget *named = control;
+    if (control->focusPolicy() == Qt::NoFocus) { // a box holding the control: its combo, or its field
+        named = control->findChild<QComboBox *>();
+        if (!named)
+            named = control->findChild<QLineEdit *>();
+    }
+    if (named) {
+        label->setBuddy(named);
+        named->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("[：:]\\s*$"))));
+    }
     m_grid->addWidget(label, row, 0, 1, 1);
     m_grid->addWidget(control, row, 1, 1, 3);
 }
@@ -131,10 +145,12 @@ OutputFolderPicker *SettingsColumnFrame::addOutputFolder(const QString &caption,
     title->setFlat(true);
     title->setFont(textFont);
     title->setProperty("look", QStringLiteral("caption"));
+    title->setFocusPolicy(Qt::NoFocus); // a heading, nothing to press
     stripLayout->addWidget(title, 0, Qt::AlignLeft | Qt::AlignVCenter);
     addFrameRow(strip);
     auto *picker = new OutputFolderPicker(owner);
     picker->setPath(folder);
+    picker->lineEdit()->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("[：:]\\s*$"))));
     addFrameRow(picker);
     return picker;
 }
