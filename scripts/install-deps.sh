@@ -7,6 +7,8 @@ build_pkgs=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libqrencode-dev
+  # drives that come and go, discs put in (udev's monitor)
+  libudev-dev
   libmediainfo-dev
   fonts-wqy-microhei
   # Qt's own dialogs (file dialogs, message box buttons) in Chinese
@@ -34,6 +36,8 @@ test_pkgs=(
   udftools
   # validators of the package's menu entry and AppStream metainfo, and of the package
   desktop-file-utils appstream lintian
+  # a USB recorder plugged and pulled in an emulated udev (the hot-plug test)
+  umockdev libumockdev-dev
   # logind on a private bus for the keep-awake tests
   dbus-daemon python3-dbusmock
   # the parsers' fuzz targets (libFuzzer comes with clang's runtime libraries)

@@ -1,5 +1,6 @@
 #include "drive/drivemodel.h"
 #include "drive/linux/desktopmount.h"
+#include "drive/linux/udevwatch.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -82,6 +84,14 @@ DriveModel::DriveModel(Seams seams, QObject *parent) : QObject(parent), m_seams(
 {
     qRegisterMetaType<DriveEntry>();
     qRegisterMetaType<QList<DriveEntry>>();
+    // The machine's own drives: a recorder plugged in shows at once, not at the next look.
+    // Its notifier needs the interface thread's events.
+    const bool eventThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (m_seams.sysfsRoot == QLatin1String("/sys") && !m_seams.opener && eventThread) {
+        m_udev = new UdevWatch(this);
+        connect(m_udev, &UdevWatch::drivesChanged, this, &DriveModel::refresh);
+        connect(m_udev, &UdevWatch::mediumChanged, this, &DriveModel::mediumChanged);
+    }
 }
 
 DriveModel::~DriveModel()

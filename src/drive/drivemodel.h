@@ -177,6 +177,9 @@ public:
 
 signals:
     void drivesChanged(const QList<DriveEntry> &drives);
+    // The disc in the drive at this node went in or out (udev's word; the real machine's
+    // model only).
+    void mediumChanged(const QString &node);
 
 private:
     QString idForNode(const QString &node) const;
@@ -186,6 +189,7 @@ private:
     QList<DriveEntry> m_published;
     std::shared_ptr<SimulatedDrive> m_virtual;
     std::shared_ptr<std::atomic<int>> m_queries = std::make_shared<std::atomic<int>>(0);
+    class UdevWatch *m_udev = nullptr;
 };
 
 Q_DECLARE_METATYPE(DriveEntry)

@@ -107,6 +107,11 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     m_image->setObjectName(QStringLiteral("burnImageButton"));
     connect(m_image, &QPushButton::clicked, this, [this] { burnImage(); });
     connect(param->driveCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
+    // A disc put in or taken out: its room and its files, at once.
+    connect(DriveModel::current(), &DriveModel::mediumChanged, this, [this](const QString &node) {
+        if (m_list->settings()->driveCombo()->selectedDrive().node == node)
+            askMedium();
+    });
     // "清空" takes the new files away; the disc's own come back as the disc holds them.
     connect(m_bar->clearButton(), &QPushButton::clicked, this, [this] {
         if (isBusy())

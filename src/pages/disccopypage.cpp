@@ -86,6 +86,13 @@ DiscCopyPage::DiscCopyPage(QWidget *parent)
             &DiscCopyPage::askTargetSpeeds);
     connect(m_settings->targetCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DiscCopyPage::askTargetSpeeds);
+    // The original put in (or the blank one): told as it arrives.
+    connect(DriveModel::current(), &DriveModel::mediumChanged, this, [this](const QString &node) {
+        if (m_settings->sourceCombo()->selectedDrive().node == node)
+            describeDisc();
+        if (m_settings->targetCombo()->selectedDrive().node == node)
+            askTargetSpeeds();
+    });
 }
 
 void DiscCopyPage::showEvent(QShowEvent *event)

@@ -57,6 +57,11 @@ void MediaPage::setUp(FileListArea *list)
     connect(this, &MediaPage::listChanged, this, &MediaPage::updateRoom);
     // The room on the disc: asked whenever another drive is chosen.
     connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaPage::askMedium);
+    // ... and when the disc in it changes.
+    connect(DriveModel::current(), &DriveModel::mediumChanged, this, [this](const QString &node) {
+        if (targetDrives()->selectedDrive().node == node)
+            askMedium();
+    });
     m_list->capacityBar()->show();
     askMedium();
     connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &MediaPage::addFile);
