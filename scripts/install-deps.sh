@@ -36,6 +36,8 @@ test_pkgs=(
   udftools
   # validators of the package's menu entry and AppStream metainfo, and of the package
   desktop-file-utils appstream lintian
+  # the window under Wayland, in a headless compositor
+  weston qtwayland5
   # a USB recorder plugged and pulled in an emulated udev (the hot-plug test)
   umockdev libumockdev-dev
   # logind on a private bus for the keep-awake tests

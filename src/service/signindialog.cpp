@@ -316,7 +316,7 @@ void SignInDialog::onClose()
 
 void SignInDialog::mousePressEvent(QMouseEvent *event)
 {
-    m_drag.press(event->pos());
+    m_drag.press(this, event->pos());
 }
 
 void SignInDialog::mouseMoveEvent(QMouseEvent *event)

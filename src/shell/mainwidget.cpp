@@ -194,7 +194,7 @@ bool MainWidget::inDragStrip(const QPoint &pos) const
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_drag.press(event->pos());
+    m_drag.press(this, event->pos());
 }
 
 void MainWidget::mouseMoveEvent(QMouseEvent *event)

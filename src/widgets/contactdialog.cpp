@@ -108,7 +108,7 @@ void ContactDialog::onClose()
 
 void ContactDialog::mousePressEvent(QMouseEvent *event)
 {
-    m_drag.press(event->pos());
+    m_drag.press(this, event->pos());
 }
 
 void ContactDialog::mouseMoveEvent(QMouseEvent *event)

@@ -4,13 +4,18 @@
 
 #include <QDebug>
 #include <QWidget>
+#include <QWindow>
 
-void DragStrip::press(const QPoint &pos)
+void DragStrip::press(QWidget *window, const QPoint &pos)
 {
     m_press = pos;
     qCDebug(lcUi) << "X:" << pos.x() << ",Y:" << pos.y();
-    if (contains(pos))
-        m_dragging = 1;
+    if (!contains(pos))
+        return;
+    QWindow *handle = window->windowHandle();
+    if (handle && handle->startSystemMove())
+        return; // the compositor moves it, snapping and all
+    m_dragging = 1;
 }
 
 void DragStrip::move(QWidget *window, const QPoint &globalPos) const

@@ -4,8 +4,9 @@
 class QWidget;
 
 // Moves a frameless window while the user drags it by a strip along its top: a press
-// strictly inside x1 < x < x2, y1 < y < y2 arms it, moves follow the cursor, the
-// release ends it.
+// strictly inside x1 < x < x2, y1 < y < y2 hands the move to the compositor or window
+// manager (the only way under Wayland, where a program cannot place its window); where
+// none takes it (no window manager), moves follow the cursor and the release ends it.
 class DragStrip
 {
 public:
@@ -15,7 +16,7 @@ public:
     {
         return m_x1 < pos.x() && pos.x() < m_x2 && m_y1 < pos.y() && pos.y() < m_y2;
     }
-    void press(const QPoint &pos);
+    void press(QWidget *window, const QPoint &pos);
     void move(QWidget *window, const QPoint &globalPos) const;
     void release() { m_dragging = 0; }
 
