@@ -3,8 +3,9 @@
 #   ./test.sh [ctest arguments]             the release build (build/)
 #   ./test.sh --sanitize [ctest arguments]  a second build with AddressSanitizer and
 #       UndefinedBehaviorSanitizer (build-sanitize/), every test but those that run
-#       other programs on our preloaded drive (realclients), the multi-gigabyte images
-#       and the package, which belong to the release build
+#       other programs on our preloaded drive (realclients), the multi-gigabyte images,
+#       the package, and the hot-plug and Wayland tests (umockdev's preloaded library,
+#       Qt's Wayland plugin), which belong to the release build
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=0

@@ -73,7 +73,7 @@ QString appTempDir()
 
 bool runsInstalled()
 {
-    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velmora")).isDir();
+    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora")).isDir();
 }
 
 QString toolWorkingDir()

@@ -14,7 +14,7 @@ void initPaths();
 // folder cannot be written (an installed copy under /usr) the per-user data
 // location's "temp" folder is used instead, so jobs still have somewhere to work.
 QString appTempDir();
-// Installed (a share/doc/velmora folder beside the program's bin folder, as `cmake --install`
+// Installed (a share/velmora folder beside the program's bin folder, as `cmake --install`
 // and the package lay it out): nothing is then written beside the program.
 bool runsInstalled();
 // Where the tools run from: beside the program in a build or unpacked folder (as they

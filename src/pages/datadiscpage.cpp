@@ -109,7 +109,9 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     connect(param->driveCombo(), qOverload<int>(&QComboBox::currentIndexChanged), this, &DataDiscPage::askMedium);
     // A disc put in or taken out: its room and its files, at once.
     connect(DriveModel::current(), &DriveModel::mediumChanged, this, [this](const QString &node) {
-        if (m_list->settings()->driveCombo()->selectedDrive().node == node)
+        // Not while a job holds the drive (this tab's, or a copy waiting for its blank disc).
+        const DriveEntry drive = m_list->settings()->driveCombo()->selectedDrive();
+        if (drive.node == node && !isBusy() && !jobs::DriveReservation::isReserved(drive))
             askMedium();
     });
     // "清空" takes the new files away; the disc's own come back as the disc holds them.

@@ -194,7 +194,8 @@ bool MainWidget::inDragStrip(const QPoint &pos) const
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_drag.press(this, event->pos());
+    if (event->button() == Qt::LeftButton)
+        m_drag.press(this, event->pos());
 }
 
 void MainWidget::mouseMoveEvent(QMouseEvent *event)

@@ -23,6 +23,7 @@
 #include <QTextCodec>
 
 #include <cstdio>
+#include <vector>
 
 static void initTranslationResources()
 {
@@ -52,10 +53,17 @@ int runVelmora(int argc, char **argv)
         const QString language = interfaceLanguage();
         installInterfaceTranslation(language);
         const QString text = request == commandline::Request::Help ? commandline::helpText() : commandline::versionText();
-        fputs(text.toLocal8Bit().constData(), stdout);
+        fputs(text.toUtf8().constData(), stdout); // the terminals of today: UTF-8, whatever LANG says
         return 0;
     }
-    QApplication app(argc, argv);
+    // Qt reads its own options (-style, -reverse, ...) only before "--"; after it every
+    // argument is a file, whatever its name. Qt keeps the count and the list for good.
+    static int qtArgc = 0;
+    static std::vector<char *> qtArgv;
+    while (qtArgc < argc && qstrcmp(argv[qtArgc], "--") != 0)
+        qtArgv.push_back(argv[qtArgc++]);
+    qtArgv.push_back(nullptr);
+    QApplication app(qtArgc, qtArgv.data());
     initVelmoraResources();
     FocusRing::install();
     const QString language = interfaceLanguage();
@@ -64,15 +72,14 @@ int runVelmora(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
 
     // Files and folders named on the command line (or by the file manager's "Open with").
+    // Before "--" what Qt left of its options, options of ours skipped; after it, files
+    // whatever their names ("-notes.txt").
     QStringList paths;
-    bool options = true;
-    for (const QString &argument : app.arguments().mid(1)) {
-        if (options && argument == QLatin1String("--")) {
-            options = false; // a file named "-notes.txt" after it is a file
-            continue;
-        }
-        const QFileInfo info(argument);
-        if ((!options || !argument.startsWith(QLatin1Char('-'))) && info.exists())
+    const QStringList named = app.arguments().mid(1) + arguments.mid(qtArgc + 1);
+    const int firstFile = app.arguments().size() - 1;
+    for (int i = 0; i < named.size(); ++i) {
+        const QFileInfo info(named.at(i));
+        if ((i >= firstFile || !named.at(i).startsWith(QLatin1Char('-'))) && info.exists())
             paths << info.absoluteFilePath();
     }
 

@@ -96,8 +96,11 @@ void DropAreaPrompt::mousePressEvent(QMouseEvent *)
 
 void DropAreaPrompt::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (opens && !event->isAutoRepeat())
         emit clicked();
+    else if (opens)
+        event->accept(); // held down: one dialog, not one a repeat
     else
         QWidget::keyPressEvent(event);
 }

@@ -64,10 +64,16 @@ void FocusRing::hide()
 bool FocusRing::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        m_keyboard = true;
+        break;
     case QEvent::FocusIn: {
         auto *widget = qobject_cast<QWidget *>(watched);
         const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
-        if (widget && (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason))
+        // Back from a combo's list or another window by keyboard: the ring comes back too.
+        const bool byKeys = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason
+                            || why == Qt::PopupFocusReason || why == Qt::ActiveWindowFocusReason;
+        if (widget && m_keyboard && byKeys && widget->objectName() != QLatin1String("focusRing"))
             showAround(widget);
         break;
     }
@@ -76,13 +82,19 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
             hide();
         break;
     case QEvent::MouseButtonPress:
+        m_keyboard = false;
         hide();
         break;
     case QEvent::Move:
     case QEvent::Resize:
+        // It, or a box it lies in, moved: the ring follows.
+        if (m_target && m_ring && m_ring->isVisible() && watched->isWidgetType()
+            && (watched == m_target || static_cast<QWidget *>(watched)->isAncestorOf(m_target)))
+            showAround(m_target);
+        break;
     case QEvent::Hide:
         if (watched == m_target)
-            event->type() == QEvent::Hide ? hide() : showAround(m_target);
+            hide();
         break;
     default:
         break;

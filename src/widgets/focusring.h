@@ -23,4 +23,7 @@ private:
 
     QPointer<QWidget> m_ring;
     QPointer<QWidget> m_target;
+    // The keyboard is what the user moves with: set by a key, put away by the pointer.
+    // Focus Qt moves on by itself (a control hidden) shows no ring after a click.
+    bool m_keyboard = false;
 };

@@ -59,7 +59,9 @@ void MediaPage::setUp(FileListArea *list)
     connect(targetDrives(), qOverload<int>(&QComboBox::currentIndexChanged), this, &MediaPage::askMedium);
     // ... and when the disc in it changes.
     connect(DriveModel::current(), &DriveModel::mediumChanged, this, [this](const QString &node) {
-        if (targetDrives()->selectedDrive().node == node)
+        // Not while a job holds the drive (a copy waiting for its blank disc): it asks itself.
+        const DriveEntry drive = targetDrives()->selectedDrive();
+        if (drive.node == node && !isBusy() && !jobs::DriveReservation::isReserved(drive))
             askMedium();
     });
     m_list->capacityBar()->show();

@@ -28,6 +28,7 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     m_text->setText(message);
 
     m_button->setText(Velmora::tr("确定"));
+    m_button->setDefault(true); // Enter reads it as done; Esc closes it too
     m_button->setFixedSize(dialogButtonSize());
     m_button->setFont(textFont);
     m_button->setCursor(Qt::PointingHandCursor);

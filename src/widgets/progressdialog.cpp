@@ -261,6 +261,9 @@ void ProgressDialog::finish(jobs::Status status, const QString &detail)
 {
     const bool succeeded = jobs::succeeded(status);
     m_close->setEnabled(true);
+    // Enter closes the ended dialog, as the button does.
+    m_close->setDefault(true);
+    m_close->setFocus(Qt::OtherFocusReason);
     m_cancel->setVisible(false);
     m_bar->setRange(0, kBarSteps);
     if (succeeded)

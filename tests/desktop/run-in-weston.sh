@@ -10,8 +10,10 @@ weston --backend=headless-backend.so --use-pixman --width=1600 --height=900 --so
     --idle-time=0 --no-config >"$runtime/weston.log" 2>&1 &
 weston=$!
 trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"' EXIT
+trap 'exit 130' INT TERM HUP
 for _ in $(seq 100); do
     [ -S "$runtime/velmora-test" ] && break
+    kill -0 $weston 2>/dev/null || break
     sleep 0.1
 done
 if [ ! -S "$runtime/velmora-test" ]; then
@@ -20,4 +22,7 @@ if [ ! -S "$runtime/velmora-test" ]; then
     exit 1
 fi
 export WAYLAND_DISPLAY=velmora-test QT_QPA_PLATFORM=wayland
-"$@"
+status=0
+"$@" || status=$?
+[ $status -eq 0 ] || { echo "--- weston's log:" >&2; cat "$runtime/weston.log" >&2; }
+exit $status

@@ -24,7 +24,7 @@ dpkg-deb -x "$deb" "$root/fs"
 for f in usr/bin/velmora usr/share/applications/velmora.desktop \
          usr/share/metainfo/io.github.velmora.velmora.metainfo.xml \
          usr/share/icons/hicolor/48x48/apps/velmora.png usr/share/icons/hicolor/256x256/apps/velmora.png \
-         usr/share/icons/hicolor/scalable/apps/velmora.svg usr/share/doc/velmora/README.md \
+         usr/share/icons/hicolor/scalable/apps/velmora.svg usr/share/velmora/installed usr/share/doc/velmora/README.md \
          usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz usr/share/man/man1/velmora.1.gz \
          usr/share/man/zh_CN/man1/velmora.1.gz; do
     [ -e "$root/fs/$f" ] || fail "missing $f"
