@@ -153,7 +153,7 @@ int DataDiscPage::discRowNamed(const QString &name) const
     // A disc nothing can be added to has nothing a new file could replace.
     if (m_disc.state != jobs::DiscFiles::State::Appendable)
         return -1;
-    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
+    for (int row = 0; row < m_list->discRowCount(); ++row) {
         if (m_list->discName(row) == name && m_list->discMark(row) == FileListArea::DiscMark::Kept)
             return row;
     }
@@ -207,7 +207,7 @@ bool DataDiscPage::settleClashesBeforeBurn()
 bool DataDiscPage::hasDiscWork() const
 {
     bool work = !m_list->paths().isEmpty() || m_list->settings()->closeBox()->isChecked();
-    for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+    for (int row = 0; row < m_list->discRowCount(); ++row)
         work = work || m_list->discMark(row) != FileListArea::DiscMark::Kept;
     return work;
 }
@@ -228,7 +228,7 @@ void DataDiscPage::removeNewRow()
             return;
     }
     m_keepBoth.removeAll(name);
-    for (int disc = 0; disc < m_list->rowCount() && m_list->isDiscRow(disc); ++disc) {
+    for (int disc = 0; disc < m_list->discRowCount(); ++disc) {
         if (m_list->discName(disc) == name && m_list->discMark(disc) == FileListArea::DiscMark::Replaced)
             m_list->setDiscMark(disc, FileListArea::DiscMark::Kept);
     }
@@ -353,15 +353,23 @@ void DataDiscPage::askMedium()
     });
 }
 
-void DataDiscPage::readDisc(const DriveRef &drive)
+void DataDiscPage::askDiscFiles(const DriveRef &drive, std::function<void(const jobs::DiscFiles &, bool)> done)
 {
     ++m_readingDisc;
     const int query = ++m_discQuery;
     auto answer = std::make_shared<jobs::DiscFiles>();
-    DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this, [this, answer, drive, query] {
+    DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this, [=] {
         --m_readingDisc;
-        if (query == m_discQuery && m_list->settings()->driveCombo()->selectedDrive().id == drive.id && !isBusy())
-            showDisc(*answer);
+        // An earlier read answering late, or a drive no longer chosen, is not the list's.
+        done(*answer, query == m_discQuery && m_list->settings()->driveCombo()->selectedDrive().id == drive.id);
+    });
+}
+
+void DataDiscPage::readDisc(const DriveRef &drive)
+{
+    askDiscFiles(drive, [this](const jobs::DiscFiles &files, bool current) {
+        if (current && !isBusy())
+            showDisc(files);
     });
 }
 
@@ -383,7 +391,7 @@ void DataDiscPage::showDisc(const jobs::DiscFiles &files)
     // The same disc read again keeps what the user chose for its entries.
     QHash<QString, FileListArea::DiscMark> marks;
     const bool same = sameDisc(files, m_disc);
-    for (int row = 0; same && row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+    for (int row = 0; same && row < m_list->discRowCount(); ++row)
         marks.insert(m_list->discName(row), m_list->discMark(row));
     if (!same) {
         m_keepBoth.clear();
@@ -430,7 +438,7 @@ void DataDiscPage::updateRoom()
         if (known && needed > free)
             text += Velmora::tr("，超出 %1").arg(FileListArea::bytesText(needed - free));
         bool marked = false;
-        for (int row = 0; row < m_list->rowCount() && m_list->isDiscRow(row); ++row)
+        for (int row = 0; row < m_list->discRowCount(); ++row)
             marked = marked || m_list->discMark(row) != FileListArea::DiscMark::Kept;
         if (marked)
             text += Velmora::tr("（隐藏和替换的文件仍占用空间）");
@@ -507,24 +515,19 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
     DriveModel::current()->queryMedium(drive, this, [this, drive, imageFile, bytes](const MediumInfo &medium) {
         if (!medium.blank && !drive.isVirtual && imageFile.isEmpty() && medium.result != Result::NoMedium) {
             // A disc with files: added to when it takes more, as the list showed it.
-            auto answer = std::make_shared<jobs::DiscFiles>();
-            DriveModel::current()->ask([drive, answer] { *answer = jobs::readDiscFiles(drive); }, this,
-                                       [this, drive, answer, medium, bytes] {
+            askDiscFiles(drive, [this, drive, medium](const jobs::DiscFiles &files, bool current) {
                 QApplication::restoreOverrideCursor();
                 setBusy(false);
-                const jobs::DiscFiles &files = *answer;
-                if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
-                    ++m_discQuery; // this answer is the newest
                 if (files.state != jobs::DiscFiles::State::Appendable) {
-                    if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
+                    if (current)
                         showDisc(files);
                     showMessage(files.state == jobs::DiscFiles::State::Refused
                                     ? Velmora::tr("请插入空白光盘！") + QLatin1Char('\n') + files.refusal
                                     : jobs::notBlankText(medium));
                     return;
                 }
-                if (!sameDisc(files, m_disc) || m_list->settings()->driveCombo()->selectedDrive().id != drive.id) {
-                    if (m_list->settings()->driveCombo()->selectedDrive().id == drive.id)
+                if (!current || !sameDisc(files, m_disc)) {
+                    if (current)
                         showDisc(files);
                     showMessage(Velmora::tr("光驱中是另一张光盘，列表已换成它上面的文件，请确认后再开始刻录。"));
                     return;
@@ -539,7 +542,6 @@ void DataDiscPage::start(const QString &imageFile, qint64 bytes)
                                     .arg(FileListArea::bytesText(needed), FileListArea::bytesText(files.freeSectors * 2048)));
                     return;
                 }
-                Q_UNUSED(bytes);
                 runJob(drive, QString(), true);
             });
             return;
@@ -588,7 +590,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile, boo
     // An image is a whole disc, closed as one (a video DVD's plays only so).
     params.closeDisc = !imageFile.isEmpty() || param->closeBox()->isChecked();
     params.append = append;
-    for (int row = 0; append && row < m_list->rowCount() && m_list->isDiscRow(row); ++row) {
+    for (int row = 0; append && row < m_list->discRowCount(); ++row) {
         if (m_list->discMark(row) == FileListArea::DiscMark::Hidden)
             params.hiddenOnDisc << m_list->discName(row);
         else if (m_list->discMark(row) == FileListArea::DiscMark::Replaced)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
+
 class DriveCombo;
 class SettingCombo;
 class ListActionBar;
@@ -108,6 +110,9 @@ private:
     void removeNewRow();
     void toggleDiscRow();
     int discRowNamed(const QString &name) const;
+    // What the disc in drive holds, read beside the window; current: the newest read of
+    // the drive still chosen.
+    void askDiscFiles(const DriveRef &drive, std::function<void(const jobs::DiscFiles &files, bool current)> done);
     void readDisc(const DriveRef &drive);
     void showDisc(const jobs::DiscFiles &files);
     void countBytes();

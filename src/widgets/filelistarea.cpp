@@ -372,9 +372,7 @@ void FileListArea::renumber()
 
 QPushButton *FileListArea::insertDiscRow(const QString &name, const QString &detail)
 {
-    int at = 0;
-    while (at < m_table->rowCount() && isDiscRow(at))
-        ++at;
+    const int at = discRowCount();
     const RowButtons buttons = insertRowAt(at, QString(), Detail::FullPath, false);
     m_table->item(at, 0)->setData(DiscNameRole, name);
     m_table->item(at, 1)->setText(name);
@@ -400,13 +398,19 @@ QString FileListArea::discName(int row) const
     return item ? item->data(DiscNameRole).toString() : QString();
 }
 
+int FileListArea::discRowCount() const
+{
+    int count = 0;
+    while (count < m_table->rowCount() && isDiscRow(count))
+        ++count;
+    return count;
+}
+
 void FileListArea::removeDiscRows()
 {
     // They lie together at the top: taken in one go, so those who watch the list hear of
     // it once, not once a row.
-    int count = 0;
-    while (count < m_table->rowCount() && isDiscRow(count))
-        ++count;
+    const int count = discRowCount();
     if (count == 0)
         return;
     m_table->model()->removeRows(0, count);

@@ -72,6 +72,8 @@ public:
     // leaves it out.
     QPushButton *insertDiscRow(const QString &name, const QString &detail);
     bool isDiscRow(int row) const;
+    // The disc rows, which come first.
+    int discRowCount() const;
     // The disc row's name on the disc; "" for a row of a new file.
     QString discName(int row) const;
     void removeDiscRows();

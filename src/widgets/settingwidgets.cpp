@@ -107,6 +107,12 @@ SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, StartButton *submit)
     layout->addWidget(submit);
 }
 
+// A caption as a control's name: without its colon.
+static QString nameOf(const QString &caption)
+{
+    return QString(caption).remove(QRegularExpression(QStringLiteral("[：:]\\s*$")));
+}
+
 void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *control)
 {
     auto *label = new SettingLabel(m_gridWidget);
@@ -120,7 +126,7 @@ void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *contr
     }
     if (named) {
         label->setBuddy(named);
-        named->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("[：:]\\s*$"))));
+        named->setAccessibleName(nameOf(caption));
     }
     m_grid->addWidget(label, row, 0, 1, 1);
     m_grid->addWidget(control, row, 1, 1, 3);
@@ -150,7 +156,7 @@ OutputFolderPicker *SettingsColumnFrame::addOutputFolder(const QString &caption,
     addFrameRow(strip);
     auto *picker = new OutputFolderPicker(owner);
     picker->setPath(folder);
-    picker->lineEdit()->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("[：:]\\s*$"))));
+    picker->lineEdit()->setAccessibleName(nameOf(caption));
     addFrameRow(picker);
     return picker;
 }
