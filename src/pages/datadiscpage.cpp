@@ -1,4 +1,5 @@
 #include "pages/datadiscpage.h"
+#include "ui/icons.h"
 #include "jobs/writespeed.h"
 #include "app/translate.h"
 
@@ -91,7 +92,7 @@ DataDiscList::DataDiscList(QWidget *parent)
 
 DataDiscPage::DataDiscPage(QWidget *parent)
     : ListPage(parent), m_list(new DataDiscList(this)), m_bar(new ListActionBar(this)),
-      m_image(m_bar->addButton(QStringLiteral(":/icons/icons/burn_image.png"), Velmora::tr("刻录映像文件…"))),
+      m_image(m_bar->addButton(QStringLiteral("burn_image"), Velmora::tr("刻录映像文件…"))),
       m_progress(new ProgressDialog(this))
 {
     setAcceptDrops(true);

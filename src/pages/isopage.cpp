@@ -1,4 +1,5 @@
 #include "pages/isopage.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "jobs/isojob.h"
@@ -195,7 +196,7 @@ void IsoPage::onItemEnded(int i, const jobs::ItemResult &result)
         return;
     if (QWidget *cell = m_list->table()->cellWidget(i, 4))
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("openFolderButton")))
-            button->setIcon(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
+            button->setIcon(ui::icon(QStringLiteral("open_folder")));
 }
 
 void IsoPage::onTotalDone(const QString &)

@@ -1,4 +1,5 @@
 #include "service/accountpopup.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -38,7 +39,7 @@ QPixmap roundUserPicture(const QString &base64, int side, const QString &fallbac
             qCWarning(lcService) << "avatar picture refused, size" << size;
     }
     if (image.isNull())
-        return QPixmap(fallback);
+        return ui::picture(fallback, QSize(side, side), 1.0);
     const QPixmap scaled = QPixmap::fromImage(image).scaled(side, side, Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation);
     QPixmap round(side, side);
@@ -90,7 +91,7 @@ AccountPopup::AccountPopup(QWidget *parent)
 void AccountPopup::refresh()
 {
     m_picture->setPicture(roundUserPicture(currentUser ? currentUser->headImgBase64 : QString(), 60,
-                                           QStringLiteral(":/icons/icons/default_avatar.png")));
+                                           QStringLiteral("default_avatar")));
     m_nick->setText(currentUser ? currentUser->nickName : QString());
     adjustSize();
 }

@@ -41,9 +41,8 @@ private:
     QPushButton *m_signOut;
 };
 
-// A user picture from the service's Base64 text, cut to a circle of side pixels; the
-// fallback picture when the text is empty or no image.
 // The user's avatar (base64 of an image) as a round picture of side pixels; fallback
-// when there is none, it cannot be read, or it is larger than kMaxPictureSide.
+// when there is none, it cannot be read, or it is larger than kMaxPictureSide (the name
+// of one of the program's pictures).
 constexpr int kMaxPictureSide = 4096;
 QPixmap roundUserPicture(const QString &base64, int side, const QString &fallback);

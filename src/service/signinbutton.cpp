@@ -1,4 +1,5 @@
 #include "service/signinbutton.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "app/logging.h"
@@ -19,7 +20,7 @@ SignInButton::SignInButton(QWidget *parent) : QPushButton(parent)
 void SignInButton::showSignedOut()
 {
     setText(Velmora::tr("登录"));
-    setIcon(QIcon(QStringLiteral(":/icons/icons/login_white.png")));
+    setIcon(ui::icon(QStringLiteral("login_white")));
     setIconSize(QSize(25, 25));
 }
 

@@ -2,6 +2,7 @@
 #include "app/translate.h"
 
 #include "widgets/styledpaint.h"
+#include "ui/icons.h"
 #include "ui/metrics.h"
 #include "ui/qrimage.h"
 #include "ui/style.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -45,16 +45,16 @@ SignInDialog::SignInDialog(QWidget *parent)
     header->setObjectName(QStringLiteral("dialogHeader"));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(10, 0, 0, 2);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/dialog_caption.png")),
+    auto *caption = new QPushButton(ui::icon(QStringLiteral("dialog_caption")),
                                     Velmora::tr("登录"), header);
     caption->setFlat(true);
     caption->setFont(textFont);
     caption->setProperty("look", QStringLiteral("caption"));
     caption->setFixedHeight(contactHeaderSize().height());
-    auto *close = new DialogCloseButton(QStringLiteral(":/icons/icons/close_white.png"),
-                               QStringLiteral(":/icons/icons/close_dialog.png"), header);
+    auto *close = new DialogCloseButton(QStringLiteral("close_white"),
+                               QStringLiteral("close_dialog"), header);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
+    close->setIcon(ui::icon(QStringLiteral("close_dialog")));
     close->setFixedSize(closeButtonSize());
     close->setCursor(Qt::PointingHandCursor);
     close->setProperty("look", QStringLiteral("windowButton"));
@@ -92,9 +92,15 @@ SignInDialog::SignInDialog(QWidget *parent)
     m_loadingLabel = new QLabel(m_qrPanel);
     m_loadingLabel->setFixedSize(qrCodeAreaSize());
     m_loadingLabel->setAlignment(Qt::AlignCenter);
-    m_loading = new QMovie(QStringLiteral(":/icons/icons/loading.gif"), QByteArray(), this);
-    m_loadingLabel->setMovie(m_loading);
-    m_loading->start();
+    // The turning dots, a frame every 80 ms, each drawn for the label's screen.
+    m_loading = new QTimer(this);
+    connect(m_loading, &QTimer::timeout, this, [this] {
+        static const int frames = 12;
+        m_loadingFrame = (m_loadingFrame + 1) % frames;
+        m_loadingLabel->setPixmap(ui::picture(QStringLiteral("loading/frame%1").arg(m_loadingFrame, 2, 10, QLatin1Char('0')),
+                                              QSize(64, 64), m_loadingLabel->devicePixelRatioF()));
+    });
+    m_loading->start(80);
     auto *footer = new QWidget(m_qrPanel);
     footer->setObjectName(QStringLiteral("qrFooter"));
     auto *footerLayout = new QHBoxLayout(footer);

@@ -5,7 +5,6 @@
 
 class QLabel;
 class QLineEdit;
-class QMovie;
 class QPushButton;
 class QTimer;
 
@@ -60,7 +59,8 @@ private:
     DragStrip m_drag;
     QLabel *m_qrLabel = nullptr;
     QLabel *m_loadingLabel = nullptr;
-    QMovie *m_loading = nullptr;
+    QTimer *m_loading = nullptr;
+    int m_loadingFrame = 0;
     QPushButton *m_phoneTab = nullptr;
     QPushButton *m_wechatTab = nullptr;
     QWidget *m_qrPanel = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "shell/titlebar.h"
@@ -63,13 +64,14 @@ int runVelmora(int argc, char **argv)
     while (qtArgc < argc && qstrcmp(argv[qtArgc], "--") != 0)
         qtArgv.push_back(argv[qtArgc++]);
     qtArgv.push_back(nullptr);
+    ui::enableHighDpi();
     QApplication app(qtArgc, qtArgv.data());
     initVelmoraResources();
     FocusRing::install();
     const QString language = interfaceLanguage();
     installQtTranslations(language);
     installInterfaceTranslation(language);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icons/application_icon.png")));
+    QApplication::setWindowIcon(ui::icon(QStringLiteral("application_icon")));
 
     // Files and folders named on the command line (or by the file manager's "Open with").
     // Before "--" what Qt left of its options, options of ours skipped; after it, files

@@ -1,4 +1,5 @@
 #include "shell/tabbar.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "ui/metrics.h"
@@ -24,7 +25,7 @@ TabButton::TabButton(Tab tab, const QString &pressedIcon, const QString &normalI
 
 void TabButton::applyNormalLook()
 {
-    setIcon(QIcon(m_normalIcon));
+    setIcon(ui::icon(m_normalIcon));
     style::setState(this, "chosen", false);
 }
 
@@ -36,7 +37,7 @@ void TabButton::press()
         return;
     }
     m_selected = true;
-    setIcon(QIcon(m_pressedIcon));
+    setIcon(ui::icon(m_pressedIcon));
     style::setState(this, "chosen", true);
     emit chosen(this);
 }
@@ -71,8 +72,8 @@ TabBar::TabBar(QWidget *parent) : QWidget(parent)
                             {Tab::Erase, QT_TRANSLATE_NOOP("Velmora", "光盘擦除"), "tab_erase"},
                             {Tab::DiscCopy, QT_TRANSLATE_NOOP("Velmora", "光盘复制"), "tab_copy"}};
     for (const TabLook &look : tabs) {
-        const QString base = QStringLiteral(":/icons/icons/") + QLatin1String(look.icon);
-        auto *button = new TabButton(look.tab, base + QStringLiteral("_p.png"), base + QStringLiteral(".png"),
+        const QString base = QLatin1String(look.icon);
+        auto *button = new TabButton(look.tab, base + QStringLiteral("_p"), base,
                                    Velmora::tr(look.text), nullptr);
         connect(button, &TabButton::chosen, this, &TabBar::select);
         m_buttons << button;

@@ -1,4 +1,6 @@
 #include "shell/titlebar.h"
+#include "ui/icons.h"
+#include "widgets/picturelabel.h"
 #include "app/translate.h"
 
 #include "widgets/openplace.h"
@@ -30,7 +32,7 @@
 #include <cstdlib>
 
 TitleBar::TitleBar(QWidget *parent)
-    : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
+    : QWidget(parent), m_icon(new PictureLabel(QStringLiteral("title_icon"), this)), m_title(new QLabel(this)),
       m_login(new SignInButton(this)), m_contact(new QPushButton(this)),
       m_minimize(new QPushButton(this)), m_close(new QPushButton(this)),
       m_account(new AccountPopup(this))
@@ -41,8 +43,6 @@ TitleBar::TitleBar(QWidget *parent)
     setFixedHeight(titleBarButtonSize().height());
 
     m_icon->setFixedSize(iconButtonSize());
-    m_icon->setScaledContents(true);
-    m_icon->setPixmap(QPixmap(QStringLiteral(":/icons/icons/title_icon.png")));
     m_icon->setObjectName(QStringLiteral("titleIcon"));
 
     m_title->setText(QStringLiteral("Velmora"));
@@ -53,7 +53,7 @@ TitleBar::TitleBar(QWidget *parent)
     m_contact->setFlat(true);
     m_contact->setText(Velmora::tr("联系客服"));
     m_contact->setFixedHeight(titleBarTextButtonSize().height());
-    m_contact->setIcon(QIcon(QStringLiteral(":/icons/icons/contact.png")));
+    m_contact->setIcon(ui::icon(QStringLiteral("contact")));
     m_contact->setIconSize(QSize(25, 25));
     m_contact->setFont(textFont);
     m_contact->setCursor(Qt::PointingHandCursor);
@@ -61,7 +61,7 @@ TitleBar::TitleBar(QWidget *parent)
 
     m_minimize->setFixedSize(titleBarButtonSize());
     m_minimize->setObjectName(QStringLiteral("minimizeButton"));
-    m_minimize->setIcon(QIcon(QStringLiteral(":/icons/icons/min_white.png")));
+    m_minimize->setIcon(ui::icon(QStringLiteral("min_white")));
     m_minimize->setCursor(Qt::PointingHandCursor);
     m_minimize->setProperty("look", QStringLiteral("windowButton"));
     m_minimize->setToolTip(Velmora::tr("最小化"));
@@ -69,7 +69,7 @@ TitleBar::TitleBar(QWidget *parent)
 
     m_close->setFixedSize(titleBarButtonSize());
     m_close->setObjectName(QStringLiteral("closeButton"));
-    m_close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_white.png")));
+    m_close->setIcon(ui::icon(QStringLiteral("close_white")));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setProperty("look", QStringLiteral("windowButton"));
     m_close->setToolTip(Velmora::tr("关闭"));
@@ -111,7 +111,7 @@ void TitleBar::refreshContent()
     if (currentUser) {
         m_login->setText(currentUser->nickName);
         m_login->setIcon(QIcon(roundUserPicture(currentUser->headImgBase64, 60,
-                                                QStringLiteral(":/icons/icons/default_avatar_small.png"))));
+                                                QStringLiteral("default_avatar_small"))));
         m_login->setIconSize(QSize(30, 30));
         connect(m_login, &SignInButton::accountWanted, this, &TitleBar::showAccountPopup);
         connect(m_login, &SignInButton::accountNotWanted, this, &TitleBar::hideAccountPopup);

@@ -3,6 +3,7 @@
 
 class SignInButton;
 class AccountPopup;
+class PictureLabel;
 class QLabel;
 class QPushButton;
 
@@ -32,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *m_icon;
+    PictureLabel *m_icon;
     QLabel *m_title;
     SignInButton *m_login;
     QPushButton *m_contact;

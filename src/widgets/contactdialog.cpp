@@ -1,4 +1,5 @@
 #include "widgets/contactdialog.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "widgets/styledpaint.h"
@@ -19,13 +20,13 @@ DialogCloseButton::DialogCloseButton(const QString &hoverIcon, const QString &no
 
 void DialogCloseButton::enterEvent(QEvent *event)
 {
-    setIcon(QIcon(m_hoverIcon));
+    setIcon(ui::icon(m_hoverIcon));
     QPushButton::enterEvent(event);
 }
 
 void DialogCloseButton::leaveEvent(QEvent *event)
 {
-    setIcon(QIcon(m_normalIcon));
+    setIcon(ui::icon(m_normalIcon));
     QPushButton::leaveEvent(event);
 }
 
@@ -44,16 +45,16 @@ ContactDialog::ContactDialog(QWidget *parent)
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(10, 0, 0, 2);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/dialog_caption.png")),
+    auto *caption = new QPushButton(ui::icon(QStringLiteral("dialog_caption")),
                                     Velmora::tr("联系客服"), header);
     caption->setFixedHeight(contactHeaderSize().height());
     caption->setProperty("look", QStringLiteral("caption"));
     caption->setFont(textFont);
-    auto *close = new DialogCloseButton(QStringLiteral(":/icons/icons/close_white.png"),
-                               QStringLiteral(":/icons/icons/close_dialog.png"), header);
+    auto *close = new DialogCloseButton(QStringLiteral("close_white"),
+                               QStringLiteral("close_dialog"), header);
     close->setFixedSize(closeButtonSize());
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(QIcon(QStringLiteral(":/icons/icons/close_dialog.png")));
+    close->setIcon(ui::icon(QStringLiteral("close_dialog")));
     close->setCursor(Qt::PointingHandCursor);
     close->setProperty("look", QStringLiteral("windowButton"));
     connect(close, &QPushButton::clicked, this, &ContactDialog::onClose);

@@ -1,4 +1,5 @@
 #include "widgets/droparea.h"
+#include "widgets/picturelabel.h"
 #include <QKeyEvent>
 #include "app/translate.h"
 
@@ -49,7 +50,7 @@ bool dropUrlsQualify(const QList<QUrl> &urls, const QStringList &accepted)
 
 DropAreaPrompt::DropAreaPrompt(QWidget *parent)
     : QWidget(parent), m_text(new QLabel(this)),
-      m_picture(QStringLiteral(":/icons/icons/drop_add.png")), m_note(new QLabel(this))
+      m_note(new QLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     // Reached by Tab and opened by Enter, as the click opens it.
@@ -60,11 +61,8 @@ DropAreaPrompt::DropAreaPrompt(QWidget *parent)
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     pictureLayout->setSpacing(0);
     pictureLayout->setAlignment(Qt::AlignCenter);
-    auto *picture = new QLabel(pictureRow);
+    auto *picture = new PictureLabel(QStringLiteral("drop_add"), pictureRow);
     picture->setFixedSize(dropIconSize());
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setScaledContents(true);
-    picture->setPixmap(QPixmap::fromImage(m_picture));
     pictureLayout->addWidget(picture);
 
     m_text->setObjectName(QStringLiteral("dropText"));

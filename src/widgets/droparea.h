@@ -1,5 +1,4 @@
 #pragma once
-#include <QImage>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
@@ -37,7 +36,6 @@ protected:
 
 private:
     QLabel *m_text;
-    QImage m_picture;
     QLabel *m_note;
 };
 

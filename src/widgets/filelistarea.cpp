@@ -1,4 +1,5 @@
 #include "widgets/filelistarea.h"
+#include "ui/icons.h"
 
 #include "jobs/capacity.h"
 #include "app/translate.h"
@@ -111,7 +112,7 @@ bool FileListArea::eventFilter(QObject *watched, QEvent *event)
 static QPushButton *rowButton(const QString &icon, const QString &name, const QString &tip,
                               QWidget *parent)
 {
-    auto *button = new QPushButton(QIcon(icon), QString(), parent);
+    auto *button = new QPushButton(ui::icon(icon), QString(), parent);
     // Out of the Tab chain (a long list would be one stop a row): the table's keys do
     // what they do. Named for screen readers.
     button->setFocusPolicy(Qt::NoFocus);
@@ -176,12 +177,12 @@ FileListArea::RowButtons FileListArea::insertRowAt(int row, const QString &path,
     auto *actionLayout = new QHBoxLayout(actionCell);
     actionLayout->addStretch(1);
     if (withOpenDir) {
-        buttons.openDir = rowButton(QStringLiteral(":/icons/icons/open_folder_off.png"),
+        buttons.openDir = rowButton(QStringLiteral("open_folder_off"),
                                     QStringLiteral("openFolderButton"), Velmora::tr("打开文件夹"),
                                     actionCell);
         actionLayout->addWidget(buttons.openDir);
     }
-    buttons.del = rowButton(QStringLiteral(":/icons/icons/remove_row.png"), QStringLiteral("removeButton"),
+    buttons.del = rowButton(QStringLiteral("remove_row"), QStringLiteral("removeButton"),
                             Velmora::tr("移除文件"), actionCell);
     actionLayout->addWidget(buttons.del);
     actionLayout->addStretch(1);
@@ -317,7 +318,7 @@ QPushButton *FileListArea::addOpenDirButton(int row)
         return nullptr;
     if (auto *existing = cell->findChild<QPushButton *>(QStringLiteral("openFolderButton")))
         return existing;
-    auto *button = rowButton(QStringLiteral(":/icons/icons/open_folder.png"), QStringLiteral("openFolderButton"),
+    auto *button = rowButton(QStringLiteral("open_folder"), QStringLiteral("openFolderButton"),
                              Velmora::tr("打开文件夹"), cell);
     auto *layout = static_cast<QHBoxLayout *>(cell->layout());
     layout->insertWidget(1, button);
@@ -448,8 +449,7 @@ void FileListArea::setDiscMark(int row, DiscMark mark)
     if (QWidget *cell = m_table->cellWidget(row, 4)) {
         if (auto *button = cell->findChild<QPushButton *>(QStringLiteral("hideButton"))) {
             const bool kept = mark == DiscMark::Kept;
-            button->setIcon(QIcon(kept ? QStringLiteral(":/icons/icons/remove_row.png")
-                                       : QStringLiteral(":/icons/icons/restore_row.png")));
+            button->setIcon(ui::icon(kept ? QStringLiteral("remove_row") : QStringLiteral("restore_row")));
             button->setToolTip(kept ? Velmora::tr("从光盘的新目录中隐藏") : Velmora::tr("恢复"));
             button->setAccessibleName(button->toolTip());
         }

@@ -1,4 +1,5 @@
 #include "widgets/listactionbar.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "ui/metrics.h"
@@ -6,8 +7,8 @@
 
 #include <QHBoxLayout>
 
-ListActionButton::ListActionButton(const QString &iconPath, const QString &text, QWidget *parent)
-    : QPushButton(QIcon(iconPath), text, parent)
+ListActionButton::ListActionButton(const QString &iconName, const QString &text, QWidget *parent)
+    : QPushButton(ui::icon(iconName), text, parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(operationButtonSize());
@@ -16,11 +17,11 @@ ListActionButton::ListActionButton(const QString &iconPath, const QString &text,
 
 ListActionBar::ListActionBar(QWidget *parent)
     : QWidget(parent),
-      m_addFile(new ListActionButton(QStringLiteral(":/icons/icons/addfile.png"),
+      m_addFile(new ListActionButton(QStringLiteral("addfile"),
                             Velmora::tr("添加文件"), this)),
-      m_addDir(new ListActionButton(QStringLiteral(":/icons/icons/adddir.png"),
+      m_addDir(new ListActionButton(QStringLiteral("adddir"),
                            Velmora::tr("添加文件夹"), this)),
-      m_clear(new ListActionButton(QStringLiteral(":/icons/icons/clear.png"),
+      m_clear(new ListActionButton(QStringLiteral("clear"),
                           Velmora::tr("清空列表"), this))
 {
     auto *layout = new QHBoxLayout(this);
@@ -31,9 +32,9 @@ ListActionBar::ListActionBar(QWidget *parent)
     layout->addStretch(1);
 }
 
-ListActionButton *ListActionBar::addButton(const QString &iconPath, const QString &text)
+ListActionButton *ListActionBar::addButton(const QString &iconName, const QString &text)
 {
-    auto *button = new ListActionButton(iconPath, text, this);
+    auto *button = new ListActionButton(iconName, text, this);
     // Its words may be longer than the three's.
     const int wanted = button->fontMetrics().horizontalAdvance(text) + button->iconSize().width() + 40;
     button->setFixedWidth(qMax(button->width(), wanted));

@@ -6,7 +6,7 @@ class ListActionButton : public QPushButton
 {
     Q_OBJECT
 public:
-    ListActionButton(const QString &iconPath, const QString &text, QWidget *parent);
+    ListActionButton(const QString &iconName, const QString &text, QWidget *parent);
 };
 
 // "添加文件", "添加文件夹", "清空列表", flush left. The panel wires the buttons.
@@ -20,7 +20,7 @@ public:
     ListActionButton *addDirButton() const { return m_addDir; }
     ListActionButton *clearButton() const { return m_clear; }
     // A panel's own way in after the three ("刻录映像文件…" on the data tab).
-    ListActionButton *addButton(const QString &iconPath, const QString &text);
+    ListActionButton *addButton(const QString &iconName, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,4 +1,5 @@
 #include "widgets/messagedialog.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "widgets/styledpaint.h"
@@ -36,7 +37,7 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     connect(m_button, &QPushButton::clicked, this, &QDialog::close);
 
     setWindowTitle(Velmora::tr("提示"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icons/note.png")));
+    setWindowIcon(ui::icon(QStringLiteral("note")));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_layout->setSpacing(15);

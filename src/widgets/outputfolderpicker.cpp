@@ -1,4 +1,5 @@
 #include "widgets/outputfolderpicker.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "widgets/openplace.h"
@@ -17,7 +18,7 @@
 
 static QPushButton *makePathButton(const QString &icon, const QString &tip, QWidget *parent)
 {
-    auto *button = new QPushButton(QIcon(icon), QString(), parent);
+    auto *button = new QPushButton(ui::icon(icon), QString(), parent);
     button->setFixedSize(pathButtonSize());
     button->setProperty("look", QStringLiteral("plain"));
     button->setCursor(Qt::PointingHandCursor);
@@ -35,7 +36,7 @@ OutputFolderPicker::OutputFolderPicker(QWidget *parent) : QWidget(parent)
     m_path = new QLineEdit(frame);
     m_path->setFont(textFont);
     m_path->setReadOnly(true);
-    m_choose = makePathButton(QStringLiteral(":/icons/icons/change_dir.png"),
+    m_choose = makePathButton(QStringLiteral("change_dir"),
                               Velmora::tr("选择目录"), frame);
     connect(m_choose, &QPushButton::clicked, this, &OutputFolderPicker::onChooseDirClicked);
 
@@ -45,7 +46,7 @@ OutputFolderPicker::OutputFolderPicker(QWidget *parent) : QWidget(parent)
     frameLayout->addWidget(m_path);
     frameLayout->addWidget(m_choose);
 
-    m_open = makePathButton(QStringLiteral(":/icons/icons/dir.png"), Velmora::tr("打开目录"),
+    m_open = makePathButton(QStringLiteral("dir"), Velmora::tr("打开目录"),
                             this);
     connect(m_open, &QPushButton::clicked, this, &OutputFolderPicker::onOpenDirClicked);
 

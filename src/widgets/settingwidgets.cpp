@@ -1,4 +1,5 @@
 #include "widgets/settingwidgets.h"
+#include "ui/icons.h"
 #include "app/translate.h"
 
 #include "ui/metrics.h"
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -60,6 +63,27 @@ int CopiesCombo::copies() const
     return qMax(1, currentData().toInt());
 }
 
+QString SettingCombo::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width());
+}
+
+// QComboBox cuts a long text at the field's edge, which can read as another, real
+// name ("虚拟刻录机（光盘" for the virtual recorder's longer one): it is elided instead.
+void SettingCombo::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
 SettingCombo::~SettingCombo()
 {
     // The view keeps a raw pointer to the delegate; detach it before deleting.
@@ -83,7 +107,7 @@ SettingsColumnFrame::SettingsColumnFrame(QWidget *owner, StartButton *submit)
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(10, 5, 0, 0);
-    auto *caption = new QPushButton(QIcon(QStringLiteral(":/icons/icons/setting.png")),
+    auto *caption = new QPushButton(ui::icon(QStringLiteral("setting")),
                                     Velmora::tr("设置"), header);
     caption->setProperty("look", QStringLiteral("caption"));
     caption->setFont(textFont);
@@ -128,7 +152,14 @@ void SettingsColumnFrame::addRow(int row, const QString &caption, QWidget *contr
         label->setBuddy(named);
         named->setAccessibleName(nameOf(caption));
     }
-    m_grid->addWidget(label, row, 0, 1, 1);
+    if (named && named != control && named->maximumHeight() < QWIDGETSIZE_MAX) {
+        // A box with a hint under its combo: the caption stands beside the combo, not
+        // halfway down the hint.
+        label->setFixedHeight(named->maximumHeight());
+        m_grid->addWidget(label, row, 0, 1, 1, Qt::AlignTop);
+    } else {
+        m_grid->addWidget(label, row, 0, 1, 1);
+    }
     m_grid->addWidget(control, row, 1, 1, 3);
 }
 
@@ -147,7 +178,7 @@ OutputFolderPicker *SettingsColumnFrame::addOutputFolder(const QString &caption,
     strip->setFixedHeight(50);
     strip->setObjectName(QStringLiteral("outputStrip"));
     auto *stripLayout = new QHBoxLayout(strip);
-    auto *title = new QPushButton(QIcon(QStringLiteral(":/icons/icons/change_dir_title.png")), caption, strip);
+    auto *title = new QPushButton(ui::icon(QStringLiteral("change_dir_title")), caption, strip);
     title->setFlat(true);
     title->setFont(textFont);
     title->setProperty("look", QStringLiteral("caption"));

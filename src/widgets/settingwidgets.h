@@ -29,6 +29,13 @@ public:
     explicit SettingCombo(QWidget *parent);
     ~SettingCombo() override;
 
+    // The current text as the box shows it: whole where it fits, else cut with "…"
+    // (the whole text is the tooltip).
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QStyledItemDelegate *m_delegate;
 };

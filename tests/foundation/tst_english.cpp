@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "shell/tabbar.h"
 #include "support/drivefixture.h"
+#include "support/guisupport.h"
 #include "app/resultcode.h"
 #include "widgets/filelistarea.h"
 
@@ -91,10 +92,8 @@ void TestEnglish::everyPageInEnglish()
             if (!w->isVisible())
                 continue;
             QString text;
-            bool wraps = false;
             if (auto *label = qobject_cast<QLabel *>(w)) {
                 text = label->text();
-                wraps = label->wordWrap();
             } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
                 text = button->text();
             } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
@@ -108,16 +107,9 @@ void TestEnglish::everyPageInEnglish()
             ++checked;
             if (text.contains(chinese))
                 problems << QStringLiteral("tab %1: Chinese text \"%2\"").arg(window.tabBar()->button(tab)->text()).arg(text);
-            // One line of text must fit its widget (buttons with an icon beside it too).
-            if (!wraps && !text.isEmpty() && !text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('\n'))) {
-                int room = w->contentsRect().width();
-                if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->icon().isNull())
-                    room -= button->iconSize().width();
-                const int needed = w->fontMetrics().horizontalAdvance(text);
-                if (needed > room)
-                    problems << QStringLiteral("tab %1: \"%2\" needs %3 px, has %4").arg(window.tabBar()->button(tab)->text()).arg(text).arg(needed).arg(room);
-            }
         }
+        for (const QString &cut : cutTexts(&window))
+            problems << QStringLiteral("tab %1: %2").arg(window.tabBar()->button(tab)->text(), cut);
     }
     QVERIFY2(checked > 60, qPrintable(QString::number(checked))); // the pages' texts were seen
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

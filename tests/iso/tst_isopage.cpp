@@ -1,4 +1,5 @@
 #include "app/formats.h"
+#include "ui/icons.h"
 #include "ui/metrics.h"
 #include "app/paths.h"
 #include "shell/startup.h"
@@ -98,7 +99,7 @@ void TestIsoPage::threeFoldersSecondFails()
             .arg(FileListArea::bytesText(QFileInfo(out + QLatin1Char('/') + QLatin1String(name)).size()));
     };
     const QStringList expected{made("first.iso"), QStringLiteral("ISO制作失败！"), made("third.iso")};
-    const QImage enabled = iconImage(QIcon(QStringLiteral(":/icons/icons/open_folder.png")));
+    const QImage enabled = iconImage(ui::icon(QStringLiteral("open_folder")));
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(panel.list()->rowStatus(row), expected[row]);
         auto *open = panel.list()->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("openFolderButton"));

@@ -1,4 +1,5 @@
 #include "ui/metrics.h"
+#include "ui/icons.h"
 #include "ui/appstate.h"
 #include "shell/startupcontext.h"
 #include "shell/startup.h"
@@ -256,9 +257,9 @@ void TestSignIn::avatarPictureKeptInBounds()
     }
     QBuffer probe(&png);
     QCOMPARE(QImageReader(&probe).size(), QSize(20000, 20000)); // a header Qt believes
-    const QString fallback = QStringLiteral(":/icons/icons/default_avatar_small.png");
+    const QString fallback = QStringLiteral("default_avatar_small");
     const QImage refused = roundUserPicture(QString::fromLatin1(png.toBase64()), 60, fallback).toImage();
-    QCOMPARE(refused, QPixmap(fallback).toImage());
+    QCOMPARE(refused, ui::picture(fallback, QSize(60, 60), 1.0).toImage());
 
     QImage face(80, 80, QImage::Format_RGB32);
     face.fill(Qt::red);

@@ -3,8 +3,11 @@
 #include "widgets/messagedialog.h"
 
 #include "widgets/progressdialog.h"
+#include "widgets/settingwidgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -68,4 +71,73 @@ InterfaceLanguage::~InterfaceLanguage()
 {
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
+}
+
+QStringList cutTexts(QWidget *root)
+{
+    QStringList cut;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        int room = w->contentsRect().width();
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->wordWrap())
+                continue;
+            text = label->text();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            text = button->text();
+            if (!button->icon().isNull())
+                room -= button->iconSize().width();
+        } else if (auto *combo = qobject_cast<SettingCombo *>(w)) {
+            // A box's text may be cut, but only visibly.
+            const QString shown = combo->shownText();
+            if (shown != combo->currentText() && !shown.endsWith(QChar(0x2026)))
+                cut << QStringLiteral("\"%1\" shown as \"%2\"").arg(combo->currentText(), shown);
+            continue;
+        }
+        // Rich text and several lines are laid out by other rules.
+        if (text.isEmpty() || text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('\n')))
+            continue;
+        const int needed = w->fontMetrics().horizontalAdvance(text);
+        if (needed > room)
+            cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(room);
+    }
+    return cut;
+}
+
+QStringList blurredPictures(QWidget *root)
+{
+    QStringList blurred;
+    const auto named = [](QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    const auto tooFew = [](const QSize &pixels, const QSize &shown, qreal ratio) {
+        // An icon keeps its shape: filling the box one way is enough.
+        const QSize wanted = shown * ratio;
+        return pixels.width() < wanted.width() - 1 && pixels.height() < wanted.height() - 1;
+    };
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        const qreal ratio = w->devicePixelRatioF();
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            if (button->icon().isNull())
+                continue;
+            const QPixmap drawn = button->icon().pixmap(w->window()->windowHandle(), button->iconSize());
+            const QSize pixels = drawn.size();
+            if (tooFew(pixels, button->iconSize(), ratio))
+                blurred << QStringLiteral("%1: %2x%3 px for %4x%5").arg(named(w)).arg(pixels.width()).arg(pixels.height())
+                               .arg(qRound(button->iconSize().width() * ratio)).arg(qRound(button->iconSize().height() * ratio));
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            const QPixmap drawn = label->pixmap(Qt::ReturnByValue);
+            if (drawn.isNull())
+                continue;
+            const QSize shown = label->hasScaledContents() ? label->contentsRect().size() : drawn.size() / drawn.devicePixelRatioF();
+            if (tooFew(drawn.size(), shown, ratio))
+                blurred << QStringLiteral("%1: %2x%3 px for %4x%5").arg(named(w)).arg(drawn.width()).arg(drawn.height())
+                               .arg(qRound(shown.width() * ratio)).arg(qRound(shown.height() * ratio));
+        }
+    }
+    return blurred;
 }

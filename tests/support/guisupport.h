@@ -34,3 +34,14 @@ public:
 private:
     std::unique_ptr<QTranslator> m_translator;
 };
+
+class QWidget;
+
+// Texts of root's visible labels and buttons a single line cannot show whole in their
+// widget (beside the button's icon), as "\"text\" needs N px, has M".
+QStringList cutTexts(QWidget *root);
+
+// Root's visible icons and label pictures drawn from fewer pixels than the screen shows
+// them at, which blurs them when scaled up (a bitmap made for scale 1 on a scale-2
+// screen), as "objectName: 24x24 px for 48x48".
+QStringList blurredPictures(QWidget *root);
