@@ -1,12 +1,14 @@
-// dvdbench [--pal] [--wide] OUTPUT_FOLDER FILE...
+// dvdbench [--pal] [--wide] [--no-menu] OUTPUT_FOLDER FILE...
 // Runs the video DVD job's own conversion and authoring (no disc is written) into
-// OUTPUT_FOLDER, which then holds VIDEO_TS, then plain ffmpeg with the standard DVD
-// arguments on the same files one after another, and prints both times and their
-// ratio. The job's fixed one-second pause after converting is not counted.
+// OUTPUT_FOLDER, which then holds VIDEO_TS, as the page makes it by default: a title
+// menu with a still of each file, each file a title (--no-menu: one title of all). Then
+// plain ffmpeg with the standard DVD arguments on the same files one after another, and
+// prints both times and their ratio. The job's fixed one-second pause after converting
+// is not counted; the menu's making is (users wait for it).
 #include "jobs/videodvdjob.h"
 #include "tools/toolrunner.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,27 +40,37 @@ QStringList plainArguments(const QString &input, const QString &output, bool pal
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The menu's pages are drawn with fonts, which need a GUI application; no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool pal = false, wide = false;
+    bool pal = false, wide = false, menu = true;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--pal"))
             pal = true;
         else if (option == QLatin1String("--wide"))
             wide = true;
+        else if (option == QLatin1String("--no-menu"))
+            menu = false;
         else
             args.clear();
     }
     if (args.size() < 2) {
-        fprintf(stderr, "usage: dvdbench [--pal] [--wide] OUTPUT_FOLDER FILE...\n");
+        fprintf(stderr, "usage: dvdbench [--pal] [--wide] [--no-menu] OUTPUT_FOLDER FILE...\n");
         return 2;
     }
     const QString output = args.takeFirst();
 
     jobs::JobObserver quiet;
-    jobs::VideoDvdJob job({pal ? jobs::TvStandard::Pal : jobs::TvStandard::Ntsc,
-                          wide ? jobs::FrameAspect::Wide : jobs::FrameAspect::Standard, DriveRef(), args, output});
+    jobs::VideoDvdParams params;
+    params.standard = pal ? jobs::TvStandard::Pal : jobs::TvStandard::Ntsc;
+    params.aspect = wide ? jobs::FrameAspect::Wide : jobs::FrameAspect::Standard;
+    params.files = args;
+    params.authorInto = output;
+    params.menu = menu;
+    jobs::VideoDvdJob job(params);
     QElapsedTimer clock;
     clock.start();
     const jobs::Outcome outcome = job.run(quiet);

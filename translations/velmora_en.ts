@@ -879,7 +879,7 @@ Disc: </translation>
     </message>
     <message>
         <source>未检测到刻录机，将生成光盘映像文件</source>
-        <translation>No recorder found: disc image files will be made instead</translation>
+        <translation>No recorder: disc images will be made instead</translation>
     </message>
     <message>
         <source>设置</source>
@@ -1862,6 +1862,62 @@ More: man velmora
     <message>
         <source>文件列表</source>
         <translation>File list</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>全部播放</source>
+        <translation>Play all</translation>
+    </message>
+    <message>
+        <source>我的 DVD</source>
+        <translation>My DVD</translation>
+    </message>
+    <message>
+        <source>正在制作菜单</source>
+        <translation>Making the menu</translation>
+    </message>
+    <message>
+        <source>制作菜单失败！</source>
+        <translation>Making the menu failed!</translation>
+    </message>
+    <message>
+        <source>有菜单</source>
+        <translation>With menu</translation>
+    </message>
+    <message>
+        <source>无菜单</source>
+        <translation>No menu</translation>
+    </message>
+    <message>
+        <source>预览光盘的标题菜单</source>
+        <translation>Preview the disc&apos;s title menu</translation>
+    </message>
+    <message>
+        <source>菜单：</source>
+        <translation>Menu:</translation>
+    </message>
+    <message>
+        <source>菜单预览</source>
+        <translation>Menu preview</translation>
+    </message>
+    <message>
+        <source>正在生成预览…</source>
+        <translation>Making the preview…</translation>
+    </message>
+    <message>
+        <source>无法生成菜单预览</source>
+        <translation>The menu preview could not be made</translation>
+    </message>
+    <message>
+        <source>预览菜单…</source>
+        <translation>Preview the menu…</translation>
     </message>
 </context>
 </TS>

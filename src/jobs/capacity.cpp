@@ -61,4 +61,11 @@ QString bytesText(qint64 bytes)
     return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
 }
 
+qint64 dvdMenuBytes(int count, bool wide)
+{
+    const int perPage = wide ? 8 : 6;
+    const int pages = qMax(1, (count + perPage - 1) / perPage);
+    return qint64(pages) * 2 * 1024 * 1024;
+}
+
 } // namespace capacity

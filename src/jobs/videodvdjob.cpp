@@ -14,6 +14,7 @@
 #include "tools/progressparsers.h"
 #include "jobs/copies.h"
 #include "jobs/writespeed.h"
+#include "jobs/capacity.h"
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
@@ -426,7 +428,7 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
 }
 
 void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
-                                        const QList<qint64> &durations) const
+                                        const QList<qint64> &durations, const QList<MenuFile> &menus) const
 {
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
@@ -437,36 +439,111 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
         QDomElement video = doc.createElement(QStringLiteral("video"));
         video.setAttribute(QStringLiteral("format"), format);
         video.setAttribute(QStringLiteral("aspect"), aspect);
+        // A wide menu's buttons are placed on the whole frame: players are told not to
+        // pan and scan it, so the highlights stay on their pictures.
+        if (m_params.aspect == FrameAspect::Wide && !menus.isEmpty() && parent.tagName() == QLatin1String("menus"))
+            video.setAttribute(QStringLiteral("widescreen"), QStringLiteral("nopanscan"));
         parent.appendChild(video);
         QDomElement audio = doc.createElement(QStringLiteral("audio"));
         audio.setAttribute(QStringLiteral("format"), QStringLiteral("ac3"));
         audio.setAttribute(QStringLiteral("channels"), QStringLiteral("2"));
         parent.appendChild(audio);
     };
-    QDomElement root = doc.createElement(QStringLiteral("dvdauthor"));
-    doc.appendChild(root);
-    QDomElement vmgm = doc.createElement(QStringLiteral("vmgm"));
-    root.appendChild(vmgm);
-    QDomElement menus = doc.createElement(QStringLiteral("menus"));
-    vmgm.appendChild(menus);
-    avPair(menus);
-    QDomElement titleset = doc.createElement(QStringLiteral("titleset"));
-    root.appendChild(titleset);
-    QDomElement titles = doc.createElement(QStringLiteral("titles"));
-    titleset.appendChild(titles);
-    avPair(titles);
-    QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
-    titles.appendChild(pgc);
-    for (int i = 0; i < mpgFiles.size(); ++i) {
+    const auto text = [&](QDomElement parent, const QString &tag, const QString &content) {
+        QDomElement element = doc.createElement(tag);
+        element.appendChild(doc.createTextNode(content));
+        parent.appendChild(element);
+        return element;
+    };
+    const auto vobOf = [&](QDomElement pgc, int i) {
         QDomElement vob = doc.createElement(QStringLiteral("vob"));
         vob.setAttribute(QStringLiteral("file"), mpgFiles.at(i));
         if (!durations.isEmpty())
             vob.setAttribute(QStringLiteral("chapters"), chapterTimes(durations.value(i)));
         pgc.appendChild(vob);
+    };
+    QDomElement root = doc.createElement(QStringLiteral("dvdauthor"));
+    doc.appendChild(root);
+    QDomElement vmgm = doc.createElement(QStringLiteral("vmgm"));
+    root.appendChild(vmgm);
+    QDomElement vmgmMenus = doc.createElement(QStringLiteral("menus"));
+    vmgm.appendChild(vmgmMenus);
+    avPair(vmgmMenus);
+    if (m_params.aspect == FrameAspect::Wide && !menus.isEmpty()) {
+        QDomElement subpicture = doc.createElement(QStringLiteral("subpicture"));
+        const QStringList modes{QStringLiteral("widescreen"), QStringLiteral("letterbox")};
+        for (int s = 0; s < modes.size(); ++s) {
+            QDomElement stream = doc.createElement(QStringLiteral("stream"));
+            stream.setAttribute(QStringLiteral("id"), QString::number(s));
+            stream.setAttribute(QStringLiteral("mode"), modes.at(s));
+            subpicture.appendChild(stream);
+        }
+        vmgmMenus.appendChild(subpicture);
     }
-    QDomElement post = doc.createElement(QStringLiteral("post"));
-    post.appendChild(doc.createTextNode(QStringLiteral("call vmgm menu;")));
-    pgc.appendChild(post);
+    // The menu's registers: g0 is 1 while "全部播放" plays the titles one after another,
+    // g1 the page the user chose from, which the first page's pre-commands go back to,
+    // g2 the button chosen there (its number times 1024), lit again on the way back.
+    for (int m = 0; m < menus.size(); ++m) {
+        const dvdmenu::MenuPage &page = menus.at(m).page;
+        QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+        if (m == 0) {
+            // The title menu: where the disc starts and where titles come back to.
+            pgc.setAttribute(QStringLiteral("entry"), QStringLiteral("title"));
+        }
+        QStringList pre;
+        for (int other = 2; m == 0 && other <= menus.size(); ++other)
+            pre << QStringLiteral("if (g1 eq %1) jump menu %1;").arg(other);
+        pre << QStringLiteral("if (g2 gt 0) button = g2;");
+        text(pgc, QStringLiteral("pre"), pre.join(QLatin1Char(' ')));
+        for (int b = 0; b < page.buttons.size(); ++b) {
+            const dvdmenu::MenuButton &button = page.buttons.at(b);
+            const QString chosen = QStringLiteral("g1 = %1; g2 = %2;").arg(page.number).arg((b + 1) * 1024);
+            QString commands;
+            switch (button.kind) {
+            case dvdmenu::ButtonKind::Video:
+                commands = QStringLiteral("g0 = 0; %1 jump title %2;").arg(chosen).arg(button.video + 1);
+                break;
+            case dvdmenu::ButtonKind::PlayAll:
+                commands = QStringLiteral("g0 = 1; %1 jump title 1;").arg(chosen);
+                break;
+            case dvdmenu::ButtonKind::Previous:
+                commands = QStringLiteral("g1 = %1; g2 = 0; jump menu %1;").arg(page.number - 1);
+                break;
+            case dvdmenu::ButtonKind::Next:
+                commands = QStringLiteral("g1 = %1; g2 = 0; jump menu %1;").arg(page.number + 1);
+                break;
+            }
+            QDomElement element = text(pgc, QStringLiteral("button"), commands);
+            element.setAttribute(QStringLiteral("name"), button.name);
+        }
+        // The still waits for a choice, however long.
+        QDomElement vob = doc.createElement(QStringLiteral("vob"));
+        vob.setAttribute(QStringLiteral("file"), menus.at(m).mpg);
+        vob.setAttribute(QStringLiteral("pause"), QStringLiteral("inf"));
+        pgc.appendChild(vob);
+        vmgmMenus.appendChild(pgc);
+    }
+    QDomElement titleset = doc.createElement(QStringLiteral("titleset"));
+    root.appendChild(titleset);
+    QDomElement titles = doc.createElement(QStringLiteral("titles"));
+    titleset.appendChild(titles);
+    avPair(titles);
+    if (menus.isEmpty()) {
+        QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+        titles.appendChild(pgc);
+        for (int i = 0; i < mpgFiles.size(); ++i)
+            vobOf(pgc, i);
+        text(pgc, QStringLiteral("post"), QStringLiteral("call vmgm menu;"));
+    } else {
+        // A title per file; after it the next one while all play, else the menu.
+        for (int i = 0; i < mpgFiles.size(); ++i) {
+            QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+            titles.appendChild(pgc);
+            vobOf(pgc, i);
+            const QString next = i + 1 < mpgFiles.size() ? QStringLiteral("if (g0 eq 1) jump title %1; ").arg(i + 2) : QString();
+            text(pgc, QStringLiteral("post"), next + QStringLiteral("g0 = 0; call vmgm menu 1;"));
+        }
+    }
 
     QFile file(projectPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -477,10 +554,82 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
     doc.save(out, 4, QDomNode::EncodingFromTextStream);
 }
 
-QString VideoDvdJob::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok)
+bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
+{
+    const bool ntsc = m_params.standard == TvStandard::Ntsc;
+    QList<dvdmenu::MenuVideo> videos;
+    for (int i = 0; i < m_params.files.size(); ++i) {
+        if (cancelRequested())
+            return false;
+        const QString &file = m_params.files.at(i);
+        videos << dvdmenu::MenuVideo{dvdmenu::videoTitle(file, m_titleTags.value(i)),
+                                     dvdmenu::takeStill(file, m_durations.value(i))};
+    }
+    const QString spumux = tools::programPath(QStringLiteral("spumux"));
+    if (spumux.isEmpty())
+        return false;
+    const QString name = m_params.discName.trimmed().isEmpty() ? Velmora::tr("我的 DVD") : m_params.discName.trimmed();
+    for (const dvdmenu::MenuPage &page : dvdmenu::layoutPages(videos.size(), m_params.standard, m_params.aspect)) {
+        if (cancelRequested())
+            return false;
+        const QString base = jobFolder + QStringLiteral("/menu%1").arg(page.number);
+        const QImage shown = dvdmenu::drawPage(page, videos, name, m_params.standard, m_params.aspect);
+        if (!dvdmenu::stored(shown, m_params.standard).save(base + QStringLiteral(".png")))
+            return false;
+        // The buttons' highlights: on the whole frame, and on a 16:9 menu also where a 4:3
+        // television letterboxes it, each a subpicture stream of its own.
+        QList<dvdmenu::MenuPage> streams{page};
+        if (m_params.aspect == FrameAspect::Wide)
+            streams << dvdmenu::letterboxed(page, m_params.standard);
+        for (int s = 0; s < streams.size(); ++s) {
+            const QString stream = base + QStringLiteral("-%1").arg(s);
+            // The highlight a moved cursor shows, and the flash of a pressed button.
+            if (!dvdmenu::drawOutlines(streams.at(s), m_params.standard, QColor(0xff, 0xc0, 0x00)).save(stream + QStringLiteral("-highlight.png"))
+                || !dvdmenu::drawOutlines(streams.at(s), m_params.standard, QColor(0xff, 0xff, 0xff)).save(stream + QStringLiteral("-select.png")))
+                return false;
+            QFile xml(stream + QStringLiteral(".xml"));
+            if (!xml.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || xml.write(dvdmenu::spumuxXml(streams.at(s), stream + QStringLiteral("-highlight.png"),
+                                                stream + QStringLiteral("-select.png")).toUtf8()) < 0)
+                return false;
+        }
+        // A second of the still with silence, as the players' menu VOBs are.
+        const bool made = tools::run(m_process, QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-loop"), QStringLiteral("1"),
+             QStringLiteral("-framerate"), ntsc ? QStringLiteral("30000/1001") : QStringLiteral("25"),
+             QStringLiteral("-i"), base + QStringLiteral(".png"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000"),
+             QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-target"), ntsc ? QStringLiteral("ntsc-dvd") : QStringLiteral("pal-dvd"),
+             QStringLiteral("-aspect"), m_params.aspect == FrameAspect::Wide ? QStringLiteral("16:9") : QStringLiteral("4:3"),
+             QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+             QStringLiteral("-y"), base + QStringLiteral("-still.mpg")},
+            "menu cmd is:", cancelCheck());
+        if (!made)
+            return false;
+        // spumux reads the MPEG on its input and writes it with the buttons on its output;
+        // the shell only connects the files, every name passed as an argument.
+        QString input = base + QStringLiteral("-still.mpg");
+        for (int s = 0; s < streams.size(); ++s) {
+            const QString output = base + QStringLiteral("-%1.mpg").arg(s);
+            m_lastOutput.clear();
+            const bool muxed = tools::run(m_process, QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -m dvd -s \"$1\" \"$2\" < \"$3\" > \"$4\""), spumux,
+                 QString::number(s), base + QStringLiteral("-%1.xml").arg(s), input, output},
+                "spumux cmd is:", cancelCheck());
+            // spumux ends well even when it could not make the buttons: it says so.
+            if (!muxed || m_lastOutput.contains("ERR:") || m_lastOutput.contains(" 0 subtitles added"))
+                return false;
+            input = output;
+        }
+        *menus << MenuFile{input, page};
+    }
+    return true;
+}
+
+QString VideoDvdJob::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, const QList<MenuFile> &menus, bool *ok)
 {
     const QString project = jobFolder + QStringLiteral("/dvd.xml");
-    writeAuthoringProject(project, mpgFiles, m_durations);
+    writeAuthoringProject(project, mpgFiles, m_durations, menus);
     const QString output = jobFolder + QStringLiteral("/dvd");
     *ok = tools::run(m_process, QStringLiteral("dvdauthor"),
                      {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:", cancelCheck());
@@ -608,13 +757,16 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     // bit rate, lower than usual where that makes it fit, never under the floor.
     qint64 totalMs = 0;
     m_durations.clear();
+    m_titleTags.clear();
     for (const QString &file : m_params.files) {
         MediaInfoReader probe;
         probe.probe(file);
         m_durations << qMax(probe.videoDuration(), probe.audioDuration());
+        m_titleTags << probe.title();
         totalMs += m_durations.last();
     }
-    const qint64 room = discRoomBytes();
+    const qint64 discRoom = discRoomBytes();
+    const qint64 room = discRoom - (m_params.menu ? capacity::dvdMenuBytes(m_params.files.size(), m_params.aspect == FrameAspect::Wide) : 0);
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
         return stop(Velmora::tr("视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
@@ -658,14 +810,21 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return outcome;
     }
     m_step = VideoStep::Authoring;
+    QList<MenuFile> menus;
+    if (m_params.menu) {
+        observer.stageText(Velmora::tr("正在制作菜单"));
+        observer.progress({});
+        if (!makeMenus(jobFolder, &menus) || cancelRequested())
+            return stop(Velmora::tr("制作菜单失败！"), why());
+    }
     observer.stageText(Velmora::tr("正在生成 DVD 结构"));
     observer.progress({}); // dvdauthor says what it has done, never of how much
     bool authored = false;
-    const QString dvdFolder = runAuthoring(jobFolder, outputs, &authored);
+    const QString dvdFolder = runAuthoring(jobFolder, outputs, menus, &authored);
     if (!authored || cancelRequested())
         return stop(Velmora::tr("视频转码失败！"), why());
     // The authored folder is what goes on the disc: it must fit before writing starts.
-    if (folderBytes(dvdFolder) > room)
+    if (folderBytes(dvdFolder) > discRoom)
         return stop(Velmora::tr("刻录DVD失败！"), Result::NotEnoughSpace);
     if (!toDisc) {
         // Only the folder was wanted (the benchmark): it moves out of the work folder.

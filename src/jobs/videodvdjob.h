@@ -2,6 +2,8 @@
 #include "jobs/capacity.h"
 #include "drive/drivemodel.h"
 #include "jobs/job.h"
+#include "jobs/dvdformat.h"
+#include "jobs/dvdmenu.h"
 
 namespace tools {
 class ToolProcess;
@@ -37,9 +39,7 @@ struct SourceFacts
     int videoKbps = kDvdVideoKbps;
 };
 
-enum class TvStandard { Ntsc, Pal };
 enum class VideoStep { Converting, Authoring, Writing };
-enum class FrameAspect { Standard, Wide }; // 4:3, 16:9
 
 struct VideoDvdParams
 {
@@ -53,6 +53,10 @@ struct VideoDvdParams
     // else kB/s), given to growisofs.
     qint64 writeSpeed = 0;
     int copies = 1; // discs written one after another, each checked
+    // A title menu the disc starts in, each file a title of its own (else one title of
+    // all the files that plays at once), headed by discName.
+    bool menu = false;
+    QString discName;
 };
 
 // One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second
@@ -76,8 +80,15 @@ public:
                                   const SourceFacts &facts = SourceFacts()) const;
     // The dvdauthor project: one title holding every file, in order, each with its
     // chapters (durations in ms, by file; none known: one chapter each).
+    // With menus (a menu MPEG with its buttons for each page): the disc starts in the
+    // first page, each file is a title of its own, and the buttons lead to them.
+    struct MenuFile
+    {
+        QString mpg;
+        dvdmenu::MenuPage page;
+    };
     void writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
-                               const QList<qint64> &durations = {}) const;
+                               const QList<qint64> &durations = {}, const QList<MenuFile> &menus = {}) const;
 
     // The stage parsers; they report progress to the observer.
     void setObserver(JobObserver *observer) { m_observer = observer; }
@@ -97,7 +108,9 @@ private:
     qint64 discRoomBytes() const;
     static qint64 folderBytes(const QString &folder);
     qint64 playingHundredths() const;
-    QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, bool *ok);
+    QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, const QList<MenuFile> &menus, bool *ok);
+    // The title menu's pages as menu MPEGs with their buttons (ffmpeg, then spumux).
+    bool makeMenus(const QString &jobFolder, QList<MenuFile> *menus);
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
     void report(Progress progress);
@@ -126,6 +139,7 @@ private:
     std::atomic<VideoStep> m_step{VideoStep::Converting};
     QByteArray m_lastOutput; // the running tool's last words
     QList<qint64> m_durations; // each file's playing time, ms
+    QStringList m_titleTags;   // each file's title tag, where it has one
     int m_videoKbps = kDvdVideoKbps;
     QString m_virtualImage; // the image the virtual recorder made
     ResultCode m_writerFailure = Result::Ok; // why the virtual recorder's image was not made

@@ -13,6 +13,16 @@
 #include "widgets/filetable.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/styledpaint.h"
+#include "widgets/menupreviewdialog.h"
+#include "jobs/dvdmenu.h"
+#include "drive/drivemodel.h"
+#include "ui/metrics.h"
+
+#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
 
 VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
 {
@@ -32,6 +42,45 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     frame.addRow(2, Velmora::tr("刻录速度："), m_speed);
     frame.addRow(3, Velmora::tr("份数："), m_copies);
     frame.addRow(4, Velmora::tr("宽高比："), m_aspect);
+
+    m_menu = new SettingCombo(this);
+    m_menu->addItem(Velmora::tr("有菜单"), true);
+    m_menu->addItem(Velmora::tr("无菜单"), false);
+    // Under the combo, as a drive's hint is: the column keeps its width.
+    m_preview = new QPushButton(Velmora::tr("预览菜单…"), this);
+    m_preview->setObjectName(QStringLiteral("menuPreviewButton"));
+    m_preview->setFont(textFont);
+    m_preview->setCursor(Qt::PointingHandCursor);
+    m_preview->setToolTip(Velmora::tr("预览光盘的标题菜单"));
+    m_menu->setFixedHeight(comboBoxSize().height());
+    auto *menuBox = new QWidget(this);
+    auto *menuLayout = new QVBoxLayout(menuBox);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    menuLayout->setSpacing(2);
+    menuLayout->addWidget(m_menu);
+    menuLayout->addWidget(m_preview, 0, Qt::AlignLeft);
+    connect(m_menu, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_preview->setEnabled(withMenu()); });
+    frame.addRow(5, Velmora::tr("菜单："), menuBox);
+
+    m_discName = new QLineEdit(this);
+    m_discName->setMaxLength(40);
+    m_discName->setPlaceholderText(Velmora::tr("我的 DVD"));
+    m_discName->setFont(textFont);
+    m_discName->setFixedHeight(comboBoxSize().height());
+    m_discName->setProperty("look", QStringLiteral("field"));
+    frame.addRow(6, Velmora::tr("光盘名称："), m_discName);
+}
+
+bool VideoDvdSettings::withMenu() const
+{
+    return m_menu->currentData().toBool();
+}
+
+QString VideoDvdSettings::discName() const
+{
+    const QString typed = m_discName->text().simplified();
+    return typed.isEmpty() ? m_discName->placeholderText() : typed;
 }
 
 void VideoDvdSettings::paintEvent(QPaintEvent *)
@@ -51,6 +100,43 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
 {
     setUp(m_list);
     connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
+    connect(m_list->settings()->previewButton(), &QPushButton::clicked, this, &VideoDvdPage::previewMenu);
+}
+
+void VideoDvdPage::previewMenu()
+{
+    VideoDvdSettings *param = m_list->settings();
+    const auto standard = jobs::TvStandard(param->standardCombo()->currentData().toInt());
+    const auto aspect = jobs::FrameAspect(param->aspectCombo()->currentData().toInt());
+    const QString discName = param->discName();
+    // The first page's videos, as the disc will have them.
+    QStringList files;
+    QList<qint64> durations;
+    for (int row = 0; row < m_list->rowCount() && files.size() < jobs::dvdmenu::videosPerPage(aspect); ++row) {
+        if (m_list->isRowExcluded(row))
+            continue;
+        files << m_list->rowPath(row);
+        durations << m_list->rowDuration(row);
+    }
+    const int total = jobFiles().size();
+    auto *dialog = new MenuPreviewDialog(this);
+    dialog->show();
+    auto picture = std::make_shared<QImage>();
+    param->previewButton()->setEnabled(false);
+    DriveModel::current()->ask(
+        [=] {
+            QList<jobs::dvdmenu::MenuVideo> videos;
+            for (int i = 0; i < files.size(); ++i)
+                videos << jobs::dvdmenu::MenuVideo{jobs::dvdmenu::videoTitle(files.at(i)),
+                                                   jobs::dvdmenu::takeStill(files.at(i), durations.at(i))};
+            const QList<jobs::dvdmenu::MenuPage> pages = jobs::dvdmenu::layoutPages(qMax(1, total), standard, aspect);
+            *picture = jobs::dvdmenu::drawPage(pages.first(), videos, discName, standard, aspect);
+        },
+        dialog, [=] {
+            dialog->setPicture(*picture);
+            param->previewButton()->setEnabled(param->withMenu());
+        });
+    connect(dialog, &QObject::destroyed, param->previewButton(), [param] { param->previewButton()->setEnabled(param->withMenu()); });
 }
 
 DriveCombo *VideoDvdPage::targetDrives() const
@@ -75,6 +161,8 @@ void VideoDvdPage::startJob(const DriveEntry &drive)
     params.files = jobFiles();
     params.writeSpeed = param->speedCombo()->choice();
     params.copies = param->copiesCombo()->copies();
+    params.menu = param->withMenu();
+    params.discName = param->discName();
     startRunner(new jobs::JobRunner(std::make_unique<jobs::VideoDvdJob>(params)), drive);
 }
 

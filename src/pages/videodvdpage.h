@@ -7,6 +7,8 @@ class SettingCombo;
 class SpeedCombo;
 class CopiesCombo;
 class StartButton;
+class QLineEdit;
+class QPushButton;
 
 // Settings column of the video DVD page: video standard, drive, aspect ratio.
 class VideoDvdSettings : public QWidget
@@ -20,6 +22,13 @@ public:
     SettingCombo *aspectCombo() const { return m_aspect; }
     SpeedCombo *speedCombo() const { return m_speed; }
     CopiesCombo *copiesCombo() const { return m_copies; }
+    // "菜单": 有菜单 (a title menu the disc starts in) or 无菜单 (one title that plays at once).
+    SettingCombo *menuCombo() const { return m_menu; }
+    bool withMenu() const;
+    QPushButton *previewButton() const { return m_preview; }
+    QLineEdit *discNameEdit() const { return m_discName; }
+    // The name on the menu: the one typed, else the field's suggestion.
+    QString discName() const;
     StartButton *submitButton() const { return m_submit; }
 
 protected:
@@ -31,6 +40,9 @@ private:
     SettingCombo *m_aspect;
     SpeedCombo *m_speed;
     CopiesCombo *m_copies;
+    SettingCombo *m_menu;
+    QPushButton *m_preview;
+    QLineEdit *m_discName;
     StartButton *m_submit;
 };
 
@@ -54,6 +66,9 @@ public slots:
     void startJob(const DriveEntry &drive) override;
     DriveCombo *targetDrives() const override;
     SpeedCombo *speedChoice() const override;
+    // Shows the first page of the title menu as it will be on the disc, with a still of
+    // each video; the stills are taken beside the window.
+    void previewMenu();
 
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;

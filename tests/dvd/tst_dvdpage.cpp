@@ -17,6 +17,9 @@
 #include "widgets/openplace.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
+#include "widgets/menupreviewdialog.h"
+#include "jobs/dvdmenu.h"
+#include <QLineEdit>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -36,6 +39,7 @@ private slots:
     void listRules();
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
+    void menuPreviewShowsTheStills();
 
 private:
     QTemporaryDir m_dir;
@@ -147,12 +151,16 @@ void TestDvdPage::listRules()
 
 void TestDvdPage::burnToVirtualRecorder_data()
 {
-    addLanguageRows();
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("zh_CN, with the title menu") << QStringLiteral("zh_CN") << true;
+    QTest::newRow("en, no menu") << QStringLiteral("en") << false;
 }
 
 void TestDvdPage::burnToVirtualRecorder()
 {
     QFETCH(QString, language);
+    QFETCH(bool, menu);
     InterfaceLanguage speaking(language);
     DriveFixture fixture;
     const QString recorder = m_dir.filePath(QStringLiteral("recorder-") + language);
@@ -168,6 +176,9 @@ void TestDvdPage::burnToVirtualRecorder()
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     VideoDvdSettings *param = panel.list()->settings();
     QVERIFY(param->driveCombo()->selectVirtualRecorder());
+    QVERIFY(param->withMenu()); // the disc starts in a menu unless the user says otherwise
+    param->menuCombo()->setCurrentIndex(param->menuCombo()->findData(menu));
+    QCOMPARE(param->previewButton()->isEnabled(), menu);
 
     // Watch the dialog as a user would: it must keep repainting while the job runs.
     ProgressDialog *dialog = panel.progressDialog();
@@ -214,6 +225,10 @@ void TestDvdPage::burnToVirtualRecorder()
     setDesktopOpener(nullptr);
     QCOMPARE(opened, QUrl::fromLocalFile(recorder));
     const QString image = recorder + QLatin1Char('/') + images.first();
+    // With the menu a title per clip, without it one title of both.
+    const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {image});
+    QVERIFY2(listing.contains("Title: 01,"), listing.constData());
+    QCOMPARE(listing.contains("Title: 02,"), menu);
     const QString extracted = m_dir.filePath(QStringLiteral("extracted"));
     QVERIFY(QDir().mkpath(extracted));
     media::runTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), image, QStringLiteral("-C"), extracted});
@@ -223,6 +238,45 @@ void TestDvdPage::burnToVirtualRecorder()
     QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
     const int frames = video.value(QStringLiteral("frames")).toInt();
     QVERIFY2(qAbs(frames - 75) <= 6, qPrintable(QString::number(frames)));
+}
+
+// "预览菜单…" draws the first page as the disc will have it, with a still of each video
+// and the name typed, taken beside the window.
+void TestDvdPage::menuPreviewShowsTheStills()
+{
+    DriveFixture fixture;
+    QStringList clips;
+    const QList<QColor> colours{QColor(220, 40, 40), QColor(40, 200, 60)};
+    for (int i = 0; i < colours.size(); ++i) {
+        const QString clip = m_dir.filePath(QStringLiteral("preview%1.mp4").arg(i));
+        media::runTool(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                        QStringLiteral("-i"), QStringLiteral("color=c=%1:s=320x240:d=2:r=25").arg(colours.at(i).name()),
+                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-y"), clip});
+        clips << clip;
+    }
+    VideoDvdPage panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(clips.at(0)), QUrl::fromLocalFile(clips.at(1))});
+    QTRY_COMPARE(panel.list()->rowCount(), 2);
+    VideoDvdSettings *param = panel.list()->settings();
+    param->discNameEdit()->setText(QStringLiteral("夏天"));
+    QTest::mouseClick(param->previewButton(), Qt::LeftButton);
+    MenuPreviewDialog *dialog = panel.findChild<MenuPreviewDialog *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->picture().isNull(), 30000);
+    const QImage page = dialog->picture();
+    QCOMPARE(page.size(), jobs::dvdmenu::shownSize(jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard));
+    const QList<jobs::dvdmenu::MenuPage> pages = jobs::dvdmenu::layoutPages(2, jobs::TvStandard::Ntsc, jobs::FrameAspect::Standard);
+    for (int i = 0; i < 2; ++i) {
+        const QColor seen = page.pixelColor(pages.first().buttons.at(i).shown.center());
+        QVERIFY2(qAbs(seen.red() - colours.at(i).red()) < 30 && qAbs(seen.green() - colours.at(i).green()) < 30,
+                 qPrintable(seen.name()));
+    }
+    dialog->close();
+    // No menu, nothing to preview.
+    param->menuCombo()->setCurrentIndex(param->menuCombo()->findData(false));
+    QVERIFY(!param->previewButton()->isEnabled());
 }
 
 // The estimated size at the page's rates against the DVD in the drive: too much is
