@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace jobs::dvdmenu {
@@ -65,11 +66,17 @@ struct Cell
     QRect still, title;
 };
 
-Cell cellAt(const Geometry &g, FrameAspect aspect, int row, int column)
+// The index-th of a page's count videos: a row short of the full width is centred under
+// the one above, and a single row sits in the middle of the grid.
+Cell cellAt(const Geometry &g, FrameAspect aspect, int index, int count)
 {
     const int columns = columnsOf(aspect);
+    const int row = index / columns, column = index % columns;
+    const int inRow = qMin(columns, count - row * columns);
     const int cellWidth = g.grid.width() / columns, cellHeight = g.grid.height() / 2;
-    const QRect cell(g.grid.left() + column * cellWidth, g.grid.top() + row * cellHeight, cellWidth, cellHeight);
+    const int left = g.grid.left() + (columns - inRow) * cellWidth / 2;
+    const int top = g.grid.top() + (count <= columns ? cellHeight / 2 : 0);
+    const QRect cell(left + column * cellWidth, top + row * cellHeight, cellWidth, cellHeight);
     const int pad = 10, titleHeight = int(g.height * 0.055);
     const double ratio = aspect == FrameAspect::Wide ? 16.0 / 9.0 : 4.0 / 3.0;
     const int maxWidth = cell.width() - 2 * pad, maxHeight = cell.height() - titleHeight - 2 * pad;
@@ -148,7 +155,7 @@ QList<MenuPage> layoutPages(int count, TvStandard standard, FrameAspect aspect)
         for (int i = 0; i < onPage; ++i) {
             MenuButton button;
             button.video = first + i;
-            button.shown = cellAt(g, aspect, i / columns, i % columns).still.adjusted(-5, -5, 5, 5);
+            button.shown = cellAt(g, aspect, i, onPage).still.adjusted(-5, -5, 5, 5);
             page.buttons << button;
         }
         const auto addPill = [&](ButtonKind kind) {
@@ -192,10 +199,9 @@ QList<MenuPage> layoutPages(int count, TvStandard standard, FrameAspect aspect)
             button.right = page.buttons[(b + 1) % buttonCount].name;
             const int x = button.shown.center().x();
             if (b < onPage) {
-                const int row = b / columns, column = b % columns;
-                const int below = (row + 1) * columns + column;
-                button.down = page.buttons[below < onPage ? below : (row < lastRow ? nearestInRow(row + 1, x) : nearestBottom(x))].name;
-                button.up = page.buttons[row > 0 ? b - columns : nearestBottom(x)].name;
+                const int row = b / columns;
+                button.down = page.buttons[row < lastRow ? nearestInRow(row + 1, x) : nearestBottom(x)].name;
+                button.up = page.buttons[row > 0 ? nearestInRow(row - 1, x) : nearestBottom(x)].name;
             } else {
                 button.up = page.buttons[nearestInRow(lastRow, x)].name;
                 button.down = page.buttons[nearestInRow(0, x)].name;
@@ -223,12 +229,13 @@ QImage drawPage(const MenuPage &page, const QList<MenuVideo> &videos, const QStr
     painter.drawText(g.nameBand, Qt::AlignCenter,
                      painter.fontMetrics().elidedText(discName, Qt::ElideRight, g.nameBand.width()));
 
-    const int columns = columnsOf(aspect);
+    const int onPage = int(std::count_if(page.buttons.begin(), page.buttons.end(),
+                                         [](const MenuButton &b) { return b.kind == ButtonKind::Video; }));
     for (int i = 0; i < page.buttons.size(); ++i) {
         const MenuButton &button = page.buttons.at(i);
         if (button.kind != ButtonKind::Video)
             continue;
-        const Cell cell = cellAt(g, aspect, i / columns, i % columns);
+        const Cell cell = cellAt(g, aspect, i, onPage);
         painter.fillRect(cell.still, Qt::black);
         const MenuVideo video = videos.value(button.video);
         if (!video.still.isNull()) {
