@@ -1919,5 +1919,25 @@ More: man velmora
         <source>预览菜单…</source>
         <translation>Preview the menu…</translation>
     </message>
+    <message>
+        <source>有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”</source>
+        <translation>With a menu at most %1 videos fit on a disc: remove some or choose “No menu”</translation>
+    </message>
+    <message>
+        <source>制作菜单失败：%1</source>
+        <translation>Making the menu failed: %1</translation>
+    </message>
+    <message>
+        <source>正在加入字幕</source>
+        <translation>Adding subtitles</translation>
+    </message>
+    <message>
+        <source>加入字幕失败！</source>
+        <translation>Adding subtitles failed!</translation>
+    </message>
+    <message>
+        <source>加入字幕失败：%1</source>
+        <translation>Adding subtitles failed: %1</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "jobs/capacity.h"
+#include "jobs/dvdmenu.h"
 
 #include "audiocd/audiotrackwriter.h"
 #include "drive/mmc/mmc.h"
@@ -61,9 +62,9 @@ QString bytesText(qint64 bytes)
     return QString::number((bytes + 500000) / 1000000) + QStringLiteral(" MB");
 }
 
-qint64 dvdMenuBytes(int count, bool wide)
+qint64 dvdMenuBytes(int count, jobs::FrameAspect aspect)
 {
-    const int perPage = wide ? 8 : 6;
+    const int perPage = jobs::dvdmenu::videosPerPage(aspect);
     const int pages = qMax(1, (count + perPage - 1) / perPage);
     return qint64(pages) * 2 * 1024 * 1024;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "jobs/dvdformat.h"
 #include "app/discsizes.h"
 #include "drive/drivemodel.h"
 
@@ -39,7 +40,7 @@ constexpr int kDvdFloorKbps = 2000;
 int fitVideoKbps(qint64 totalMs, qint64 roomBytes);
 // What a video DVD's title menu takes on the disc for count videos, counted generously:
 // a page's still with its buttons comes to well under a megabyte.
-qint64 dvdMenuBytes(int count, bool wide);
+qint64 dvdMenuBytes(int count, jobs::FrameAspect aspect);
 int excessMinutes(qint64 totalMs, qint64 roomBytes);
 // How many milliseconds of pictures fit in roomBytes at the usual rate.
 qint64 fullRateMilliseconds(qint64 roomBytes);

@@ -254,8 +254,9 @@ QImage drawPage(const MenuPage &page, const QList<MenuVideo> &videos, const QStr
             play.closeSubpath();
             painter.fillPath(play, QColor(0x5a, 0x6b, 0x88));
         }
-        painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
-        painter.drawRect(QRectF(cell.still).adjusted(0.5, 0.5, -0.5, -0.5));
+        // Two lines: a one-line edge flickers on an interlaced television.
+        painter.setPen(QPen(QColor(255, 255, 255, 90), 2));
+        painter.drawRect(QRectF(cell.still).adjusted(1, 1, -1, -1));
         painter.setPen(QColor(0xe8, 0xee, 0xf8));
         painter.setFont(menuFont(int(g.height * 0.036)));
         painter.drawText(cell.title, Qt::AlignHCenter | Qt::AlignTop,
@@ -320,7 +321,7 @@ QString spumuxXml(const MenuPage &page, const QString &highlightPng, const QStri
                       .arg(quoted(highlightPng), quoted(selectPng));
     for (const MenuButton &b : page.buttons) {
         xml += QStringLiteral("   <button name=\"%1\" x0=\"%2\" y0=\"%3\" x1=\"%4\" y1=\"%5\" up=\"%6\" down=\"%7\" left=\"%8\" right=\"%9\"/>\n")
-                   .arg(b.name).arg(b.stored.left()).arg(b.stored.top()).arg(b.stored.right() + 1).arg(b.stored.bottom() + 1)
+                   .arg(b.name).arg(b.stored.left()).arg(b.stored.top()).arg(b.stored.right()).arg(b.stored.bottom())
                    .arg(b.up, b.down, b.left, b.right);
     }
     xml += QStringLiteral("  </spu>\n </stream>\n</subpictures>\n");
@@ -340,7 +341,7 @@ QString videoTitle(const QString &path)
     return videoTitle(path, probe.title());
 }
 
-QImage takeStill(const QString &path, qint64 durationMs, int maxWidth)
+QImage takeStill(const QString &path, qint64 durationMs, const std::function<bool()> &cancelled, int maxWidth)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -349,17 +350,19 @@ QImage takeStill(const QString &path, qint64 durationMs, int maxWidth)
     const QString at = QString::number(durationMs / 10 / 1000.0, 'f', 3);
     // Square pixels first (a DVD or phone video may store its picture squeezed), then
     // no wider than the button needs.
-    const QString scale = QStringLiteral("scale='trunc(ih*dar/2)*2':ih,setsar=1,scale='min(%1,iw)':-2").arg(maxWidth);
+    // A camcorder's interlaced picture is woven into one first.
+    const QString scale = QStringLiteral("bwdif=deint=interlaced,scale='trunc(ih*dar/2)*2':ih,setsar=1,scale='min(%1,iw)':-2").arg(maxWidth);
     tools::Tool ffmpeg;
     if (!ffmpeg.start(QStringLiteral("ffmpeg"),
                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), at,
                        QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-an"),
-                       QStringLiteral("-sn"), QStringLiteral("-vf"), scale, QStringLiteral("-y"), out},
+                       QStringLiteral("-sn"), QStringLiteral("-vf"), scale, QStringLiteral("-update"), QStringLiteral("1"),
+                       QStringLiteral("-y"), out},
                       "menu still:"))
         return QImage();
     QElapsedTimer clock;
     clock.start();
-    while (ffmpeg.isRunning() && clock.elapsed() < 60000)
+    while (ffmpeg.isRunning() && clock.elapsed() < 60000 && !(cancelled && cancelled()))
         ffmpeg.poll(200);
     if (ffmpeg.isRunning()) {
         ffmpeg.stop();

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 // The title menu a video DVD starts in: a dark page with the disc's name, a button per
 // video (a still from it and its title), "全部播放", and "上一页 / 下一页" where the videos
 // take more than one page. Pages are drawn here as pictures; the job makes them into
@@ -20,6 +22,8 @@ QSize shownSize(TvStandard standard, FrameAspect aspect);
 
 // Videos on one page: three by two on 4:3, four by two on 16:9.
 int videosPerPage(FrameAspect aspect);
+// With the menu each video is a title of its own, and a DVD holds 99.
+constexpr int kMostTitles = 99;
 
 enum class ButtonKind { Video, PlayAll, Previous, Next };
 
@@ -77,7 +81,7 @@ QString videoTitle(const QString &path, const QString &titleTag);
 QString videoTitle(const QString &path);
 
 // A still from the video a tenth of the way in (ffmpeg), at most maxWidth wide; a null
-// image where none could be taken.
-QImage takeStill(const QString &path, qint64 durationMs, int maxWidth = 360);
+// image where none could be taken or cancelled (asked every 200 ms) said to stop.
+QImage takeStill(const QString &path, qint64 durationMs, const std::function<bool()> &cancelled = {}, int maxWidth = 360);
 
 } // namespace jobs::dvdmenu

@@ -18,6 +18,7 @@
 #include "tools/toolrunner.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -28,6 +29,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -428,7 +430,8 @@ bool VideoDvdJob::transcodeTwoAtATime(const QString &jobFolder, QStringList *out
 }
 
 void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
-                                        const QList<qint64> &durations, const QList<MenuFile> &menus) const
+                                        const QList<qint64> &durations, const QList<MenuFile> &menus,
+                                        const SubtitleStreams &streams) const
 {
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
@@ -507,11 +510,19 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
                 commands = QStringLiteral("g0 = 1; %1 jump title 1;").arg(chosen);
                 break;
             case dvdmenu::ButtonKind::Previous:
-                commands = QStringLiteral("g1 = %1; g2 = 0; jump menu %1;").arg(page.number - 1);
+            case dvdmenu::ButtonKind::Next: {
+                // The cursor comes to the way back on the new page: its 下一页 or 上一页.
+                const int to = button.kind == dvdmenu::ButtonKind::Previous ? m - 1 : m + 1;
+                const dvdmenu::ButtonKind back = button.kind == dvdmenu::ButtonKind::Previous ? dvdmenu::ButtonKind::Next
+                                                                                               : dvdmenu::ButtonKind::Previous;
+                const QList<dvdmenu::MenuButton> &there = menus.at(to).page.buttons;
+                int lit = 0;
+                for (int k = 0; k < there.size(); ++k)
+                    if (there.at(k).kind == back)
+                        lit = (k + 1) * 1024;
+                commands = QStringLiteral("g1 = %1; g2 = %2; jump menu %1;").arg(to + 1).arg(lit);
                 break;
-            case dvdmenu::ButtonKind::Next:
-                commands = QStringLiteral("g1 = %1; g2 = 0; jump menu %1;").arg(page.number + 1);
-                break;
+            }
             }
             QDomElement element = text(pgc, QStringLiteral("button"), commands);
             element.setAttribute(QStringLiteral("name"), button.name);
@@ -523,25 +534,82 @@ void VideoDvdJob::writeAuthoringProject(const QString &projectPath, const QStrin
         pgc.appendChild(vob);
         vmgmMenus.appendChild(pgc);
     }
-    QDomElement titleset = doc.createElement(QStringLiteral("titleset"));
-    root.appendChild(titleset);
-    QDomElement titles = doc.createElement(QStringLiteral("titles"));
-    titleset.appendChild(titles);
-    avPair(titles);
+    // "全部播放": a title reaches only the titles of its own set, so each one but the last
+    // goes on through a menu of commands alone that plays the next (after the pages).
+    for (int i = 0; !menus.isEmpty() && i + 1 < mpgFiles.size(); ++i) {
+        QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+        text(pgc, QStringLiteral("pre"), QStringLiteral("jump title %1;").arg(i + 2));
+        vmgmMenus.appendChild(pgc);
+    }
+    // A 16:9 title shows its subtitle picture in every display mode (on a 4:3 set the
+    // words sit in the letterbox's lower bar).
+    const QStringList modes = m_params.aspect == FrameAspect::Wide
+                                  ? QStringList{QStringLiteral("widescreen"), QStringLiteral("letterbox"), QStringLiteral("panscan")}
+                                  : QStringList{QStringLiteral("normal")};
+    const auto addTitles = [&](const QStringList &languages) {
+        QDomElement titleset = doc.createElement(QStringLiteral("titleset"));
+        root.appendChild(titleset);
+        if (!menus.isEmpty()) {
+            // The remote's MENU key during a video: many players ask the title set for its
+            // own menu; it leads to the disc's.
+            QDomElement own = doc.createElement(QStringLiteral("menus"));
+            titleset.appendChild(own);
+            QDomElement video = doc.createElement(QStringLiteral("video"));
+            video.setAttribute(QStringLiteral("format"), format);
+            video.setAttribute(QStringLiteral("aspect"), aspect);
+            own.appendChild(video);
+            QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
+            pgc.setAttribute(QStringLiteral("entry"), QStringLiteral("root"));
+            text(pgc, QStringLiteral("pre"), QStringLiteral("jump vmgm menu 1;"));
+            own.appendChild(pgc);
+        }
+        QDomElement titles = doc.createElement(QStringLiteral("titles"));
+        titleset.appendChild(titles);
+        avPair(titles);
+        for (int k = 0; k < languages.size(); ++k) {
+            QDomElement subpicture = doc.createElement(QStringLiteral("subpicture"));
+            if (!languages.at(k).isEmpty())
+                subpicture.setAttribute(QStringLiteral("lang"), languages.at(k));
+            for (const QString &mode : modes) {
+                QDomElement stream = doc.createElement(QStringLiteral("stream"));
+                stream.setAttribute(QStringLiteral("id"), QString::number(k));
+                stream.setAttribute(QStringLiteral("mode"), mode);
+                subpicture.appendChild(stream);
+            }
+            titles.appendChild(subpicture);
+        }
+        return titles;
+    };
+    // A title with subtitles starts with its first shown (64: shown, plus the stream).
+    const auto showFirst = [&](QDomElement pgc, int file) {
+        const int stream = streams.shownFirst.value(file, -1);
+        if (stream >= 0)
+            text(pgc, QStringLiteral("pre"), QStringLiteral("subtitle = %1;").arg(64 + stream));
+    };
     if (menus.isEmpty()) {
+        QDomElement titles = addTitles(streams.languages);
         QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
         titles.appendChild(pgc);
+        const auto firstWith = std::find_if(streams.shownFirst.cbegin(), streams.shownFirst.cend(), [](int s) { return s >= 0; });
+        if (firstWith != streams.shownFirst.cend())
+            showFirst(pgc, int(firstWith - streams.shownFirst.cbegin()));
         for (int i = 0; i < mpgFiles.size(); ++i)
             vobOf(pgc, i);
         text(pgc, QStringLiteral("post"), QStringLiteral("call vmgm menu;"));
     } else {
-        // A title per file; after it the next one while all play, else the menu.
+        // A title set per file, so each title lists its own subtitles, numbered from one.
+        // After it the next one while all play (through the menu's pre-commands: a title
+        // reaches only the titles of its own set), else back to the menu.
         for (int i = 0; i < mpgFiles.size(); ++i) {
+            QDomElement titles = addTitles(streams.perFile.value(i));
             QDomElement pgc = doc.createElement(QStringLiteral("pgc"));
             titles.appendChild(pgc);
+            showFirst(pgc, i);
             vobOf(pgc, i);
-            const QString next = i + 1 < mpgFiles.size() ? QStringLiteral("if (g0 eq 1) jump title %1; ").arg(i + 2) : QString();
-            text(pgc, QStringLiteral("post"), next + QStringLiteral("g0 = 0; call vmgm menu 1;"));
+            const QString next = i + 1 < mpgFiles.size()
+                                     ? QStringLiteral("if (g0 eq 1) call vmgm menu %1; ").arg(menus.size() + i + 1)
+                                     : QStringLiteral("g0 = 0; ");
+            text(pgc, QStringLiteral("post"), next + QStringLiteral("call vmgm menu 1;"));
         }
     }
 
@@ -563,7 +631,7 @@ bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
             return false;
         const QString &file = m_params.files.at(i);
         videos << dvdmenu::MenuVideo{dvdmenu::videoTitle(file, m_titleTags.value(i)),
-                                     dvdmenu::takeStill(file, m_durations.value(i))};
+                                     dvdmenu::takeStill(file, m_durations.value(i), [this] { return cancelRequested(); })};
     }
     const QString spumux = tools::programPath(QStringLiteral("spumux"));
     if (spumux.isEmpty())
@@ -606,18 +674,10 @@ bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
             "menu cmd is:", cancelCheck());
         if (!made)
             return false;
-        // spumux reads the MPEG on its input and writes it with the buttons on its output;
-        // the shell only connects the files, every name passed as an argument.
         QString input = base + QStringLiteral("-still.mpg");
         for (int s = 0; s < streams.size(); ++s) {
             const QString output = base + QStringLiteral("-%1.mpg").arg(s);
-            m_lastOutput.clear();
-            const bool muxed = tools::run(m_process, QStringLiteral("sh"),
-                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -m dvd -s \"$1\" \"$2\" < \"$3\" > \"$4\""), spumux,
-                 QString::number(s), base + QStringLiteral("-%1.xml").arg(s), input, output},
-                "spumux cmd is:", cancelCheck());
-            // spumux ends well even when it could not make the buttons: it says so.
-            if (!muxed || m_lastOutput.contains("ERR:") || m_lastOutput.contains(" 0 subtitles added"))
+            if (!runSpumux(base + QStringLiteral("-%1.xml").arg(s), s, input, output))
                 return false;
             input = output;
         }
@@ -626,10 +686,104 @@ bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
     return true;
 }
 
+bool VideoDvdJob::runSpumux(const QString &xml, int stream, const QString &input, const QString &output)
+{
+    const QString spumux = tools::programPath(QStringLiteral("spumux"));
+    if (spumux.isEmpty())
+        return false;
+    // spumux reads the MPEG on its input and writes it with the subpictures on its
+    // output; the shell only connects the files, every name passed as an argument.
+    m_lastOutput.clear();
+    const bool muxed = tools::run(m_process, QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -m dvd -s \"$1\" \"$2\" < \"$3\" > \"$4\""), spumux,
+         QString::number(stream), xml, input, output},
+        "spumux cmd is:", cancelCheck());
+    // spumux ends well even when it could not make a picture: it says so.
+    return muxed && !m_lastOutput.contains("ERR:") && !m_lastOutput.contains(" 0 subtitles added");
+}
+
+bool VideoDvdJob::addSubtitles(const QString &jobFolder, QStringList *outputs, SubtitleStreams *streams)
+{
+    // A stream per language in the order met, a second one of a language for a file
+    // that brings two ("film.srt" and "film.forced.srt").
+    QList<QPair<QString, int>> keys;
+    QList<QList<int>> streamOf;
+    for (int i = 0; i < outputs->size(); ++i) {
+        QList<int> indexes;
+        QHash<QString, int> seen;
+        for (const subtitles::Track &track : m_params.subtitles.value(i)) {
+            const QPair<QString, int> key(track.language, seen[track.language]++);
+            int index = keys.indexOf(key);
+            if (index < 0 && keys.size() < 32) { // what a title can hold
+                keys << key;
+                index = keys.size() - 1;
+            }
+            indexes << index;
+        }
+        streamOf << indexes;
+    }
+    streams->languages.clear();
+    for (const auto &key : qAsConst(keys))
+        streams->languages << key.first;
+    streams->perFile.clear();
+    streams->shownFirst.clear();
+    const QString format = m_params.standard == TvStandard::Ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL");
+    for (int i = 0; i < outputs->size(); ++i) {
+        const QList<subtitles::Track> tracks = m_params.subtitles.value(i);
+        int first = -1;
+        QString input = outputs->at(i);
+        QStringList ownLanguages;
+        for (int t = 0; t < tracks.size(); ++t) {
+            if (cancelRequested())
+                return false;
+            // With a title set per file, its own streams from the first; else the
+            // stream of its language among all the files'.
+            const int stream = m_params.menu ? (ownLanguages.size() < 32 ? int(ownLanguages.size()) : -1) : streamOf.at(i).at(t);
+            const QList<subtitles::Cue> cues = subtitles::readFile(tracks.at(t).path);
+            if (stream < 0 || cues.isEmpty())
+                continue;
+            const QString folder = jobFolder + QStringLiteral("/subs%1-%2").arg(i).arg(t);
+            if (!QDir().mkpath(folder))
+                return false;
+            QString xml = QStringLiteral("<subpictures format=\"%1\">\n <stream>\n").arg(format);
+            for (int c = 0; c < cues.size(); ++c) {
+                const QString picture = folder + QStringLiteral("/%1.png").arg(c);
+                if (!subtitles::drawCue(cues.at(c).text, m_params.standard, m_params.aspect).save(picture))
+                    return false;
+                xml += QStringLiteral("  <spu start=\"%1\" end=\"%2\" image=\"%3\"/>\n")
+                           .arg(subtitles::spumuxTime(cues.at(c).startMs), subtitles::spumuxTime(cues.at(c).endMs),
+                                picture.toHtmlEscaped());
+            }
+            xml += QStringLiteral(" </stream>\n</subpictures>\n");
+            QFile description(folder + QStringLiteral(".xml"));
+            if (!description.open(QIODevice::WriteOnly | QIODevice::Truncate) || description.write(xml.toUtf8()) < 0)
+                return false;
+            description.close();
+            const QString output = folder + QStringLiteral(".mpg");
+            if (!runSpumux(description.fileName(), stream, input, output))
+                return false;
+            // The step before is no longer needed; the converted file stays for the title.
+            if (input != outputs->at(i))
+                QFile::remove(input);
+            input = output;
+            ownLanguages << tracks.at(t).language;
+            if (first < 0)
+                first = stream;
+        }
+        streams->perFile << ownLanguages;
+        // The file without subtitles is not needed any more: a DVD's worth of room.
+        if (input != outputs->at(i))
+            QFile::remove(outputs->at(i));
+        (*outputs)[i] = input;
+        streams->shownFirst << first;
+    }
+    return true;
+}
+
 QString VideoDvdJob::runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, const QList<MenuFile> &menus, bool *ok)
 {
     const QString project = jobFolder + QStringLiteral("/dvd.xml");
-    writeAuthoringProject(project, mpgFiles, m_durations, menus);
+    writeAuthoringProject(project, mpgFiles, m_durations, menus, m_streams);
     const QString output = jobFolder + QStringLiteral("/dvd");
     *ok = tools::run(m_process, QStringLiteral("dvdauthor"),
                      {QStringLiteral("-o"), output, QStringLiteral("-x"), project}, "dvdauthor cmd is:", cancelCheck());
@@ -749,7 +903,11 @@ Outcome VideoDvdJob::run(JobObserver &observer)
     DriveReservation drive(toDisc ? m_params.drive : DriveRef());
     if (toDisc && !drive.valid())
         return stop(Velmora::tr("刻录DVD失败！"), Result::DriveInUse);
-    for (const char *tool : {"ffmpeg", "dvdauthor"}) {
+    const bool wantsSubtitles = std::any_of(m_params.subtitles.cbegin(), m_params.subtitles.cend(),
+                                            [](const QList<subtitles::Track> &tracks) { return !tracks.isEmpty(); });
+    for (const char *tool : {"ffmpeg", "dvdauthor", "spumux"}) {
+        if (qstrcmp(tool, "spumux") == 0 && !m_params.menu && !wantsSubtitles)
+            continue;
         if (tools::programPath(QLatin1String(tool)).isEmpty())
             return stop(Velmora::tr("视频转码失败！"), Result::ToolMissing);
     }
@@ -765,19 +923,33 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         m_titleTags << probe.title();
         totalMs += m_durations.last();
     }
+    // A DVD holds at most 99 titles: with the menu each file is one.
+    if (m_params.menu && m_params.files.size() > dvdmenu::kMostTitles)
+        return stop(Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(dvdmenu::kMostTitles));
     const qint64 discRoom = discRoomBytes();
-    const qint64 room = discRoom - (m_params.menu ? capacity::dvdMenuBytes(m_params.files.size(), m_params.aspect == FrameAspect::Wide) : 0);
+    const qint64 room = discRoom - (m_params.menu ? capacity::dvdMenuBytes(m_params.files.size(), m_params.aspect) : 0);
     m_videoKbps = fitVideoKbps(totalMs, room);
     if (m_videoKbps == 0) {
         return stop(Velmora::tr("视频总时长过长，超出光盘容量约 %1 分钟").arg(excessMinutes(totalMs, room)),
                     Result::NotEnoughSpace);
     }
-    m_step = VideoStep::Converting;
-    QStringList outputs;
     // A full disk is the usual reason a conversion stops part-way; the user is told.
     const auto why = [&jobFolder](const QString &folder = QString()) {
         return nearlyFull(folder.isEmpty() ? jobFolder : folder) ? Result::DiskFull : Result::Ok;
     };
+    // The menu needs only the files themselves: made first, a fault in it costs no
+    // hour of converting.
+    QList<MenuFile> menus;
+    if (m_params.menu) {
+        observer.stageText(Velmora::tr("正在制作菜单"));
+        observer.progress({});
+        if (!makeMenus(jobFolder, &menus) || cancelRequested()) {
+            const QString said = tools::lastMeaningfulLine(m_lastOutput);
+            return stop(said.isEmpty() ? Velmora::tr("制作菜单失败！") : Velmora::tr("制作菜单失败：%1").arg(said), why());
+        }
+    }
+    m_step = VideoStep::Converting;
+    QStringList outputs;
     if (!transcode(jobFolder, &outputs))
         return stop(Velmora::tr("视频转码失败！"), why());
     // ffmpeg reads a damaged file to where it breaks and still ends well: each title's
@@ -810,12 +982,14 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return outcome;
     }
     m_step = VideoStep::Authoring;
-    QList<MenuFile> menus;
-    if (m_params.menu) {
-        observer.stageText(Velmora::tr("正在制作菜单"));
+    m_streams = {};
+    if (wantsSubtitles) {
+        observer.stageText(Velmora::tr("正在加入字幕"));
         observer.progress({});
-        if (!makeMenus(jobFolder, &menus) || cancelRequested())
-            return stop(Velmora::tr("制作菜单失败！"), why());
+        if (!addSubtitles(jobFolder, &outputs, &m_streams) || cancelRequested()) {
+            const QString said = tools::lastMeaningfulLine(m_lastOutput);
+            return stop(said.isEmpty() ? Velmora::tr("加入字幕失败！") : Velmora::tr("加入字幕失败：%1").arg(said), why());
+        }
     }
     observer.stageText(Velmora::tr("正在生成 DVD 结构"));
     observer.progress({}); // dvdauthor says what it has done, never of how much

@@ -4,6 +4,7 @@
 #include "jobs/job.h"
 #include "jobs/dvdformat.h"
 #include "jobs/dvdmenu.h"
+#include "jobs/subtitles.h"
 
 namespace tools {
 class ToolProcess;
@@ -57,6 +58,9 @@ struct VideoDvdParams
     // all the files that plays at once), headed by discName.
     bool menu = false;
     QString discName;
+    // Each file's subtitle files (by its place in files; none where the list is short),
+    // each a subpicture stream of the title, the first shown from the start.
+    QList<QList<subtitles::Track>> subtitles;
 };
 
 // One video DVD: every file converted to DVD MPEG-2 (progress in hundredths of a second
@@ -87,8 +91,17 @@ public:
         QString mpg;
         dvdmenu::MenuPage page;
     };
+    // Subtitles: the subpicture streams by language ("" none given), of the one title or
+    // of each file's title, and the stream each file shows from its start (-1: none).
+    struct SubtitleStreams
+    {
+        QStringList languages;         // one title of all the files: its streams
+        QList<QStringList> perFile;    // a title set per file (with menus): each one's
+        QList<int> shownFirst;
+    };
     void writeAuthoringProject(const QString &projectPath, const QStringList &mpgFiles,
-                               const QList<qint64> &durations = {}, const QList<MenuFile> &menus = {}) const;
+                               const QList<qint64> &durations = {}, const QList<MenuFile> &menus = {},
+                               const SubtitleStreams &streams = {}) const;
 
     // The stage parsers; they report progress to the observer.
     void setObserver(JobObserver *observer) { m_observer = observer; }
@@ -111,6 +124,12 @@ private:
     QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, const QList<MenuFile> &menus, bool *ok);
     // The title menu's pages as menu MPEGs with their buttons (ffmpeg, then spumux).
     bool makeMenus(const QString &jobFolder, QList<MenuFile> *menus);
+    // Each converted file with its subtitles drawn and put in by spumux, a stream per
+    // language; outputs then name the files with them.
+    bool addSubtitles(const QString &jobFolder, QStringList *outputs, SubtitleStreams *streams);
+    // Runs spumux on input with the description xml for stream, into output; false when
+    // it failed, said so, or added nothing.
+    bool runSpumux(const QString &xml, int stream, const QString &input, const QString &output);
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
     void report(Progress progress);
@@ -140,6 +159,7 @@ private:
     QByteArray m_lastOutput; // the running tool's last words
     QList<qint64> m_durations; // each file's playing time, ms
     QStringList m_titleTags;   // each file's title tag, where it has one
+    SubtitleStreams m_streams; // the titles' subtitle streams, once put in
     int m_videoKbps = kDvdVideoKbps;
     QString m_virtualImage; // the image the virtual recorder made
     ResultCode m_writerFailure = Result::Ok; // why the virtual recorder's image was not made

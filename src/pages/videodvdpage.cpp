@@ -15,13 +15,15 @@
 #include "widgets/styledpaint.h"
 #include "widgets/menupreviewdialog.h"
 #include "jobs/dvdmenu.h"
-#include "drive/drivemodel.h"
 #include "ui/metrics.h"
 
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 
 VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
@@ -101,6 +103,8 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
     setUp(m_list);
     connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &VideoDvdPage::burn);
     connect(m_list->settings()->previewButton(), &QPushButton::clicked, this, &VideoDvdPage::previewMenu);
+    for (SettingCombo *choice : {m_list->settings()->menuCombo(), m_list->settings()->aspectCombo()})
+        connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VideoDvdPage::updateRoom);
 }
 
 void VideoDvdPage::previewMenu()
@@ -121,22 +125,40 @@ void VideoDvdPage::previewMenu()
     const int total = jobFiles().size();
     auto *dialog = new MenuPreviewDialog(this);
     dialog->show();
+    // The stills are taken on a thread of the preview's own, stopped when the dialog
+    // closes (or the page goes); the button waits for it.
     auto picture = std::make_shared<QImage>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QThread *worker = QThread::create([=] {
+        QList<jobs::dvdmenu::MenuVideo> videos;
+        for (int i = 0; i < files.size() && !*cancel; ++i)
+            videos << jobs::dvdmenu::MenuVideo{jobs::dvdmenu::videoTitle(files.at(i)),
+                                               jobs::dvdmenu::takeStill(files.at(i), durations.at(i), [cancel] { return cancel->load(); })};
+        if (*cancel)
+            return;
+        const QList<jobs::dvdmenu::MenuPage> pages = jobs::dvdmenu::layoutPages(qMax(1, total), standard, aspect);
+        *picture = jobs::dvdmenu::drawPage(pages.first(), videos, discName, standard, aspect);
+    });
+    m_preview = worker;
+    m_previewCancel = cancel;
     param->previewButton()->setEnabled(false);
-    DriveModel::current()->ask(
-        [=] {
-            QList<jobs::dvdmenu::MenuVideo> videos;
-            for (int i = 0; i < files.size(); ++i)
-                videos << jobs::dvdmenu::MenuVideo{jobs::dvdmenu::videoTitle(files.at(i)),
-                                                   jobs::dvdmenu::takeStill(files.at(i), durations.at(i))};
-            const QList<jobs::dvdmenu::MenuPage> pages = jobs::dvdmenu::layoutPages(qMax(1, total), standard, aspect);
-            *picture = jobs::dvdmenu::drawPage(pages.first(), videos, discName, standard, aspect);
-        },
-        dialog, [=] {
-            dialog->setPicture(*picture);
-            param->previewButton()->setEnabled(param->withMenu());
-        });
-    connect(dialog, &QObject::destroyed, param->previewButton(), [param] { param->previewButton()->setEnabled(param->withMenu()); });
+    connect(worker, &QThread::finished, dialog, [dialog, picture] { dialog->setPicture(*picture); });
+    connect(worker, &QThread::finished, this, [this, param, worker] {
+        if (m_preview == worker)
+            m_preview = nullptr;
+        param->previewButton()->setEnabled(param->withMenu());
+        worker->deleteLater();
+    });
+    connect(dialog, &QObject::destroyed, this, [cancel] { *cancel = true; });
+    worker->start();
+}
+
+VideoDvdPage::~VideoDvdPage()
+{
+    if (m_preview) {
+        *m_previewCancel = true;
+        m_preview->wait();
+    }
 }
 
 DriveCombo *VideoDvdPage::targetDrives() const
@@ -175,15 +197,21 @@ struct VideoRoom
     int kbps = 0;       // the video rate the job will use; 0: too long even at the floor
 };
 
-VideoRoom measure(const FileListArea *list, const MediumInfo &medium)
+VideoRoom measure(const VideoDvdList *list, const MediumInfo &medium)
 {
     VideoRoom room;
+    int videos = 0;
     for (int row = 0; row < list->rowCount(); ++row) {
-        if (!list->isRowExcluded(row))
+        if (!list->isRowExcluded(row)) {
             room.milliseconds += qMax<qint64>(0, list->rowDuration(row));
+            ++videos;
+        }
     }
     const capacity::Room disc = capacity::roomFor(medium, capacity::Disc::Dvd);
     room.room = disc.sectors * 2048;
+    // The menu takes its part as the job counts it.
+    if (list->settings()->withMenu())
+        room.room -= capacity::dvdMenuBytes(videos, jobs::FrameAspect(list->settings()->aspectCombo()->currentData().toInt()));
     room.usual = disc.usual;
     room.kbps = capacity::fitVideoKbps(room.milliseconds, room.room);
     return room;
@@ -215,6 +243,8 @@ void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
 
 QString VideoDvdPage::roomProblem(const MediumInfo &medium)
 {
+    if (m_list->settings()->withMenu() && jobFiles().size() > jobs::dvdmenu::kMostTitles)
+        return Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(jobs::dvdmenu::kMostTitles);
     const VideoRoom room = measure(m_list, medium);
     if (room.kbps > 0)
         return QString();

@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <memory>
+
 #include "widgets/filelistarea.h"
 #include "widgets/mediapage.h"
 
@@ -9,6 +12,7 @@ class CopiesCombo;
 class StartButton;
 class QLineEdit;
 class QPushButton;
+class QThread;
 
 // Settings column of the video DVD page: video standard, drive, aspect ratio.
 class VideoDvdSettings : public QWidget
@@ -60,6 +64,7 @@ class VideoDvdPage : public MediaPage
     Q_OBJECT
 public:
     explicit VideoDvdPage(QWidget *parent);
+    ~VideoDvdPage() override;
     VideoDvdList *list() const { return m_list; }
 
 public slots:
@@ -76,4 +81,6 @@ protected:
 
 private:
     VideoDvdList *m_list;
+    QThread *m_preview = nullptr; // the preview's stills being taken
+    std::shared_ptr<std::atomic<bool>> m_previewCancel;
 };

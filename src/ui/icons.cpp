@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -88,7 +89,12 @@ QString iconPath(const QString &name)
 
 QIcon icon(const QString &name)
 {
-    return QIcon(new SvgIconEngine(iconPath(name)));
+    // One engine per picture: buttons that change their icon on hover ask again and again.
+    static QHash<QString, QIcon> made;
+    auto known = made.constFind(name);
+    if (known == made.constEnd())
+        known = made.insert(name, QIcon(new SvgIconEngine(iconPath(name))));
+    return known.value();
 }
 
 QPixmap picture(const QString &name, const QSize &size, qreal ratio)
@@ -102,7 +108,10 @@ QPixmap picture(const QString &name, const QSize &size, qreal ratio)
 
 void enableHighDpi()
 {
-    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // The scale is the one the desktop gives Qt (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS
+    // as Plasma sets them, a Wayland output's scale), not one worked out from the DPI an
+    // X server reports: that turns a 1920x1080 laptop at 150 % into a screen of 1280x720
+    // the window does not fit, and a 100 dpi monitor into a blurred 1.04.
     QGuiApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }

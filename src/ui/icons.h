@@ -20,8 +20,8 @@ QIcon icon(const QString &name);
 // size * ratio pixels, carrying the ratio, so a label shows it without scaling.
 QPixmap picture(const QString &name, const QSize &size, qreal ratio);
 
-// Qt's high-DPI behaviour for the desktop: scale by the screen's factor, fractional ones
-// (1.25, 1.5) kept as they are, icons asked for at device pixels. Call before the
+// Qt's high-DPI behaviour for the desktop: the scale the desktop gives (fractional ones,
+// 1.25 or 1.5, kept as they are), icons asked for at device pixels. Call before the
 // QApplication is made.
 void enableHighDpi();
 

@@ -73,6 +73,8 @@ protected:
     // known), on the bar; and the refusal when they do not fit ("" when they do).
     virtual void showRoom(CapacityBar *bar, const MediumInfo &medium) = 0;
     virtual QString roomProblem(const MediumInfo &medium) = 0;
+    // Shows the room again, for a choice that changes what the list takes.
+    void updateRoom();
     // A listed file's probe answered (every row of that file learns it).
     virtual void fileProbed(const QString &path, const MediaFacts &facts) { Q_UNUSED(path) Q_UNUSED(facts) }
     VirtualTask virtualTask() const;
@@ -106,7 +108,6 @@ private:
     void continueBurn();
     // What the chosen drive holds, asked beside the window; the bar follows.
     void askMedium();
-    void updateRoom();
 
     const QStringList *m_formats;
     ListActionBar *m_bar;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 MenuPreviewDialog::MenuPreviewDialog(QWidget *parent)
@@ -20,7 +21,7 @@ MenuPreviewDialog::MenuPreviewDialog(QWidget *parent)
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setFont(textFont);
     m_picture->setText(Velmora::tr("正在生成预览…"));
-    m_picture->setMinimumSize(640, 480);
+    m_picture->setMinimumSize(320, 240);
     m_close->setFont(textFont);
     m_close->setFixedSize(dialogButtonSize());
     m_close->setDefault(true);
@@ -41,7 +42,18 @@ void MenuPreviewDialog::setPicture(const QImage &page)
         m_picture->setText(Velmora::tr("无法生成菜单预览"));
         return;
     }
-    m_picture->setMinimumSize(page.size());
-    m_picture->setPixmap(QPixmap::fromImage(page));
+    // As the disc shows it where the screen has room, smaller where it has not (a
+    // 1024x576 PAL 16:9 page on a small or scaled screen), drawn for the screen's pixels.
+    QSize shown = page.size();
+    if (const QScreen *place = screen()) {
+        const QSize room = place->availableGeometry().size() - QSize(80, 140);
+        if (!room.isEmpty() && (shown.width() > room.width() || shown.height() > room.height()))
+            shown = shown.scaled(room, Qt::KeepAspectRatio);
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap drawn = QPixmap::fromImage(page.scaled(shown * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    drawn.setDevicePixelRatio(ratio);
+    m_picture->setMinimumSize(shown);
+    m_picture->setPixmap(drawn);
     adjustSize();
 }

@@ -128,8 +128,7 @@ void TestHiDpi::everyPageWholeAndSharp()
     MainWidget window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The scale asked for, times the screen's own (this one's 100 dpi make it 1.04).
-    QVERIFY2(window.devicePixelRatioF() >= m_scale, qPrintable(QString::number(window.devicePixelRatioF())));
+    QCOMPARE(window.devicePixelRatioF(), m_scale);
     QStringList problems;
     for (TabButton *tab : window.tabBar()->selectable()) {
         tab->press();

@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QDomDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace jobs;
@@ -76,6 +77,22 @@ void TestDvdMenu::pagesAndButtons()
                 QVERIFY2(names.contains(to), qPrintable(b.name + QStringLiteral(" → ") + to));
             for (int j = i + 1; j < page.buttons.size(); ++j)
                 QVERIFY2(!b.stored.intersects(page.buttons.at(j).stored), qPrintable(b.name + page.buttons.at(j).name));
+        }
+        // A 16:9 menu's highlights again where a 4:3 set letterboxes it: as spumux takes
+        // them too, each under its button's place.
+        if (FrameAspect(aspect) == FrameAspect::Wide) {
+            const MenuPage squeezed = letterboxed(page, TvStandard(standard));
+            const int lines = frame.height();
+            for (int i = 0; i < squeezed.buttons.size(); ++i) {
+                const QRect r = squeezed.buttons.at(i).stored, full = page.buttons.at(i).stored;
+                QVERIFY(frame.contains(r));
+                QCOMPARE(r.top() % 2, 0);
+                QCOMPARE((r.bottom() + 1) % 2, 0);
+                QCOMPARE(r.left(), full.left());
+                QVERIFY2(qAbs(r.center().y() - (lines / 8 + full.center().y() * 3 / 4)) <= 2, qPrintable(squeezed.buttons.at(i).name));
+                for (int j = i + 1; j < squeezed.buttons.size(); ++j)
+                    QVERIFY(!r.intersects(squeezed.buttons.at(j).stored));
+            }
         }
         // Right goes through the page in reading order and comes round.
         QString at = page.buttons.first().name;
@@ -189,34 +206,70 @@ void TestDvdMenu::menuDiscPlaysAsChosen()
     QVERIFY(xml.open(QIODevice::ReadOnly));
     QDomDocument doc;
     QVERIFY(doc.setContent(&xml));
+    if (!qEnvironmentVariableIsEmpty("VELMORA_MENU_DUMP"))
+        QFile::copy(unauthored + QStringLiteral("/dvdauthor.xml"),
+                    qEnvironmentVariable("VELMORA_MENU_DUMP") + QStringLiteral("/un-%1-%2.xml").arg(standard).arg(aspect));
     const QDomElement vmgm = doc.documentElement().firstChildElement(QStringLiteral("vmgm"));
     const QDomNodeList menuPgcs = vmgm.firstChildElement(QStringLiteral("menus")).elementsByTagName(QStringLiteral("pgc"));
     const QList<MenuPage> pages = layoutPages(videos, params.standard, params.aspect);
-    QCOMPARE(menuPgcs.size(), pages.size());
-    QSet<int> titlesReached;
-    for (int p = 0; p < menuPgcs.size(); ++p) {
-        const QDomElement pgc = menuPgcs.at(p).toElement();
+    // The pages, then for "全部播放" a menu of commands alone for each title but the last.
+    QCOMPARE(menuPgcs.size(), pages.size() + videos - 1);
+    // Where a button leads: its own jump, or the one its number selects in the page's
+    // post-commands (dvdauthor's way with buttons of several commands).
+    const auto leadsTo = [](const QDomElement &pgc, int button) {
         const QDomNodeList buttons = pgc.elementsByTagName(QStringLiteral("button"));
-        QCOMPARE(buttons.size(), pages.at(p).buttons.size());
-        const QString commands = pgc.text();
-        for (const MenuButton &b : pages.at(p).buttons) {
-            if (b.kind == ButtonKind::Video) {
-                QVERIFY2(commands.contains(QStringLiteral("jump title %1;").arg(b.video + 1)), qPrintable(commands));
-                titlesReached << b.video + 1;
-            } else if (b.kind == ButtonKind::Next) {
-                QVERIFY2(commands.contains(QStringLiteral("jump vmgm menu %1;").arg(p + 2)), qPrintable(commands));
+        const QString own = buttons.at(button - 1).toElement().text();
+        static const QRegularExpression jump(QStringLiteral("(jump (?:title|vmgm menu|menu) \\d+);"));
+        if (!own.contains(QLatin1String("jump pgc tail")))
+            return jump.match(own).captured(1);
+        const QString post = pgc.firstChildElement(QStringLiteral("post")).text();
+        const QRegularExpressionMatch label =
+            QRegularExpression(QStringLiteral("if \\(g14 == %1\\) \\{\\s*goto (l\\d+);").arg(button)).match(post);
+        const int at = post.indexOf(label.captured(1) + QLatin1Char(':'));
+        return at < 0 ? QString() : jump.match(post, at).captured(1);
+    };
+    for (int p = 0; p < pages.size(); ++p) {
+        const QDomElement pgc = menuPgcs.at(p).toElement();
+        QCOMPARE(pgc.elementsByTagName(QStringLiteral("button")).size(), pages.at(p).buttons.size());
+        for (int b = 0; b < pages.at(p).buttons.size(); ++b) {
+            const MenuButton &button = pages.at(p).buttons.at(b);
+            QString wanted;
+            switch (button.kind) {
+            case ButtonKind::Video:
+                wanted = QStringLiteral("jump title %1").arg(button.video + 1);
+                break;
+            case ButtonKind::PlayAll:
+                wanted = QStringLiteral("jump title 1");
+                break;
+            case ButtonKind::Next:
+                wanted = QStringLiteral("jump vmgm menu %1").arg(p + 2);
+                break;
+            case ButtonKind::Previous:
+                wanted = QStringLiteral("jump vmgm menu %1").arg(p);
+                break;
             }
+            QCOMPARE(leadsTo(pgc, b + 1), wanted);
         }
-        QVERIFY2(!pgc.attribute(QStringLiteral("pause")).isEmpty() || commands.contains(QStringLiteral("jump")), "");
     }
-    QCOMPARE(titlesReached.size(), videos);
-    const QDomNodeList titlePgcs = doc.documentElement().firstChildElement(QStringLiteral("titleset"))
-                                       .firstChildElement(QStringLiteral("titles")).elementsByTagName(QStringLiteral("pgc"));
-    QCOMPARE(titlePgcs.size(), videos);
+    // A title set per video, each title going back to the menu, or on to the next title
+    // through its menu of commands while all play; the remote's MENU key leads to the
+    // disc's menu from each set.
+    const QDomNodeList titlesets = doc.documentElement().elementsByTagName(QStringLiteral("titleset"));
+    QCOMPARE(titlesets.size(), videos);
     for (int t = 0; t < videos; ++t) {
-        const QString post = titlePgcs.at(t).firstChildElement(QStringLiteral("post")).text();
+        const QDomElement set = titlesets.at(t).toElement();
+        const QDomElement root = set.firstChildElement(QStringLiteral("menus")).firstChildElement(QStringLiteral("pgc"));
+        QVERIFY2(root.firstChildElement(QStringLiteral("pre")).text().contains(QLatin1String("jump vmgm menu 1")),
+                 qPrintable(root.text()));
+        const QString post = set.firstChildElement(QStringLiteral("titles")).firstChildElement(QStringLiteral("pgc"))
+                                 .firstChildElement(QStringLiteral("post")).text();
         QVERIFY2(post.contains(QStringLiteral("call vmgm menu 1")), qPrintable(post));
-        QCOMPARE(post.contains(QStringLiteral("jump title %1;").arg(t + 2)), t + 1 < videos);
+        if (t + 1 < videos) {
+            const int next = pages.size() + t + 1;
+            QVERIFY2(post.contains(QStringLiteral("call vmgm menu %1 ").arg(next)), qPrintable(post));
+            QVERIFY2(menuPgcs.at(next - 1).firstChildElement(QStringLiteral("pre")).text().contains(QStringLiteral("jump title %1;").arg(t + 2)),
+                     qPrintable(menuPgcs.at(next - 1).toElement().text()));
+        }
     }
 
     // The first page as a player draws it: each video's colour where its button is.
@@ -229,7 +282,6 @@ void TestDvdMenu::menuDiscPlaysAsChosen()
     if (!qEnvironmentVariableIsEmpty("VELMORA_MENU_DUMP")) {
         QImage(reinterpret_cast<const uchar *>(pixels.constData()), frame.width(), frame.height(), frame.width() * 3,
                QImage::Format_RGB888).save(qEnvironmentVariable("VELMORA_MENU_DUMP") + QStringLiteral("/menu-%1-%2.png").arg(standard).arg(aspect));
-        QFile::copy(unauthored + QStringLiteral("/dvdauthor.xml"), qEnvironmentVariable("VELMORA_MENU_DUMP") + QStringLiteral("/un-%1-%2.xml").arg(standard).arg(aspect));
     }
     for (const MenuButton &b : pages.first().buttons) {
         if (b.kind != ButtonKind::Video)

@@ -229,14 +229,20 @@ void TestDvdPage::burnToVirtualRecorder()
     const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {image});
     QVERIFY2(listing.contains("Title: 01,"), listing.constData());
     QCOMPARE(listing.contains("Title: 02,"), menu);
-    const QString extracted = m_dir.filePath(QStringLiteral("extracted"));
+    const QString extracted = m_dir.filePath(QStringLiteral("extracted-") + language);
     QVERIFY(QDir().mkpath(extracted));
     media::runTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), image, QStringLiteral("-C"), extracted});
     QVERIFY(QFileInfo::exists(extracted + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
-    // Both clips play from the disc: 2.5 s of NTSC frames.
-    const QVariantMap video = media::videoFacts(extracted + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"));
-    QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
-    const int frames = video.value(QStringLiteral("frames")).toInt();
+    // Both clips play from the disc: 2.5 s of NTSC frames, in a title set each with the
+    // menu, in one without.
+    int frames = 0;
+    const QStringList vobs = QDir(extracted + QStringLiteral("/VIDEO_TS")).entryList({QStringLiteral("VTS_*_1.VOB")});
+    QCOMPARE(vobs.size(), menu ? 2 : 1);
+    for (const QString &vob : vobs) {
+        const QVariantMap video = media::videoFacts(extracted + QStringLiteral("/VIDEO_TS/") + vob);
+        QCOMPARE(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+        frames += video.value(QStringLiteral("frames")).toInt();
+    }
     QVERIFY2(qAbs(frames - 75) <= 6, qPrintable(QString::number(frames)));
 }
 

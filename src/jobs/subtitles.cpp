@@ -1,0 +1,324 @@
+#include "jobs/subtitles.h"
+#include "jobs/dvdmenu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <algorithm>
+
+namespace jobs::subtitles {
+
+namespace {
+
+const QStringList &subtitleSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa")};
+    return suffixes;
+}
+
+// Language tags seen in subtitle file names, as the two-letter codes DVD players know.
+QString normalLanguage(const QString &tag)
+{
+    static const QHash<QString, QString> known{
+        {QStringLiteral("chi"), QStringLiteral("zh")}, {QStringLiteral("zho"), QStringLiteral("zh")},
+        {QStringLiteral("chs"), QStringLiteral("zh")}, {QStringLiteral("cht"), QStringLiteral("zh")},
+        {QStringLiteral("sc"), QStringLiteral("zh")},  {QStringLiteral("tc"), QStringLiteral("zh")},
+        {QStringLiteral("gb"), QStringLiteral("zh")},  {QStringLiteral("big5"), QStringLiteral("zh")},
+        {QStringLiteral("eng"), QStringLiteral("en")}, {QStringLiteral("jpn"), QStringLiteral("ja")},
+        {QStringLiteral("jp"), QStringLiteral("ja")},  {QStringLiteral("kor"), QStringLiteral("ko")},
+        {QStringLiteral("fre"), QStringLiteral("fr")}, {QStringLiteral("fra"), QStringLiteral("fr")},
+        {QStringLiteral("ger"), QStringLiteral("de")}, {QStringLiteral("deu"), QStringLiteral("de")},
+        {QStringLiteral("spa"), QStringLiteral("es")}, {QStringLiteral("ita"), QStringLiteral("it")},
+        {QStringLiteral("por"), QStringLiteral("pt")}, {QStringLiteral("rus"), QStringLiteral("ru")},
+        {QStringLiteral("ara"), QStringLiteral("ar")}, {QStringLiteral("tha"), QStringLiteral("th")},
+        {QStringLiteral("vie"), QStringLiteral("vi")}, {QStringLiteral("dut"), QStringLiteral("nl")},
+        {QStringLiteral("nld"), QStringLiteral("nl")}};
+    QString lower = tag.toLower();
+    // "zh-CN", "zh_Hant", "pt-BR": the language before the region or script.
+    const int cut = lower.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    if (cut > 0)
+        lower = lower.left(cut);
+    if (known.contains(lower))
+        return known.value(lower);
+    static const QRegularExpression twoLetters(QStringLiteral("^[a-z]{2}$"));
+    return twoLetters.match(lower).hasMatch() ? lower : QString();
+}
+
+qint64 clockMs(int h, int m, int s, const QString &fraction)
+{
+    // ",5" is half a second, ",05" five hundredths, ",005" five thousandths.
+    const QString millis = QString(fraction + QStringLiteral("00")).left(3);
+    return ((qint64(h) * 60 + m) * 60 + s) * 1000 + millis.toInt();
+}
+
+QString withoutTags(QString text)
+{
+    static const QRegularExpression html(QStringLiteral("</?[a-zA-Z][^>]*>"));
+    static const QRegularExpression overrides(QStringLiteral("\\{[^}]*\\}"));
+    text.remove(overrides);
+    text.remove(html);
+    text.replace(QLatin1String("\\N"), QLatin1String("\n"));
+    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\\h"), QLatin1String(" "));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString kept = line.simplified();
+        if (!kept.isEmpty())
+            lines << kept;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// How many characters of a decoding look like a wrong guess: kana, Greek, Cyrillic and
+// box drawing in a Chinese text, private-use code points, replacement characters.
+int unlikely(const QString &text)
+{
+    int count = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x0370 && u <= 0x04FF) || (u >= 0x2500 && u <= 0x257F)
+            || (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD)
+            ++count;
+    }
+    return count;
+}
+
+QString decodeWith(const char *codecName, const QByteArray &bytes, int *invalid)
+{
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    if (!codec) {
+        *invalid = bytes.size();
+        return QString();
+    }
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    *invalid = state.invalidChars;
+    return text;
+}
+
+} // namespace
+
+bool isSubtitleFile(const QString &path)
+{
+    return subtitleSuffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
+QString languageOf(const QString &subtitlePath, const QString &videoBaseName)
+{
+    const QString name = QFileInfo(subtitlePath).completeBaseName();
+    if (!name.startsWith(videoBaseName, Qt::CaseInsensitive))
+        return QString();
+    const QString rest = name.mid(videoBaseName.size());
+    if (!rest.startsWith(QLatin1Char('.')))
+        return QString();
+    // "film.forced.zh": the last part that is a language.
+    const QStringList parts = rest.mid(1).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+        const QString language = normalLanguage(*it);
+        if (!language.isEmpty())
+            return language;
+    }
+    return QString();
+}
+
+QList<Track> tracksBeside(const QString &video)
+{
+    const QFileInfo info(video);
+    const QString base = info.completeBaseName();
+    QList<Track> found;
+    const QFileInfoList entries = info.dir().entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!isSubtitleFile(entry.fileName()))
+            continue;
+        const QString name = entry.completeBaseName();
+        // "film.srt", or "film.<something>.srt": not "film2.srt".
+        if (name.compare(base, Qt::CaseInsensitive) != 0
+            && !(name.startsWith(base, Qt::CaseInsensitive) && name.mid(base.size()).startsWith(QLatin1Char('.'))))
+            continue;
+        found << Track{entry.absoluteFilePath(), languageOf(entry.fileName(), base)};
+    }
+    std::stable_sort(found.begin(), found.end(), [&base](const Track &a, const Track &b) {
+        const bool plainA = QFileInfo(a.path).completeBaseName().compare(base, Qt::CaseInsensitive) == 0;
+        const bool plainB = QFileInfo(b.path).completeBaseName().compare(base, Qt::CaseInsensitive) == 0;
+        return plainA && !plainB;
+    });
+    return found;
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QTextCodec::codecForName("UTF-16LE")->toUnicode(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes.mid(2));
+    // UTF-16 without its mark: the numbers and spaces of every cue leave a zero byte in
+    // every other place.
+    const int probe = int(qMin<qint64>(bytes.size(), 4096)) & ~1;
+    int zeroEven = 0, zeroOdd = 0;
+    for (int i = 0; i < probe; ++i)
+        (i % 2 ? zeroOdd : zeroEven) += bytes.at(i) == 0;
+    if (probe >= 8 && zeroOdd > probe / 8 && zeroEven == 0)
+        return QTextCodec::codecForName("UTF-16LE")->toUnicode(bytes);
+    if (probe >= 8 && zeroEven > probe / 8 && zeroOdd == 0)
+        return QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes);
+    int invalid = 0;
+    const QString utf8 = decodeWith("UTF-8", bytes, &invalid);
+    if (invalid == 0)
+        return utf8;
+    // Simplified or traditional Chinese from an older Windows program: the reading that
+    // leaves the fewer broken or unlikely characters.
+    int invalidGb = 0, invalidBig5 = 0;
+    const QString gb = decodeWith("GB18030", bytes, &invalidGb);
+    const QString big5 = decodeWith("Big5", bytes, &invalidBig5);
+    const int gbScore = invalidGb * 4 + unlikely(gb), big5Score = invalidBig5 * 4 + unlikely(big5);
+    return big5Score < gbScore ? big5 : gb;
+}
+
+QList<Cue> parseSrt(const QString &text)
+{
+    static const QRegularExpression timing(QStringLiteral(
+        "(\\d+):(\\d{1,2}):(\\d{1,2})[,.:](\\d{1,3})\\s*-->\\s*(\\d+):(\\d{1,2}):(\\d{1,2})[,.:](\\d{1,3})"));
+    QList<Cue> cues;
+    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = timing.match(lines.at(i));
+        if (!m.hasMatch())
+            continue;
+        Cue cue;
+        cue.startMs = clockMs(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4));
+        cue.endMs = clockMs(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8));
+        QStringList body;
+        while (i + 1 < lines.size() && !lines.at(i + 1).trimmed().isEmpty() && !timing.match(lines.at(i + 1)).hasMatch())
+            body << lines.at(++i);
+        // A cue's number left on the last line before the next timing is not its text.
+        if (!body.isEmpty() && i + 1 < lines.size() && timing.match(lines.at(i + 1)).hasMatch()
+            && QRegularExpression(QStringLiteral("^\\s*\\d+\\s*$")).match(body.last()).hasMatch())
+            body.removeLast();
+        cue.text = withoutTags(body.join(QLatin1Char('\n')));
+        if (cue.endMs > cue.startMs && !cue.text.isEmpty())
+            cues << cue;
+    }
+    std::stable_sort(cues.begin(), cues.end(), [](const Cue &a, const Cue &b) { return a.startMs < b.startMs; });
+    return cues;
+}
+
+QList<Cue> parseAss(const QString &text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d{1,2}):(\\d{1,2})[.](\\d{1,3})$"));
+    QList<Cue> cues;
+    bool inEvents = false;
+    QStringList format;
+    for (QString line : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEvents = line.compare(QLatin1String("[Events]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inEvents)
+            continue;
+        if (line.startsWith(QLatin1String("Format:"), Qt::CaseInsensitive)) {
+            format.clear();
+            for (const QString &field : line.mid(7).split(QLatin1Char(',')))
+                format << field.trimmed().toLower();
+            continue;
+        }
+        if (!line.startsWith(QLatin1String("Dialogue:"), Qt::CaseInsensitive) || format.isEmpty())
+            continue;
+        // The text is the last field and may hold commas of its own.
+        QStringList fields = line.mid(9).split(QLatin1Char(','));
+        while (fields.size() > format.size())
+            fields[format.size() - 1] += QLatin1Char(',') + fields.takeAt(format.size());
+        if (fields.size() < format.size())
+            continue;
+        const QRegularExpressionMatch start = clock.match(fields.value(format.indexOf(QStringLiteral("start"))).trimmed());
+        const QRegularExpressionMatch end = clock.match(fields.value(format.indexOf(QStringLiteral("end"))).trimmed());
+        if (!start.hasMatch() || !end.hasMatch() || format.indexOf(QStringLiteral("text")) < 0)
+            continue;
+        Cue cue;
+        cue.startMs = clockMs(start.captured(1).toInt(), start.captured(2).toInt(), start.captured(3).toInt(), start.captured(4));
+        cue.endMs = clockMs(end.captured(1).toInt(), end.captured(2).toInt(), end.captured(3).toInt(), end.captured(4));
+        cue.text = withoutTags(fields.at(format.indexOf(QStringLiteral("text"))));
+        if (cue.endMs > cue.startMs && !cue.text.isEmpty())
+            cues << cue;
+    }
+    std::stable_sort(cues.begin(), cues.end(), [](const Cue &a, const Cue &b) { return a.startMs < b.startMs; });
+    return cues;
+}
+
+QList<Cue> readFile(const QString &path)
+{
+    QFile file(path);
+    // A subtitle file is small; a huge one is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+        return {};
+    const QString text = decodeText(file.readAll());
+    return QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 ? parseSrt(text) : parseAss(text);
+}
+
+QImage drawCue(const QString &text, TvStandard standard, FrameAspect aspect)
+{
+    const QSize stored = dvdmenu::storedSize(standard);
+    const QSize shown = dvdmenu::shownSize(standard, aspect);
+    QImage picture(stored, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(int(shown.height() * 0.06));
+    const QFontMetrics metrics(font);
+    const int room = int(shown.width() * 0.84);
+    // Lines too long for the screen's safe width are broken at a space, or between two
+    // characters where the text has none (Chinese).
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString rest = line;
+        while (metrics.horizontalAdvance(rest) > room && rest.size() > 1) {
+            int cut = rest.size() - 1;
+            while (cut > 1 && metrics.horizontalAdvance(rest.left(cut)) > room)
+                --cut;
+            const int space = rest.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+            if (space > cut / 2)
+                cut = space;
+            lines << rest.left(cut).trimmed();
+            rest = rest.mid(cut).trimmed();
+        }
+        if (!rest.isEmpty())
+            lines << rest;
+    }
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    // Drawn in the shown picture's square pixels, squeezed into the stored frame.
+    painter.scale(double(stored.width()) / shown.width(), 1.0);
+    const int lineHeight = metrics.height();
+    int baseline = int(shown.height() * 0.9) - metrics.descent() - (lines.size() - 1) * lineHeight;
+    QPainterPath path;
+    for (const QString &line : qAsConst(lines)) {
+        const int x = (shown.width() - metrics.horizontalAdvance(line)) / 2;
+        path.addText(x, baseline, font, line);
+        baseline += lineHeight;
+    }
+    painter.strokePath(path, QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, Qt::white);
+    return picture;
+}
+
+QString spumuxTime(qint64 ms)
+{
+    const qint64 hundredths = qMax<qint64>(0, ms) / 10;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hundredths / 360000, 2, 10, QLatin1Char('0'))
+        .arg(hundredths / 6000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(hundredths / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace jobs::subtitles
