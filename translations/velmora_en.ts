@@ -1939,5 +1939,29 @@ More: man velmora
         <source>加入字幕失败：%1</source>
         <translation>Adding subtitles failed: %1</translation>
     </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
+    </message>
+    <message>
+        <source>字幕：无（点击添加）</source>
+        <translation>Subtitles: none (click to add)</translation>
+    </message>
+    <message>
+        <source>字幕：</source>
+        <translation>Subtitles:</translation>
+    </message>
+    <message>
+        <source>添加字幕文件…</source>
+        <translation>Add subtitle files…</translation>
+    </message>
+    <message>
+        <source>添加字幕文件</source>
+        <translation>Add subtitle files</translation>
+    </message>
+    <message>
+        <source>字幕文件 (*.srt *.ass *.ssa)</source>
+        <translation>Subtitle files (*.srt *.ass *.ssa)</translation>
+    </message>
 </context>
 </TS>

@@ -15,12 +15,18 @@
 #include "widgets/styledpaint.h"
 #include "widgets/menupreviewdialog.h"
 #include "jobs/dvdmenu.h"
+#include "jobs/subtitles.h"
+#include "ui/icons.h"
 #include "ui/metrics.h"
 
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QThread>
 
 #include <atomic>
@@ -107,6 +113,81 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VideoDvdPage::updateRoom);
 }
 
+void VideoDvdPage::rowAppended(int row)
+{
+    QStringList found;
+    for (const jobs::subtitles::Track &track : jobs::subtitles::tracksBeside(m_list->rowPath(row)))
+        found << track.path;
+    setSubtitles(row, found);
+}
+
+QStringList VideoDvdPage::subtitlesOf(int row) const
+{
+    return m_list->rowCompanions(row);
+}
+
+void VideoDvdPage::setSubtitles(int row, const QStringList &paths)
+{
+    m_list->setRowCompanions(row, paths);
+    QPushButton *button = m_list->addRowButton(row, QStringLiteral("subtitles_off"), QStringLiteral("subtitlesButton"),
+                                               Velmora::tr("字幕"));
+    if (!button)
+        return;
+    if (!button->property("connected").toBool()) {
+        button->setProperty("connected", true);
+        connect(button, &QPushButton::clicked, this, [this, button] { chooseSubtitles(button); });
+    }
+    button->setIcon(ui::icon(paths.isEmpty() ? QStringLiteral("subtitles_off") : QStringLiteral("subtitles")));
+    const QString base = QFileInfo(m_list->rowPath(row)).completeBaseName();
+    QStringList lines;
+    for (const QString &path : paths) {
+        const QString language = jobs::subtitles::languageOf(path, base);
+        lines << (language.isEmpty() ? QFileInfo(path).fileName()
+                                     : QStringLiteral("%1（%2）").arg(QFileInfo(path).fileName(), language));
+    }
+    button->setToolTip(paths.isEmpty() ? Velmora::tr("字幕：无（点击添加）")
+                                       : Velmora::tr("字幕：") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    button->setAccessibleDescription(button->toolTip());
+}
+
+void VideoDvdPage::chooseSubtitles(QPushButton *button)
+{
+    const int row = m_list->rowOf(button);
+    if (row < 0 || refuseWhileBusy())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("subtitlesMenu"));
+    const QStringList current = subtitlesOf(row);
+    for (const QString &path : current) {
+        QAction *action = menu.addAction(QFileInfo(path).fileName());
+        action->setCheckable(true);
+        action->setChecked(true);
+        action->setData(path);
+        connect(action, &QAction::toggled, this, [this, row, path](bool kept) {
+            QStringList now = subtitlesOf(row);
+            if (kept && !now.contains(path))
+                now << path;
+            else if (!kept)
+                now.removeAll(path);
+            setSubtitles(row, now);
+        });
+    }
+    if (!current.isEmpty())
+        menu.addSeparator();
+    QAction *add = menu.addAction(Velmora::tr("添加字幕文件…"));
+    connect(add, &QAction::triggered, this, [this, row] {
+        const QStringList chosen = QFileDialog::getOpenFileNames(
+            this, Velmora::tr("添加字幕文件"), QFileInfo(m_list->rowPath(row)).absolutePath(),
+            Velmora::tr("字幕文件 (*.srt *.ass *.ssa)"));
+        QStringList now = subtitlesOf(row);
+        for (const QString &path : chosen)
+            if (jobs::subtitles::isSubtitleFile(path) && !now.contains(path))
+                now << path;
+        setSubtitles(row, now);
+    });
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
 void VideoDvdPage::previewMenu()
 {
     VideoDvdSettings *param = m_list->settings();
@@ -184,6 +265,16 @@ void VideoDvdPage::startJob(const DriveEntry &drive)
     params.writeSpeed = param->speedCombo()->choice();
     params.copies = param->copiesCombo()->copies();
     params.menu = param->withMenu();
+    // Each file's subtitles, in the list's order as jobFiles() took the files.
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->isRowExcluded(row))
+            continue;
+        QList<jobs::subtitles::Track> tracks;
+        const QString base = QFileInfo(m_list->rowPath(row)).completeBaseName();
+        for (const QString &path : subtitlesOf(row))
+            tracks << jobs::subtitles::Track{path, jobs::subtitles::languageOf(path, base)};
+        params.subtitles << tracks;
+    }
     params.discName = param->discName();
     startRunner(new jobs::JobRunner(std::make_unique<jobs::VideoDvdJob>(params)), drive);
 }

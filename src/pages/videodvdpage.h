@@ -75,11 +75,19 @@ public slots:
     // each video; the stills are taken beside the window.
     void previewMenu();
 
+    // The subtitles going with a row's video (found beside it when it was added; the row's
+    // "字幕" button takes some away or adds others).
+    QStringList subtitlesOf(int row) const;
+    void setSubtitles(int row, const QStringList &paths);
+
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
+    void rowAppended(int row) override;
     QString roomProblem(const MediumInfo &medium) override;
 
 private:
+    // The row's "字幕" menu: each subtitle ticked (untick to leave it out), and more added.
+    void chooseSubtitles(QPushButton *button);
     VideoDvdList *m_list;
     QThread *m_preview = nullptr; // the preview's stills being taken
     std::shared_ptr<std::atomic<bool>> m_previewCancel;

@@ -25,6 +25,7 @@ constexpr int OwnResultRole = PathRole + 2;
 constexpr int DurationRole = PathRole + 3;
 constexpr int DiscNameRole = PathRole + 4;
 constexpr int DiscMarkRole = PathRole + 5;
+constexpr int CompanionsRole = PathRole + 6;
 } // namespace
 
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
@@ -323,6 +324,33 @@ QPushButton *FileListArea::addOpenDirButton(int row)
     auto *layout = static_cast<QHBoxLayout *>(cell->layout());
     layout->insertWidget(1, button);
     return button;
+}
+
+QPushButton *FileListArea::addRowButton(int row, const QString &icon, const QString &name, const QString &tip)
+{
+    QWidget *cell = m_table->cellWidget(row, 4);
+    if (!cell)
+        return nullptr;
+    if (auto *existing = cell->findChild<QPushButton *>(name))
+        return existing;
+    auto *button = rowButton(icon, name, tip, cell);
+    auto *layout = static_cast<QHBoxLayout *>(cell->layout());
+    // Before the delete button, which stays last.
+    const int del = layout->indexOf(cell->findChild<QPushButton *>(QStringLiteral("removeButton")));
+    layout->insertWidget(del >= 0 ? del : qMax(0, layout->count() - 1), button);
+    return button;
+}
+
+void FileListArea::setRowCompanions(int row, const QStringList &paths)
+{
+    if (QTableWidgetItem *item = m_table->item(row, 0))
+        item->setData(CompanionsRole, paths);
+}
+
+QStringList FileListArea::rowCompanions(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    return item ? item->data(CompanionsRole).toStringList() : QStringList();
 }
 
 void FileListArea::setRowDuration(int row, qint64 milliseconds)

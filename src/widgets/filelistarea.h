@@ -62,6 +62,12 @@ public:
     void clearOwnResults();
     // Gives the row an open-folder button (once) beside its delete button; returns it.
     QPushButton *addOpenDirButton(int row);
+    // Gives the row a button of the page's own (once, by name) before its delete button;
+    // returns it.
+    QPushButton *addRowButton(int row, const QString &icon, const QString &name, const QString &tip);
+    // Files that go with the row's file onto the disc (a video's subtitles).
+    void setRowCompanions(int row, const QStringList &paths);
+    QStringList rowCompanions(int row) const;
 
     // What the media probe found, kept with the row (-1: not probed yet).
     void setRowDuration(int row, qint64 milliseconds);

@@ -78,6 +78,7 @@ void MediaPage::appendFileRow(const QString &path)
             qCDebug(lcUi) << "suffix:" << suffix << ",fmtList:" << format;
             const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FileSize, false);
             connect(buttons.del, &QPushButton::clicked, this, &MediaPage::deleteItem);
+            rowAppended(m_list->rowCount() - 1);
             return;
         }
     }

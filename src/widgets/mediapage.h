@@ -75,6 +75,8 @@ protected:
     virtual QString roomProblem(const MediumInfo &medium) = 0;
     // Shows the room again, for a choice that changes what the list takes.
     void updateRoom();
+    // A row was added for a file (the page may give it more: a video's subtitles).
+    virtual void rowAppended(int row) { Q_UNUSED(row) }
     // A listed file's probe answered (every row of that file learns it).
     virtual void fileProbed(const QString &path, const MediaFacts &facts) { Q_UNUSED(path) Q_UNUSED(facts) }
     VirtualTask virtualTask() const;

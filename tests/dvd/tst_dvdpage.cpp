@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTextCodec>
 #include <QtTest>
 
 // The video DVD tab as a user drives it.
@@ -170,10 +171,22 @@ void TestDvdPage::burnToVirtualRecorder()
     const QString b = media::makeClip(m_dir.filePath(QStringLiteral("clip2.mov")), QStringLiteral("480x270"),
                                       QStringLiteral("30"), 1.0, true);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
+    // Subtitles beside the first clip, in GBK as an older Windows program saves them.
+    const QString subtitles = m_dir.filePath(QStringLiteral("片段 1.zh.srt"));
+    QFile srt(subtitles);
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write(QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("1\r\n00:00:00,200 --> 00:00:01,200\r\n你好\r\n")));
+    srt.close();
 
     VideoDvdPage panel(nullptr);
     panel.show();
     panel.onDragAndDrop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    // Found when the clip was added, and shown on its row.
+    QCOMPARE(panel.subtitlesOf(0), QStringList{subtitles});
+    QCOMPARE(panel.subtitlesOf(1), QStringList());
+    auto *subtitleButton = panel.listArea()->table()->cellWidget(0, 4)->findChild<QPushButton *>(QStringLiteral("subtitlesButton"));
+    QVERIFY(subtitleButton);
+    QVERIFY2(subtitleButton->toolTip().contains(QStringLiteral("片段 1.zh.srt")), qPrintable(subtitleButton->toolTip()));
     VideoDvdSettings *param = panel.list()->settings();
     QVERIFY(param->driveCombo()->selectVirtualRecorder());
     QVERIFY(param->withMenu()); // the disc starts in a menu unless the user says otherwise
@@ -225,10 +238,12 @@ void TestDvdPage::burnToVirtualRecorder()
     setDesktopOpener(nullptr);
     QCOMPARE(opened, QUrl::fromLocalFile(recorder));
     const QString image = recorder + QLatin1Char('/') + images.first();
-    // With the menu a title per clip, without it one title of both.
-    const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {image});
+    // With the menu a title per clip, without it one title of both; the first clip's
+    // subtitles on the disc in their language.
+    const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {QStringLiteral("-s"), image});
     QVERIFY2(listing.contains("Title: 01,"), listing.constData());
     QCOMPARE(listing.contains("Title: 02,"), menu);
+    QVERIFY2(listing.contains("Subpictures: 01") && listing.contains("Language: zh"), listing.constData());
     const QString extracted = m_dir.filePath(QStringLiteral("extracted-") + language);
     QVERIFY(QDir().mkpath(extracted));
     media::runTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), image, QStringLiteral("-C"), extracted});
