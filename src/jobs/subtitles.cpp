@@ -293,6 +293,10 @@ QImage drawCue(const QString &text, TvStandard standard, FrameAspect aspect)
         if (!rest.isEmpty())
             lines << rest;
     }
+    // A cue of more lines than the lower part of the picture holds keeps its first ones.
+    const int mostLines = qMax(1, int(shown.height() * 0.45) / metrics.height());
+    if (lines.size() > mostLines)
+        lines = lines.mid(0, mostLines);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);

@@ -158,8 +158,11 @@ void VideoDvdPage::chooseSubtitles(QPushButton *button)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("subtitlesMenu"));
     const QStringList current = subtitlesOf(row);
+    const QString base = QFileInfo(m_list->rowPath(row)).completeBaseName();
     for (const QString &path : current) {
-        QAction *action = menu.addAction(QFileInfo(path).fileName());
+        const QString language = jobs::subtitles::languageOf(path, base);
+        QAction *action = menu.addAction(language.isEmpty() ? QFileInfo(path).fileName()
+                                                            : QStringLiteral("%1（%2）").arg(QFileInfo(path).fileName(), language));
         action->setCheckable(true);
         action->setChecked(true);
         action->setData(path);

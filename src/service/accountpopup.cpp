@@ -39,7 +39,7 @@ QPixmap roundUserPicture(const QString &base64, int side, const QString &fallbac
             qCWarning(lcService) << "avatar picture refused, size" << size;
     }
     if (image.isNull())
-        return ui::picture(fallback, QSize(side, side), 1.0);
+        return ui::picture(fallback, QSize(side, side), 1.0); // side is already the pixels wanted
     const QPixmap scaled = QPixmap::fromImage(image).scaled(side, side, Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation);
     QPixmap round(side, side);
