@@ -1,7 +1,8 @@
 // dvdbench [--pal] [--wide] [--no-menu] OUTPUT_FOLDER FILE...
 // Runs the video DVD job's own conversion and authoring (no disc is written) into
 // OUTPUT_FOLDER, which then holds VIDEO_TS, as the page makes it by default: a title
-// menu with a still of each file, each file a title (--no-menu: one title of all). Then
+// menu with a still of each file, each file a title (--no-menu: one title of all), the
+// subtitles beside each file on it. Then
 // plain ffmpeg with the standard DVD arguments on the same files one after another, and
 // prints both times and their ratio. The job's fixed one-second pause after converting
 // is not counted; the menu's making is (users wait for it).
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -61,7 +63,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: dvdbench [--pal] [--wide] [--no-menu] OUTPUT_FOLDER FILE...\n");
         return 2;
     }
-    const QString output = args.takeFirst();
+    // The job runs its tools from the program's folder: every path absolute.
+    const QString output = QFileInfo(args.takeFirst()).absoluteFilePath();
+    for (QString &file : args)
+        file = QFileInfo(file).absoluteFilePath();
 
     jobs::JobObserver quiet;
     jobs::VideoDvdParams params;
@@ -70,6 +75,9 @@ int main(int argc, char **argv)
     params.files = args;
     params.authorInto = output;
     params.menu = menu;
+    // The subtitles beside each file, as the page finds them when a file is added.
+    for (const QString &file : qAsConst(args))
+        params.subtitles << jobs::subtitles::tracksBeside(file);
     jobs::VideoDvdJob job(params);
     QElapsedTimer clock;
     clock.start();
