@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QThread>
 
@@ -113,6 +114,21 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VideoDvdPage::updateRoom);
 }
 
+namespace {
+// A subtitle's language as its speakers write it ("中文", "English"), or its code.
+QString languageName(const QString &code)
+{
+    // Qt names a language by its most spoken variety ("American English", "简体中文"); a
+    // subtitle file's code says no more than the language.
+    if (code == QLatin1String("en"))
+        return QStringLiteral("English");
+    if (code == QLatin1String("zh"))
+        return QStringLiteral("中文");
+    const QLocale locale(code);
+    return locale.language() == QLocale::C ? code : locale.nativeLanguageName();
+}
+} // namespace
+
 void VideoDvdPage::rowAppended(int row)
 {
     QStringList found;
@@ -143,7 +159,7 @@ void VideoDvdPage::setSubtitles(int row, const QStringList &paths)
     for (const QString &path : paths) {
         const QString language = jobs::subtitles::languageOf(path, base);
         lines << (language.isEmpty() ? QFileInfo(path).fileName()
-                                     : QStringLiteral("%1（%2）").arg(QFileInfo(path).fileName(), language));
+                                     : Velmora::tr("%1（%2）").arg(QFileInfo(path).fileName(), languageName(language)));
     }
     button->setToolTip(paths.isEmpty() ? Velmora::tr("字幕：无（点击添加）")
                                        : Velmora::tr("字幕：") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
@@ -162,7 +178,7 @@ void VideoDvdPage::chooseSubtitles(QPushButton *button)
     for (const QString &path : current) {
         const QString language = jobs::subtitles::languageOf(path, base);
         QAction *action = menu.addAction(language.isEmpty() ? QFileInfo(path).fileName()
-                                                            : QStringLiteral("%1（%2）").arg(QFileInfo(path).fileName(), language));
+                                                            : Velmora::tr("%1（%2）").arg(QFileInfo(path).fileName(), languageName(language)));
         action->setCheckable(true);
         action->setChecked(true);
         action->setData(path);
