@@ -1963,5 +1963,9 @@ More: man velmora
         <source>字幕文件 (*.srt *.ass *.ssa)</source>
         <translation>Subtitle files (*.srt *.ass *.ssa)</translation>
     </message>
+    <message>
+        <source>正在准备字幕</source>
+        <translation>Preparing subtitles</translation>
+    </message>
 </context>
 </TS>

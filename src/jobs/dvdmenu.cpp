@@ -32,6 +32,16 @@ int videosPerPage(FrameAspect aspect)
     return aspect == FrameAspect::Wide ? 8 : 6;
 }
 
+int mostVideos(FrameAspect aspect)
+{
+    const int perPage = videosPerPage(aspect);
+    int count = 99;
+    // Pages, and a menu of commands for each video but the last.
+    while ((count + perPage - 1) / perPage + count - 1 > 99)
+        --count;
+    return count;
+}
+
 namespace {
 
 int columnsOf(FrameAspect aspect)

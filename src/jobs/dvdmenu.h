@@ -22,8 +22,10 @@ QSize shownSize(TvStandard standard, FrameAspect aspect);
 
 // Videos on one page: three by two on 4:3, four by two on 16:9.
 int videosPerPage(FrameAspect aspect);
-// With the menu each video is a title of its own, and a DVD holds 99.
-constexpr int kMostTitles = 99;
+// The most videos a disc with the menu takes: each is a title of its own (a DVD holds
+// 99), and the menu's pages and the commands that play one title after another are
+// menus of the disc's, of which dvdauthor numbers 99 too.
+int mostVideos(FrameAspect aspect);
 
 enum class ButtonKind { Video, PlayAll, Previous, Next };
 

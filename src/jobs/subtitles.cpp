@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <QLocale>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -39,7 +40,8 @@ QString normalLanguage(const QString &tag)
         {QStringLiteral("por"), QStringLiteral("pt")}, {QStringLiteral("rus"), QStringLiteral("ru")},
         {QStringLiteral("ara"), QStringLiteral("ar")}, {QStringLiteral("tha"), QStringLiteral("th")},
         {QStringLiteral("vie"), QStringLiteral("vi")}, {QStringLiteral("dut"), QStringLiteral("nl")},
-        {QStringLiteral("nld"), QStringLiteral("nl")}};
+        {QStringLiteral("nld"), QStringLiteral("nl")}, {QStringLiteral("cn"), QStringLiteral("zh")},
+        {QStringLiteral("kr"), QStringLiteral("ko")}};
     QString lower = tag.toLower();
     // "zh-CN", "zh_Hant", "pt-BR": the language before the region or script.
     const int cut = lower.indexOf(QRegularExpression(QStringLiteral("[-_]")));
@@ -47,8 +49,9 @@ QString normalLanguage(const QString &tag)
         lower = lower.left(cut);
     if (known.contains(lower))
         return known.value(lower);
+    // Two letters that name a language ("fr"), not "hd" or "cc".
     static const QRegularExpression twoLetters(QStringLiteral("^[a-z]{2}$"));
-    return twoLetters.match(lower).hasMatch() ? lower : QString();
+    return twoLetters.match(lower).hasMatch() && QLocale(lower).language() != QLocale::C ? lower : QString();
 }
 
 qint64 clockMs(int h, int m, int s, const QString &fraction)
@@ -76,15 +79,22 @@ QString withoutTags(QString text)
     return lines.join(QLatin1Char('\n'));
 }
 
-// How many characters of a decoding look like a wrong guess: kana, Greek, Cyrillic and
-// box drawing in a Chinese text, private-use code points, replacement characters.
-int unlikely(const QString &text)
+// How many of a reading's Chinese characters are among the ones texts use most: GB2312's
+// first level (lead bytes B0-D7) for a GB reading, Big5's frequent block (lead bytes
+// A4-C6) for a Big5 one. A wrong reading scatters its characters over rare ones.
+int commonHan(const QString &text, const char *table, uchar firstLead, uchar lastLead)
 {
-    int count = 0;
+    QTextCodec *codec = QTextCodec::codecForName(table);
+    if (!codec)
+        return 0;
+    int count = 0, seen = 0;
     for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x0370 && u <= 0x04FF) || (u >= 0x2500 && u <= 0x257F)
-            || (u >= 0xE000 && u <= 0xF8FF) || u == 0xFFFD)
+        if (c.unicode() < 0x4E00 || c.unicode() > 0x9FFF)
+            continue;
+        if (++seen > 20000) // enough to tell
+            break;
+        const QByteArray bytes = codec->fromUnicode(QString(c));
+        if (bytes.size() == 2 && uchar(bytes.at(0)) >= firstLead && uchar(bytes.at(0)) <= lastLead)
             ++count;
     }
     return count;
@@ -144,11 +154,13 @@ QList<Track> tracksBeside(const QString &video)
             continue;
         found << Track{entry.absoluteFilePath(), languageOf(entry.fileName(), base)};
     }
-    std::stable_sort(found.begin(), found.end(), [&base](const Track &a, const Track &b) {
-        const bool plainA = QFileInfo(a.path).completeBaseName().compare(base, Qt::CaseInsensitive) == 0;
-        const bool plainB = QFileInfo(b.path).completeBaseName().compare(base, Qt::CaseInsensitive) == 0;
-        return plainA && !plainB;
-    });
+    // The one shown first: the file without a language, then Chinese, then by name.
+    const auto rank = [&base](const Track &t) {
+        if (QFileInfo(t.path).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
+            return 0;
+        return t.language == QLatin1String("zh") ? 1 : 2;
+    };
+    std::stable_sort(found.begin(), found.end(), [&rank](const Track &a, const Track &b) { return rank(a) < rank(b); });
     return found;
 }
 
@@ -162,25 +174,47 @@ QString decodeText(const QByteArray &bytes)
         return QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes.mid(2));
     // UTF-16 without its mark: the numbers and spaces of every cue leave a zero byte in
     // every other place.
+    // (Some characters, 一 among them, have a zero byte of their own: the other half is
+    // what tells.)
     const int probe = int(qMin<qint64>(bytes.size(), 4096)) & ~1;
     int zeroEven = 0, zeroOdd = 0;
     for (int i = 0; i < probe; ++i)
         (i % 2 ? zeroOdd : zeroEven) += bytes.at(i) == 0;
-    if (probe >= 8 && zeroOdd > probe / 8 && zeroEven == 0)
+    if (probe >= 8 && zeroOdd > probe / 8 && zeroEven * 8 < zeroOdd)
         return QTextCodec::codecForName("UTF-16LE")->toUnicode(bytes);
-    if (probe >= 8 && zeroEven > probe / 8 && zeroOdd == 0)
+    if (probe >= 8 && zeroEven > probe / 8 && zeroOdd * 8 < zeroEven)
         return QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes);
     int invalid = 0;
     const QString utf8 = decodeWith("UTF-8", bytes, &invalid);
-    if (invalid == 0)
+    int wide = 0;
+    for (const QChar c : utf8)
+        wide += c.unicode() >= 0x80 && c.unicode() != 0xFFFD;
+    // UTF-8 with a damaged byte or two is still UTF-8 (a Chinese code page's text read as
+    // UTF-8 breaks at nearly every character).
+    if (invalid == 0 || (wide >= 10 && invalid <= qMax(3, wide / 50)))
         return utf8;
-    // Simplified or traditional Chinese from an older Windows program: the reading that
-    // leaves the fewer broken or unlikely characters.
+    // GB2312, which most GBK subtitles keep to, has every second byte from A1 up; Big5
+    // puts two fifths of its characters' second bytes under 80.
+    int pairs = 0, lowSecond = 0;
+    for (int i = 0; i + 1 < bytes.size(); ++i) {
+        if (uchar(bytes.at(i)) < 0x81)
+            continue;
+        ++pairs;
+        lowSecond += uchar(bytes.at(i + 1)) < 0x80;
+        ++i;
+    }
+    // Simplified or traditional Chinese from an older Windows program: the reading whose
+    // characters are the common ones of its table. Neither: a Western Windows text.
     int invalidGb = 0, invalidBig5 = 0;
     const QString gb = decodeWith("GB18030", bytes, &invalidGb);
     const QString big5 = decodeWith("Big5", bytes, &invalidBig5);
-    const int gbScore = invalidGb * 4 + unlikely(gb), big5Score = invalidBig5 * 4 + unlikely(big5);
-    return big5Score < gbScore ? big5 : gb;
+    const int gbScore = commonHan(gb, "GB2312", 0xB0, 0xD7) - invalidGb * 4;
+    const int big5Score = commonHan(big5, "Big5", 0xA4, 0xC6) - invalidBig5 * 4;
+    if (gbScore <= 0 && big5Score <= 0)
+        return QTextCodec::codecForName("Windows-1252")->toUnicode(bytes);
+    if (pairs >= 4 && lowSecond * 20 < pairs)
+        return gb;
+    return big5Score > gbScore ? big5 : gb;
 }
 
 QList<Cue> parseSrt(const QString &text)
@@ -246,12 +280,42 @@ QList<Cue> parseAss(const QString &text)
         Cue cue;
         cue.startMs = clockMs(start.captured(1).toInt(), start.captured(2).toInt(), start.captured(3).toInt(), start.captured(4));
         cue.endMs = clockMs(end.captured(1).toInt(), end.captured(2).toInt(), end.captured(3).toInt(), end.captured(4));
-        cue.text = withoutTags(fields.at(format.indexOf(QStringLiteral("text"))));
+        const QString raw = fields.at(format.indexOf(QStringLiteral("text")));
+        // A drawing ({\p1} and the shape's coordinates) is no line to read.
+        static const QRegularExpression drawing(QStringLiteral("\\{[^}]*\\\\p[1-9]"));
+        if (drawing.match(raw).hasMatch())
+            continue;
+        cue.text = withoutTags(raw);
         if (cue.endMs > cue.startMs && !cue.text.isEmpty())
             cues << cue;
     }
     std::stable_sort(cues.begin(), cues.end(), [](const Cue &a, const Cue &b) { return a.startMs < b.startMs; });
     return cues;
+}
+
+QList<Cue> oneAtATime(const QList<Cue> &cues)
+{
+    QList<qint64> edges;
+    for (const Cue &cue : cues)
+        edges << cue.startMs << cue.endMs;
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    QList<Cue> flat;
+    for (int e = 0; e + 1 < edges.size(); ++e) {
+        QStringList on;
+        for (const Cue &cue : cues)
+            if (cue.startMs <= edges.at(e) && cue.endMs >= edges.at(e + 1))
+                on << cue.text;
+        if (on.isEmpty())
+            continue;
+        const QString text = on.join(QLatin1Char('\n'));
+        // A stretch that goes on showing the same words is one cue.
+        if (!flat.isEmpty() && flat.last().endMs == edges.at(e) && flat.last().text == text)
+            flat.last().endMs = edges.at(e + 1);
+        else
+            flat << Cue{edges.at(e), edges.at(e + 1), text};
+    }
+    return flat;
 }
 
 QList<Cue> readFile(const QString &path)
@@ -261,7 +325,8 @@ QList<Cue> readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
         return {};
     const QString text = decodeText(file.readAll());
-    return QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 ? parseSrt(text) : parseAss(text);
+    return oneAtATime(QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 ? parseSrt(text)
+                                                                                                     : parseAss(text));
 }
 
 QImage drawCue(const QString &text, TvStandard standard, FrameAspect aspect)

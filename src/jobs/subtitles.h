@@ -43,7 +43,12 @@ struct Cue
 // no sense are passed over.
 QList<Cue> parseSrt(const QString &text);
 QList<Cue> parseAss(const QString &text);
-// Reads and parses a subtitle file by its suffix; empty when it cannot be read.
+// A subpicture stream shows one picture at a time: cues that overlap (two languages in
+// separate lines at the same times, a sign over the dialogue) are cut where any starts or
+// ends, and each stretch shows every line then on screen, in the file's order.
+QList<Cue> oneAtATime(const QList<Cue> &cues);
+// Reads and parses a subtitle file by its suffix, one cue at a time; empty when it
+// cannot be read.
 QList<Cue> readFile(const QString &path);
 
 // A cue as a subpicture: the stored frame (720 wide), transparent but for the text near

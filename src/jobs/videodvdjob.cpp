@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
 
@@ -677,7 +678,7 @@ bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
         QString input = base + QStringLiteral("-still.mpg");
         for (int s = 0; s < streams.size(); ++s) {
             const QString output = base + QStringLiteral("-%1.mpg").arg(s);
-            if (!runSpumux(base + QStringLiteral("-%1.xml").arg(s), s, input, output))
+            if (!runSpumux(base + QStringLiteral("-%1.xml").arg(s), s, input, output, 1))
                 return false;
             input = output;
         }
@@ -686,7 +687,7 @@ bool VideoDvdJob::makeMenus(const QString &jobFolder, QList<MenuFile> *menus)
     return true;
 }
 
-bool VideoDvdJob::runSpumux(const QString &xml, int stream, const QString &input, const QString &output)
+bool VideoDvdJob::runSpumux(const QString &xml, int stream, const QString &input, const QString &output, int pictures)
 {
     const QString spumux = tools::programPath(QStringLiteral("spumux"));
     if (spumux.isEmpty())
@@ -698,55 +699,65 @@ bool VideoDvdJob::runSpumux(const QString &xml, int stream, const QString &input
         {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -m dvd -s \"$1\" \"$2\" < \"$3\" > \"$4\""), spumux,
          QString::number(stream), xml, input, output},
         "spumux cmd is:", cancelCheck());
-    // spumux ends well even when it could not make a picture: it says so.
-    return muxed && !m_lastOutput.contains("ERR:") && !m_lastOutput.contains(" 0 subtitles added");
+    // spumux ends well even when it left pictures out; its last words count them.
+    static const QRegularExpression counted(QStringLiteral("(\\d+) subtitles added, (\\d+) subtitles skipped"));
+    const QRegularExpressionMatch said = counted.match(QString::fromUtf8(m_lastOutput));
+    return muxed && said.hasMatch() && said.captured(1).toInt() == pictures && said.captured(2).toInt() == 0;
 }
 
-bool VideoDvdJob::addSubtitles(const QString &jobFolder, QStringList *outputs, SubtitleStreams *streams)
+bool VideoDvdJob::prepareSubtitles(const QString &jobFolder)
 {
-    // A stream per language in the order met, a second one of a language for a file
-    // that brings two ("film.srt" and "film.forced.srt").
+    m_prepared.clear();
+    m_streams = {};
+    // With a title set per file (the menu) each file's streams from the first; else a
+    // stream per language in the order met, a second one of a language for a file that
+    // brings two ("film.srt" and "film.forced.srt").
     QList<QPair<QString, int>> keys;
-    QList<QList<int>> streamOf;
-    for (int i = 0; i < outputs->size(); ++i) {
-        QList<int> indexes;
-        QHash<QString, int> seen;
-        for (const subtitles::Track &track : m_params.subtitles.value(i)) {
-            const QPair<QString, int> key(track.language, seen[track.language]++);
-            int index = keys.indexOf(key);
-            if (index < 0 && keys.size() < 32) { // what a title can hold
-                keys << key;
-                index = keys.size() - 1;
-            }
-            indexes << index;
-        }
-        streamOf << indexes;
-    }
-    streams->languages.clear();
-    for (const auto &key : qAsConst(keys))
-        streams->languages << key.first;
-    streams->perFile.clear();
-    streams->shownFirst.clear();
     const QString format = m_params.standard == TvStandard::Ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL");
-    for (int i = 0; i < outputs->size(); ++i) {
-        const QList<subtitles::Track> tracks = m_params.subtitles.value(i);
-        int first = -1;
-        QString input = outputs->at(i);
+    for (int i = 0; i < m_params.files.size(); ++i) {
+        QList<PreparedSubtitles> prepared;
         QStringList ownLanguages;
+        QHash<QString, int> seen;
+        int first = -1;
+        const qint64 lengthMs = m_durations.value(i);
+        const QList<subtitles::Track> tracks = m_params.subtitles.value(i);
         for (int t = 0; t < tracks.size(); ++t) {
             if (cancelRequested())
                 return false;
-            // With a title set per file, its own streams from the first; else the
-            // stream of its language among all the files'.
-            const int stream = m_params.menu ? (ownLanguages.size() < 32 ? int(ownLanguages.size()) : -1) : streamOf.at(i).at(t);
-            const QList<subtitles::Cue> cues = subtitles::readFile(tracks.at(t).path);
-            if (stream < 0 || cues.isEmpty())
+            // Lines after the video's end would sit beyond its last picture (in one
+            // title, before the next file's).
+            QList<subtitles::Cue> cues;
+            for (subtitles::Cue cue : subtitles::readFile(tracks.at(t).path)) {
+                if (lengthMs > 0 && cue.startMs >= lengthMs)
+                    continue;
+                if (lengthMs > 0)
+                    cue.endMs = qMin(cue.endMs, lengthMs);
+                cues << cue;
+            }
+            if (cues.isEmpty()) {
+                qCWarning(lcDvd) << "no subtitles could be read from" << tracks.at(t).path;
+                continue;
+            }
+            int stream = -1;
+            if (m_params.menu) {
+                stream = ownLanguages.size() < 32 ? int(ownLanguages.size()) : -1; // what a title can hold
+            } else {
+                const QPair<QString, int> key(tracks.at(t).language, seen[tracks.at(t).language]++);
+                stream = int(keys.indexOf(key));
+                if (stream < 0 && keys.size() < 32) {
+                    keys << key;
+                    stream = int(keys.size()) - 1;
+                }
+            }
+            if (stream < 0)
                 continue;
             const QString folder = jobFolder + QStringLiteral("/subs%1-%2").arg(i).arg(t);
             if (!QDir().mkpath(folder))
                 return false;
             QString xml = QStringLiteral("<subpictures format=\"%1\">\n <stream>\n").arg(format);
             for (int c = 0; c < cues.size(); ++c) {
+                if (cancelRequested())
+                    return false;
                 const QString picture = folder + QStringLiteral("/%1.png").arg(c);
                 if (!subtitles::drawCue(cues.at(c).text, m_params.standard, m_params.aspect).save(picture))
                     return false;
@@ -758,24 +769,35 @@ bool VideoDvdJob::addSubtitles(const QString &jobFolder, QStringList *outputs, S
             QFile description(folder + QStringLiteral(".xml"));
             if (!description.open(QIODevice::WriteOnly | QIODevice::Truncate) || description.write(xml.toUtf8()) < 0)
                 return false;
-            description.close();
-            const QString output = folder + QStringLiteral(".mpg");
-            if (!runSpumux(description.fileName(), stream, input, output))
-                return false;
-            // The step before is no longer needed; the converted file stays for the title.
-            if (input != outputs->at(i))
-                QFile::remove(input);
-            input = output;
+            prepared << PreparedSubtitles{description.fileName(), stream, int(cues.size())};
             ownLanguages << tracks.at(t).language;
             if (first < 0)
                 first = stream;
         }
-        streams->perFile << ownLanguages;
-        // The file without subtitles is not needed any more: a DVD's worth of room.
-        if (input != outputs->at(i))
-            QFile::remove(outputs->at(i));
-        (*outputs)[i] = input;
-        streams->shownFirst << first;
+        m_prepared << prepared;
+        m_streams.perFile << ownLanguages;
+        m_streams.shownFirst << first;
+    }
+    for (const auto &key : qAsConst(keys))
+        m_streams.languages << key.first;
+    return true;
+}
+
+bool VideoDvdJob::addSubtitles(QStringList *outputs)
+{
+    for (int i = 0; i < outputs->size() && i < m_prepared.size(); ++i) {
+        for (const PreparedSubtitles &track : m_prepared.at(i)) {
+            if (cancelRequested())
+                return false;
+            const QString input = outputs->at(i);
+            const QString output = QFileInfo(track.xml).path() + QLatin1Char('/') + QFileInfo(track.xml).completeBaseName()
+                                   + QStringLiteral(".mpg");
+            if (!runSpumux(track.xml, track.stream, input, output, track.pictures))
+                return false;
+            // The step before is not needed any more: at most twice a title's size at once.
+            QFile::remove(input);
+            (*outputs)[i] = output;
+        }
     }
     return true;
 }
@@ -924,8 +946,8 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         totalMs += m_durations.last();
     }
     // A DVD holds at most 99 titles: with the menu each file is one.
-    if (m_params.menu && m_params.files.size() > dvdmenu::kMostTitles)
-        return stop(Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(dvdmenu::kMostTitles));
+    if (m_params.menu && m_params.files.size() > dvdmenu::mostVideos(m_params.aspect))
+        return stop(Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(dvdmenu::mostVideos(m_params.aspect)));
     const qint64 discRoom = discRoomBytes();
     const qint64 room = discRoom - (m_params.menu ? capacity::dvdMenuBytes(m_params.files.size(), m_params.aspect) : 0);
     m_videoKbps = fitVideoKbps(totalMs, room);
@@ -947,6 +969,14 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             const QString said = tools::lastMeaningfulLine(m_lastOutput);
             return stop(said.isEmpty() ? Velmora::tr("制作菜单失败！") : Velmora::tr("制作菜单失败：%1").arg(said), why());
         }
+    }
+    // The subtitles are read and drawn before converting too: put in after it.
+    m_prepared.clear();
+    m_streams = {};
+    if (wantsSubtitles) {
+        observer.stageText(Velmora::tr("正在准备字幕"));
+        if (!prepareSubtitles(jobFolder) || cancelRequested())
+            return stop(Velmora::tr("加入字幕失败！"), why());
     }
     m_step = VideoStep::Converting;
     QStringList outputs;
@@ -982,11 +1012,10 @@ Outcome VideoDvdJob::run(JobObserver &observer)
         return outcome;
     }
     m_step = VideoStep::Authoring;
-    m_streams = {};
     if (wantsSubtitles) {
         observer.stageText(Velmora::tr("正在加入字幕"));
         observer.progress({});
-        if (!addSubtitles(jobFolder, &outputs, &m_streams) || cancelRequested()) {
+        if (!addSubtitles(&outputs) || cancelRequested()) {
             const QString said = tools::lastMeaningfulLine(m_lastOutput);
             return stop(said.isEmpty() ? Velmora::tr("加入字幕失败！") : Velmora::tr("加入字幕失败：%1").arg(said), why());
         }

@@ -124,12 +124,21 @@ private:
     QString runAuthoring(const QString &jobFolder, const QStringList &mpgFiles, const QList<MenuFile> &menus, bool *ok);
     // The title menu's pages as menu MPEGs with their buttons (ffmpeg, then spumux).
     bool makeMenus(const QString &jobFolder, QList<MenuFile> *menus);
-    // Each converted file with its subtitles drawn and put in by spumux, a stream per
-    // language; outputs then name the files with them.
-    bool addSubtitles(const QString &jobFolder, QStringList *outputs, SubtitleStreams *streams);
+    // Every file's subtitles read and drawn, with spumux's descriptions, before any
+    // converting (m_prepared, m_streams); then put into each converted file, outputs
+    // naming the files with them.
+    bool prepareSubtitles(const QString &jobFolder);
+    bool addSubtitles(QStringList *outputs);
     // Runs spumux on input with the description xml for stream, into output; false when
-    // it failed, said so, or added nothing.
-    bool runSpumux(const QString &xml, int stream, const QString &input, const QString &output);
+    // it failed or did not add all its pictures.
+    bool runSpumux(const QString &xml, int stream, const QString &input, const QString &output, int pictures);
+    struct PreparedSubtitles
+    {
+        QString xml;
+        int stream;
+        int pictures;
+    };
+    QList<QList<PreparedSubtitles>> m_prepared; // by file
     bool runWriter(const QString &dvdFolder);
     void dispatch(const QByteArray &bytes);
     void report(Progress progress);

@@ -68,8 +68,6 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     menuLayout->setSpacing(2);
     menuLayout->addWidget(m_menu);
     menuLayout->addWidget(m_preview, 0, Qt::AlignLeft);
-    connect(m_menu, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this] { m_preview->setEnabled(withMenu()); });
     frame.addRow(5, Velmora::tr("菜单："), menuBox);
 
     m_discName = new QLineEdit(this);
@@ -112,6 +110,9 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
     connect(m_list->settings()->previewButton(), &QPushButton::clicked, this, &VideoDvdPage::previewMenu);
     for (SettingCombo *choice : {m_list->settings()->menuCombo(), m_list->settings()->aspectCombo()})
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VideoDvdPage::updateRoom);
+    // Nothing to preview without the menu, and one preview at a time.
+    connect(m_list->settings()->menuCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_list->settings()->previewButton()->setEnabled(m_list->settings()->withMenu() && !m_preview); });
 }
 
 namespace {
@@ -258,6 +259,7 @@ VideoDvdPage::~VideoDvdPage()
     if (m_preview) {
         *m_previewCancel = true;
         m_preview->wait();
+        delete m_preview; // its finished signal finds no page to tell
     }
 }
 
@@ -353,8 +355,9 @@ void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
 
 QString VideoDvdPage::roomProblem(const MediumInfo &medium)
 {
-    if (m_list->settings()->withMenu() && jobFiles().size() > jobs::dvdmenu::kMostTitles)
-        return Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(jobs::dvdmenu::kMostTitles);
+    const auto aspect = jobs::FrameAspect(m_list->settings()->aspectCombo()->currentData().toInt());
+    if (m_list->settings()->withMenu() && jobFiles().size() > jobs::dvdmenu::mostVideos(aspect))
+        return Velmora::tr("有菜单时最多刻录 %1 个视频，请减少文件或选择“无菜单”").arg(jobs::dvdmenu::mostVideos(aspect));
     const VideoRoom room = measure(m_list, medium);
     if (room.kbps > 0)
         return QString();

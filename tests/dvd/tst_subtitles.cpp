@@ -27,6 +27,8 @@ private slots:
     void srtAndAss_data();
     void srtAndAss();
     void drawnInThreeColours();
+    void overlappingCues_data();
+    void overlappingCues();
     void subtitlesOnTheDisc_data();
     void subtitlesOnTheDisc();
 
@@ -53,10 +55,14 @@ void TestSubtitles::foundBeside_data()
     QTest::addColumn<QStringList>("found"); // "name=language", in order
     QTest::newRow("one beside") << QStringList{"film.srt"} << QStringList{"film.srt="};
     QTest::newRow("languages by name, the plain one first")
-        << QStringList{"film.zh.srt", "film.en.srt", "film.srt"} << QStringList{"film.srt=", "film.en.srt=en", "film.zh.srt=zh"};
+        << QStringList{"film.zh.srt", "film.en.srt", "film.srt"} << QStringList{"film.srt=", "film.zh.srt=zh", "film.en.srt=en"};
+    QTest::newRow("Chinese before the others")
+        << QStringList{"film.en.srt", "film.zh.srt", "film.de.srt"} << QStringList{"film.zh.srt=zh", "film.de.srt=de", "film.en.srt=en"};
     QTest::newRow("three-letter and regional tags")
         << QStringList{"film.chs.ass", "film.eng.srt", "film.pt-BR.srt", "film.zh_Hant.ssa"}
-        << QStringList{"film.chs.ass=zh", "film.eng.srt=en", "film.pt-BR.srt=pt", "film.zh_Hant.ssa=zh"};
+        << QStringList{"film.chs.ass=zh", "film.zh_Hant.ssa=zh", "film.eng.srt=en", "film.pt-BR.srt=pt"};
+    QTest::newRow("cn and kr as Chinese file names write them; hd is no language")
+        << QStringList{"film.cn.srt", "film.hd.srt", "film.kr.srt"} << QStringList{"film.cn.srt=zh", "film.hd.srt=", "film.kr.srt=ko"};
     QTest::newRow("a word that is no language, the last part that is")
         << QStringList{"film.forced.en.srt", "film.forced.srt"} << QStringList{"film.forced.en.srt=en", "film.forced.srt="};
     QTest::newRow("other videos' files and other files left")
@@ -94,6 +100,18 @@ void TestSubtitles::encodings_data()
     QTest::newRow("GBK") << encoded("GBK", simplified) << simplified;
     QTest::newRow("Big5") << encoded("Big5", traditional) << traditional;
     QTest::newRow("GBK, traditional characters") << encoded("GBK", traditional) << traditional;
+    // 一 is 00 4E in UTF-16LE: a zero where the text's other zeros are not.
+    const QString withZeros = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n一起去，需要开门。\n\n2\n00:00:03,000 --> 00:00:04,000\n最后一个\n");
+    QTest::newRow("UTF-16LE without a mark, characters with a zero byte") << encoded("UTF-16LE", withZeros) << withZeros;
+    const QString anime = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n我们走吧\nさあ、行こう！\n\n2\n00:00:03,000 --> 00:00:04,000\n谢谢你\nありがとう\n");
+    QTest::newRow("GBK with Japanese kana") << encoded("GBK", anime) << anime;
+    const QString western = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nDon\u2019t go, said Ren\u00e9e.\n");
+    QTest::newRow("Windows-1252") << encoded("Windows-1252", western) << western;
+    QByteArray damaged = simplified.toUtf8();
+    damaged[damaged.indexOf("\xE4\xBB\x8A")] = '\xFF'; // 今's first byte lost
+    QString damagedText = simplified;
+    damagedText.replace(QStringLiteral("今"), QStringLiteral("\uFFFD\uFFFD\uFFFD"));
+    QTest::newRow("UTF-8 with a damaged byte") << damaged << QString::fromUtf8(damaged);
 }
 
 void TestSubtitles::encodings()
@@ -117,6 +135,12 @@ void TestSubtitles::srtAndAss_data()
     QTest::newRow("srt: an empty or backwards cue left out")
         << "srt" << "1\n00:00:03,000 --> 00:00:02,000\nBack\n\n2\n00:00:04,000 --> 00:00:05,000\n\n"
         << QStringList{};
+    QTest::newRow("ass: a drawing is no line")
+        << "ass"
+        << "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+           "Dialogue: 0,0:00:01.00,0:00:03.00,Default,{\\p1}m 0 0 l 100 0 100 100{\\p0}\n"
+           "Dialogue: 0,0:00:01.00,0:00:03.00,Default,words\n"
+        << QStringList{"1000-3000:words"};
     QTest::newRow("ass with commas, overrides and \\N")
         << "ass"
         << "[Script Info]\nTitle: x\n\n[V4+ Styles]\nFormat: Name, Fontname\nStyle: Default,Arial\n\n[Events]\n"
@@ -137,6 +161,34 @@ void TestSubtitles::srtAndAss()
     for (const Cue &cue : parsed)
         seen << QStringLiteral("%1-%2:%3").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
     QCOMPARE(seen, cues);
+}
+
+void TestSubtitles::overlappingCues_data()
+{
+    QTest::addColumn<QStringList>("cues");   // "start-end:text", in the file's order
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("apart") << QStringList{"1000-2000:a", "3000-4000:b"} << QStringList{"1000-2000:a", "3000-4000:b"};
+    QTest::newRow("two languages at the same times")
+        << QStringList{"1000-3000:你好", "1000-3000:Hello"} << QStringList{"1000-3000:你好\nHello"};
+    QTest::newRow("a sign over the dialogue")
+        << QStringList{"1000-5000:long", "2000-3000:sign"} << QStringList{"1000-2000:long", "2000-3000:long\nsign", "3000-5000:long"};
+    QTest::newRow("one after the other, touching") << QStringList{"1000-2000:a", "2000-3000:b"} << QStringList{"1000-2000:a", "2000-3000:b"};
+}
+
+void TestSubtitles::overlappingCues()
+{
+    QFETCH(QStringList, cues);
+    QFETCH(QStringList, shown);
+    QList<Cue> list;
+    for (const QString &cue : cues) {
+        const QString times = cue.section(QLatin1Char(':'), 0, 0);
+        list << Cue{times.section(QLatin1Char('-'), 0, 0).toLongLong(), times.section(QLatin1Char('-'), 1).toLongLong(),
+                    cue.section(QLatin1Char(':'), 1)};
+    }
+    QStringList seen;
+    for (const Cue &cue : oneAtATime(list))
+        seen << QStringLiteral("%1-%2:%3").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
+    QCOMPARE(seen, shown);
 }
 
 void TestSubtitles::drawnInThreeColours()
@@ -205,12 +257,12 @@ void TestSubtitles::subtitlesOnTheDisc()
     QCOMPARE(VideoDvdJob(params).run(quiet).text, QStringLiteral("完成"));
 
     const QByteArray listing = media::runTool(QStringLiteral("lsdvd"), {QStringLiteral("-s"), params.authorInto});
-    // "film.en.srt" sorts before "film.zh.srt": English is the first stream. With a title
-    // per video each lists its own; one title of both has the three.
+    // Chinese is the first stream. With a title per video each lists its own; one title of
+    // both has the three.
     QVERIFY2(listing.contains(menu ? "Title: 01, Length: 00:00:04.100 Chapters: 01, Cells: 01, Audio streams: 01, Subpictures: 02"
                                    : "Subpictures: 03"), listing.constData());
-    QVERIFY2(listing.contains("Subtitle: 01, Language: en"), listing.constData());
-    QVERIFY2(listing.contains("Subtitle: 02, Language: zh"), listing.constData());
+    QVERIFY2(listing.contains("Subtitle: 01, Language: zh"), listing.constData());
+    QVERIFY2(listing.contains("Subtitle: 02, Language: en"), listing.constData());
     if (menu)
         QVERIFY2(listing.contains("Title: 02, Length: 00:00:03.100 Chapters: 01, Cells: 01, Audio streams: 01, Subpictures: 01"),
                  listing.constData());
@@ -225,6 +277,12 @@ void TestSubtitles::subtitlesOnTheDisc()
              QStringLiteral("-select_streams"), QStringLiteral("s"), QStringLiteral("-of"), QStringLiteral("json"),
              params.authorInto + QStringLiteral("/VIDEO_TS/") + vob});
         const QJsonArray list = QJsonDocument::fromJson(packets).object().value(QStringLiteral("packets")).toArray();
+        // Times count from the title's first picture.
+        const double pictures = QJsonDocument::fromJson(media::runTool(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("stream=start_time"), QStringLiteral("-of"), QStringLiteral("json"),
+             params.authorInto + QStringLiteral("/VIDEO_TS/") + vob})).object().value(QStringLiteral("streams")).toArray()
+            .at(0).toObject().value(QStringLiteral("start_time")).toString().toDouble();
         QMap<int, QList<double>> times;
         QMap<int, QStringList> data;
         for (const QJsonValue &value : list) {
@@ -237,8 +295,10 @@ void TestSubtitles::subtitlesOnTheDisc()
             QCOMPARE(it.value().size(), 2);
             // Each stream's cues 1.5 s apart, the first a second into its title.
             QVERIFY2(qAbs(it.value().at(1) - it.value().at(0) - 1.5) < 0.05, qPrintable(QString::number(it.value().at(1) - it.value().at(0))));
-            const double titleStart = it.value().at(0) > 3.5 ? 4.0 : 0.0; // one title: the second video follows the first
-            QVERIFY2(qAbs(it.value().at(0) - titleStart - 1.0) < 0.7, qPrintable(QString::number(it.value().at(0))));
+            // (In one title the second video's follow the first's 4 s.)
+            if (it.value().at(0) < pictures + 3.0)
+                QVERIFY2(qAbs(it.value().at(0) - pictures - 1.0) < 0.05,
+                         qPrintable(QStringLiteral("%1 after %2").arg(it.value().at(0)).arg(pictures)));
             firstPictures << data.value(it.key()).first();
         }
     }
