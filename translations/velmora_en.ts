@@ -730,10 +730,6 @@ Disc: </translation>
         <translation>Network problem; please check the connection!</translation>
     </message>
     <message>
-        <source>Quennet音频格式转换器</source>
-        <translation>Velmora disc burner</translation>
-    </message>
-    <message>
         <source>当前版本号：</source>
         <translation>Version: </translation>
     </message>
@@ -1966,6 +1962,10 @@ More: man velmora
     <message>
         <source>正在准备字幕</source>
         <translation>Preparing subtitles</translation>
+    </message>
+    <message>
+        <source>Velmora 光盘刻录</source>
+        <translation>Velmora disc burner</translation>
     </message>
 </context>
 </TS>

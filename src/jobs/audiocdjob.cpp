@@ -32,7 +32,7 @@ bool showsOnPlayers(const QString &text)
 
 QString playerText(const QString &text, const QString &fallback)
 {
-    return cdtext::representable(text) ? text : cdtext::asciiFallback(fallback);
+    return cdtext::representable(text) ? text : cdtext::latin1Fallback(fallback);
 }
 
 AudioDiscRun::AudioDiscRun(JobObserver &observer, int tracks, qint64 writeSpeed, bool likeADrive, int dataTracks)

@@ -40,7 +40,8 @@ MainWidget::MainWidget(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWidget"));
     resize(426, 305);
-    setWindowTitle(Velmora::tr("Quennet音频格式转换器"));
+    // The product's name, as the menu entry and the task bar say it.
+    setWindowTitle(Velmora::tr("Velmora 光盘刻录"));
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);

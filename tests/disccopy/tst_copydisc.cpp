@@ -195,15 +195,21 @@ void TestCopyDisc::dataDiscStraightFromDriveToDrive_data()
     QTest::addColumn<Medium>("blank");
     QTest::addColumn<bool>("straight");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("writeSpeed");
     const QString done = QStringLiteral("刻录成功！校验通过");
-    QTest::newRow("write-once, nothing skipped") << 0 << false << false << Medium::BlankDvdPlusR << false << done;
-    QTest::newRow("write-once, skipping") << 0 << false << true << Medium::BlankDvdPlusR << true << done;
-    QTest::newRow("rewritable") << 0 << false << false << Medium::DvdPlusRwEmpty << true << done;
-    QTest::newRow("slow original") << 11080 << false << true << Medium::BlankDvdPlusR << false << done;
+    // Where the copy should go straight, it is written at 4x: the original's unpaced
+    // reading must outrun it by a fifth however busy the machine is (a sanitizer build
+    // under load reads the simulated drive at some 23 MB/s, short of 16x's 22 MB/s by a
+    // fifth).
+    const int fourX = 5540;
+    QTest::newRow("write-once, nothing skipped") << 0 << false << false << Medium::BlankDvdPlusR << false << done << 0;
+    QTest::newRow("write-once, skipping") << 0 << false << true << Medium::BlankDvdPlusR << true << done << fourX;
+    QTest::newRow("rewritable") << 0 << false << false << Medium::DvdPlusRwEmpty << true << done << fourX;
+    QTest::newRow("slow original") << 11080 << false << true << Medium::BlankDvdPlusR << false << done << 0;
     QTest::newRow("scratch skipped") << 0 << true << true << Medium::BlankDvdPlusR << true
-                                     << QStringLiteral("刻录成功！校验通过（原盘有 1 个无法读取的扇区，已用 0 填充）");
+                                     << QStringLiteral("刻录成功！校验通过（原盘有 1 个无法读取的扇区，已用 0 填充）") << fourX;
     QTest::newRow("scratch stops it") << 0 << true << false << Medium::DvdPlusRwEmpty << true
-                                      << QStringLiteral("刻录失败：原盘上 /movie.bin 无法读取，光盘未能写完");
+                                      << QStringLiteral("刻录失败：原盘上 /movie.bin 无法读取，光盘未能写完") << fourX;
 }
 
 void TestCopyDisc::dataDiscStraightFromDriveToDrive()
@@ -214,6 +220,7 @@ void TestCopyDisc::dataDiscStraightFromDriveToDrive()
     QFETCH(Medium, blank);
     QFETCH(bool, straight);
     QFETCH(QString, said);
+    QFETCH(int, writeSpeed);
     // Larger than what the original's speed is measured on (16 MiB), the scratch past it.
     const QString iso = m_dir.filePath(QStringLiteral("straight.iso"));
     if (!QFileInfo::exists(iso)) {
@@ -243,6 +250,7 @@ void TestCopyDisc::dataDiscStraightFromDriveToDrive()
     params.source = driveAt(fixture.node(0));
     params.target = driveAt(fixture.node(1));
     params.skipUnreadable = skip;
+    params.writeSpeed = writeSpeed;
     Watched job(params);
     QTRY_VERIFY_WITH_TIMEOUT(job.outcome.has_value(), 60000);
     QCOMPARE(job.outcome->text, said);

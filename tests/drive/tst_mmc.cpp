@@ -33,6 +33,8 @@ private slots:
     void cdTextPacks_data();
     void cdTextPacks();
     void cdTextAlbum();
+    void cdTextFallback_data();
+    void cdTextFallback();
     void writeSpeedReplies_data();
     void writeSpeedReplies();
     void writePerformanceReplies();
@@ -288,6 +290,30 @@ void TestMmc::cdTextPacks()
     QCOMPARE(cdtext::packFromSubchannel(block.constData() + 24), pack); // the list repeats
 }
 
+void TestMmc::cdTextFallback_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("accents kept, Chinese left out with its dash")
+        << QStringLiteral("Voyage d'été — 夏日旅程") << QStringLiteral("Voyage d'été");
+    QTest::newRow("Chinese between words") << QStringLiteral("Chopin 夜曲 No. 2") << QStringLiteral("Chopin No. 2");
+    QTest::newRow("typographic quotes and an ellipsis")
+        << QStringLiteral("\u201CDon\u2019t Stop\u201D\u2026 夜") << QStringLiteral("\"Don't Stop\"...");
+    QTest::newRow("full-width forms") << QStringLiteral("Ｌｏｖｅ（Live）") << QStringLiteral("Love(Live)");
+    QTest::newRow("German and Spanish kept") << QStringLiteral("Für Elise · Señor ♪") << QStringLiteral("Für Elise · Señor");
+    QTest::newRow("numbers alone say nothing") << QStringLiteral("02 夜曲") << QString();
+    QTest::newRow("nothing left") << QStringLiteral("夜曲") << QString();
+}
+
+void TestMmc::cdTextFallback()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QVERIFY(!cdtext::representable(text));
+    QCOMPARE(cdtext::latin1Fallback(text), stored);
+    QVERIFY(cdtext::representable(stored));
+}
+
 // An album's texts as packs and back: accents kept, a repeated performer stored once,
 // long texts cut so the block holds them all, the size information right.
 void TestMmc::cdTextAlbum()
@@ -298,9 +324,6 @@ void TestMmc::cdTextAlbum()
         album.tracks.append({QStringLiteral("Canción número %1 con un título bastante largo").arg(i), QStringLiteral("Señor X")});
     QVERIFY(cdtext::representable(album.tracks.first().title));
     QVERIFY(!cdtext::representable(QStringLiteral("夜曲")));
-    QCOMPARE(cdtext::asciiFallback(QStringLiteral("Chopin 夜曲 No. 2")), QStringLiteral("Chopin No. 2"));
-    QCOMPARE(cdtext::asciiFallback(QStringLiteral("02 夜曲")), QString());
-    QCOMPARE(cdtext::asciiFallback(QStringLiteral("夜曲")), QString());
     const QByteArray packs = cdtext::packs(album);
     QVERIFY(packs.size() % 18 == 0);
     const int count = packs.size() / 18;

@@ -82,6 +82,7 @@ void TestEnglish::everyPageInEnglish()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.tabBar()->button(Tab::AudioCd)->text(), QStringLiteral("Audio CD"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Velmora disc burner"));
     const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
     QStringList problems;
     int checked = 0;

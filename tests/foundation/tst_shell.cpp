@@ -91,7 +91,7 @@ void TestShell::windowSizeFollowsLayout()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTEST(window.size(), "size");
     QCOMPARE(window.minimumSize(), window.maximumSize());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quennet音频格式转换器"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Velmora 光盘刻录")); // the product's name, as the menu entry's
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window.titleBar()->loginButton()->text(), QStringLiteral("登录"));
     // Exactly the video page is visible at first.

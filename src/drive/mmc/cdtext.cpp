@@ -62,12 +62,33 @@ bool representable(const QString &text)
     return true;
 }
 
-QString asciiFallback(const QString &text)
+QString latin1Fallback(const QString &text)
 {
     QString out;
-    for (const QChar c : text)
-        out += c.unicode() >= 0x20 && c.unicode() < 0x7F ? c : QLatin1Char(' ');
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x20 && u < 0x7F) || (u > 0xA0 && u <= 0xFF))
+            out += c;
+        else if (u == 0x2018 || u == 0x2019 || u == 0x201A || u == 0x201B || u == 0x2032)
+            out += QLatin1Char('\'');
+        else if (u == 0x201C || u == 0x201D || u == 0x201E || u == 0x201F || u == 0x2033)
+            out += QLatin1Char('"');
+        else if ((u >= 0x2010 && u <= 0x2015) || u == 0x2212)
+            out += QLatin1Char('-');
+        else if (u == 0x2026)
+            out += QStringLiteral("...");
+        else if (u >= 0xFF01 && u <= 0xFF5E) // full-width letters, digits and marks
+            out += QChar(u - 0xFEE0);
+        else
+            out += QLatin1Char(' ');
+    }
     out = out.simplified();
+    // What was left out may leave a separator hanging at either end ("Voyage - ").
+    static const QString separators = QStringLiteral(" -/:|,;~");
+    while (!out.isEmpty() && separators.contains(out.back()))
+        out.chop(1);
+    while (!out.isEmpty() && separators.contains(out.front()))
+        out.remove(0, 1);
     // Numbers and marks alone ("02") say nothing of the song.
     for (const QChar c : out)
         if (c.isLetter())

@@ -22,9 +22,10 @@ struct Album
 
 // True when text can be stored as it is: ISO 8859-1 without control characters.
 bool representable(const QString &text);
-// A name in ASCII for text that is not representable: the other characters left out;
-// empty when no letter is left.
-QString asciiFallback(const QString &text);
+// A representable name for text that is not: every ISO 8859-1 character kept,
+// typographic quotes, dashes and full-width forms as their plain ones, the others left
+// out with the spaces and separators they leave tidied; empty when no letter is left.
+QString latin1Fallback(const QString &text);
 
 // The packs of an album: titles (80h), performers (81h) and the block's size
 // information (8Fh), each with its CRC. Texts are cut when the block would pass the
