@@ -1967,5 +1967,93 @@ More: man velmora
         <source>Velmora 光盘刻录</source>
         <translation>Velmora disc burner</translation>
     </message>
+    <message>
+        <source>音频文件，请在“音频刻录”中添加</source>
+        <translation>an audio file: add it on the Audio CD tab</translation>
+    </message>
+    <message>
+        <source>视频文件，请在“影视刻录”中添加</source>
+        <translation>a video file: add it on the Video DVD tab</translation>
+    </message>
+    <message>
+        <source>无法识别的文件类型，可在“数据刻录”中原样刻录</source>
+        <translation>an unknown kind of file: the Data disc tab burns it as it is</translation>
+    </message>
+    <message>
+        <source>不支持 .%1 文件，可在“数据刻录”中原样刻录</source>
+        <translation>.%1 files are not supported here: the Data disc tab burns them as they are</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>以下文件没有添加：</source>
+        <translation>These files were not added:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”及其子文件夹中没有可以刻录的视频文件。</source>
+        <translation>The folder “%1” and its subfolders hold no video file to burn.</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”及其子文件夹中没有可以刻录的音频文件。</source>
+        <translation>The folder “%1” and its subfolders hold no audio file to burn.</translation>
+    </message>
+    <message>
+        <source>ISO 映像由文件夹制作，以下文件没有添加：
+%1
+
+要把文件刻录到光盘，请使用“数据刻录”。</source>
+        <translation>ISO images are made from folders; these files were not added:
+%1
+
+To burn files onto a disc, use the Data disc tab.</translation>
+    </message>
+    <message>
+        <source>以下文件已在列表中：
+%1
+
+要再添加一次吗？</source>
+        <translation>These files are already in the list:
+%1
+
+Add them again?</translation>
+    </message>
+    <message>
+        <source>不再添加</source>
+        <translation>Skip them</translation>
+    </message>
+    <message>
+        <source>再添加一次</source>
+        <translation>Add again</translation>
+    </message>
+    <message>
+        <source>视频文件</source>
+        <translation>Video files</translation>
+    </message>
+    <message>
+        <source>音频文件</source>
+        <translation>Audio files</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>
+
+只刻录其余的文件吗？</source>
+        <translation>
+
+Burn only the other files?</translation>
+    </message>
+    <message>
+        <source>继续刻录</source>
+        <translation>Burn the rest</translation>
+    </message>
 </context>
 </TS>

@@ -1,21 +1,151 @@
 #include "app/formats.h"
+#include "app/translate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 QStringList videoBurnFormats;
 QStringList audioBurnFormats;
-QStringList dropFormats;
 
 void fillFormatLists()
 {
-    videoBurnFormats = QStringList{"mp4", "mpg", "mka", "mpeg", "wmv", "mov",
-                                   "flv", "f4v", "m4v", "mkv", "mtv"};
-    audioBurnFormats = QStringList{"mp3", "wav", "flac", "aac", "ogg", "m4a", "wma", "ac3"};
-    // Order and the doubled mp4/mka entries are kept as they are: nothing depends on
-    // uniqueness and the drop check only asks "does any entry end with the suffix".
-    dropFormats = QStringList{
-        "mp3", "wav", "flac", "aac", "ogg", "m4a", "wma", "ac3", "m4r", "ape",
-        "3gpp", "amr", "mp2", "aiff", "m4b", "awb", "cda", "mka", "aif", "aifc",
-        "caf", "mmf", "wv", "voc", "dff", "dsd", "dsf", "dst", "scad", "mpga",
-        "oggl", "oggh", "mid", "dts", "silk", "slk", "aud",
-        "mxf", "webm", "avi", "mp4", "mpg", "mka", "mpeg", "wmv", "mov", "flv",
-        "f4v", "m4v", "mkv", "mtv"};
+    // What ffmpeg decodes and cameras, phones and old DVDs leave behind. .mka is audio in
+    // Matroska: it belongs to the audio list.
+    videoBurnFormats = QStringList{"mp4", "m4v", "mov", "mkv", "webm", "avi", "wmv", "flv", "f4v",
+                                   "mpg", "mpeg", "vob", "ts", "mts", "m2ts", "3gp", "3g2", "ogv", "mtv"};
+    audioBurnFormats = QStringList{"mp3", "wav", "flac", "aac", "ogg", "opus", "m4a", "wma", "ac3",
+                                   "aif", "aiff", "ape", "wv", "mka"};
 }
+
+namespace formats {
+namespace {
+
+const QStringList &listFor(Kind kind)
+{
+    return kind == Kind::Video ? videoBurnFormats : audioBurnFormats;
+}
+
+bool takes(const QFileInfo &file, Kind kind)
+{
+    return listFor(kind).contains(file.suffix().toLower());
+}
+
+QString refusalReason(const QFileInfo &file, Kind kind)
+{
+    const QString suffix = file.suffix().toLower();
+    if (kind == Kind::Video && audioBurnFormats.contains(suffix))
+        return Velmora::tr("音频文件，请在“音频刻录”中添加");
+    if (kind == Kind::Audio && videoBurnFormats.contains(suffix))
+        return Velmora::tr("视频文件，请在“影视刻录”中添加");
+    if (suffix.isEmpty())
+        return Velmora::tr("无法识别的文件类型，可在“数据刻录”中原样刻录");
+    return Velmora::tr("不支持 .%1 文件，可在“数据刻录”中原样刻录").arg(suffix);
+}
+
+// As a person numbers files: runs of digits by their value ("2" before "10"), the rest
+// without regard to case.
+bool numberedBefore(const QString &a, const QString &b)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int endA = i;
+            int endB = j;
+            while (endA < a.size() && a.at(endA).isDigit())
+                ++endA;
+            while (endB < b.size() && b.at(endB).isDigit())
+                ++endB;
+            // Leading zeros do not count; then the longer run is the larger number.
+            QStringRef runA = a.midRef(i, endA - i);
+            QStringRef runB = b.midRef(j, endB - j);
+            while (runA.size() > 1 && runA.at(0) == QLatin1Char('0'))
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.at(0) == QLatin1Char('0'))
+                runB = runB.mid(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            const int byDigits = runA.compare(runB);
+            if (byDigits != 0)
+                return byDigits < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded();
+        const QChar cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b; // the same but for case or zeros: still one order
+}
+
+void walk(const QString &folder, Kind kind, QStringList *files, int depth)
+{
+    // A tree deeper than this is a loop through a mount or a bind, not an album.
+    if (depth > 32)
+        return;
+    const auto byName = [](const QFileInfo &a, const QFileInfo &b) { return numberedBefore(a.fileName(), b.fileName()); };
+    const QDir dir(folder);
+    QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::NoSort);
+    std::sort(entries.begin(), entries.end(), byName);
+    for (const QFileInfo &file : qAsConst(entries)) {
+        if (takes(file, kind))
+            *files << file.absoluteFilePath();
+    }
+    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(folders.begin(), folders.end(), byName);
+    for (const QFileInfo &sub : qAsConst(folders)) {
+        if (!sub.isSymLink())
+            walk(sub.absoluteFilePath(), kind, files, depth + 1);
+    }
+}
+
+} // namespace
+
+Gathered gather(const QStringList &paths, Kind kind)
+{
+    Gathered gathered;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            const int before = gathered.files.size();
+            walk(info.absoluteFilePath(), kind, &gathered.files, 0);
+            if (gathered.files.size() == before)
+                gathered.emptyFolders << info.absoluteFilePath();
+        } else if (!info.exists()) {
+            gathered.refused.append({path, Velmora::tr("文件不存在")});
+        } else if (takes(info, kind)) {
+            gathered.files << info.absoluteFilePath();
+        } else {
+            gathered.refused.append({info.absoluteFilePath(), refusalReason(info, kind)});
+        }
+    }
+    return gathered;
+}
+
+QString refusalText(const Gathered &gathered, Kind kind)
+{
+    QStringList lines;
+    if (!gathered.refused.isEmpty()) {
+        lines << Velmora::tr("以下文件没有添加：");
+        for (const auto &refused : gathered.refused)
+            lines << Velmora::tr("%1：%2").arg(QFileInfo(refused.first).fileName(), refused.second);
+    }
+    for (const QString &folder : gathered.emptyFolders) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << (kind == Kind::Video
+                      ? Velmora::tr("文件夹“%1”及其子文件夹中没有可以刻录的视频文件。").arg(QDir::toNativeSeparators(folder))
+                      : Velmora::tr("文件夹“%1”及其子文件夹中没有可以刻录的音频文件。").arg(QDir::toNativeSeparators(folder)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace formats

@@ -95,7 +95,6 @@ DataDiscPage::DataDiscPage(QWidget *parent)
       m_image(m_bar->addButton(QStringLiteral("burn_image"), Velmora::tr("刻录映像文件…"))),
       m_progress(new ProgressDialog(this))
 {
-    setAcceptDrops(true);
     m_progress->hide();
     layOutWithBar(m_bar, m_list, [this] { countBytes(); });
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &DataDiscPage::addFile);

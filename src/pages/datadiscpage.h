@@ -84,7 +84,7 @@ public:
 public slots:
     void addFile();
     void addDir();
-    void onDragAndDrop(const QList<QUrl> &urls);
+    void onDragAndDrop(const QList<QUrl> &urls) override;
     // The list onto the disc in the chosen drive.
     void burn();
     // An existing image file onto the disc, as it is: an ISO image, or a CD's CUE sheet

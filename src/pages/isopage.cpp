@@ -75,7 +75,6 @@ IsoPage::IsoPage(QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_bar);
     layout->addWidget(m_list);
-    setAcceptDrops(true);
 
     connect(m_bar->clearButton(), &QPushButton::clicked, this, &IsoPage::clearTable);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &IsoPage::addDir);
@@ -220,28 +219,20 @@ void IsoPage::onDragAndDrop(const QList<QUrl> &urls)
 {
     if (refuseWhileBusy())
         return;
-    // Only folders make images; dropped files are left out.
+    // Only folders make images: files are named, with where they do go.
+    QStringList files;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
-            addRow(QFileInfo(url.toLocalFile()).absoluteFilePath());
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir())
+            addRow(info.absoluteFilePath());
+        else if (info.exists())
+            files << info.fileName();
     }
     if (m_list->table()->rowCount() > 0)
         m_list->showTable();
-}
-
-void IsoPage::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
-            event->acceptProposedAction();
-            return;
-        }
-    }
-}
-
-void IsoPage::dropEvent(QDropEvent *event)
-{
-    onDragAndDrop(event->mimeData()->urls());
+    if (!files.isEmpty())
+        showMessage(Velmora::tr("ISO 映像由文件夹制作，以下文件没有添加：\n%1\n\n要把文件刻录到光盘，请使用“数据刻录”。")
+                        .arg(files.join(QLatin1Char('\n'))));
 }

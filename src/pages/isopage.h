@@ -65,11 +65,7 @@ public slots:
     void onItemEnded(int i, const jobs::ItemResult &result);
     void onTotalDone(const QString &reason);
     void openItemDir();
-    void onDragAndDrop(const QList<QUrl> &urls);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    void onDragAndDrop(const QList<QUrl> &urls) override;
 
 private:
     void addRow(const QString &path);

@@ -18,32 +18,11 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
-bool dropFileQualifies(const QString &filePath, const QStringList &accepted)
-{
-    const QString suffix = QFileInfo(filePath).suffix().toLower();
-    for (const QString &entry : accepted) {
-        if (entry.endsWith(suffix))
-            return true;
-    }
-    return false;
-}
-
-bool dropUrlsQualify(const QList<QUrl> &urls, const QStringList &accepted)
+bool dropUrlsQualify(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir()) {
-            const QFileInfoList files =
-                QDir(info.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Unsorted);
-            for (const QFileInfo &file : files) {
-                if (dropFileQualifies(file.fileName(), accepted))
-                    return true;
-            }
-        } else if (info.isFile() && dropFileQualifies(info.fileName(), accepted)) {
+        if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
             return true;
-        }
     }
     return false;
 }
@@ -148,11 +127,6 @@ void DropArea::setText(const QString &text)
     m_content->setAccessibleName(text);
 }
 
-void DropArea::setAcceptedFormats(const QStringList *formats)
-{
-    m_formats = formats;
-}
-
 void DropArea::paintEvent(QPaintEvent *)
 {
     paintStyledBackground(this);
@@ -162,7 +136,7 @@ void DropArea::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return;
-    if (dropUrlsQualify(event->mimeData()->urls(), m_formats ? *m_formats : QStringList()))
+    if (dropUrlsQualify(event->mimeData()->urls()))
         event->accept();
 }
 

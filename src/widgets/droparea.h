@@ -6,12 +6,9 @@
 
 class QLabel;
 
-// The first filter of a drag: does a local file's suffix appear at the end of some
-// accepted entry? (A file without suffix, or a suffix that is the tail of an entry,
-// passes; the panel's own drop handler checks again.)
-bool dropFileQualifies(const QString &filePath, const QStringList &accepted);
-// A local file qualifies by its suffix, a folder when one of its direct files does.
-bool dropUrlsQualify(const QList<QUrl> &urls, const QStringList &accepted);
+// Whether a drag holds something of this computer's (a file or folder that exists): the
+// page it is dropped on then takes what it can use and names what it cannot.
+bool dropUrlsQualify(const QList<QUrl> &urls);
 
 class DropAreaPrompt : public QWidget
 {
@@ -47,7 +44,6 @@ public:
     DropArea(const QString &noteText, QWidget *parent);
 
     void setText(const QString &text);
-    void setAcceptedFormats(const QStringList *formats);
     DropAreaPrompt *content() const { return m_content; }
 
 signals:
@@ -60,5 +56,4 @@ protected:
 
 private:
     DropAreaPrompt *m_content;
-    const QStringList *m_formats = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "jobs/capacity.h"
 #include "app/translate.h"
 
-#include "app/formats.h"
 #include "ui/metrics.h"
 #include "ui/style.h"
 #include "widgets/capacitybar.h"
@@ -32,7 +31,6 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     : QWidget(parent), m_table(nullptr), m_settings(settingsColumn), m_dropZone(nullptr), m_capacity(nullptr)
 {
     m_dropZone = new DropArea(QString(), this);
-    m_dropZone->setAcceptedFormats(&dropFormats);
     m_dropZone->setFixedWidth(fileTableSize().width());
 
     m_table = new FileTable(0, 5, this);

@@ -2,6 +2,7 @@
 #include "app/translate.h"
 
 #include "app/logging.h"
+#include "widgets/droparea.h"
 #include "widgets/filelistarea.h"
 #include "widgets/messagedialog.h"
 #include "widgets/filetable.h"
@@ -12,13 +13,30 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPushButton>
 
-ListPage::ListPage(QWidget *parent) : QWidget(parent) {}
+ListPage::ListPage(QWidget *parent) : QWidget(parent)
+{
+    setAcceptDrops(true);
+}
+
+void ListPage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && dropUrlsQualify(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+void ListPage::dropEvent(QDropEvent *event)
+{
+    onDragAndDrop(event->mimeData()->urls());
+}
 
 bool ListPage::refuseWhileBusy()
 {

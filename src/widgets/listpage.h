@@ -1,6 +1,7 @@
 #pragma once
 #include "jobs/job.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,9 @@ public:
 public slots:
     void deleteItem();
     void clearTable();
+    // Files and folders dropped on the page, or given to the program: the page takes what
+    // it can use and says what it cannot.
+    virtual void onDragAndDrop(const QList<QUrl> &urls) = 0;
 
 signals:
     // A job of this page ended (after the page has shown its result).
@@ -44,6 +48,9 @@ protected:
     QString dialogFolder() const;
     void rememberFolder(const QString &folder) { m_lastFolder = folder; }
     void paintEvent(QPaintEvent *event) override;
+    // A drop anywhere on the page counts, not only on its drop zone: on the list too.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     FileListArea *m_area = nullptr;

@@ -1,4 +1,5 @@
 #include "widgets/speedcombo.h"
+#include "app/formats.h"
 #include "widgets/mediapage.h"
 #include "jobs/writespeed.h"
 #include "app/translate.h"
@@ -42,7 +43,6 @@ MediaPage::MediaPage(const QStringList *formats, MediaNeed need, QWidget *parent
       m_progress(new ProgressDialog(this)), m_need(need)
 {
     m_progress->hide();
-    setAcceptDrops(true);
     // The window may outlive the event loop: probers stop with the application too.
     const std::shared_ptr<std::atomic<bool>> gone = m_gone;
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [gone] { *gone = true; });
@@ -70,40 +70,73 @@ void MediaPage::setUp(FileListArea *list)
     connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaPage::onDragAndDrop);
 }
 
-void MediaPage::appendFileRow(const QString &path)
+formats::Kind MediaPage::kind() const
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const QString &format : *m_formats) {
-        if (format == suffix) {
-            qCDebug(lcUi) << "suffix:" << suffix << ",fmtList:" << format;
-            const FileListArea::RowButtons buttons = m_list->appendRow(path, FileListArea::Detail::FileSize, false);
-            connect(buttons.del, &QPushButton::clicked, this, &MediaPage::deleteItem);
-            rowAppended(m_list->rowCount() - 1);
-            return;
+    return m_need == MediaNeed::Audio ? formats::Kind::Audio : formats::Kind::Video;
+}
+
+void MediaPage::addPaths(const QStringList &paths)
+{
+    if (refuseWhileBusy())
+        return;
+    const formats::Gathered gathered = formats::gather(paths, kind());
+    // The same file twice is mostly a slip (a folder added after some of its files), now
+    // and then meant (a clip shown twice): asked, once for all of them.
+    QStringList files = gathered.files;
+    QStringList listed = m_list->paths();
+    QStringList again;
+    for (const QString &file : qAsConst(files)) {
+        if (listed.contains(file) && !again.contains(file))
+            again << file;
+        listed << file;
+    }
+    if (!again.isEmpty()) {
+        QStringList names;
+        for (const QString &file : qAsConst(again))
+            names << QDir::toNativeSeparators(file);
+        const int choice = MessageDialog::choose(
+            Velmora::tr("以下文件已在列表中：\n%1\n\n要再添加一次吗？").arg(names.join(QLatin1Char('\n'))),
+            {Velmora::tr("不再添加"), Velmora::tr("再添加一次")}, 0, this);
+        if (choice == 0) {
+            const QStringList before = m_list->paths();
+            QStringList kept;
+            for (const QString &file : qAsConst(files)) {
+                if (!before.contains(file) && !kept.contains(file))
+                    kept << file;
+            }
+            files = kept;
         }
     }
+    for (const QString &file : qAsConst(files)) {
+        const FileListArea::RowButtons buttons = m_list->appendRow(file, FileListArea::Detail::FileSize, false);
+        connect(buttons.del, &QPushButton::clicked, this, &MediaPage::deleteItem);
+        rowAppended(m_list->rowCount() - 1);
+    }
+    if (m_list->rowCount() > 0)
+        m_list->showTable();
+    probeNewRows();
+    const QString refused = formats::refusalText(gathered, kind());
+    if (!refused.isEmpty())
+        showMessage(refused);
 }
 
 void MediaPage::addFile()
 {
     if (refuseWhileBusy())
         return;
-    auto *dialog = new QFileDialog(this, Velmora::tr("打开文件"), dialogFolder());
-    QString filter;
+    QFileDialog dialog(this, Velmora::tr("打开文件"), dialogFolder());
+    QStringList patterns;
     for (const QString &format : *m_formats)
-        filter += QStringLiteral("*.") + format + QLatin1Char(' ');
-    dialog->setNameFilter(filter);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setViewMode(QFileDialog::Detail);
-    if (dialog->exec() == QDialog::Accepted) {
-        if (!m_list->dropZone()->isHidden())
-            m_list->showTable();
-        for (const QString &path : dialog->selectedFiles())
-            appendFileRow(path);
-        rememberFolder(dialog->directory().absolutePath());
-        probeNewRows();
-    }
-    dialog->deleteLater();
+        patterns << QStringLiteral("*.") + format;
+    const QString kindName = kind() == formats::Kind::Video ? Velmora::tr("视频文件") : Velmora::tr("音频文件");
+    dialog.setNameFilters({kindName + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                           Velmora::tr("所有文件") + QStringLiteral(" (*)")});
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    rememberFolder(dialog.directory().absolutePath());
+    addPaths(dialog.selectedFiles());
 }
 
 void MediaPage::addDir()
@@ -113,35 +146,17 @@ void MediaPage::addDir()
     const QString folder = askForFolder();
     if (folder.isEmpty())
         return;
-    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-        appendFileRow(file.absoluteFilePath());
-    if (m_list->table()->rowCount() > 0)
-        m_list->showTable();
-    probeNewRows();
+    addPaths({folder});
 }
 
 void MediaPage::onDragAndDrop(const QList<QUrl> &urls)
 {
-    qCDebug(lcUi) << "on drag and drop event";
-    if (!m_list->dropZone()->isHidden())
-        m_list->showTable();
+    QStringList paths;
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        qCDebug(lcUi) << "file Path is :" << path;
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            appendFileRow(path);
-        } else if (info.isDir()) {
-            for (const QFileInfo &entry : QDir(path).entryInfoList()) {
-                qCDebug(lcUi) << "subInfo:" << entry.filePath();
-                if (entry.isFile())
-                    appendFileRow(entry.absoluteFilePath());
-            }
-        }
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
     }
-    probeNewRows();
+    addPaths(paths);
 }
 
 void MediaPage::probeNewRows()
@@ -222,20 +237,6 @@ void MediaPage::onItemEnded(int jobIndex, const jobs::ItemResult &result)
     m_list->setRowOwnResult(m_jobRows.at(jobIndex), result.text, result.detail, FileListArea::toneFor(result.status));
 }
 
-void MediaPage::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    if (dropUrlsQualify(event->mimeData()->urls(), *m_formats))
-        event->accept();
-}
-
-void MediaPage::dropEvent(QDropEvent *event)
-{
-    qCDebug(lcUi) << "drop event";
-    onDragAndDrop(event->mimeData()->urls());
-}
-
 bool MediaPage::readyToBurn(const DriveEntry &drive)
 {
     if (m_list->table()->rowCount() == 0) {
@@ -278,8 +279,12 @@ void MediaPage::continueBurn()
         showMessage(Velmora::tr("列表中的文件都无法读取，没有可以刻录的文件：\n") + leftOut.join(QLatin1Char('\n')));
         return;
     }
-    if (!leftOut.isEmpty())
-        showMessage(Velmora::tr("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n')));
+    // Asked before anything starts, so the notice is never behind the progress dialog.
+    if (!leftOut.isEmpty()
+        && !MessageDialog::askOverList(Velmora::tr("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n'))
+                                           + Velmora::tr("\n\n只刻录其余的文件吗？"),
+                                       Velmora::tr("继续刻录"), this))
+        return;
 
     // The drive checked is the drive burnt to, whatever the list shows by then.
     const DriveEntry drive = targetDrives()->selectedDrive();

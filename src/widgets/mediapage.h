@@ -9,6 +9,7 @@
 
 class QThread;
 class SpeedCombo;
+#include "app/formats.h"
 #include "drive/drivemodel.h"
 #include "media/mediaprobe.h"
 #include "widgets/listpage.h"
@@ -57,7 +58,7 @@ public slots:
     // The job's result is files in folder (the virtual recorder's): said at the end, and
     // each burnt row gets a button that opens the folder.
     void onResultAt(const QString &folder, const QStringList &files);
-    void onDragAndDrop(const QList<QUrl> &urls);
+    void onDragAndDrop(const QList<QUrl> &urls) override;
 
 protected:
     // formats: the accepted suffixes (lower case); need: the stream every file must have.
@@ -95,13 +96,10 @@ signals:
     // Rows came, went, or learnt their playing time: the room shown may have changed.
     void listChanged();
 
-protected:
-
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-
 private:
-    void appendFileRow(const QString &path);
+    // Adds what the files and folders hold that this page burns; says what it left out.
+    void addPaths(const QStringList &paths);
+    formats::Kind kind() const;
     void finishJob(const jobs::Outcome &outcome);
     // Probes the rows not probed yet, beside the window; their rows learn the answer.
     void probeNewRows();

@@ -68,6 +68,24 @@ bool MessageDialog::ask(const QString &question, QWidget *parent)
     return box.clickedButton() == yes;
 }
 
+bool MessageDialog::askOverList(const QString &question, const QString &yes, QWidget *parent)
+{
+    MessageDialog box(question, parent);
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    box.setObjectName(QStringLiteral("listQuestion"));
+    box.button()->setText(yes);
+    disconnect(box.button(), &QPushButton::clicked, &box, &QDialog::close);
+    connect(box.button(), &QPushButton::clicked, &box, &QDialog::accept);
+    auto *cancel = new QPushButton(Velmora::tr("取消"), &box);
+    cancel->setObjectName(QStringLiteral("messageCancel"));
+    cancel->setFixedSize(dialogButtonSize());
+    cancel->setFont(textFont);
+    cancel->setCursor(Qt::PointingHandCursor);
+    connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+    box.m_layout->addWidget(cancel, 1, 4);
+    return box.exec() == QDialog::Accepted;
+}
+
 int MessageDialog::choose(const QString &question, const QStringList &choices, int escapeChoice, QWidget *parent,
                           bool *forAll)
 {

@@ -21,6 +21,10 @@ public:
     static int choose(const QString &question, const QStringList &choices, int escapeChoice, QWidget *parent,
                       bool *forAll = nullptr);
 
+    // A question over a text that may be long (a list of files), shown whole in the
+    // scrolling text: yes under the given word, else "取消". Modal; true for yes.
+    static bool askOverList(const QString &question, const QString &yes, QWidget *parent);
+
     QTextEdit *textEdit() const { return m_text; }
     QPushButton *button() const { return m_button; }
 

@@ -32,7 +32,8 @@ class TestAudioPage : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void acceptsOnlyAudioSuffixes();
+    void filesTakenOrNamed_data();
+    void filesTakenOrNamed();
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
     void cancelFromTheDialog();
@@ -56,25 +57,51 @@ void TestAudioPage::initTestCase()
     applyLayout(ScreenLayout::Compact);
 }
 
-void TestAudioPage::acceptsOnlyAudioSuffixes()
+void TestAudioPage::filesTakenOrNamed_data()
 {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("made");   // files made first; a trailing / an empty folder
+    QTest::addColumn<QStringList>("given");  // dropped, in this order
+    QTest::addColumn<QStringList>("listed"); // the list's names after it
+    QTest::addColumn<QStringList>("named");  // what the one message names (none when empty)
+    QTest::addColumn<QString>("answer");     // to "already listed", when it is asked
+    const QStringList formats{"song.MP3", "a.flac", "b.opus", "c.aif", "d.aiff", "e.ape", "f.wv", "g.mka",
+                              "h.wma", "i.m4a", "j.ogg", "k.wav"};
+    QTest::newRow("every audio format") << "zh_CN" << formats << formats << formats << QStringList() << QString();
+    QTest::newRow("video, text and no suffix named")
+        << "en" << QStringList{"a.flac", "clip.mp4", "notes.txt", "readme", "song.mp3.txt"}
+        << QStringList{"a.flac", "clip.mp4", "notes.txt", "readme", "song.mp3.txt"} << QStringList{"a.flac"}
+        << QStringList{"clip.mp4", "notes.txt", "readme", "song.mp3.txt"} << QString();
+    QTest::newRow("a folder's subfolders, numbers in order")
+        << "zh_CN" << QStringList{"album/10 x.mp3", "album/2 y.mp3", "album/cover.jpg", "album/CD2/1 z.flac", "album/.hidden/h.mp3"}
+        << QStringList{"album"} << QStringList{"2 y.mp3", "10 x.mp3", "1 z.flac"} << QStringList() << QString();
+    QTest::newRow("a folder without audio said")
+        << "en" << QStringList{"photos/a.jpg", "photos/sub/b.mp4"} << QStringList{"photos"} << QStringList()
+        << QStringList{"photos"} << QString();
+    QTest::newRow("twice, not again") << "zh_CN" << QStringList{"a.flac", "b.flac"} << QStringList{"a.flac", "b.flac", "a.flac"}
+                                      << QStringList{"a.flac", "b.flac"} << QStringList() << "不再添加";
+    QTest::newRow("twice, again") << "en" << QStringList{"a.flac"} << QStringList{"a.flac", "a.flac"}
+                                  << QStringList{"a.flac", "a.flac"} << QStringList() << "再添加一次";
+}
+
+void TestAudioPage::filesTakenOrNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, named);
+    QFETCH(QString, answer);
+    InterfaceLanguage speaking(language);
     DriveFixture fixture;
+    const QString root = m_dir.filePath(QStringLiteral("given/") + QLatin1String(QTest::currentDataTag()));
+    makeFiles(root, made);
     AudioCdPage panel(nullptr);
-    QStringList urls;
-    for (const char *name : {"song.MP3", "song.mp3.txt", "a.flac", "b.mp4", "c.wma", "x.3"}) {
-        const QString path = m_dir.filePath(QLatin1String(name));
-        QFile(path).open(QIODevice::WriteOnly);
-        urls << path;
-    }
-    QList<QUrl> list;
-    for (const QString &u : urls)
-        list << QUrl::fromLocalFile(u);
-    list << QUrl::fromLocalFile(urls[2]); // the same file twice: two rows
-    panel.onDragAndDrop(list);
-    QStringList names;
-    for (const QString &p : panel.listArea()->paths())
-        names << QFileInfo(p).fileName();
-    QCOMPARE(names, (QStringList{"song.MP3", "a.flac", "c.wma", "a.flac"}));
+    const DropSeen seen = dropOn(&panel, panel.listArea(), root, given, answer);
+    QTEST(seen.listed, "listed");
+    QCOMPARE(seen.asked.size(), answer.isEmpty() ? 0 : 1);
+    QCOMPARE(seen.messages.size(), named.isEmpty() ? 0 : 1);
+    for (const QString &name : named)
+        QVERIFY2(seen.messages.value(0).contains(name), qPrintable(seen.messages.value(0)));
 }
 
 void TestAudioPage::burnToVirtualRecorder_data()
@@ -112,15 +139,20 @@ void TestAudioPage::burnToVirtualRecorder()
     QCOMPARE(panel.listArea()->rowStatus(0), QCoreApplication::translate("Velmora", "未开始"));
     QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
 
+    // Asked before the burn starts, in front of everything: the unreadable file left out.
+    Answers answers;
+    answers.buttons << QCoreApplication::translate("Velmora", "继续刻录");
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
         QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     }, 120000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+    QCOMPARE(answers.asked, QStringList{QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + QStringLiteral("broken.mp3")
+                                        + QCoreApplication::translate("Velmora", "\n\n只刻录其余的文件吗？")});
 
     // Read back from the WAVs it handed out, as a disc is.
     const QString burnt = QCoreApplication::translate("Velmora", "刻录成功！校验通过");
     QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), burnt);
-    QCOMPARE(takeMessages(), QStringList{QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + QStringLiteral("broken.mp3")});
+    QCOMPARE(takeMessages(), QStringList());
     QCOMPARE(panel.listArea()->rowStatus(0), burnt);
     QCOMPARE(panel.listArea()->rowStatus(1), unreadable);
     QCOMPARE(panel.listArea()->rowStatus(2), burnt);
@@ -393,7 +425,10 @@ void TestAudioPage::discNameFromTags()
     QTRY_VERIFY(!panel.isProbing());
     QCOMPARE(name->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QTest::keyClicks(name, QStringLiteral("X"));
+    Answers answers; // the first track again, on purpose
+    answers.buttons << QCoreApplication::translate("Velmora", "再添加一次");
     panel.onDragAndDrop({QUrl::fromLocalFile(a)});
+    QCOMPARE(answers.asked.size(), 1);
     QTRY_VERIFY(!panel.isProbing());
     QVERIFY(name->text().endsWith(QLatin1Char('X')));
 }

@@ -10,6 +10,7 @@
 #include "support/mediafixture.h"
 #include "support/testsupport.h"
 #include "widgets/capacitybar.h"
+#include "widgets/droparea.h"
 #include "widgets/listactionbar.h"
 #include "widgets/filetable.h"
 #include "widgets/drivecombo.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -28,31 +30,6 @@ using Medium = SimulatedDrive::Medium;
 Q_DECLARE_METATYPE(Medium)
 
 namespace {
-// Answers the questions that come up (the clash of a name the disc has) with the
-// buttons named, in order, as a user would; what was asked is kept.
-struct Answers : QObject
-{
-    QStringList buttons;
-    QStringList asked;
-    QTimer timer;
-    Answers()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible() || box->objectName() != QLatin1String("questionBox") || buttons.isEmpty())
-                    continue;
-                asked << box->text();
-                const QString wanted = buttons.takeFirst();
-                for (QAbstractButton *b : box->buttons())
-                    if (b->text() == wanted)
-                        b->click();
-            }
-        });
-        timer.start(20);
-    }
-};
-
 int rowNamed(FileListArea *list, const QString &name, bool onDisc)
 {
     for (int row = 0; row < list->rowCount(); ++row)
@@ -75,6 +52,8 @@ class TestDataPage : public QObject
 private slots:
     void speedsListedChosenAndRemembered();
     void initTestCase();
+    void anythingDropped_data();
+    void anythingDropped();
     void listBurntAndChecked();
     void imageTooBigIsRefused();
     void burnToVirtualRecorder_data();
@@ -105,6 +84,47 @@ QString TestDataPage::file(const QString &rel, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? path : QString();
+}
+
+void TestDataPage::anythingDropped_data()
+{
+    addLanguageRows();
+}
+
+// Documents, raw photos, files without a suffix and folders: all taken, whether dropped on
+// the empty tab's drop zone or on its list.
+void TestDataPage::anythingDropped()
+{
+    QFETCH(QString, language);
+    InterfaceLanguage speaking(language);
+    DriveFixture fixture;
+    const QString root = m_dir.filePath(QStringLiteral("dropped-") + language);
+    makeFiles(root, {"notes.txt", "IMG_0001.CR2", "README", "photos/a.jpg", "more.odt"});
+    DataDiscPage panel(nullptr);
+    panel.show();
+    QList<QUrl> urls;
+    for (const char *name : {"notes.txt", "IMG_0001.CR2", "README", "photos"})
+        urls << QUrl::fromLocalFile(root + QLatin1Char('/') + QLatin1String(name));
+    // Sent as the window system sends them: the drag is taken, the drop lists every entry.
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    static_cast<QObject *>(panel.list()->dropZone())->event(&enter);
+    QVERIFY(enter.isAccepted());
+    const DropSeen first = dropOn(&panel, panel.list(), root, {"notes.txt", "IMG_0001.CR2", "README", "photos"});
+    QCOMPARE(first.listed, (QStringList{"notes.txt", "IMG_0001.CR2", "README", "photos"}));
+    QCOMPARE(first.messages, QStringList());
+    // On the list, once it shows.
+    QMimeData more;
+    more.setUrls({QUrl::fromLocalFile(root + QStringLiteral("/more.odt"))});
+    QDragEnterEvent again(QPoint(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    again.ignore();
+    static_cast<QObject *>(&panel)->event(&again);
+    QVERIFY(again.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(&panel)->event(&drop);
+    QCOMPARE(listedNames(panel.list()).value(4), QStringLiteral("more.odt"));
 }
 
 void TestDataPage::listBurntAndChecked()

@@ -37,6 +37,7 @@ private slots:
     void checksInOrder();
     void blankCheckKeepsWindowAnswering();
     void roomShownAndChecked();
+    void listRules_data();
     void listRules();
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
@@ -126,26 +127,46 @@ void TestDvdPage::blankCheckKeepsWindowAnswering()
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("请插入空白光盘！")});
 }
 
+void TestDvdPage::listRules_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("made");   // files made first
+    QTest::addColumn<QStringList>("given");  // dropped, in this order
+    QTest::addColumn<QStringList>("listed"); // the list's names after it
+    QTest::addColumn<QStringList>("named");  // what the one message names (none when empty)
+    const QStringList formats{"Clip.MP4", "b.mkv", "c.avi", "d.webm", "e.mts", "f.m2ts", "g.3gp", "h.vob",
+                              "i.mpg", "j.ts", "k.mov", "l.wmv"};
+    QTest::newRow("what cameras and phones make") << "zh_CN" << formats << formats << formats << QStringList();
+    QTest::newRow("audio and text named") << "en" << QStringList{"a.mp4", "e.mp3", "m.mka", "n.txt"}
+                                          << QStringList{"a.mp4", "e.mp3", "m.mka", "n.txt"} << QStringList{"a.mp4"}
+                                          << QStringList{"e.mp3", "m.mka", "n.txt"};
+    QTest::newRow("a folder's subfolders") << "zh_CN" << QStringList{"mixed/Clip 10.mp4", "mixed/clip 9.mkv", "mixed/e.mp3",
+                                                                     "mixed/DCIM/100/f.mts"}
+                                           << QStringList{"mixed"} << QStringList{"clip 9.mkv", "Clip 10.mp4", "f.mts"}
+                                           << QStringList();
+    QTest::newRow("only audio in a folder") << "en" << QStringList{"songs/e.mp3"} << QStringList{"songs"} << QStringList()
+                                            << QStringList{"songs"};
+}
+
 void TestDvdPage::listRules()
 {
+    QFETCH(QString, language);
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, named);
+    InterfaceLanguage speaking(language);
     DriveFixture fixture;
+    const QString root = m_dir.filePath(QStringLiteral("given/") + QLatin1String(QTest::currentDataTag()));
+    makeFiles(root, made);
     VideoDvdPage panel(nullptr);
     panel.show();
-    const QString folder = m_dir.filePath(QStringLiteral("mixed"));
-    for (const char *name : {"Clip.MP4", "b.mkv", "c.avi", "d.ts", "e.mp3", "sub/f.mp4"}) {
-        QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).absolutePath());
-        QFile(folder + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
-    }
-    panel.onDragAndDrop({QUrl::fromLocalFile(folder)});
-    QStringList names;
-    for (const QString &p : panel.listArea()->paths())
-        names << QFileInfo(p).fileName();
-    QCOMPARE(names, (QStringList{QStringLiteral("b.mkv"), QStringLiteral("Clip.MP4")}));
-    // A drop of only unsupported files shows an empty table; clearing brings the drop zone back.
-    panel.clearTable();
-    panel.onDragAndDrop({QUrl::fromLocalFile(folder + QStringLiteral("/e.mp3"))});
-    QCOMPARE(panel.listArea()->table()->rowCount(), 0);
-    QVERIFY(panel.listArea()->table()->isVisible());
+    const DropSeen seen = dropOn(&panel, panel.listArea(), root, given);
+    QTEST(seen.listed, "listed");
+    QCOMPARE(seen.messages.size(), named.isEmpty() ? 0 : 1);
+    for (const QString &name : named)
+        QVERIFY2(seen.messages.value(0).contains(name), qPrintable(seen.messages.value(0)));
+    // Nothing listed leaves the drop zone; clearing brings it back.
+    QCOMPARE(panel.listArea()->dropZone()->isVisible(), seen.listed.isEmpty());
     panel.clearTable();
     QVERIFY(panel.listArea()->dropZone()->isVisible());
 }

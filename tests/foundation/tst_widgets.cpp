@@ -31,7 +31,7 @@
 class DropZoneProbe : public DropArea
 {
 public:
-    DropZoneProbe() : DropArea(QString(), nullptr) { setAcceptedFormats(&dropFormats); }
+    DropZoneProbe() : DropArea(QString(), nullptr) {}
     using DropArea::dragEnterEvent;
     using DropArea::dropEvent;
 };
@@ -89,31 +89,34 @@ QString TestWidgets::makeFile(const QString &relative, qint64 size)
 
 void TestWidgets::dropAcceptance_data()
 {
-    QTest::addColumn<QStringList>("files"); // relative paths; a trailing / is a folder
+    // Relative paths made under the test's folder; a trailing / is a folder, a leading
+    // "missing:" a path that does not exist, "web:" an address on the network.
+    QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("accepted");
+    // The page names what it cannot use, so anything of this computer's is taken in.
     QTest::newRow("mp4 file") << QStringList{"a/clip.mp4"} << true;
-    QTest::newRow("upper-case suffix") << QStringList{"b/clip.MP4"} << true;
+    QTest::newRow("text file") << QStringList{"e/notes.txt"} << true;
     QTest::newRow("no suffix") << QStringList{"c/readme"} << true;
-    QTest::newRow("tail of an entry (peg in mpeg)") << QStringList{"d/x.peg"} << true;
-    QTest::newRow("text file") << QStringList{"e/notes.txt"} << false;
-    QTest::newRow("second url qualifies") << QStringList{"f/notes.txt", "f/song.flac"} << true;
-    QTest::newRow("folder with a direct mp3") << QStringList{"g/dir/"} << true;
-    QTest::newRow("folder, media only in sub-folder") << QStringList{"h/dir/"} << false;
+    QTest::newRow("folder, media only in a subfolder") << QStringList{"h/dir/"} << true;
+    QTest::newRow("file gone meanwhile") << QStringList{"missing:x/gone.mp4"} << false;
+    QTest::newRow("address on the network") << QStringList{"web:clip.mp4"} << false;
+    QTest::newRow("one of them local") << QStringList{"web:clip.mp4", "f/song.flac"} << true;
 }
 
 void TestWidgets::dropAcceptance()
 {
     QFETCH(QStringList, files);
-    makeFile(QStringLiteral("g/dir/track.mp3"));
     makeFile(QStringLiteral("h/dir/sub/track.mp3"));
-    makeFile(QStringLiteral("h/dir/readme.txt"));
     QList<QUrl> urls;
     for (const QString &f : files) {
-        const QString path = f.endsWith(QLatin1Char('/')) ? m_dir.filePath(f.chopped(1))
-                                                          : makeFile(f);
-        urls << QUrl::fromLocalFile(path);
+        if (f.startsWith(QLatin1String("web:")))
+            urls << QUrl(QStringLiteral("https://example.invalid/") + f.mid(4));
+        else if (f.startsWith(QLatin1String("missing:")))
+            urls << QUrl::fromLocalFile(m_dir.filePath(f.mid(8)));
+        else
+            urls << QUrl::fromLocalFile(f.endsWith(QLatin1Char('/')) ? m_dir.filePath(f.chopped(1)) : makeFile(f));
     }
-    QTEST(dropUrlsQualify(urls, dropFormats), "accepted");
+    QTEST(dropUrlsQualify(urls), "accepted");
 
     // Through the widget: the drag-enter event is accepted exactly then.
     DropZoneProbe zone;

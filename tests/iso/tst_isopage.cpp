@@ -134,6 +134,10 @@ void TestIsoPage::dropAddsFoldersOnly()
     f.close();
     panel.onDragAndDrop({QUrl::fromLocalFile(f.fileName()), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder)});
     QCOMPARE(panel.list()->paths(), (QStringList{folder, folder}));
+    // The file is named, with where files do go.
+    const QStringList messages = takeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("loose.mp4")), qPrintable(messages.first()));
     panel.clearTable();
     QCOMPARE(panel.list()->table()->rowCount(), 0);
 }

@@ -357,7 +357,7 @@ void TestServiceClient::startupSequence()
     QCOMPARE(contactMode, QStringLiteral("3"));
     QVERIFY(currentUser);
     QCOMPARE(currentUser->nickName, QStringLiteral("back"));
-    QCOMPARE(videoBurnFormats.size(), 11);
+    QVERIFY(videoBurnFormats.contains(QStringLiteral("mp4")));
     QTRY_VERIFY(!QFileInfo::exists(codec + QStringLiteral("/leftover")));
 
     // Refused: no housekeeping in this run.

@@ -1,20 +1,57 @@
 #include "support/guisupport.h"
 
 #include "widgets/messagedialog.h"
+#include "widgets/filelistarea.h"
+#include "widgets/listpage.h"
 
 #include "widgets/progressdialog.h"
 #include "widgets/settingwidgets.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QWindow>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <QTimer>
 #include <QTextEdit>
 #include <QTranslator>
+
+Answers::Answers()
+{
+    connect(&timer, &QTimer::timeout, this, [this] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (buttons.isEmpty() || !w->isVisible())
+                continue;
+            QList<QAbstractButton *> offered;
+            QString text;
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                if (box->objectName() != QLatin1String("questionBox"))
+                    continue;
+                offered = box->buttons();
+                text = box->text();
+            } else if (auto *list = qobject_cast<MessageDialog *>(w)) {
+                if (list->objectName() != QLatin1String("listQuestion"))
+                    continue;
+                offered = list->findChildren<QAbstractButton *>();
+                text = list->textEdit()->toPlainText();
+            } else {
+                continue;
+            }
+            asked << text;
+            const QString wanted = buttons.takeFirst();
+            for (QAbstractButton *b : offered)
+                if (b->text() == wanted)
+                    b->click();
+        }
+    });
+    timer.start(20);
+}
 
 QStringList takeMessages()
 {
@@ -140,4 +177,42 @@ QStringList blurredPictures(QWidget *root)
         }
     }
     return blurred;
+}
+
+void makeFiles(const QString &root, const QStringList &relative)
+{
+    for (const QString &path : relative) {
+        const QString full = root + QLatin1Char('/') + path;
+        if (path.endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(full);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        QFile(full).open(QIODevice::WriteOnly);
+    }
+}
+
+QStringList listedNames(const FileListArea *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row)
+        names << QFileInfo(list->rowPath(row)).fileName();
+    return names;
+}
+
+DropSeen dropOn(ListPage *page, const FileListArea *list, const QString &root, const QStringList &given,
+                const QString &answer)
+{
+    Answers answers;
+    if (!answer.isEmpty())
+        answers.buttons << QCoreApplication::translate("Velmora", answer.toUtf8().constData());
+    QList<QUrl> urls;
+    for (const QString &path : given)
+        urls << QUrl::fromLocalFile(root + QLatin1Char('/') + path);
+    page->onDragAndDrop(urls);
+    DropSeen seen;
+    seen.listed = listedNames(list);
+    seen.asked = answers.asked;
+    seen.messages = takeMessages();
+    return seen;
 }

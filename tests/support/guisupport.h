@@ -7,6 +7,20 @@ QStringList takeMessages();
 
 #include <functional>
 
+#include <QObject>
+#include <QTimer>
+
+// Answers the questions that come up (a QMessageBox named "questionBox", or a question
+// over a list of files) with the buttons named, in order, as a user would; what was asked
+// is kept. Questions beyond the buttons named stay open.
+struct Answers : QObject
+{
+    Answers();
+    QStringList buttons;
+    QStringList asked;
+    QTimer timer;
+};
+
 class ProgressDialog;
 
 // Starts a job with start() and answers its progress dialog as a user would: waits for
@@ -45,3 +59,23 @@ QStringList cutTexts(QWidget *root);
 // them at, which blurs them when scaled up (a bitmap made for scale 1 on a scale-2
 // screen), as "objectName: 24x24 px for 48x48".
 QStringList blurredPictures(QWidget *root);
+
+class FileListArea;
+
+// Makes empty files (and the folders they are in) under root; a path that ends in "/" is
+// an empty folder.
+void makeFiles(const QString &root, const QStringList &relative);
+// The file names of the list's rows, in its order.
+QStringList listedNames(const FileListArea *list);
+
+class ListPage;
+
+// What a user sees after dropping files on a page: the list's names, the questions asked
+// (answered with answer, a source text of the interface's, when given) and the messages.
+struct DropSeen {
+    QStringList listed;
+    QStringList asked;
+    QStringList messages;
+};
+DropSeen dropOn(ListPage *page, const FileListArea *list, const QString &root, const QStringList &given,
+                const QString &answer = QString());
