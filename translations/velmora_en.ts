@@ -2055,5 +2055,33 @@ Burn only the other files?</translation>
         <source>继续刻录</source>
         <translation>Burn the rest</translation>
     </message>
+    <message>
+        <source>曲目</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>%1 – %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>把选中的文件上移（Ctrl+↑），也可以用鼠标拖动</source>
+        <translation>Moves the selected file up (Ctrl+Up); rows can also be dragged</translation>
+    </message>
+    <message>
+        <source>把选中的文件下移（Ctrl+↓），也可以用鼠标拖动</source>
+        <translation>Moves the selected file down (Ctrl+Down); rows can also be dragged</translation>
+    </message>
 </context>
 </TS>

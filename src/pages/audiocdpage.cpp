@@ -54,7 +54,7 @@ void AudioCdSettings::paintEvent(QPaintEvent *)
 }
 
 AudioCdList::AudioCdList(QWidget *parent)
-    : FileListArea({Velmora::tr("编号"), Velmora::tr("文件名"), Velmora::tr("文件大小"),
+    : FileListArea({Velmora::tr("编号"), Velmora::tr("曲目"), Velmora::tr("时长"),
                     Velmora::tr("刻录结果"), Velmora::tr("操作")},
                    new AudioCdSettings(nullptr), parent)
 {
@@ -74,6 +74,15 @@ AudioCdPage::AudioCdPage(QWidget *parent)
 void AudioCdPage::fileProbed(const QString &path, const MediaFacts &facts)
 {
     m_tags.insert(path, facts);
+    // The track as the tags name it, as a player shows it.
+    QString title = facts.title.trimmed();
+    const QString artist = facts.performer.trimmed();
+    if (!title.isEmpty() && !artist.isEmpty())
+        title = Velmora::tr("%1 – %2").arg(artist, title);
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->rowPath(row) == path)
+            m_list->setRowTitle(row, title);
+    }
     suggestDiscName();
 }
 

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int DurationRole = PathRole + 3;
 constexpr int DiscNameRole = PathRole + 4;
 constexpr int DiscMarkRole = PathRole + 5;
 constexpr int CompanionsRole = PathRole + 6;
+constexpr int PlayingTimeRole = PathRole + 7; // on the third cell: it shows the playing time
 } // namespace
 
 FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, QWidget *parent)
@@ -39,6 +41,8 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     // A long name or path keeps its start and its end on one line; the tooltip has it whole.
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);
+    // A name cut in its middle reads as another name; a path keeps its folder and its file.
+    m_table->setColumnElide(1, Qt::ElideRight);
     m_table->setFixedWidth(fileTableSize().width());
     const QSize widths[] = {numberColumnSize(), nameColumnSize(), detailColumnSize(),
                             resultColumnSize(), actionColumnSize()};
@@ -46,6 +50,7 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
         m_table->setColumnWidth(column, widths[column].width());
 
     m_table->installEventFilter(this);
+    connect(m_table, &FileTable::rowDragged, this, [this](int from, int to) { moveRow(from, to); });
     m_settings->setParent(this);
     m_capacity = new CapacityBar(this);
     m_capacity->setFixedWidth(fileTableSize().width());
@@ -91,8 +96,16 @@ bool FileListArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_table || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent *>(event)->key();
+    const auto *press = static_cast<QKeyEvent *>(event);
+    const int key = press->key();
     const int row = m_table->currentRow();
+    if (m_movable && row >= 0 && press->modifiers() == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (key == Qt::Key_Up)
+            moveRow(row, row - 1);
+        else
+            moveRow(row, row + 2);
+        return true;
+    }
     QWidget *cell = row >= 0 ? m_table->cellWidget(row, 4) : nullptr;
     if (!cell)
         return QWidget::eventFilter(watched, event);
@@ -151,6 +164,10 @@ FileListArea::RowButtons FileListArea::insertRowAt(int row, const QString &path,
     detailItem->setTextAlignment(Qt::AlignCenter);
     if (detail == Detail::FileSize) {
         detailItem->setText(sizeText(info.size()));
+    } else if (detail == Detail::PlayingTime) {
+        detailItem->setData(PlayingTimeRole, true);
+        detailItem->setText(QStringLiteral("…"));
+        detailItem->setToolTip(sizeText(info.size()));
     } else {
         detailItem->setText(path);
         detailItem->setToolTip(path);
@@ -355,6 +372,28 @@ void FileListArea::setRowDuration(int row, qint64 milliseconds)
 {
     if (QTableWidgetItem *item = m_table->item(row, 0))
         item->setData(DurationRole, milliseconds);
+    QTableWidgetItem *detail = m_table->item(row, 2);
+    // -1 and -2 mean not asked and asked: still unknown.
+    if (detail && detail->data(PlayingTimeRole).toBool() && milliseconds >= 0)
+        detail->setText(milliseconds > 0 ? playingTimeText(milliseconds) : QStringLiteral("—"));
+}
+
+QString FileListArea::playingTimeText(qint64 milliseconds)
+{
+    const qint64 seconds = (milliseconds + 500) / 1000;
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void FileListArea::setRowTitle(int row, const QString &title)
+{
+    QTableWidgetItem *name = m_table->item(row, 1);
+    if (!name)
+        return;
+    const QString file = QFileInfo(rowPath(row)).fileName();
+    name->setText(title.isEmpty() ? file : title);
+    name->setToolTip(title.isEmpty() ? file : title + QLatin1Char('\n') + file);
 }
 
 qint64 FileListArea::rowDuration(int row) const
@@ -384,11 +423,81 @@ bool FileListArea::removeRowOf(QPushButton *button)
 
 void FileListArea::removeRowAt(int row)
 {
+    // The list stays where the user was: the same scroll, the next row selected in the
+    // place of the one taken away (or the one that was selected).
+    const int scroll = m_table->verticalScrollBar()->value();
+    const int current = m_table->currentRow();
     m_table->removeRow(row);
-    if (m_table->rowCount() == 0)
+    if (m_table->rowCount() == 0) {
         showDropZone();
-    else
-        renumber();
+        return;
+    }
+    renumber();
+    const int keep = current > row ? current - 1 : current == row ? qMin(row, m_table->rowCount() - 1) : current;
+    if (keep >= 0)
+        m_table->setCurrentCell(keep, 1);
+    m_table->verticalScrollBar()->setValue(qMin(scroll, m_table->verticalScrollBar()->maximum()));
+}
+
+void FileListArea::setRowsMovable(bool movable)
+{
+    m_movable = movable;
+    m_table->setRowsMovable(movable);
+}
+
+bool FileListArea::moveRow(int from, int to)
+{
+    const int count = m_table->rowCount();
+    const int first = discRowCount();
+    to = qBound(first, to, count);
+    if (from < first || from >= count)
+        return false;
+    if (to == from || to == from + 1) {
+        m_table->setCurrentCell(from, 1); // dropped where it was: still the one in hand
+        return false;
+    }
+    // The row's items keep every fact of it; its two cells' contents are handed to new
+    // cells, so the buttons keep their connections (they find their row by where they are).
+    QList<QTableWidgetItem *> items;
+    for (int column = 0; column < 3; ++column)
+        items << m_table->takeItem(from, column);
+    auto *status = new QWidget;
+    status->setObjectName(QStringLiteral("progressWidget"));
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setSpacing(0);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    if (QLabel *label = statusLabel(m_table, from))
+        statusLayout->addWidget(label);
+    auto *actions = new QWidget;
+    auto *actionLayout = new QHBoxLayout(actions);
+    actionLayout->setSpacing(8);
+    actionLayout->setContentsMargins(0, 0, 0, 0);
+    actionLayout->setAlignment(Qt::AlignCenter);
+    if (QWidget *old = m_table->cellWidget(from, 4)) {
+        QList<QWidget *> buttons;
+        for (int i = 0; i < old->layout()->count(); ++i) {
+            if (QWidget *button = old->layout()->itemAt(i)->widget())
+                buttons << button;
+        }
+        actionLayout->addStretch(1);
+        for (QWidget *button : qAsConst(buttons))
+            actionLayout->addWidget(button);
+        actionLayout->addStretch(1);
+    }
+    const int scroll = m_table->verticalScrollBar()->value();
+    m_table->removeRow(from);
+    const int at = to > from ? to - 1 : to;
+    m_table->insertRow(at);
+    for (int column = 0; column < 3; ++column)
+        m_table->setItem(at, column, items.at(column));
+    m_table->setCellWidget(at, 3, status);
+    m_table->setCellWidget(at, 4, actions);
+    m_table->setRowHeight(at, tableRowSize().height());
+    renumber();
+    m_table->verticalScrollBar()->setValue(scroll);
+    m_table->setCurrentCell(at, 1);
+    emit rowMoved(from, at);
+    return true;
 }
 
 void FileListArea::renumber()

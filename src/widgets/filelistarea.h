@@ -15,7 +15,9 @@ class FileListArea : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Detail { FileSize, FullPath };
+    // What the third column shows: the file's size, its path, or how long it plays (known
+    // once the probe answered).
+    enum class Detail { FileSize, FullPath, PlayingTime };
 
     struct RowButtons {
         QPushButton *openDir = nullptr; // only with withOpenDir
@@ -72,6 +74,11 @@ public:
     // What the media probe found, kept with the row (-1: not probed yet).
     void setRowDuration(int row, qint64 milliseconds);
     qint64 rowDuration(int row) const;
+    // What the row is called where the file's tags name it ("Artist – Title"); the file's
+    // name stays in the tooltip.
+    void setRowTitle(int row, const QString &title);
+    // "3:07", "1:02:03".
+    static QString playingTimeText(qint64 milliseconds);
 
     // A file or folder the disc in the drive already holds, listed above the new ones
     // ("已在光盘上"); its button is the caller's to connect. It has no path: paths()
@@ -95,6 +102,12 @@ public:
     // renumbers what is left. Returns false when the button belongs to no row.
     bool removeRowOf(QPushButton *button);
     void removeRowAt(int row);
+    // Moves a row of a new file so that it comes before the row now at to (rowCount() for
+    // the end); the disc's own rows stay first. It stays selected; false when it cannot go.
+    bool moveRow(int from, int to);
+    // Lets the user put the new files in another order: dragged, or Ctrl+Up/Ctrl+Down.
+    void setRowsMovable(bool movable);
+    bool rowsMovable() const { return m_movable; }
     void clearList();
     // The new files' and folders' paths, in the list's order (disc rows left out).
     QStringList paths() const;
@@ -102,6 +115,10 @@ public:
     static QString sizeText(qint64 bytes);
     // A disc's or an image's size as discs are sold: "4.70 GB", "700 MB".
     static QString bytesText(qint64 bytes);
+
+signals:
+    // The user put a row elsewhere.
+    void rowMoved(int from, int to);
 
 protected:
     // The keys of the table: Delete takes the current row away (or hides a disc's entry,
@@ -116,4 +133,5 @@ private:
     QWidget *m_settings;
     DropArea *m_dropZone;
     CapacityBar *m_capacity;
+    bool m_movable = false;
 };

@@ -23,6 +23,33 @@ public:
     void setProgressPercent(double percent);
     void endProgress(const QString &path);
 
+    // How a cell's text too long for it is cut: names keep their start (Qt::ElideRight),
+    // paths their start and end (Qt::ElideMiddle, the default).
+    void setColumnElide(int column, Qt::TextElideMode mode);
+
+    // Rows the user may drag to another place in the list (the rows of new files).
+    void setRowsMovable(bool movable);
+
+signals:
+    // A row was dragged and dropped: it goes before row to (rowCount() for the end).
+    void rowDragged(int from, int to);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    // The gap a drop at pos goes into: the row it goes before.
+    int gapAt(const QPoint &pos) const;
+
     TableProgressOverlay *m_overlay;
+    bool m_movable = false;
+    int m_pressedRow = -1;
+    QPoint m_pressedAt;
+    int m_gap = -1; // where the dragged row would land, shown as a line
 };

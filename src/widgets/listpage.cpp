@@ -38,6 +38,19 @@ void ListPage::dropEvent(QDropEvent *event)
     onDragAndDrop(event->mimeData()->urls());
 }
 
+void ListPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (m_area)
+        m_area->setRowsMovable(m_reorderable && !busy);
+}
+
+void ListPage::setReorderable(bool reorderable)
+{
+    m_reorderable = reorderable;
+    setBusy(m_busy);
+}
+
 bool ListPage::refuseWhileBusy()
 {
     if (m_busy)

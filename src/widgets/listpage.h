@@ -36,7 +36,9 @@ protected:
     // changed (the room the list needs is then worked out again). The add buttons are
     // the page's own to connect.
     void layOutWithBar(ListActionBar *bar, FileListArea *list, const std::function<void()> &changed);
-    void setBusy(bool busy) { m_busy = busy; }
+    void setBusy(bool busy);
+    // The list's order is the disc's: its rows may be moved, but not while a job runs.
+    void setReorderable(bool reorderable);
     // Shows "请等待程序执行完成！" and answers true while a job runs.
     bool refuseWhileBusy();
     void showMessage(const QString &text);
@@ -55,5 +57,6 @@ protected:
 private:
     FileListArea *m_area = nullptr;
     bool m_busy = false;
+    bool m_reorderable = false;
     QString m_lastFolder;
 };

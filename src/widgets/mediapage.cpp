@@ -52,6 +52,35 @@ void MediaPage::setUp(FileListArea *list)
 {
     m_list = list;
     layOutWithBar(m_bar, list, [this] { emit listChanged(); });
+    setReorderable(true);
+    // The order of the list is the order on the disc: a row goes up or down with the
+    // buttons, Ctrl+Up/Ctrl+Down or the mouse.
+    QPushButton *up = m_bar->addButton(QStringLiteral("move_up"), Velmora::tr("上移"));
+    QPushButton *down = m_bar->addButton(QStringLiteral("move_down"), Velmora::tr("下移"));
+    up->setObjectName(QStringLiteral("moveUpButton"));
+    down->setObjectName(QStringLiteral("moveDownButton"));
+    up->setToolTip(Velmora::tr("把选中的文件上移（Ctrl+↑），也可以用鼠标拖动"));
+    down->setToolTip(Velmora::tr("把选中的文件下移（Ctrl+↓），也可以用鼠标拖动"));
+    const auto moveCurrent = [this](int by) {
+        if (refuseWhileBusy())
+            return;
+        const int row = m_list->table()->currentRow();
+        if (row >= 0)
+            m_list->moveRow(row, by < 0 ? row - 1 : row + 2);
+        m_list->table()->setFocus();
+    };
+    connect(up, &QPushButton::clicked, this, [moveCurrent] { moveCurrent(-1); });
+    connect(down, &QPushButton::clicked, this, [moveCurrent] { moveCurrent(1); });
+    const auto followSelection = [this, up, down] {
+        const int row = m_list->table()->currentRow();
+        up->setEnabled(row > 0);
+        down->setEnabled(row >= 0 && row < m_list->rowCount() - 1);
+    };
+    connect(m_list->table(), &QTableWidget::currentCellChanged, this, followSelection);
+    connect(m_list->table()->model(), &QAbstractItemModel::rowsRemoved, this, followSelection);
+    connect(m_list->table()->model(), &QAbstractItemModel::rowsInserted, this, followSelection);
+    followSelection();
+    connect(m_list, &FileListArea::rowMoved, this, [this] { emit listChanged(); });
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &MediaPage::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &MediaPage::addDir);
     connect(this, &MediaPage::listChanged, this, &MediaPage::updateRoom);
@@ -108,7 +137,10 @@ void MediaPage::addPaths(const QStringList &paths)
         }
     }
     for (const QString &file : qAsConst(files)) {
-        const FileListArea::RowButtons buttons = m_list->appendRow(file, FileListArea::Detail::FileSize, false);
+        // A CD is filled by minutes, a DVD by bytes.
+        const FileListArea::Detail detail = m_need == MediaNeed::Audio ? FileListArea::Detail::PlayingTime
+                                                                        : FileListArea::Detail::FileSize;
+        const FileListArea::RowButtons buttons = m_list->appendRow(file, detail, false);
         connect(buttons.del, &QPushButton::clicked, this, &MediaPage::deleteItem);
         rowAppended(m_list->rowCount() - 1);
     }

@@ -16,6 +16,7 @@
 #include "widgets/settingwidgets.h"
 #include "widgets/progressdialog.h"
 #include "widgets/speedcombo.h"
+#include "widgets/listactionbar.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -34,6 +35,8 @@ private slots:
     void initTestCase();
     void filesTakenOrNamed_data();
     void filesTakenOrNamed();
+    void rowsShowTagsAndGoInTheirOrder_data();
+    void rowsShowTagsAndGoInTheirOrder();
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
     void cancelFromTheDialog();
@@ -102,6 +105,60 @@ void TestAudioPage::filesTakenOrNamed()
     QCOMPARE(seen.messages.size(), named.isEmpty() ? 0 : 1);
     for (const QString &name : named)
         QVERIFY2(seen.messages.value(0).contains(name), qPrintable(seen.messages.value(0)));
+}
+
+void TestAudioPage::rowsShowTagsAndGoInTheirOrder_data()
+{
+    addLanguageRows();
+}
+
+// A row names its track as the tags do and shows how long it plays; moved up, it is burnt
+// first.
+void TestAudioPage::rowsShowTagsAndGoInTheirOrder()
+{
+    QFETCH(QString, language);
+    InterfaceLanguage speaking(language);
+    DriveFixture fixture;
+    const QString recorder = m_dir.filePath(QStringLiteral("order-") + language);
+    qputenv("VELMORA_VIRTUAL_RECORDER", recorder.toLocal8Bit());
+    const QString first = media::makeTone(m_dir.filePath(QStringLiteral("order-1.wav")), 1.0);
+    const QString second = media::makeTaggedTone(m_dir.filePath(QStringLiteral("order-2.flac")), 65.2,
+                                                 {{QStringLiteral("title"), QStringLiteral("夏日旅程")},
+                                                  {QStringLiteral("artist"), QStringLiteral("Zoë")}});
+    AudioCdPage panel(nullptr);
+    panel.show();
+    panel.onDragAndDrop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QTRY_VERIFY(!panel.isProbing());
+    FileTable *table = panel.listArea()->table();
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("order-1.wav"));
+    QCOMPARE(table->item(1, 1)->text(), QCoreApplication::translate("Velmora", "%1 – %2").arg(QStringLiteral("Zoë"), QStringLiteral("夏日旅程")));
+    QVERIFY(table->item(1, 1)->toolTip().contains(QStringLiteral("order-2.flac")));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0:01"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("1:05"));
+
+    auto *up = panel.operationBar()->findChild<QPushButton *>(QStringLiteral("moveUpButton"));
+    QVERIFY(up);
+    table->setCurrentCell(0, 1);
+    QVERIFY(!up->isEnabled());
+    table->setCurrentCell(1, 1);
+    QVERIFY(up->isEnabled());
+    QTest::mouseClick(up, Qt::LeftButton);
+    QCOMPARE(listedNames(panel.listArea()), (QStringList{"order-2.flac", "order-1.wav"}));
+
+    QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
+    const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
+        QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
+    }, 120000);
+    qputenv("VELMORA_VIRTUAL_RECORDER", "off");
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QCoreApplication::translate("Velmora", "刻录成功！校验通过"));
+    const QStringList cues = QDir(recorder).entryList({QStringLiteral("*.cue")});
+    QCOMPARE(cues.size(), 1);
+    QFile cue(recorder + QLatin1Char('/') + cues.first());
+    QVERIFY(cue.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(cue.readAll());
+    // The first track is the tagged one: its performer comes before the second TRACK.
+    const int performer = sheet.indexOf(QStringLiteral("PERFORMER \"Zoë\""));
+    QVERIFY2(performer > 0 && performer < sheet.indexOf(QStringLiteral("TRACK 02")), qPrintable(sheet));
 }
 
 void TestAudioPage::burnToVirtualRecorder_data()

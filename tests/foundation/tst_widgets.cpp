@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +49,9 @@ private slots:
     void dropEmitsEverything();
     void dropZoneClick();
     void rowsAppendRemoveRenumber();
+    void rowsMoved_data();
+    void rowsMoved();
+    void deleteKeepsThePlace();
     void sizeText_data();
     void sizeText();
     void bytesText_data();
@@ -162,6 +166,96 @@ static FileListArea *makeArea(QWidget *owner)
                                   new QWidget, owner);
     area->resize(1400, 700);
     return area;
+}
+
+void TestWidgets::rowsMoved_data()
+{
+    // Four rows a b c d; a move as the user makes it, and the order after.
+    QTest::addColumn<QString>("how");  // "move": moveRow(from, to); "keys": Ctrl+Up/Down on from
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");       // the gap it goes into; for keys +1 down, -1 up
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first to the end") << "move" << 0 << 4 << "bcda" << 3;
+    QTest::newRow("last to the top") << "move" << 3 << 0 << "dabc" << 0;
+    QTest::newRow("into its own place") << "move" << 1 << 2 << "abcd" << 1;
+    QTest::newRow("Ctrl+Down") << "keys" << 1 << 1 << "acbd" << 2;
+    QTest::newRow("Ctrl+Up on the first") << "keys" << 0 << -1 << "abcd" << 0;
+    QTest::newRow("Ctrl+Up") << "keys" << 3 << -1 << "abdc" << 2;
+}
+
+// A moved row takes everything of its own along: its result, its buttons (which still
+// act on it), its facts.
+void TestWidgets::rowsMoved()
+{
+    QFETCH(QString, how);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    owner.show();
+    area->showTable();
+    area->setRowsMovable(true);
+    QHash<QString, QPushButton *> deletes;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        const QString path = makeFile(QStringLiteral("moved/%1.mp3").arg(QLatin1String(name)), 10);
+        deletes.insert(QLatin1String(name), area->appendRow(path, FileListArea::Detail::PlayingTime, false).del);
+    }
+    for (int row = 0; row < 4; ++row) {
+        area->setRowDuration(row, 61000 * (row + 1));
+        area->setRowStatus(row, QStringLiteral("s%1").arg(row), FileListArea::Tone::Warning);
+        area->addRowButton(row, QStringLiteral("subtitles"), QStringLiteral("extra"), QStringLiteral("x"));
+    }
+    if (how == QLatin1String("move")) {
+        area->moveRow(from, to);
+    } else {
+        area->table()->setCurrentCell(from, 1);
+        QTest::keyClick(area->table(), to > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier);
+    }
+    QString order;
+    for (int row = 0; row < 4; ++row) {
+        const QString name = QFileInfo(area->rowPath(row)).baseName();
+        order += name;
+        const int was = name.at(0).unicode() - 'a';
+        QCOMPARE(area->table()->item(row, 0)->text(), QString::number(row + 1));
+        QCOMPARE(area->rowStatus(row), QStringLiteral("s%1").arg(was));
+        QCOMPARE(area->rowDuration(row), qint64(61000 * (was + 1)));
+        QCOMPARE(area->table()->item(row, 2)->text(), FileListArea::playingTimeText(61000 * (was + 1)));
+        QCOMPARE(area->rowOf(deletes.value(name)), row);
+        QVERIFY(area->table()->cellWidget(row, 4)->findChild<QPushButton *>(QStringLiteral("extra")));
+    }
+    QTEST(order, "order");
+    QTEST(area->table()->currentRow(), "selected");
+    // Its delete button takes it, wherever it went.
+    QVERIFY(area->removeRowOf(deletes.value(QStringLiteral("a"))));
+    QVERIFY(!order.remove(QLatin1Char('a')).isEmpty());
+    QCOMPARE(area->rowCount(), 3);
+}
+
+// The user deletes a row far down a long list: the view stays where it was, and the row
+// that took the deleted one's place is selected, for the next Delete.
+void TestWidgets::deleteKeepsThePlace()
+{
+    QWidget owner;
+    FileListArea *area = makeArea(&owner);
+    owner.show();
+    area->showTable();
+    QList<QPushButton *> deletes;
+    for (int i = 0; i < 40; ++i)
+        deletes << area->appendRow(makeFile(QStringLiteral("place/%1.mp4").arg(i), 1), FileListArea::Detail::FileSize, false).del;
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    area->table()->setCurrentCell(30, 1);
+    area->table()->scrollToItem(area->table()->item(30, 1));
+    QCoreApplication::processEvents();
+    const int scroll = area->table()->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    QVERIFY(area->removeRowOf(deletes[30]));
+    QCOMPARE(area->table()->currentRow(), 30);
+    QCOMPARE(QFileInfo(area->rowPath(30)).baseName(), QStringLiteral("31"));
+    QCOMPARE(area->table()->verticalScrollBar()->value(), scroll);
+    // A row above the selected one: the selection stays on its file.
+    QVERIFY(area->removeRowOf(deletes[2]));
+    QCOMPARE(QFileInfo(area->rowPath(area->table()->currentRow())).baseName(), QStringLiteral("31"));
 }
 
 void TestWidgets::rowsAppendRemoveRenumber()
