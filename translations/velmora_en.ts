@@ -456,10 +456,6 @@
         <translation>Total %1 / %2</translation>
     </message>
     <message>
-        <source>，超出 %1 分钟</source>
-        <translation>, %1 min too long</translation>
-    </message>
-    <message>
         <source>（按 80 分钟光盘计算）</source>
         <translation> (for an 80-minute disc)</translation>
     </message>
@@ -600,14 +596,6 @@ Disc: </translation>
     <message>
         <source>总时长 %1 / 约 %2</source>
         <translation>Total %1 / about %2</translation>
-    </message>
-    <message>
-        <source>，超出约 %1 分钟</source>
-        <translation>, about %1 min too long</translation>
-    </message>
-    <message>
-        <source>，将降低码率（%1k）刻录</source>
-        <translation>, burnt at a lower bit rate (%1k)</translation>
     </message>
     <message>
         <source>开始制作ISO</source>
@@ -2082,6 +2070,42 @@ Burn only the other files?</translation>
     <message>
         <source>把选中的文件下移（Ctrl+↓），也可以用鼠标拖动</source>
         <translation>Moves the selected file down (Ctrl+Down); rows can also be dragged</translation>
+    </message>
+    <message>
+        <source>无法转码“%1”</source>
+        <translation>“%1” could not be converted</translation>
+    </message>
+    <message>
+        <source>无法转码“%1”：%2</source>
+        <translation>“%1” could not be converted: %2</translation>
+    </message>
+    <message>
+        <source>刻录程序报告：%1</source>
+        <translation>The writing program said: %1</translation>
+    </message>
+    <message>
+        <source>将显示为“%1”</source>
+        <translation>Shown as “%1”</translation>
+    </message>
+    <message>
+        <source>，超出 %1 分钟，请删掉一些曲目或选“无间隔”</source>
+        <translation>, %1 min too long: remove some tracks or choose “No pause”</translation>
+    </message>
+    <message>
+        <source>，超出 %1 分钟，请删掉一些曲目</source>
+        <translation>, %1 min too long: remove some tracks</translation>
+    </message>
+    <message>
+        <source>总时长 %1，光盘最多约 %2（已按最低画质计算），请删掉约 %3 分钟的视频</source>
+        <translation>Total %1; the disc holds about %2 at the lowest quality: remove about %3 min of video</translation>
+    </message>
+    <message>
+        <source>总时长 %1，超过标准画质的约 %2，将降低码率（%3k）刻录</source>
+        <translation>Total %1, more than about %2 at standard quality: burnt at a lower bit rate (%3k)</translation>
+    </message>
+    <message>
+        <source>程序没有得到失败的具体原因。请检查光盘和刻录机后重试；从终端运行 velmora 可以看到详细记录。</source>
+        <translation>No exact reason was given for the failure. Check the disc and the recorder and try again; run velmora from a terminal to see the full record.</translation>
     </message>
 </context>
 </TS>

@@ -232,7 +232,12 @@ Outcome AudioCdJob::run(JobObserver &observer)
                                      : nearlyFull(jobFolder)                                 ? Result::DiskFull
                                                                                              : Result::Ok;
             // The temporary folders are cleared after a disc was attempted, not here.
-            return end(failed(Velmora::tr("音乐转码失败！"), cause), false);
+            Outcome failure = failed(Velmora::tr("音乐转码失败！"), cause);
+            if (cause == Result::Ok)
+                failure.because = lastWords.isEmpty()
+                                  ? Velmora::tr("无法转码“%1”").arg(QFileInfo(m_sources.at(i)).fileName())
+                                  : Velmora::tr("无法转码“%1”：%2").arg(QFileInfo(m_sources.at(i)).fileName(), lastWords);
+            return end(failure, false);
         }
         decodedBefore += qMax<qint64>(0, playingMs.at(i));
         // ffmpeg reads a damaged file to where it breaks and still ends well: the

@@ -44,11 +44,15 @@ qint64 fullRateMilliseconds(qint64 roomBytes)
     return qint64(double(roomBytes) * 0.96 * 8.0 / 1.04 / (kDvdVideoKbps + 192.0));
 }
 
-int excessMinutes(qint64 totalMs, qint64 roomBytes)
+qint64 floorRateMilliseconds(qint64 roomBytes)
 {
     const double usable = double(roomBytes) * 0.96;
-    const double longest = usable * 8.0 / 1000.0 / 1.04 / (kDvdFloorKbps + 192.0);
-    const double over = double(totalMs) / 1000.0 - longest;
+    return qint64(usable * 8.0 / 1.04 / (kDvdFloorKbps + 192.0));
+}
+
+int excessMinutes(qint64 totalMs, qint64 roomBytes)
+{
+    const double over = double(totalMs - floorRateMilliseconds(roomBytes)) / 1000.0;
     return over <= 0 ? 0 : int(over / 60.0) + 1;
 }
 

@@ -42,7 +42,8 @@ int fitVideoKbps(qint64 totalMs, qint64 roomBytes);
 // a page's still with its buttons comes to well under a megabyte.
 qint64 dvdMenuBytes(int count, jobs::FrameAspect aspect);
 int excessMinutes(qint64 totalMs, qint64 roomBytes);
-// How many milliseconds of pictures fit in roomBytes at the usual rate.
+// How many milliseconds of pictures fit in roomBytes at the usual rate, and at the floor.
 qint64 fullRateMilliseconds(qint64 roomBytes);
+qint64 floorRateMilliseconds(qint64 roomBytes);
 
 } // namespace capacity

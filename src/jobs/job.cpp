@@ -10,7 +10,11 @@ namespace jobs {
 
 QString Outcome::reason() const
 {
-    if (code == Result::Ok || code == Result::Cancelled)
+    if (code == Result::Cancelled)
+        return QString();
+    if (!because.isEmpty())
+        return because;
+    if (code == Result::Ok)
         return QString();
     return resultAdvice(code);
 }

@@ -145,6 +145,10 @@ struct Outcome
     };
     std::optional<WrittenAt> writtenAt;
 
+    // Why it failed in words of its own, where no ResultCode says it (what the writing
+    // program said last); reason() gives it first.
+    QString because;
+
     // Succeeded, with notes or without.
     bool ok() const { return succeeded(status); }
     QString reason() const;

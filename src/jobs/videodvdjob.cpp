@@ -1084,10 +1084,15 @@ Outcome VideoDvdJob::run(JobObserver &observer)
             if (m_params.drive.isVirtual && m_writerFailure == Result::FolderNotWritable)
                 return stop(Velmora::tr("刻录失败：无法写入文件夹 %1").arg(virtualRecorderFolder()),
                             Result::FolderNotWritable);
-            return stop(Velmora::tr("刻录DVD失败！"),
-                        m_params.drive.isVirtual ? m_writerFailure
-                        : m_writerStalled        ? Result::ToolStalled
-                                                 : Result::Ok);
+            Outcome failure = stop(Velmora::tr("刻录DVD失败！"),
+                                   m_params.drive.isVirtual ? m_writerFailure
+                                   : m_writerStalled        ? Result::ToolStalled
+                                                            : Result::Ok);
+            // No code of ours says why: growisofs's own last word does.
+            const QString said = tools::lastMeaningfulLine(m_lastOutput);
+            if (failure.code == Result::Ok && !said.isEmpty())
+                failure.because = Velmora::tr("刻录程序报告：%1").arg(said);
+            return failure;
         }
         awake.reset();
         // The disc is made: a damaged title burnt as far as it went says so in its row.

@@ -7,6 +7,7 @@
 #include "jobs/audiocdjob.h"
 #include "jobs/jobrunner.h"
 #include "widgets/speedcombo.h"
+#include "widgets/filetable.h"
 #include "widgets/drivecombo.h"
 #include "widgets/capacitybar.h"
 #include "widgets/progressdialog.h"
@@ -69,6 +70,9 @@ AudioCdPage::AudioCdPage(QWidget *parent)
     // The pause changes what the disc must hold.
     connect(param->pauseCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MediaPage::listChanged);
     connect(param->discNameEdit(), &QLineEdit::textEdited, this, [this] { m_discNameTyped = true; });
+    // A stand-in "Track N" follows its row's place.
+    connect(m_list, &FileListArea::rowMoved, this, &AudioCdPage::noteStandInTitles);
+    connect(m_list->table()->model(), &QAbstractItemModel::rowsRemoved, this, &AudioCdPage::noteStandInTitles);
 }
 
 void AudioCdPage::fileProbed(const QString &path, const MediaFacts &facts)
@@ -84,6 +88,7 @@ void AudioCdPage::fileProbed(const QString &path, const MediaFacts &facts)
             m_list->setRowTitle(row, title);
     }
     suggestDiscName();
+    noteStandInTitles();
 }
 
 void AudioCdPage::suggestDiscName()
@@ -126,6 +131,52 @@ SpeedCombo *AudioCdPage::speedChoice() const
     return m_list->settings()->speedCombo();
 }
 
+namespace {
+QString wantedTitle(const QString &path, const MediaFacts &tags)
+{
+    return tags.title.isEmpty() ? QFileInfo(path).completeBaseName() : tags.title;
+}
+
+QString standInText(const QString &title)
+{
+    return Velmora::tr("光盘文字（CD-TEXT）只能使用西文字符，播放机上此曲目将显示为“%1”").arg(title);
+}
+} // namespace
+
+QString AudioCdPage::playerTitle(const QString &path, int index) const
+{
+    const QString title = jobs::playerText(wantedTitle(path, m_tags.value(path)), QFileInfo(path).completeBaseName());
+    return title.isEmpty() ? QStringLiteral("Track %1").arg(index + 1) : title;
+}
+
+void AudioCdPage::noteStandInTitles()
+{
+    if (isBusy())
+        return;
+    const QString notStarted = Velmora::tr("未开始");
+    int index = 0;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->isRowExcluded(row))
+            continue;
+        const QString path = m_list->rowPath(row);
+        const int track = index++;
+        const QString status = m_list->rowStatus(row);
+        // A result of a burn stays until the next one.
+        if (!m_tags.contains(path) || (status != notStarted && !m_standInNotes.contains(status)))
+            continue;
+        const QString title = playerTitle(path, track);
+        if (title == wantedTitle(path, m_tags.value(path))) {
+            m_list->setRowStatus(row, notStarted, FileListArea::Tone::Neutral);
+            m_list->setRowDetail(row, QString());
+            continue;
+        }
+        const QString note = Velmora::tr("将显示为“%1”").arg(title);
+        m_standInNotes.insert(note);
+        m_list->setRowStatus(row, note, FileListArea::Tone::Warning);
+        m_list->setRowDetail(row, standInText(title));
+    }
+}
+
 void AudioCdPage::startJob(const DriveEntry &drive)
 {
     beginJob();
@@ -159,14 +210,9 @@ void AudioCdPage::startJob(const DriveEntry &drive)
     for (int i = 0; i < files.size(); ++i) {
         const QString &path = files.at(i);
         const MediaFacts tags = m_tags.value(path);
-        const QString name = QFileInfo(path).completeBaseName();
-        const QString wanted = tags.title.isEmpty() ? name : tags.title;
-        QString title = jobs::playerText(wanted, name);
-        if (title.isEmpty())
-            title = QStringLiteral("Track %1").arg(i + 1);
-        if (title != wanted)
-            m_list->setRowDetail(rows.value(i), Velmora::tr("光盘文字（CD-TEXT）只能使用西文字符，"
-                                                                 "播放机上此曲目将显示为“%1”").arg(title));
+        const QString title = playerTitle(path, i);
+        if (title != wantedTitle(path, tags))
+            m_list->setRowDetail(rows.value(i), standInText(title));
         options.text.tracks.append({title, jobs::showsOnPlayers(tags.performer) ? tags.performer : QString()});
     }
     startRunner(new jobs::JobRunner(std::make_unique<jobs::AudioCdJob>(files, drive, options)), drive);
@@ -217,7 +263,9 @@ void AudioCdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
     const AudioRoom room = measure(m_list, medium, m_list->settings()->pauseSectors());
     QString text = Velmora::tr("总时长 %1 / %2").arg(minutes(room.needed), minutes(room.room));
     if (room.needed > room.room)
-        text += Velmora::tr("，超出 %1 分钟").arg(excessMinutes(room));
+        text += m_list->settings()->pauseSectors() > 0
+                    ? Velmora::tr("，超出 %1 分钟，请删掉一些曲目或选“无间隔”").arg(excessMinutes(room))
+                    : Velmora::tr("，超出 %1 分钟，请删掉一些曲目").arg(excessMinutes(room));
     if (room.usual)
         text += Velmora::tr("（按 80 分钟光盘计算）");
     bar->setMeasure(double(room.needed), double(room.room), text);

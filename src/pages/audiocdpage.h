@@ -3,6 +3,7 @@
 #include "widgets/mediapage.h"
 
 #include <QHash>
+#include <QSet>
 
 class DriveCombo;
 class SettingCombo;
@@ -69,8 +70,15 @@ protected:
 private:
     // The disc's name as the files' tags suggest it, while the user has not typed one.
     void suggestDiscName();
+    // The title players show for the file as the index-th track: its tag or file name where
+    // CD-TEXT can hold it, else a stand-in.
+    QString playerTitle(const QString &path, int index) const;
+    // Rows not yet burnt whose title players would show otherwise say so now, when the
+    // user can still rename or retag the file.
+    void noteStandInTitles();
 
     AudioCdList *m_list;
     QHash<QString, MediaFacts> m_tags; // by file
     bool m_discNameTyped = false;
+    QSet<QString> m_standInNotes; // the texts noteStandInTitles() put on rows
 };

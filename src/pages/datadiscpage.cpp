@@ -615,7 +615,7 @@ void DataDiscPage::runJob(const DriveEntry &drive, const QString &imageFile, boo
     }
     auto *worker = new jobs::JobRunner(std::move(job));
     connect(worker, &jobs::JobRunner::resultAt, this, [this](const QString &folder, const QStringList &files) {
-        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
+        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(folder, files.join(QLatin1Char('\n')));
     });
     const auto finish = [this, imageFile](const jobs::Outcome &outcome) {
         setBusy(false);

@@ -236,7 +236,7 @@ void DiscCopyPage::runJob(std::unique_ptr<jobs::Job> job, bool realRecorder)
     auto reason = std::make_shared<QString>();
     auto *worker = new jobs::JobRunner(std::move(job));
     connect(worker, &jobs::JobRunner::resultAt, this, [reason](const QString &folder, const QStringList &files) {
-        *reason = Velmora::tr("映像已保存到 %1：\n%2").arg(folder, files.join(Velmora::tr("、")));
+        *reason = Velmora::tr("映像已保存到 %1：\n%2").arg(folder, files.join(QLatin1Char('\n')));
     });
     connect(worker, &jobs::JobRunner::ended, this, [this, reason](const jobs::Outcome &outcome) {
         m_busy = false;

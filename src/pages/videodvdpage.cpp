@@ -329,9 +329,11 @@ VideoRoom measure(const VideoDvdList *list, const MediumInfo &medium)
     return room;
 }
 
-QString minutes(qint64 milliseconds)
+// A list's length is rounded up, the room it is held against down: "60 / 60" never hides
+// a list a minute too long.
+QString minutes(qint64 milliseconds, bool roundUp = true)
 {
-    const qint64 m = (milliseconds + 59999) / 60000;
+    const qint64 m = roundUp ? (milliseconds + 59999) / 60000 : milliseconds / 60000;
     return m >= 60 ? Velmora::tr("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : Velmora::tr("%1 分钟").arg(m);
 }
 } // namespace
@@ -341,16 +343,28 @@ void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
     const VideoRoom room = measure(m_list, medium);
     // The bar shows the playing time against what the disc holds at the usual rate; a
     // list past that still fits at a lower rate, down to the floor.
+    // Each line says one thing: it fits; it fits at a lower rate; or it does not fit even
+    // at the lowest, by how much, and what to do.
     const qint64 atUsual = capacity::fullRateMilliseconds(room.room);
-    QString text = Velmora::tr("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual));
+    const qint64 atFloor = capacity::floorRateMilliseconds(room.room);
+    QString text;
     if (room.kbps == 0)
-        text += Velmora::tr("，超出约 %1 分钟").arg(capacity::excessMinutes(room.milliseconds, room.room));
+        text = Velmora::tr("总时长 %1，光盘最多约 %2（已按最低画质计算），请删掉约 %3 分钟的视频")
+                   .arg(minutes(room.milliseconds), minutes(atFloor, false))
+                   .arg(capacity::excessMinutes(room.milliseconds, room.room));
     else if (room.kbps < capacity::kDvdVideoKbps)
-        text += Velmora::tr("，将降低码率（%1k）刻录").arg(room.kbps);
+        text = Velmora::tr("总时长 %1，超过标准画质的约 %2，将降低码率（%3k）刻录")
+                   .arg(minutes(room.milliseconds), minutes(atUsual, false))
+                   .arg(room.kbps);
+    else
+        text = Velmora::tr("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual, false));
     if (room.usual)
         text += Velmora::tr("（按 4.7 GB 光盘计算）");
-    bar->setMeasure(room.kbps == 0 ? double(room.milliseconds) : qMin<double>(room.milliseconds, atUsual),
-                    double(atUsual), text);
+    // Against the floor's room when even that is too little, so the bar shows by how much.
+    if (room.kbps == 0)
+        bar->setMeasure(double(room.milliseconds), double(atFloor), text);
+    else
+        bar->setMeasure(qMin<double>(room.milliseconds, atUsual), double(atUsual), text);
 }
 
 QString VideoDvdPage::roomProblem(const MediumInfo &medium)

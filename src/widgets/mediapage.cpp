@@ -444,7 +444,7 @@ void MediaPage::finishJob(const jobs::Outcome &outcome)
     askMedium();
     m_progress->setMessage(reason);
     if (succeeded && !m_resultFolder.isEmpty())
-        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(Velmora::tr("、")));
+        m_reason = Velmora::tr("光盘映像已保存到 %1：\n%2").arg(m_resultFolder, m_resultFiles.join(QLatin1Char('\n')));
     m_progress->setReason(m_reason);
     m_progress->finish(outcome.status, jobs::writtenAtText(outcome));
     m_list->setAllStatus(reason, FileListArea::toneFor(outcome.status));

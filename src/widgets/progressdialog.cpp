@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,7 +61,17 @@ ProgressDialog::ProgressDialog(QWidget *parent)
     m_detail->setFont(textFont);
     m_detail->setWordWrap(true);
     m_detail->hide();
-    layout->addWidget(m_message, 1);
+    // A long result (every file of a hundred left out) scrolls rather than being cut.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("messageScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_message);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_message->setAutoFillBackground(false);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_scroll, 1);
     layout->addWidget(m_bar);
     layout->addWidget(m_detail);
     auto *buttons = new QHBoxLayout;
@@ -76,6 +87,8 @@ void ProgressDialog::prepare()
 {
     m_bar->setRange(0, kBarSteps);
     m_bar->setValue(0);
+    style::setState(m_bar, "tone", QString());
+    m_hasReason = false;
     m_message->setText(Velmora::tr("操作进行中..."));
     style::setState(m_message, "tone", QString());
     fitMessage();
@@ -88,8 +101,10 @@ void ProgressDialog::prepare()
 
 void ProgressDialog::setReason(const QString &reason)
 {
-    if (!reason.isEmpty() && reason != m_message->text())
+    if (!reason.isEmpty() && reason != m_message->text()) {
         m_message->setText(m_message->text() + QLatin1Char('\n') + reason);
+        m_hasReason = true;
+    }
     fitMessage();
 }
 
@@ -104,9 +119,13 @@ void ProgressDialog::fitMessage()
 {
     // A result with a list under it (files left out, where images went) is shown whole:
     // the dialog grows to it, up to three times its usual height.
+    // Past that it scrolls.
     const QSize usual = progressDialogSize();
-    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(usual.width())
-                                                     : layout()->totalSizeHint().height();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = usual.width() - margins.left() - margins.right();
+    int wanted = usual.height() + qMax(0, m_message->heightForWidth(width) - m_message->minimumHeight());
+    if (!m_detail->isHidden())
+        wanted += m_detail->heightForWidth(width) + layout()->spacing();
     setFixedSize(usual.width(), qBound(usual.height(), wanted, 3 * usual.height()));
 }
 
@@ -270,10 +289,16 @@ void ProgressDialog::finish(jobs::Status status, const QString &detail)
         m_bar->setValue(kBarSteps);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
+    // A failure never ends with its headline alone: where the job could not say why,
+    // this says what the user can still do.
+    if (status == jobs::Status::Failed && !m_hasReason)
+        setReason(Velmora::tr("程序没有得到失败的具体原因。请检查光盘和刻录机后重试；从终端运行 velmora 可以看到详细记录。"));
     fitMessage();
     // Coloured as the rows are: green done, amber done with something to know, red
-    // failed, grey stopped by the user.
-    style::setState(m_message, "tone", FileListArea::toneName(FileListArea::toneFor(status)));
+    // failed, grey stopped by the user; the bar too.
+    const QString tone = FileListArea::toneName(FileListArea::toneFor(status));
+    style::setState(m_message, "tone", tone);
+    style::setState(m_bar, "tone", tone);
     // A job sent to the background comes back with its result.
     if (m_inBackground)
         show();

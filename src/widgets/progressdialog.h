@@ -73,10 +73,12 @@ protected:
 private:
     void fitMessage();
     QLabel *m_message;
+    class QScrollArea *m_scroll;
     QProgressBar *m_bar;
     QLabel *m_detail;
     QPushButton *m_close;
     QPushButton *m_cancel;
     QPoint m_dragOffset;
     bool m_inBackground = false;
+    bool m_hasReason = false; // the outcome's reason is under its message
 };

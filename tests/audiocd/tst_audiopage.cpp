@@ -19,6 +19,7 @@
 #include "widgets/listactionbar.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,7 +194,11 @@ void TestAudioPage::burnToVirtualRecorder()
     const QString unreadable = QCoreApplication::translate("Velmora", "无法读取此文件");
     QCOMPARE(panel.listArea()->rowStatus(1), unreadable);
     QVERIFY(!panel.listArea()->rowDetail(1).isEmpty());
-    QCOMPARE(panel.listArea()->rowStatus(0), QCoreApplication::translate("Velmora", "未开始"));
+    // The Chinese name players cannot show: said as soon as the file is in the list.
+    QCOMPARE(panel.listArea()->rowStatus(0), QCoreApplication::translate("Velmora", "将显示为“%1”").arg(QStringLiteral("Track 1")));
+    QCOMPARE(panel.listArea()->rowTone(0), FileListArea::Tone::Warning);
+    QVERIFY2(panel.listArea()->rowDetail(0).contains(QStringLiteral("Track 1")), qPrintable(panel.listArea()->rowDetail(0)));
+    QCOMPARE(panel.listArea()->rowStatus(2), QCoreApplication::translate("Velmora", "未开始"));
     QVERIFY(panel.list()->settings()->driveCombo()->selectVirtualRecorder());
 
     // Asked before the burn starts, in front of everything: the unreadable file left out.
@@ -353,7 +358,10 @@ void TestAudioPage::fileThatFailsTheJobSaysSo()
     const QString message = runProgressDialog(panel.progressDialog(), [&panel] {
         QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     });
-    QCOMPARE(message, QStringLiteral("音乐转码失败！"));
+    // The reason under the headline: the file, and ffmpeg's words.
+    QCOMPARE(message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("音乐转码失败！"));
+    QVERIFY2(message.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("无法转码“junk.wav”：")), qPrintable(message));
+    QCOMPARE(panel.progressDialog()->bar()->property("tone").toString(), QStringLiteral("failed"));
     QCOMPARE(panel.listArea()->rowStatus(0), QStringLiteral("音乐转码失败！"));
     QCOMPARE(panel.listArea()->rowStatus(1), QStringLiteral("无法转码此文件"));
     QVERIFY2(!panel.listArea()->rowDetail(1).isEmpty(), "ffmpeg's reason is kept for the tooltip");

@@ -340,11 +340,18 @@ void TestDvdPage::roomShownAndChecked()
     QTRY_VERIFY(!panel.isProbing());
     // 4 s need 1.1 MB even at 2000k: more than the disc holds.
     QTRY_VERIFY2(!bar->fits(), qPrintable(bar->text()));
-    QVERIFY2(bar->text().contains(QStringLiteral("超出约 1 分钟")), qPrintable(bar->text()));
+    // One thing said: how long, the most the disc takes, and what to do.
+    QVERIFY2(bar->text().contains(QStringLiteral("请删掉约 1 分钟的视频")), qPrintable(bar->text()));
     panel.burn();
     QTRY_VERIFY(!panel.isBusy());
     QCOMPARE(takeMessages(), QStringList{QStringLiteral("视频总时长过长，超出光盘容量约 1 分钟")});
     QCOMPARE(jobs::runningJobs(), 0);
+
+    drive->setCapacity(2560); // 5 MiB, 2 of them the menu's: it fits at a lower rate, and the bar does not claim otherwise
+    panel.list()->settings()->driveCombo()->setCurrentIndex(0);
+    panel.list()->settings()->driveCombo()->setCurrentIndex(1);
+    QTRY_VERIFY2(bar->text().contains(QStringLiteral("将降低码率")), qPrintable(bar->text()));
+    QVERIFY(bar->fits());
 
     drive->setCapacity(2295104); // a whole DVD: it fits, and the bar says so
     panel.list()->settings()->driveCombo()->setCurrentIndex(0);

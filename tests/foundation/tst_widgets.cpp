@@ -455,7 +455,27 @@ void TestWidgets::progressDialogPrepareFinish()
     dialog.finish(jobs::Status::Failed);
     QCOMPARE(dialog.bar()->value(), 120);
     QVERIFY(dialog.closeButton()->isEnabled());
-    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("刻录失败！"));
+    // Never the headline alone, and a bar that is not green.
+    QCOMPARE(dialog.messageLabel()->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("刻录失败！"));
+    QVERIFY(!dialog.messageLabel()->text().section(QLatin1Char('\n'), 1).isEmpty());
+    QCOMPARE(dialog.bar()->property("tone").toString(), QStringLiteral("failed"));
+    // A reason of the job's own is said instead.
+    dialog.prepare();
+    dialog.setMessage(QStringLiteral("刻录失败！"));
+    dialog.setReason(QStringLiteral("光盘已满"));
+    dialog.finish(jobs::Status::Failed);
+    QCOMPARE(dialog.messageLabel()->text(), QStringLiteral("刻录失败！\n光盘已满"));
+    // A list of a hundred names is all there, scrolled, in a dialog that stays on the screen.
+    dialog.prepare();
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names << QStringLiteral("file-%1.mp4").arg(i);
+    dialog.setMessage(QStringLiteral("刻录成功！"));
+    dialog.setReason(names.join(QLatin1Char('\n')));
+    dialog.finish(jobs::Status::Succeeded);
+    QVERIFY(dialog.messageLabel()->text().endsWith(QStringLiteral("file-99.mp4")));
+    QVERIFY(dialog.height() <= 3 * 200);
+    QCOMPARE(dialog.bar()->property("tone").toString(), QStringLiteral("done"));
 
     dialog.prepare();
     QCOMPARE(dialog.bar()->value(), 0);
