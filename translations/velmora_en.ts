@@ -2107,5 +2107,9 @@ Burn only the other files?</translation>
         <source>程序没有得到失败的具体原因。请检查光盘和刻录机后重试；从终端运行 velmora 可以看到详细记录。</source>
         <translation>No exact reason was given for the failure. Check the disc and the recorder and try again; run velmora from a terminal to see the full record.</translation>
     </message>
+    <message>
+        <source>没有选择时，跟随列表中第一个视频的画面形状</source>
+        <translation>Until you choose one, it follows the shape of the first video in the list</translation>
+    </message>
 </context>
 </TS>

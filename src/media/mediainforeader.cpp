@@ -104,6 +104,14 @@ void MediaInfoReader::probe(const QString &path)
 
     m_width = get(MediaInfo_Stream_Video, L"Width").toInt();
     m_height = get(MediaInfo_Stream_Video, L"Height").toInt();
+    // The shape the picture is shown in (anamorphic DVDs and HDV store 720 or 1440 wide
+    // pixels for a 16:9 picture), turned as a phone filmed it.
+    m_displayAspect = number(get(MediaInfo_Stream_Video, L"DisplayAspectRatio"));
+    if (m_displayAspect <= 0 && m_height > 0)
+        m_displayAspect = double(m_width) / m_height;
+    const int rotation = qRound(number(get(MediaInfo_Stream_Video, L"Rotation")));
+    if (m_displayAspect > 0 && (rotation == 90 || rotation == 270 || rotation == -90))
+        m_displayAspect = 1.0 / m_displayAspect;
     const double videoDuration = number(get(MediaInfo_Stream_Video, L"Duration"));
     m_videoDuration = qint64(videoDuration);
     const double videoBitRate = number(get(MediaInfo_Stream_Video, L"BitRate"));

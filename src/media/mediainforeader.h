@@ -14,6 +14,8 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // Width over height as the picture is shown; 0 when unknown.
+    double displayAspect() const { return m_displayAspect; }
     qint64 videoDuration() const { return m_videoDuration; }
     int videoBitRate() const { return m_videoBitRate; }
     QString videoDurationText() const { return m_videoDurationText; }
@@ -44,6 +46,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
+    double m_displayAspect = 0;
     qint64 m_fileSize = 0;
     QString m_sizeGbText;
     QString m_sizeMbText;

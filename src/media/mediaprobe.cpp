@@ -14,6 +14,7 @@ MediaFacts probeMedia(const QString &path)
     facts.hasVideo = info.width() > 0 && info.height() > 0;
     facts.hasAudio = info.audioDuration() > 0;
     facts.durationMs = qMax(info.videoDuration(), info.audioDuration());
+    facts.displayAspect = facts.hasVideo ? info.displayAspect() : 0;
     facts.title = info.title();
     facts.performer = info.performer();
     facts.album = info.album();

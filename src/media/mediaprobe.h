@@ -9,6 +9,7 @@ struct MediaFacts
     bool hasVideo = false;
     bool hasAudio = false;
     qint64 durationMs = 0; // the longer of the video and audio streams
+    double displayAspect = 0; // the picture's width over its height as shown; 0 unknown
     // Tags, where the file has them.
     QString title, performer, album, albumPerformer;
 };

@@ -42,6 +42,7 @@ AudioCdSettings::AudioCdSettings(QWidget *parent) : QWidget(parent)
     frame.addRow(2, Velmora::tr("份数："), m_copies);
     frame.addRow(3, Velmora::tr("曲间间隔："), m_pause);
     frame.addRow(4, Velmora::tr("光盘名称："), m_discName);
+    remembered::combo(m_pause, QStringLiteral("audio/pause"));
 }
 
 int AudioCdSettings::pauseSectors() const

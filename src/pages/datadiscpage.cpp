@@ -73,6 +73,12 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_close->setChecked(false);
     close->setToolTip(Velmora::tr("不勾选时，CD-R、DVD±R、BD-R 刻录后仍可再添加文件"));
     frame.grid()->addWidget(close, 7, 1, 1, 3);
+    // Kept between runs. Closing a disc is asked each time: kept, it would close next
+    // month's disc without a word.
+    remembered::combo(m_fileSystem, QStringLiteral("data/fileSystem"));
+    remembered::text(m_label, QStringLiteral("data/label"));
+    remembered::check(m_verify, QStringLiteral("data/verify"));
+    remembered::check(m_hidden, QStringLiteral("data/hidden"));
     // Eight rows where other tabs have five: a little closer, so the recorder's note keeps
     // its lines on short screens.
     frame.grid()->setVerticalSpacing(qMax(6, frame.grid()->verticalSpacing() - 4));

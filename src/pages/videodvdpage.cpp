@@ -70,6 +70,14 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     menuLayout->addWidget(m_preview, 0, Qt::AlignLeft);
     frame.addRow(5, Velmora::tr("菜单："), menuBox);
 
+    // A first run makes discs for the players sold where the computer is set up for; then
+    // the user's own choices.
+    m_standard->setCurrentIndex(m_standard->findData(int(jobs::usualStandard(QLocale::system().country()))));
+    remembered::combo(m_standard, QStringLiteral("video/standard"));
+    remembered::combo(m_aspect, QStringLiteral("video/aspect"));
+    remembered::combo(m_menu, QStringLiteral("video/menu"));
+    m_aspect->setToolTip(Velmora::tr("没有选择时，跟随列表中第一个视频的画面形状"));
+
     m_discName = new QLineEdit(this);
     m_discName->setMaxLength(40);
     m_discName->setPlaceholderText(Velmora::tr("我的 DVD"));
@@ -110,6 +118,9 @@ VideoDvdPage::VideoDvdPage(QWidget *parent)
     connect(m_list->settings()->previewButton(), &QPushButton::clicked, this, &VideoDvdPage::previewMenu);
     for (SettingCombo *choice : {m_list->settings()->menuCombo(), m_list->settings()->aspectCombo()})
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &VideoDvdPage::updateRoom);
+    // Until the user picks one, the frame follows the first video's picture.
+    connect(m_list->settings()->aspectCombo(), qOverload<int>(&QComboBox::activated), this, [this] { m_aspectChosen = true; });
+    connect(this, &MediaPage::listChanged, this, &VideoDvdPage::followFirstVideo);
     // Nothing to preview without the menu, and one preview at a time.
     connect(m_list->settings()->menuCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_list->settings()->previewButton()->setEnabled(m_list->settings()->withMenu() && !m_preview); });
@@ -129,6 +140,28 @@ QString languageName(const QString &code)
     return locale.language() == QLocale::C ? code : locale.nativeLanguageName();
 }
 } // namespace
+
+void VideoDvdPage::fileProbed(const QString &path, const MediaFacts &facts)
+{
+    m_shapes.insert(path, facts.displayAspect);
+    followFirstVideo();
+}
+
+void VideoDvdPage::followFirstVideo()
+{
+    if (m_aspectChosen || remembered::chosen(QStringLiteral("video/aspect")) || isBusy())
+        return;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (m_list->isRowExcluded(row))
+            continue;
+        const double shape = m_shapes.value(m_list->rowPath(row), 0.0);
+        if (shape > 0) {
+            SettingCombo *aspect = m_list->settings()->aspectCombo();
+            aspect->setCurrentIndex(aspect->findData(int(jobs::frameFor(shape))));
+        }
+        return; // the first file decides, once it is known
+    }
+}
 
 void VideoDvdPage::rowAppended(int row)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <QHash>
 
 #include "widgets/filelistarea.h"
 #include "widgets/mediapage.h"
@@ -83,9 +84,14 @@ public slots:
 protected:
     void showRoom(CapacityBar *bar, const MediumInfo &medium) override;
     void rowAppended(int row) override;
+    void fileProbed(const QString &path, const MediaFacts &facts) override;
+    // The frame of the first video in the list, unless the user chose one.
+    void followFirstVideo();
     QString roomProblem(const MediumInfo &medium) override;
 
 private:
+    QHash<QString, double> m_shapes; // each probed file's picture shape
+    bool m_aspectChosen = false;
     // The row's "字幕" menu: each subtitle ticked (untick to leave it out), and more added.
     void chooseSubtitles(QPushButton *button);
     VideoDvdList *m_list;

@@ -3,6 +3,9 @@
 
 #include "app/logging.h"
 #include "ui/metrics.h"
+#include "ui/appstate.h"
+
+#include <QSettings>
 
 #include <QLabel>
 #include <QTimer>
@@ -24,7 +27,12 @@ DriveCombo::DriveCombo(QWidget *parent, DriveModel *model)
     m_hint->hide();
     layout->addWidget(m_hint);
 
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_userChose = true; });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        m_userChose = true;
+        // The recorder chosen is the one every tab starts with next time.
+        if (selectedDrive().valid())
+            appSettings()->setValue(QStringLiteral("choices/drive"), selectedDrive().id);
+    });
     connect(m_model, &DriveModel::drivesChanged, this, &DriveCombo::fill);
     refreshDrives();
     m_timer->setInterval(5000);
@@ -109,6 +117,16 @@ void DriveCombo::fill(const QList<DriveEntry> &drives)
     for (const DriveEntry &drive : drives)
         addItem(drive.label, QVariant::fromValue(drive));
     m_userChose = chosen.valid() && selectDrive(chosen);
-    if (!m_userChose && count() > 1)
+    if (m_userChose)
+        return;
+    // The one chosen in an earlier run while it is here, else the first.
+    const QString kept = appSettings()->value(QStringLiteral("choices/drive")).toString();
+    for (int i = 1; i < count() && !kept.isEmpty(); ++i) {
+        if (itemData(i).value<DriveEntry>().id == kept) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    if (count() > 1)
         setCurrentIndex(1);
 }

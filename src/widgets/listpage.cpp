@@ -10,6 +10,9 @@
 #include "widgets/styledpaint.h"
 
 #include "app/paths.h"
+#include "ui/appstate.h"
+
+#include <QSettings>
 
 #include <QDebug>
 #include <QDir>
@@ -74,9 +77,16 @@ QString ListPage::askForFolder()
     return folder;
 }
 
+void ListPage::rememberFolder(const QString &folder)
+{
+    m_lastFolder = folder;
+    appSettings()->setValue(QStringLiteral("folders/") + QLatin1String(metaObject()->className()), folder);
+}
+
 QString ListPage::dialogFolder() const
 {
-    for (const QString &candidate : {m_lastFolder, desktopPath}) {
+    const QString kept = appSettings()->value(QStringLiteral("folders/") + QLatin1String(metaObject()->className())).toString();
+    for (const QString &candidate : {m_lastFolder, kept, desktopPath}) {
         if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
             return candidate;
     }

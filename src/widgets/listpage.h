@@ -48,7 +48,8 @@ protected:
     // Where this page's file dialogs open: the last folder used here, else the desktop,
     // else the home folder (never a folder that does not exist).
     QString dialogFolder() const;
-    void rememberFolder(const QString &folder) { m_lastFolder = folder; }
+    // Kept between runs, for each page.
+    void rememberFolder(const QString &folder);
     void paintEvent(QPaintEvent *event) override;
     // A drop anywhere on the page counts, not only on its drop zone: on the list too.
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -5,9 +5,11 @@
 #include "ui/metrics.h"
 #include "ui/style.h"
 #include "widgets/outputfolderpicker.h"
+#include "ui/appstate.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QSettings>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QGridLayout>
@@ -224,3 +226,55 @@ bool WrappingCheckBox::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+namespace remembered {
+namespace {
+QString keyOf(const QString &key)
+{
+    return QStringLiteral("choices/") + key;
+}
+} // namespace
+
+void combo(QComboBox *box, const QString &key)
+{
+    const QVariant kept = appSettings()->value(keyOf(key));
+    if (kept.isValid()) {
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->itemData(i).toString() == kept.toString()) {
+                box->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    QObject::connect(box, qOverload<int>(&QComboBox::activated), box, [box, key](int index) {
+        appSettings()->setValue(keyOf(key), box->itemData(index).toString());
+    });
+}
+
+void text(QLineEdit *field, const QString &key)
+{
+    const QString kept = appSettings()->value(keyOf(key)).toString();
+    if (!kept.isEmpty())
+        field->setText(kept);
+    QObject::connect(field, &QLineEdit::textEdited, field, [key](const QString &typed) {
+        // Emptied: the default again next time.
+        if (typed.trimmed().isEmpty())
+            appSettings()->remove(keyOf(key));
+        else
+            appSettings()->setValue(keyOf(key), typed);
+    });
+}
+
+void check(QAbstractButton *box, const QString &key)
+{
+    const QVariant kept = appSettings()->value(keyOf(key));
+    if (kept.isValid())
+        box->setChecked(kept.toBool());
+    QObject::connect(box, &QAbstractButton::clicked, box, [key](bool on) { appSettings()->setValue(keyOf(key), on); });
+}
+
+bool chosen(const QString &key)
+{
+    return appSettings()->contains(keyOf(key));
+}
+} // namespace remembered

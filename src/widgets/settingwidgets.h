@@ -95,3 +95,20 @@ private:
     QWidget *m_gridWidget;
     bool m_rowsAtBottom = false;
 };
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+
+// Choices kept between runs (in the program's settings, under "choices/<key>"): each is
+// restored now when there is one, and stored when the user makes it, never when the
+// program changes it (the aspect following the first video). A combo's choice is kept by
+// its item's data, so a language change or a new item does not shift it.
+namespace remembered {
+void combo(QComboBox *box, const QString &key);
+// Text the user typed (a disc's name): a field left at its default stays unkept.
+void text(QLineEdit *field, const QString &key);
+void check(QAbstractButton *box, const QString &key);
+// Whether the user ever chose one (the program's own guess then gives way).
+bool chosen(const QString &key);
+} // namespace remembered

@@ -16,6 +16,8 @@
 #include "widgets/filetable.h"
 #include "widgets/openplace.h"
 #include "widgets/settingwidgets.h"
+#include "ui/appstate.h"
+#include <QSettings>
 #include "widgets/progressdialog.h"
 #include "widgets/menupreviewdialog.h"
 #include "jobs/dvdmenu.h"
@@ -42,6 +44,7 @@ private slots:
     void burnToVirtualRecorder_data();
     void burnToVirtualRecorder();
     void menuPreviewShowsTheStills();
+    void aspectFollowsTheFirstVideo();
 
 private:
     QTemporaryDir m_dir;
@@ -358,6 +361,34 @@ void TestDvdPage::roomShownAndChecked()
     panel.list()->settings()->driveCombo()->setCurrentIndex(1);
     QTRY_VERIFY2(!bar->text().contains(QStringLiteral("按 4.7 GB")), qPrintable(bar->text())); // the disc's own room
     QVERIFY(bar->fits());
+}
+
+// The frame is the first video's shape until the user picks one; then the pick holds.
+void TestDvdPage::aspectFollowsTheFirstVideo()
+{
+    appSettings()->remove(QStringLiteral("choices"));
+    DriveFixture fixture;
+    const QString wide = media::makeClip(m_dir.filePath(QStringLiteral("wide.mp4")), QStringLiteral("480x270"),
+                                         QStringLiteral("25"), 1.0, false);
+    const QString square = media::makeClip(m_dir.filePath(QStringLiteral("square.mp4")), QStringLiteral("320x240"),
+                                           QStringLiteral("25"), 1.0, false);
+    QVERIFY(!wide.isEmpty() && !square.isEmpty());
+    VideoDvdPage panel(nullptr);
+    SettingCombo *aspect = panel.list()->settings()->aspectCombo();
+    QCOMPARE(aspect->currentData().toInt(), int(jobs::FrameAspect::Standard));
+    panel.onDragAndDrop({QUrl::fromLocalFile(wide), QUrl::fromLocalFile(square)});
+    QTRY_VERIFY(!panel.isProbing());
+    QTRY_COMPARE(aspect->currentData().toInt(), int(jobs::FrameAspect::Wide));
+    // The 4:3 clip moved first: the frame follows.
+    panel.listArea()->moveRow(1, 0);
+    QCOMPARE(aspect->currentData().toInt(), int(jobs::FrameAspect::Standard));
+    // The user's pick holds whatever comes first.
+    aspect->setCurrentIndex(aspect->findData(int(jobs::FrameAspect::Wide)));
+    emit aspect->activated(aspect->currentIndex());
+    panel.listArea()->moveRow(1, 0);
+    panel.listArea()->moveRow(1, 0);
+    QCOMPARE(aspect->currentData().toInt(), int(jobs::FrameAspect::Wide));
+    appSettings()->remove(QStringLiteral("choices"));
 }
 
 QTEST_MAIN(TestDvdPage)

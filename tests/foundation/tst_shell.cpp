@@ -26,6 +26,13 @@
 #include "ui/style.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/filetable.h"
+#include "support/guisupport.h"
+#include "support/testsupport.h"
+#include "jobs/dvdformat.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSettings>
 #include <QScrollBar>
 
 #include <csignal>
@@ -67,10 +74,19 @@ private slots:
     void pathsFromOutsideGoToTheirTabs();
     void secondStartHandsFilesOver();
     void channelHoldsAgainstAbuse();
+    void choicesKeptBetweenRuns_data();
+    void choicesKeptBetweenRuns();
+    void standardFollowsTheCountry_data();
+    void standardFollowsTheCountry();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestShell::initTestCase()
 {
+    // The choices the window keeps go to a settings file of this run's own.
+    isolateUserFolders(m_home.path());
     initVelmoraResources();
 }
 
@@ -528,6 +544,112 @@ void TestShell::channelHoldsAgainstAbuse()
     QTRY_COMPARE(arrived.count(), 1);
     again.join();
     QCOMPARE(taken, instance::HandOver::Taken);
+}
+
+namespace {
+// A setting of the window, found in it by the row's name.
+QWidget *choiceIn(MainWidget &window, const QString &name)
+{
+    if (name == QLatin1String("video standard"))
+        return window.videoDvdPage()->list()->settings()->standardCombo();
+    if (name == QLatin1String("video aspect"))
+        return window.videoDvdPage()->list()->settings()->aspectCombo();
+    if (name == QLatin1String("video menu"))
+        return window.videoDvdPage()->list()->settings()->menuCombo();
+    if (name == QLatin1String("audio pause"))
+        return window.audioCdPage()->list()->settings()->pauseCombo();
+    if (name == QLatin1String("data file system"))
+        return window.dataDiscPage()->list()->settings()->fileSystemCombo();
+    if (name == QLatin1String("data label"))
+        return window.dataDiscPage()->list()->settings()->labelEdit();
+    if (name == QLatin1String("data verify"))
+        return window.dataDiscPage()->list()->settings()->verifyBox();
+    return nullptr;
+}
+} // namespace
+
+void TestShell::choicesKeptBetweenRuns_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("video standard, zh_CN") << "zh_CN" << "video standard";
+    QTest::newRow("video aspect, en") << "en" << "video aspect";
+    QTest::newRow("video menu, zh_CN") << "zh_CN" << "video menu";
+    QTest::newRow("audio pause, en") << "en" << "audio pause";
+    QTest::newRow("data file system, zh_CN") << "zh_CN" << "data file system";
+    QTest::newRow("data label, en") << "en" << "data label";
+    QTest::newRow("data verify, zh_CN") << "zh_CN" << "data verify";
+}
+
+// What the user chose is what the next run starts with; what the program set is not kept.
+void TestShell::choicesKeptBetweenRuns()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, choice);
+    appSettings()->remove(QStringLiteral("choices"));
+    fillFormatLists();
+    DriveFixture drives;
+    QVariant chosen;
+    {
+        InterfaceLanguage speaking(language);
+        MainWidget window(nullptr);
+        QWidget *widget = choiceIn(window, choice);
+        QVERIFY(widget);
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            const int other = combo->currentIndex() == 0 ? 1 : 0;
+            combo->setCurrentIndex(other);
+            emit combo->activated(other); // as a click on the item does
+            chosen = combo->currentData();
+        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("Photos 2026"));
+            chosen = field->text();
+        } else if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+            chosen = box->isChecked();
+        }
+    }
+    appSettings()->sync();
+    // The other language next time: choices are kept by what they mean, not their words.
+    InterfaceLanguage speaking(language == QLatin1String("en") ? QStringLiteral("zh_CN") : QStringLiteral("en"));
+    MainWidget window(nullptr);
+    QWidget *widget = choiceIn(window, choice);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        QCOMPARE(combo->currentData(), chosen);
+    else if (auto *field = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(field->text(), chosen.toString());
+    else if (auto *box = qobject_cast<QCheckBox *>(widget))
+        QCOMPARE(box->isChecked(), chosen.toBool());
+    // Set by the program, not the user: left as the user had it.
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+        MainWidget again(nullptr);
+        QCOMPARE(qobject_cast<QComboBox *>(choiceIn(again, choice))->currentData(), chosen);
+    }
+}
+
+void TestShell::standardFollowsTheCountry_data()
+{
+    QTest::addColumn<int>("country");
+    QTest::addColumn<int>("standard");
+    const int ntsc = int(jobs::TvStandard::Ntsc), pal = int(jobs::TvStandard::Pal);
+    QTest::newRow("China") << int(QLocale::China) << pal;
+    QTest::newRow("Germany") << int(QLocale::Germany) << pal;
+    QTest::newRow("United Kingdom") << int(QLocale::UnitedKingdom) << pal;
+    QTest::newRow("Australia") << int(QLocale::Australia) << pal;
+    QTest::newRow("France (SECAM, players take PAL)") << int(QLocale::France) << pal;
+    QTest::newRow("Hong Kong") << int(QLocale::HongKong) << pal;
+    QTest::newRow("United States") << int(QLocale::UnitedStates) << ntsc;
+    QTest::newRow("Japan") << int(QLocale::Japan) << ntsc;
+    QTest::newRow("Taiwan") << int(QLocale::Taiwan) << ntsc;
+    QTest::newRow("Brazil") << int(QLocale::Brazil) << ntsc;
+    QTest::newRow("unknown") << int(QLocale::AnyCountry) << ntsc;
+}
+
+void TestShell::standardFollowsTheCountry()
+{
+    QFETCH(int, country);
+    QTEST(int(jobs::usualStandard(QLocale::Country(country))), "standard");
 }
 
 QTEST_MAIN(TestShell)
