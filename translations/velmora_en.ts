@@ -1957,19 +1957,19 @@ More: man velmora
     </message>
     <message>
         <source>音频文件，请在“音频刻录”中添加</source>
-        <translation>an audio file: add it on the Audio CD tab</translation>
+        <translation>an audio file — add it on the Audio CD tab</translation>
     </message>
     <message>
         <source>视频文件，请在“影视刻录”中添加</source>
-        <translation>a video file: add it on the Video DVD tab</translation>
+        <translation>a video file — add it on the Video DVD tab</translation>
     </message>
     <message>
         <source>无法识别的文件类型，可在“数据刻录”中原样刻录</source>
-        <translation>an unknown kind of file: the Data disc tab burns it as it is</translation>
+        <translation>an unknown kind of file — the Data disc tab burns it as it is</translation>
     </message>
     <message>
         <source>不支持 .%1 文件，可在“数据刻录”中原样刻录</source>
-        <translation>.%1 files are not supported here: the Data disc tab burns them as they are</translation>
+        <translation>.%1 files are not supported here — the Data disc tab burns them as they are</translation>
     </message>
     <message>
         <source>文件不存在</source>
@@ -2000,16 +2000,6 @@ More: man velmora
 %1
 
 To burn files onto a disc, use the Data disc tab.</translation>
-    </message>
-    <message>
-        <source>以下文件已在列表中：
-%1
-
-要再添加一次吗？</source>
-        <translation>These files are already in the list:
-%1
-
-Add them again?</translation>
     </message>
     <message>
         <source>不再添加</source>
@@ -2110,6 +2100,24 @@ Burn only the other files?</translation>
     <message>
         <source>没有选择时，跟随列表中第一个视频的画面形状</source>
         <translation>Until you choose one, it follows the shape of the first video in the list</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”中的文件太多，只添加了前面找到的 %2 个。请选择更具体的文件夹。</source>
+        <translation>The folder “%1” holds too many files: only the first %2 found were added. Choose a folder closer to what you want to burn.</translation>
+    </message>
+    <message>
+        <source>……等 %1 个文件</source>
+        <translation>… %1 files in all</translation>
+    </message>
+    <message>
+        <source>以下文件已在列表中（或这次添加了两次）：
+%1
+
+要再添加一次吗？</source>
+        <translation>These files are already in the list (or were given twice):
+%1
+
+Add them again?</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +22,10 @@ void fillFormatLists()
 
 namespace formats {
 namespace {
+
+// More than a person burns onto one disc from one drop.
+constexpr int kMostLooked = 20000;
+constexpr int kMostListed = 500;
 
 const QStringList &listFor(Kind kind)
 {
@@ -44,30 +49,40 @@ QString refusalReason(const QFileInfo &file, Kind kind)
     return Velmora::tr("不支持 .%1 文件，可在“数据刻录”中原样刻录").arg(suffix);
 }
 
-// As a person numbers files: runs of digits by their value ("2" before "10"), the rest
-// without regard to case.
+bool asciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// As a person numbers files: runs of digits by their value ("2" before "10") and before
+// any other character, the rest without regard to case. Only 0-9 count as digits, so
+// the order is one order (full-width digits are characters like the others).
 bool numberedBefore(const QString &a, const QString &b)
 {
     int i = 0;
     int j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+        const bool digitA = asciiDigit(a.at(i));
+        const bool digitB = asciiDigit(b.at(j));
+        if (digitA != digitB)
+            return digitA;
+        if (digitA) {
             int endA = i;
             int endB = j;
-            while (endA < a.size() && a.at(endA).isDigit())
+            while (endA < a.size() && asciiDigit(a.at(endA)))
                 ++endA;
-            while (endB < b.size() && b.at(endB).isDigit())
+            while (endB < b.size() && asciiDigit(b.at(endB)))
                 ++endB;
             // Leading zeros do not count; then the longer run is the larger number.
-            QStringRef runA = a.midRef(i, endA - i);
-            QStringRef runB = b.midRef(j, endB - j);
-            while (runA.size() > 1 && runA.at(0) == QLatin1Char('0'))
-                runA = runA.mid(1);
-            while (runB.size() > 1 && runB.at(0) == QLatin1Char('0'))
-                runB = runB.mid(1);
-            if (runA.size() != runB.size())
-                return runA.size() < runB.size();
-            const int byDigits = runA.compare(runB);
+            int startA = i;
+            int startB = j;
+            while (endA - startA > 1 && a.at(startA) == QLatin1Char('0'))
+                ++startA;
+            while (endB - startB > 1 && b.at(startB) == QLatin1Char('0'))
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB;
+            const int byDigits = a.midRef(startA, endA - startA).compare(b.midRef(startB, endB - startB));
             if (byDigits != 0)
                 return byDigits < 0;
             i = endA;
@@ -86,24 +101,43 @@ bool numberedBefore(const QString &a, const QString &b)
     return a < b; // the same but for case or zeros: still one order
 }
 
-void walk(const QString &folder, Kind kind, QStringList *files, int depth)
+struct Walk {
+    Kind kind;
+    QStringList *files;
+    QSet<QString> seen; // folders by their real path: a bind mount met twice is read once
+    int looked = 0;     // entries read so far
+    bool cut = false;   // stopped at the limit
+};
+
+void walk(const QString &folder, Walk &walk, int depth)
 {
     // A tree deeper than this is a loop through a mount or a bind, not an album.
-    if (depth > 32)
+    if (depth > 32 || walk.cut)
         return;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (walk.seen.contains(real))
+        return;
+    walk.seen.insert(real);
     const auto byName = [](const QFileInfo &a, const QFileInfo &b) { return numberedBefore(a.fileName(), b.fileName()); };
     const QDir dir(folder);
     QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::NoSort);
+    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    walk.looked += entries.size() + folders.size();
+    // A home folder or a disk dropped by mistake is not read to its end while the window
+    // waits, nor listed a file a row.
+    if (walk.looked > kMostLooked || walk.files->size() >= kMostListed) {
+        walk.cut = true;
+        return;
+    }
     std::sort(entries.begin(), entries.end(), byName);
     for (const QFileInfo &file : qAsConst(entries)) {
-        if (takes(file, kind))
-            *files << file.absoluteFilePath();
+        if (takes(file, walk.kind) && walk.files->size() < kMostListed)
+            *walk.files << file.absoluteFilePath();
     }
-    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(folders.begin(), folders.end(), byName);
     for (const QFileInfo &sub : qAsConst(folders)) {
         if (!sub.isSymLink())
-            walk(sub.absoluteFilePath(), kind, files, depth + 1);
+            ::formats::walk(sub.absoluteFilePath(), walk, depth + 1);
     }
 }
 
@@ -116,8 +150,11 @@ Gathered gather(const QStringList &paths, Kind kind)
         const QFileInfo info(path);
         if (info.isDir()) {
             const int before = gathered.files.size();
-            walk(info.absoluteFilePath(), kind, &gathered.files, 0);
-            if (gathered.files.size() == before)
+            Walk walking{kind, &gathered.files, {}, 0, false};
+            walk(info.absoluteFilePath(), walking, 0);
+            if (walking.cut)
+                gathered.cutFolders << info.absoluteFilePath();
+            else if (gathered.files.size() == before)
                 gathered.emptyFolders << info.absoluteFilePath();
         } else if (!info.exists()) {
             gathered.refused.append({path, Velmora::tr("文件不存在")});
@@ -137,6 +174,13 @@ QString refusalText(const Gathered &gathered, Kind kind)
         lines << Velmora::tr("以下文件没有添加：");
         for (const auto &refused : gathered.refused)
             lines << Velmora::tr("%1：%2").arg(QFileInfo(refused.first).fileName(), refused.second);
+    }
+    for (const QString &folder : gathered.cutFolders) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << Velmora::tr("文件夹“%1”中的文件太多，只添加了前面找到的 %2 个。请选择更具体的文件夹。")
+                     .arg(QDir::toNativeSeparators(folder))
+                     .arg(gathered.files.size());
     }
     for (const QString &folder : gathered.emptyFolders) {
         if (!lines.isEmpty())

@@ -18,6 +18,7 @@ struct Gathered {
     QStringList files;
     QList<QPair<QString, QString>> refused; // a file given by itself, and why not
     QStringList emptyFolders;               // folders in which nothing was usable
+    QStringList cutFolders;                 // folders too big to be looked through whole
 };
 
 enum class Kind { Video, Audio };
@@ -25,7 +26,8 @@ enum class Kind { Video, Audio };
 // Folders are looked through with their subfolders (hidden entries and links to folders
 // left out), each folder's files first, in the order a person numbers them ("2" before
 // "10"), then its subfolders. A file in a folder that the page cannot use is passed over
-// quietly; a file given by itself is refused with its reason.
+// quietly; a file given by itself is refused with its reason. A folder is read to 20000
+// entries and 500 files found at most.
 Gathered gather(const QStringList &paths, Kind kind);
 
 // The message naming what a gather left out; "" when nothing was.

@@ -326,7 +326,15 @@ bool VideoDvdJob::transcode(const QString &jobFolder, QStringList *outputs)
         const bool ok = tools::run(m_process, QStringLiteral("ffmpeg"), arguments, "ffmpeg param:", cancelCheck());
         if (!ok && !cancelRequested() && m_observer) {
             // The file that could not be converted is named in its own row.
-            const QString said = tools::lastMeaningfulLine(m_lastOutput);
+            // growisofs's complaints start ":-(" or ":-["; what follows (closing the disc) is
+            // not the reason.
+            QString said;
+            for (const QByteArray &line : m_lastOutput.split('\n')) {
+                if (line.startsWith(":-(") || line.startsWith(":-["))
+                    said = QString::fromLocal8Bit(line).trimmed();
+            }
+            if (said.isEmpty())
+                said = tools::lastMeaningfulLine(m_lastOutput);
             m_observer->itemEnded(i, ItemResult{Status::Failed, Velmora::tr("无法转码此文件"), said, 0});
         }
         // One failed file fails the job: a disc with a title missing or cut short is

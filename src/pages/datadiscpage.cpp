@@ -106,7 +106,8 @@ DataDiscPage::DataDiscPage(QWidget *parent)
     connect(m_bar->addFileButton(), &QPushButton::clicked, this, &DataDiscPage::addFile);
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &DataDiscPage::addDir);
     connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &DataDiscPage::addFile);
-    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &DataDiscPage::onDragAndDrop);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &DataDiscPage::onDragAndDrop,
+            Qt::QueuedConnection); // after the drop has ended: it may ask
     DataDiscSettings *param = m_list->settings();
     connect(param->submitButton(), &QPushButton::clicked, this, &DataDiscPage::burn);
     connect(param->hiddenBox(), &QCheckBox::toggled, this, [this] { countBytes(); });

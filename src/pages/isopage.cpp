@@ -80,7 +80,8 @@ IsoPage::IsoPage(QWidget *parent)
     connect(m_bar->addDirButton(), &QPushButton::clicked, this, &IsoPage::addDir);
     connect(m_list->settings()->submitButton(), &QPushButton::clicked, this, &IsoPage::burn);
     connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &IsoPage::addDir);
-    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &IsoPage::onDragAndDrop);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &IsoPage::onDragAndDrop,
+            Qt::QueuedConnection); // after the drop has ended: it may ask
 }
 
 void IsoPage::addRow(const QString &path)

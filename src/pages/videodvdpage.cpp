@@ -362,11 +362,14 @@ VideoRoom measure(const VideoDvdList *list, const MediumInfo &medium)
     return room;
 }
 
-// A list's length is rounded up, the room it is held against down: "60 / 60" never hides
-// a list a minute too long.
-QString minutes(qint64 milliseconds, bool roundUp = true)
+// Where a list is too long for a rate, its length is rounded up and the room down: "60 /
+// 60" never hides a list a minute too long; where it fits, both to the nearest minute.
+enum class Rounding { Up, Down, Nearest };
+QString minutes(qint64 milliseconds, Rounding rounding = Rounding::Up)
 {
-    const qint64 m = roundUp ? (milliseconds + 59999) / 60000 : milliseconds / 60000;
+    const qint64 m = rounding == Rounding::Up     ? (milliseconds + 59999) / 60000
+                     : rounding == Rounding::Down ? milliseconds / 60000
+                                                  : (milliseconds + 30000) / 60000;
     return m >= 60 ? Velmora::tr("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : Velmora::tr("%1 分钟").arg(m);
 }
 } // namespace
@@ -383,14 +386,15 @@ void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
     QString text;
     if (room.kbps == 0)
         text = Velmora::tr("总时长 %1，光盘最多约 %2（已按最低画质计算），请删掉约 %3 分钟的视频")
-                   .arg(minutes(room.milliseconds), minutes(atFloor, false))
+                   .arg(minutes(room.milliseconds), minutes(atFloor, Rounding::Down))
                    .arg(capacity::excessMinutes(room.milliseconds, room.room));
     else if (room.kbps < capacity::kDvdVideoKbps)
         text = Velmora::tr("总时长 %1，超过标准画质的约 %2，将降低码率（%3k）刻录")
-                   .arg(minutes(room.milliseconds), minutes(atUsual, false))
+                   .arg(minutes(room.milliseconds), minutes(atUsual, Rounding::Down))
                    .arg(room.kbps);
     else
-        text = Velmora::tr("总时长 %1 / 约 %2").arg(minutes(room.milliseconds), minutes(atUsual, false));
+        text = Velmora::tr("总时长 %1 / 约 %2")
+                   .arg(minutes(room.milliseconds, Rounding::Nearest), minutes(atUsual, Rounding::Nearest));
     if (room.usual)
         text += Velmora::tr("（按 4.7 GB 光盘计算）");
     // Against the floor's room when even that is too little, so the bar shows by how much.

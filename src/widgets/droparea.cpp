@@ -142,6 +142,6 @@ void DropArea::dragEnterEvent(QDragEnterEvent *event)
 
 void DropArea::dropEvent(QDropEvent *event)
 {
-    qCDebug(lcUi) << "drop event";
+    event->acceptProposedAction();
     emit drapAndDrop(event->mimeData()->urls());
 }

@@ -142,6 +142,10 @@ void FileTable::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     event->acceptProposedAction();
+    // Near the top or the bottom the list scrolls, to rows not in sight.
+    const int edge = qMax(8, rowHeight(0) / 2);
+    if (event->pos().y() < edge || event->pos().y() > viewport()->height() - edge)
+        startAutoScroll();
     const int gap = gapAt(event->pos());
     if (gap != m_gap) {
         m_gap = gap;

@@ -38,7 +38,11 @@ void ListPage::dragEnterEvent(QDragEnterEvent *event)
 
 void ListPage::dropEvent(QDropEvent *event)
 {
-    onDragAndDrop(event->mimeData()->urls());
+    // The drop is taken at once and its files added after: a question about them (a file
+    // already listed) must not keep the file manager waiting on an unfinished drop.
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QMetaObject::invokeMethod(this, [this, urls] { onDragAndDrop(urls); }, Qt::QueuedConnection);
 }
 
 void ListPage::setBusy(bool busy)

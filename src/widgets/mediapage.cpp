@@ -96,7 +96,8 @@ void MediaPage::setUp(FileListArea *list)
     m_list->capacityBar()->show();
     askMedium();
     connect(m_list->dropZone()->content(), &DropAreaPrompt::clicked, this, &MediaPage::addFile);
-    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaPage::onDragAndDrop);
+    connect(m_list->dropZone(), &DropArea::drapAndDrop, this, &MediaPage::onDragAndDrop,
+            Qt::QueuedConnection); // after the drop has ended: it may ask
 }
 
 formats::Kind MediaPage::kind() const
@@ -108,7 +109,9 @@ void MediaPage::addPaths(const QStringList &paths)
 {
     if (refuseWhileBusy())
         return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     const formats::Gathered gathered = formats::gather(paths, kind());
+    QApplication::restoreOverrideCursor();
     // The same file twice is mostly a slip (a folder added after some of its files), now
     // and then meant (a clip shown twice): asked, once for all of them.
     QStringList files = gathered.files;
@@ -121,10 +124,12 @@ void MediaPage::addPaths(const QStringList &paths)
     }
     if (!again.isEmpty()) {
         QStringList names;
-        for (const QString &file : qAsConst(again))
+        for (const QString &file : again.mid(0, 8))
             names << QDir::toNativeSeparators(file);
+        if (again.size() > 8)
+            names << Velmora::tr("……等 %1 个文件").arg(again.size());
         const int choice = MessageDialog::choose(
-            Velmora::tr("以下文件已在列表中：\n%1\n\n要再添加一次吗？").arg(names.join(QLatin1Char('\n'))),
+            Velmora::tr("以下文件已在列表中（或这次添加了两次）：\n%1\n\n要再添加一次吗？").arg(names.join(QLatin1Char('\n'))),
             {Velmora::tr("不再添加"), Velmora::tr("再添加一次")}, 0, this);
         if (choice == 0) {
             const QStringList before = m_list->paths();

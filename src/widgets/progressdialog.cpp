@@ -291,7 +291,9 @@ void ProgressDialog::finish(jobs::Status status, const QString &detail)
     m_detail->setVisible(!detail.isEmpty());
     // A failure never ends with its headline alone: where the job could not say why,
     // this says what the user can still do.
-    if (status == jobs::Status::Failed && !m_hasReason)
+    // A headline with its own "：" names the cause ("校验失败：…").
+    const QString headline = m_message->text();
+    if (status == jobs::Status::Failed && !m_hasReason && !headline.contains(QChar(0xFF1A)) && !headline.contains(QLatin1Char(':')))
         setReason(Velmora::tr("程序没有得到失败的具体原因。请检查光盘和刻录机后重试；从终端运行 velmora 可以看到详细记录。"));
     fitMessage();
     // Coloured as the rows are: green done, amber done with something to know, red

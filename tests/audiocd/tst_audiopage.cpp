@@ -79,6 +79,9 @@ void TestAudioPage::filesTakenOrNamed_data()
     QTest::newRow("a folder's subfolders, numbers in order")
         << "zh_CN" << QStringList{"album/10 x.mp3", "album/2 y.mp3", "album/cover.jpg", "album/CD2/1 z.flac", "album/.hidden/h.mp3"}
         << QStringList{"album"} << QStringList{"2 y.mp3", "10 x.mp3", "1 z.flac"} << QStringList() << QString();
+    QTest::newRow("numbers of 0-9 first, other characters by code")
+        << "en" << QStringList{"d/第１集.mp3", "d/第10集.mp3", "d/第上集.mp3", "d/第2集.mp3", "d/第02集.mp3"} << QStringList{"d"}
+        << QStringList{"第02集.mp3", "第2集.mp3", "第10集.mp3", "第上集.mp3", "第１集.mp3"} << QStringList() << QString();
     QTest::newRow("a folder without audio said")
         << "en" << QStringList{"photos/a.jpg", "photos/sub/b.mp4"} << QStringList{"photos"} << QStringList()
         << QStringList{"photos"} << QString();

@@ -124,7 +124,7 @@ void TestDataPage::anythingDropped()
     QVERIFY(again.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject *>(&panel)->event(&drop);
-    QCOMPARE(listedNames(panel.list()).value(4), QStringLiteral("more.odt"));
+    QTRY_COMPARE(listedNames(panel.list()).value(4), QStringLiteral("more.odt"));
 }
 
 void TestDataPage::listBurntAndChecked()

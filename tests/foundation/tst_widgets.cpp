@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include "widgets/openplace.h"
+#include "support/guisupport.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -228,8 +229,10 @@ void TestWidgets::rowsMoved()
     QTEST(area->table()->currentRow(), "selected");
     // Its delete button takes it, wherever it went.
     QVERIFY(area->removeRowOf(deletes.value(QStringLiteral("a"))));
-    QVERIFY(!order.remove(QLatin1Char('a')).isEmpty());
-    QCOMPARE(area->rowCount(), 3);
+    QStringList left;
+    for (const QChar name : order.remove(QLatin1Char('a')))
+        left << name + QStringLiteral(".mp3");
+    QCOMPARE(listedNames(area), left);
 }
 
 // The user deletes a row far down a long list: the view stays where it was, and the row

@@ -8,6 +8,7 @@
 #include "widgets/settingwidgets.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ Answers::Answers()
 {
     connect(&timer, &QTimer::timeout, this, [this] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (buttons.isEmpty() || !w->isVisible())
+            if (!w->isVisible())
                 continue;
             QList<QAbstractButton *> offered;
             QString text;
@@ -44,6 +45,13 @@ Answers::Answers()
                 continue;
             }
             asked << text;
+            // A question no answer was given for is closed as Esc closes it, so the test
+            // goes on to fail on what was asked rather than hang.
+            if (buttons.isEmpty()) {
+                if (auto *dialog = qobject_cast<QDialog *>(w))
+                    dialog->reject();
+                continue;
+            }
             const QString wanted = buttons.takeFirst();
             for (QAbstractButton *b : offered)
                 if (b->text() == wanted)

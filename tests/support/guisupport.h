@@ -12,7 +12,7 @@ QStringList takeMessages();
 
 // Answers the questions that come up (a QMessageBox named "questionBox", or a question
 // over a list of files) with the buttons named, in order, as a user would; what was asked
-// is kept. Questions beyond the buttons named stay open.
+// is kept. A question beyond the buttons named is closed unanswered (as Esc) and kept too.
 struct Answers : QObject
 {
     Answers();
