@@ -2119,5 +2119,9 @@ Burn only the other files?</translation>
 
 Add them again?</translation>
     </message>
+    <message>
+        <source>擦除进度</source>
+        <translation>Erasing</translation>
+    </message>
 </context>
 </TS>

@@ -78,6 +78,7 @@ ErasePage::ErasePage(QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_area);
     m_progress->hide();
+    m_progress->setWindowTitle(Velmora::tr("擦除进度"));
     connect(m_area->settings()->submitButton(), &QPushButton::clicked, this,
             &ErasePage::erase);
 }
@@ -127,6 +128,8 @@ void ErasePage::startErase(const DriveRef &drive)
 {
     EraseSettings *param = m_area->settings();
     m_progress->prepare();
+    // The drive blanks at once and cannot be stopped: nothing to offer a cancel for.
+    m_progress->setCancellable(false);
     m_busy = true;
     m_reason.clear();
 

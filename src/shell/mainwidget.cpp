@@ -18,6 +18,8 @@
 #include "shell/titlebar.h"
 #include "shell/tabbar.h"
 #include "widgets/progressdialog.h"
+
+#include <QApplication>
 #include "widgets/styledpaint.h"
 
 #include <QCloseEvent>
@@ -105,6 +107,9 @@ MainWidget::MainWidget(QWidget *parent)
     const auto tellEnd = [this, notifier](Tab tab) {
         return [this, notifier, tab](const jobs::Outcome &outcome) {
             notifier->jobEnded(m_tabBar->button(tab)->text(), outcome.text, !outcome.ok() && outcome.status != jobs::Status::Cancelled);
+            // The taskbar entry asks to be looked at until the window is.
+            if (isMinimized() || !isActiveWindow())
+                QApplication::alert(this);
         };
     };
     connect(m_dvd, &ListPage::jobEnded, this, tellEnd(Tab::VideoDvd));
@@ -183,9 +188,22 @@ void MainWidget::openPaths(const QStringList &paths)
         m_data->onDragAndDrop(other);
     if (first)
         m_tabBar->button(*first)->press();
-    showNormal();
+    bringForward();
+}
+
+void MainWidget::bringForward()
+{
+    // Un-minimized, kept maximized where it was; in front, with a job's dialog in front of it.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
     raise();
     activateWindow();
+    for (QWidget *dialog : findChildren<ProgressDialog *>()) {
+        if (dialog->isVisible()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    }
 }
 
 bool MainWidget::inDragStrip(const QPoint &pos) const
@@ -222,6 +240,33 @@ bool MainWidget::mayQuit()
         return false;
     (void)jobs::stopAllJobs(10'000);
     return true;
+}
+
+void MainWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // A job's dialog goes away with the minimized window and comes back with it (with its
+    // result, if the job ended meanwhile).
+    if (isMinimized()) {
+        for (ProgressDialog *dialog : findChildren<ProgressDialog *>()) {
+            if (dialog->isVisible()) {
+                m_awayWithWindow << dialog;
+                dialog->hide();
+            }
+        }
+    } else {
+        for (const QPointer<ProgressDialog> &dialog : qAsConst(m_awayWithWindow)) {
+            if (dialog && !dialog->isVisible())
+                dialog->show();
+        }
+        m_awayWithWindow.clear();
+        for (ProgressDialog *dialog : findChildren<ProgressDialog *>()) {
+            if (!dialog->isVisible() && !dialog->isRunning() && dialog->property("endedAway").toBool())
+                dialog->show();
+        }
+    }
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)

@@ -3,12 +3,14 @@
 #include "widgets/dragstrip.h"
 
 #include <QFrame>
+#include <QPointer>
 
 class AudioCdPage;
 class ErasePage;
 class DiscCopyPage;
 class DataDiscPage;
 class VideoDvdPage;
+class ProgressDialog;
 class IsoPage;
 class TitleBar;
 class QStackedWidget;
@@ -48,17 +50,21 @@ public slots:
     // Running jobs are asked about ("quit anyway?"), then stopped and waited for (their
     // tools ended, their work folders removed). False when the user keeps them.
     bool mayQuit();
+    // In front of the desktop, un-minimized (a second start, files given to it).
+    void bringForward();
 
 protected:
     // Every way of closing the window (the title bar's button, the window manager) goes
     // through mayQuit().
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QList<QPointer<ProgressDialog>> m_awayWithWindow; // hidden when the window was minimized
     TitleBar *m_titleBar = nullptr;
     TabBar *m_tabBar = nullptr;
     VideoDvdPage *m_dvd = nullptr;

@@ -87,8 +87,9 @@ int runVelmora(int argc, char **argv)
 
     SingleInstanceGuard guard(instanceLockPath());
     if (!guard.tryAcquire()) {
-        // A copy runs: files go to it, and this start has done its part.
-        const instance::HandOver handed = paths.isEmpty() ? instance::HandOver::NoCopy : instance::handOver(paths);
+        // A copy runs: files go to it (none: it comes forward), and this start has done
+        // its part.
+        const instance::HandOver handed = instance::handOver(paths);
         if (handed == instance::HandOver::Taken)
             return 0;
         // Fonts are not set up yet; the family substitution still lets the notice render.

@@ -157,10 +157,10 @@ void TitleBar::onClicked()
     if (button == m_minimize) {
         window->showMinimized();
     } else if (button == m_close) {
-        // The window asks about running jobs as it closes; the program then ends with the
-        // close button's exit code.
+        // The window asks about running jobs as it closes; closing is the ordinary way out,
+        // so the program ends as a successful one (0), as the window manager's close does.
         if (window->close())
-            QCoreApplication::exit(1);
+            QCoreApplication::exit(0);
     }
 }
 

@@ -99,6 +99,11 @@ void ProgressDialog::prepare()
     m_detail->hide();
 }
 
+void ProgressDialog::setCancellable(bool cancellable)
+{
+    m_cancel->setVisible(cancellable);
+}
+
 void ProgressDialog::setReason(const QString &reason)
 {
     if (!reason.isEmpty() && reason != m_message->text()) {
@@ -191,6 +196,11 @@ void ProgressDialog::hideEvent(QHideEvent *event)
 void ProgressDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    setProperty("endedAway", false);
+    // Always at the same place: over the middle of the window, wherever it was dragged to
+    // last time.
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     if (m_inBackground) {
         m_inBackground = false;
         emit backgroundChanged(false);
@@ -301,8 +311,12 @@ void ProgressDialog::finish(jobs::Status status, const QString &detail)
     const QString tone = FileListArea::toneName(FileListArea::toneFor(status));
     style::setState(m_message, "tone", tone);
     style::setState(m_bar, "tone", tone);
-    // A job sent to the background comes back with its result.
-    if (m_inBackground)
+    // A job sent to the background comes back with its result; while the window is
+    // minimized, with the window.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_inBackground && owner && owner->isMinimized())
+        setProperty("endedAway", true); // the window shows it when it comes back
+    else if (m_inBackground)
         show();
 }
 

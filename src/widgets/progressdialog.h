@@ -51,6 +51,9 @@ public:
     void watchRunner(jobs::JobRunner *runner, bool realRecorder,
                      const QString &cannotStop = Velmora::tr("操作已经开始，无法中途停止，请等待完成。"));
     bool isRunning() const;
+    // A job that cannot be stopped once begun (an erase) offers no cancel; prepare() brings
+    // the button back for the next job.
+    void setCancellable(bool cancellable);
 
     QLabel *messageLabel() const { return m_message; }
     QProgressBar *bar() const { return m_bar; }

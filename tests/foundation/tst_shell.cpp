@@ -74,6 +74,7 @@ private slots:
     void pathsFromOutsideGoToTheirTabs();
     void secondStartHandsFilesOver();
     void channelHoldsAgainstAbuse();
+    void windowComesForwardWithItsDialog();
     void choicesKeptBetweenRuns_data();
     void choicesKeptBetweenRuns();
     void standardFollowsTheCountry_data();
@@ -470,6 +471,47 @@ void TestShell::secondStartHandsFilesOver()
         many << QStringLiteral("/f%1").arg(i);
     QCOMPARE(instance::handOver(many, 300, path), instance::HandOver::TooMany);
     QCOMPARE(arrived.count(), 1);
+
+    // A start without files is handed over too: the running window comes forward.
+    std::thread bare([&taken, &path] { taken = instance::handOver({}, 5000, path); });
+    QTRY_COMPARE(arrived.count(), 2);
+    bare.join();
+    QCOMPARE(taken, instance::HandOver::Taken);
+    QCOMPARE(arrived.last().first().toStringList(), QStringList());
+}
+
+// The window brought forward comes back as it was (maximized stays maximized); minimized,
+// it takes a job's dialog along and brings it back; the erase dialog is an erase's.
+void TestShell::windowComesForwardWithItsDialog()
+{
+    DriveFixture drives;
+    MainWidget window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    window.openPaths({});
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.windowState() & Qt::WindowMaximized);
+    window.setWindowState(Qt::WindowNoState);
+
+    ProgressDialog *dialog = window.videoDvdPage()->progressDialog();
+    dialog->prepare();
+    dialog->show();
+    window.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!dialog->isVisible());
+    window.setWindowState(Qt::WindowNoState);
+    QTRY_VERIFY(dialog->isVisible());
+    // Over the middle of the window, each time it opens.
+    const QPoint middle = window.frameGeometry().center();
+    QVERIFY2((dialog->frameGeometry().center() - middle).manhattanLength() < 40, qPrintable(QStringLiteral("%1,%2").arg(dialog->x()).arg(dialog->y())));
+    dialog->move(0, 0);
+    dialog->hide();
+    dialog->show();
+    QVERIFY((dialog->frameGeometry().center() - middle).manhattanLength() < 40);
+    dialog->hide();
+
+    ProgressDialog *erase = window.erasePage()->progressDialog();
+    QCOMPARE(erase->windowTitle(), QCoreApplication::translate("Velmora", "擦除进度"));
 }
 
 // What the channel refuses without hanging: connections that never finish (a burst of
