@@ -2123,5 +2123,21 @@ Add them again?</translation>
         <source>擦除进度</source>
         <translation>Erasing</translation>
     </message>
+    <message>
+        <source>所有系统都能读取，保留长文件名</source>
+        <translation>Every system reads it, with long file names</translation>
+    </message>
+    <message>
+        <source>另加 UDF，供只认 UDF 的播放机和系统读取</source>
+        <translation>Adds UDF, for players and systems that read only UDF</translation>
+    </message>
+    <message>
+        <source>映像的卷标，打开映像时显示的名称；不填时使用各文件夹的名字</source>
+        <translation>The image&apos;s volume label, the name shown when it is opened; left empty, each folder&apos;s own name</translation>
+    </message>
+    <message>
+        <source>卷标：</source>
+        <translation>Label:</translation>
+    </message>
 </context>
 </TS>

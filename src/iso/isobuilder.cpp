@@ -188,7 +188,7 @@ int fileSystemsFor(DiscFileSystem choice)
 
 bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::function<bool()> &cancelled,
                    IsoReport *report, const TreeOptions &options, DiscFileSystem fileSystem,
-                   const IsoProgress &progress)
+                   const IsoProgress &progress, const QString &volumeName)
 {
     IsoReport scratch;
     IsoReport &out = report ? *report : scratch;
@@ -197,7 +197,7 @@ bool buildIsoImage(const QString &dirPath, const QString &isoPath, const std::fu
     FileSystemImage image;
     image.setDefaultsForMedium(1);
     if (Result::failed(image.setFileSystemsToCreate(fileSystemsFor(fileSystem)))
-        || Result::failed(image.setVolumeName(QStringLiteral("MY_ISO_VOLUME"))))
+        || Result::failed(image.setVolumeName(volumeName.isEmpty() ? QStringLiteral("MY_ISO_VOLUME") : volumeName)))
         return false;
     addFolderTree(image.root(), dirPath, &out.leftOut, options);
 
@@ -256,5 +256,18 @@ bool buildIsoItem(const IsoItem &item, const std::function<bool()> &cancelled, I
         return false;
     }
     const QString isoPath = makeIsoPath(dirPath, exportDirPath);
-    return buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem, progress);
+    return buildIsoImage(dirPath, isoPath, cancelled, report, item.tree, item.fileSystem, progress,
+                         volumeLabelFor(item.volumeName, dirPath));
+}
+
+QString volumeLabelFor(const QString &wanted, const QString &dirPath)
+{
+    QString label = wanted.simplified();
+    if (label.isEmpty())
+        label = QFileInfo(QDir::cleanPath(dirPath)).fileName().simplified();
+    // Cut between characters, never inside a surrogate pair.
+    if (label.size() > 16)
+        label.truncate(label.at(15).isHighSurrogate() ? 15 : 16);
+    label = label.trimmed();
+    return label.isEmpty() ? QStringLiteral("CDROM") : label;
 }

@@ -63,7 +63,10 @@ using IsoProgress = std::function<void(qint64 written, qint64 total)>;
 bool buildIsoImage(const QString &dirPath, const QString &isoPath,
                    const std::function<bool()> &cancelled = {}, IsoReport *report = nullptr,
                    const TreeOptions &options = {}, DiscFileSystem fileSystem = DiscFileSystem::Iso9660,
-                   const IsoProgress &progress = {});
+                   const IsoProgress &progress = {}, const QString &volumeName = QString());
+// A volume label as the image can hold it: at most 16 characters (what Joliet keeps), the
+// folder's name when none is given, "CDROM" when that leaves nothing.
+QString volumeLabelFor(const QString &wanted, const QString &dirPath);
 
 // Adds folderPath's entries under item, recursively. Relative links inside the tree stay links,
 // links to files are followed, links to folders outside it are not entered. Whatever is
@@ -79,6 +82,7 @@ struct IsoItem
     QString exportDirPath;
     DiscFileSystem fileSystem = DiscFileSystem::Iso9660;
     TreeOptions tree; // with the images this job made, when the output folder lies inside the source
+    QString volumeName; // the label the user gave; "" for the folder's name
 };
 
 // Makes the output folder if need be, names the image and builds it.

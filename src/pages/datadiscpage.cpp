@@ -18,6 +18,7 @@
 #include "widgets/listactionbar.h"
 #include "widgets/messagedialog.h"
 #include "widgets/settingwidgets.h"
+#include "pages/filesystemchoice.h"
 #include "widgets/speedcombo.h"
 #include "widgets/progressdialog.h"
 #include "widgets/styledpaint.h"
@@ -44,10 +45,7 @@ DataDiscSettings::DataDiscSettings(QWidget *parent) : QWidget(parent)
     m_speed = new SpeedCombo(this);
     m_copies = new CopiesCombo(this);
     m_fileSystem = new SettingCombo(this);
-    m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
-    m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
-    m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
-    m_fileSystem->setCurrentIndex(1);
+    addFileSystemChoices(m_fileSystem);
     m_label = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), this);
     m_label->setMaxLength(16); // what the volume descriptors hold
     m_label->setFont(textFont);

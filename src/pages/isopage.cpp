@@ -15,9 +15,11 @@
 #include "widgets/filetable.h"
 #include "widgets/listactionbar.h"
 #include "widgets/settingwidgets.h"
+#include "pages/filesystemchoice.h"
 #include "widgets/styledpaint.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -37,14 +39,22 @@ IsoSettings::IsoSettings(QWidget *parent) : QWidget(parent)
     m_submit = new StartButton(Velmora::tr("开始制作ISO"), this);
     SettingsColumnFrame frame(this, m_submit);
     m_fileSystem = new SettingCombo(this);
-    m_fileSystem->addItem(QStringLiteral("ISO9660"), int(DiscFileSystem::Iso9660));
-    m_fileSystem->addItem(QStringLiteral("Joliet"), int(DiscFileSystem::Joliet));
-    m_fileSystem->addItem(QStringLiteral("UDF"), int(DiscFileSystem::Udf));
+    addFileSystemChoices(m_fileSystem);
     frame.addRow(0, Velmora::tr("文件系统："), m_fileSystem);
+    m_label = new QLineEdit(this);
+    m_label->setMaxLength(16); // what Joliet holds
+    m_label->setPlaceholderText(Velmora::tr("文件夹名"));
+    m_label->setToolTip(Velmora::tr("映像的卷标，打开映像时显示的名称；不填时使用各文件夹的名字"));
+    m_label->setFont(textFont);
+    m_label->setFixedHeight(comboBoxSize().height());
+    m_label->setProperty("look", QStringLiteral("field"));
+    frame.addRow(1, Velmora::tr("卷标："), m_label);
     // Left out unless asked for; what is left out is named in each row's result.
     m_hidden = new QCheckBox(Velmora::tr("包含隐藏文件"), this);
     m_hidden->setFont(textFont);
-    frame.grid()->addWidget(m_hidden, 1, 1, 1, 3);
+    frame.grid()->addWidget(m_hidden, 2, 1, 1, 3);
+    remembered::combo(m_fileSystem, QStringLiteral("iso/fileSystem"));
+    remembered::check(m_hidden, QStringLiteral("iso/hidden"));
 
     // Here the stretch comes before the output rows, which sit at the bottom.
     frame.placeRowsAtBottom();
@@ -123,8 +133,9 @@ void IsoPage::burn()
     QList<IsoItem> items;
     TreeOptions tree;
     tree.includeHidden = m_list->settings()->hiddenBox()->isChecked();
+    const QString label = m_list->settings()->labelEdit()->text();
     for (const QString &path : m_list->paths())
-        items << IsoItem{path, exportDir, fileSystem, tree};
+        items << IsoItem{path, exportDir, fileSystem, tree, label};
     setBusy(true);
     auto *worker = new jobs::JobRunner(std::make_unique<jobs::IsoJob>(items));
     connect(worker, &jobs::JobRunner::itemStarted, this, &IsoPage::onItemStarted);

@@ -13,6 +13,7 @@ class OutputFolderPicker;
 class SettingCombo;
 class ListActionBar;
 class QCheckBox;
+class QLineEdit;
 class StartButton;
 
 // The settings column of the ISO page: file system, output folder, start button.
@@ -24,6 +25,8 @@ public:
 
     SettingCombo *fileSystemCombo() const { return m_fileSystem; }
     QCheckBox *hiddenBox() const { return m_hidden; }
+    // The images' volume label; empty: each folder's name.
+    QLineEdit *labelEdit() const { return m_label; }
     OutputFolderPicker *exportWidget() const { return m_export; }
     StartButton *submitButton() const { return m_submit; }
 
@@ -33,6 +36,7 @@ protected:
 private:
     SettingCombo *m_fileSystem;
     QCheckBox *m_hidden;
+    QLineEdit *m_label;
     OutputFolderPicker *m_export;
     StartButton *m_submit;
 };

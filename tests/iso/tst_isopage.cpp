@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QAbstractButton>
 #include <functional>
@@ -34,6 +36,8 @@ private slots:
     void stoppedRowsSayCancelled();
     void cancelDuringTheFirstOfTwo();
     void cancelAnsweredAfterTheEnd();
+    void labelAndFileSystem_data();
+    void labelAndFileSystem();
 
 private:
     QTemporaryDir m_dir;
@@ -263,4 +267,63 @@ void TestIsoPage::cancelAnsweredAfterTheEnd()
 }
 
 QTEST_MAIN(TestIsoPage)
+void TestIsoPage::labelAndFileSystem_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("choice");   // the file-system combo's row
+    QTest::addColumn<QString>("joliet"); // the label Windows shows
+    QTest::addColumn<QString>("iso");    // ISO 9660's own, in d-characters
+    QTest::addColumn<bool>("udf");
+    QTest::newRow("the folder's name by default") << "zh_CN" << "相册 2026" << "" << 0 << "相册 2026" << "___2026" << false;
+    QTest::newRow("a long name cut to 16") << "en" << "Holiday photos from the summer" << "" << 0
+                                           << "Holiday photos f" << "HOLIDAY_PHOTOS_F" << false;
+    QTest::newRow("the label typed, with UDF") << "en" << "docs" << "Backup Dec" << 1 << "Backup Dec" << "BACKUP_DEC" << true;
+}
+
+// What the image is called when opened, and the file systems the choice says.
+void TestIsoPage::labelAndFileSystem()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    QFETCH(QString, typed);
+    QFETCH(int, choice);
+    QFETCH(bool, udf);
+    InterfaceLanguage speaking(language);
+    const QString source = m_dir.filePath(QStringLiteral("labelled/") + folder);
+    const QString out = m_dir.filePath(QStringLiteral("labelled-out/") + QLatin1String(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(out));
+    QFile note(source + QStringLiteral("/note.txt"));
+    QVERIFY(note.open(QIODevice::WriteOnly) && note.write("n") == 1);
+    note.close();
+    IsoPage panel(nullptr);
+    panel.show();
+    panel.list()->settings()->exportWidget()->setPath(out);
+    QCOMPARE(panel.list()->settings()->fileSystemCombo()->count(), 2); // two things that differ
+    panel.list()->settings()->fileSystemCombo()->setCurrentIndex(choice);
+    QTest::keyClicks(panel.list()->settings()->labelEdit(), typed);
+    panel.onDragAndDrop({QUrl::fromLocalFile(source)});
+    QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
+    const QStringList images = QDir(out).entryList({QStringLiteral("*.iso")});
+    QCOMPARE(images.size(), 1);
+    // Read by pycdlib: both volume descriptors' labels, and whether UDF is there.
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import pycdlib,sys\n"
+                                 "p=pycdlib.PyCdlib(); p.open(sys.argv[1])\n"
+                                 "print(p.joliet_vd.volume_identifier.decode('utf-16-be').rstrip())\n"
+                                 "print(p.pvd.volume_identifier.decode().rstrip())\n"
+                                 "print(p.has_udf())\n"),
+                  out + QLatin1Char('/') + images.first()});
+    QVERIFY(reader.waitForFinished(30000));
+    const QStringList said = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(said.size() >= 3, qPrintable(QString::fromUtf8(reader.readAllStandardError())));
+    QTEST(said.at(0), "joliet");
+    QTEST(said.at(1), "iso");
+    QCOMPARE(said.at(2), udf ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
 #include "tst_isopage.moc"

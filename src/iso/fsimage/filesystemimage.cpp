@@ -793,6 +793,16 @@ static quint32 placeContinuations(const std::vector<DirNode *> &order, quint32 f
     return any ? lba - first + 1 : 0;
 }
 
+static QString isoVolumeId(const QString &name)
+{
+    QString id;
+    for (const QChar c : name.toUpper()) {
+        const bool d = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        id += d ? c : QLatin1Char('_');
+    }
+    return id.left(32);
+}
+
 static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, const DirNode *root,
                                   quint32 pathTableSize, quint32 lLba, quint32 mLba)
 {
@@ -807,7 +817,9 @@ static void writeVolumeDescriptor(char *p, bool joliet, const Layout &layout, co
             putPadded(p + at, length, value.toLatin1());
     };
     text(8, 32, QString());
-    text(40, 32, layout.volumeName);
+    // ISO 9660 itself holds d-characters only (A-Z, 0-9, _): "Photos 2026" is
+    // "PHOTOS_2026" there, and stays as typed in Joliet and UDF.
+    text(40, 32, joliet ? layout.volumeName : isoVolumeId(layout.volumeName));
     // A later session's volume is its own sectors from where it begins, as mkisofs -C
     // writes it and session readers (xorriso) check against its track.
     putBoth32(p + 80, layout.totalSectors);
