@@ -2139,5 +2139,9 @@ Add them again?</translation>
         <source>卷标：</source>
         <translation>Label:</translation>
     </message>
+    <message>
+        <source>光盘映像</source>
+        <translation>Disc images</translation>
+    </message>
 </context>
 </TS>

@@ -37,7 +37,13 @@ QString virtualRecorderFolder()
     QString desktop = desktopPath;
     if (desktop.isEmpty())
         desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return desktop + QLatin1Char('/') + productFolderName + QStringLiteral("/光盘映像");
+    // Named in the interface's language ("Disc images" in English); a folder made by an
+    // earlier run under the Chinese name stays in use, so nothing made there is lost sight of.
+    const QString base = desktop + QLatin1Char('/') + productFolderName + QLatin1Char('/');
+    const QString chinese = base + QStringLiteral("光盘映像");
+    if (QFileInfo::exists(chinese))
+        return chinese;
+    return base + Velmora::tr("光盘映像");
 }
 
 QString virtualDriveLabel()

@@ -29,6 +29,8 @@
 #include "support/guisupport.h"
 #include "support/testsupport.h"
 #include "jobs/dvdformat.h"
+#include "drive/drivemodel.h"
+#include <QStandardPaths>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -75,6 +77,8 @@ private slots:
     void secondStartHandsFilesOver();
     void channelHoldsAgainstAbuse();
     void windowComesForwardWithItsDialog();
+    void virtualRecorderFolderInTheLanguage_data();
+    void virtualRecorderFolderInTheLanguage();
     void choicesKeptBetweenRuns_data();
     void choicesKeptBetweenRuns();
     void standardFollowsTheCountry_data();
@@ -692,6 +696,35 @@ void TestShell::standardFollowsTheCountry()
 {
     QFETCH(int, country);
     QTEST(int(jobs::usualStandard(QLocale::Country(country))), "standard");
+}
+
+void TestShell::virtualRecorderFolderInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("earlier"); // a run before made the Chinese folder
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("zh_CN") << "zh_CN" << false << "光盘映像";
+    QTest::newRow("en, new") << "en" << false << "Disc images";
+    QTest::newRow("en, made before") << "en" << true << "光盘映像";
+}
+
+// Where the virtual recorder's files go: a folder named in the interface's language, or
+// the one an earlier run made.
+void TestShell::virtualRecorderFolderInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, earlier);
+    InterfaceLanguage speaking(language);
+    const QByteArray chosen = qgetenv("VELMORA_VIRTUAL_RECORDER");
+    qunsetenv("VELMORA_VIRTUAL_RECORDER");
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/Velmora/");
+    QDir(base + QStringLiteral("光盘映像")).removeRecursively();
+    if (earlier)
+        QVERIFY(QDir().mkpath(base + QStringLiteral("光盘映像")));
+    const QString folder = virtualRecorderFolder();
+    qputenv("VELMORA_VIRTUAL_RECORDER", chosen);
+    QTEST(QFileInfo(folder).fileName(), "folder");
+    QDir(base + QStringLiteral("光盘映像")).removeRecursively();
 }
 
 QTEST_MAIN(TestShell)
