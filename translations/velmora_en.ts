@@ -2075,7 +2075,7 @@ Burn only the other files?</translation>
     </message>
     <message>
         <source>将显示为“%1”</source>
-        <translation>Shown as “%1”</translation>
+        <translation>Shown as "%1"</translation>
     </message>
     <message>
         <source>，超出 %1 分钟，请删掉一些曲目或选“无间隔”</source>

@@ -92,6 +92,7 @@ DataDiscList::DataDiscList(QWidget *parent)
                     Velmora::tr("操作")},
                    new DataDiscSettings(nullptr), parent)
 {
+    widenPathColumn();
 }
 
 DataDiscPage::DataDiscPage(QWidget *parent)

@@ -73,6 +73,7 @@ IsoList::IsoList(QWidget *parent)
                    new IsoSettings(nullptr), parent)
 {
     dropZone()->setText(Velmora::tr("点击添加文件夹到此处"));
+    widenPathColumn();
 }
 
 IsoPage::IsoPage(QWidget *parent)

@@ -363,13 +363,12 @@ VideoRoom measure(const VideoDvdList *list, const MediumInfo &medium)
 }
 
 // Where a list is too long for a rate, its length is rounded up and the room down: "60 /
-// 60" never hides a list a minute too long; where it fits, both to the nearest minute.
-enum class Rounding { Up, Down, Nearest };
+// 60" never hides a list a minute too long. Where it fits, both up: a list that fits never
+// reads longer than its room, and a short clip is not "0 分钟".
+enum class Rounding { Up, Down };
 QString minutes(qint64 milliseconds, Rounding rounding = Rounding::Up)
 {
-    const qint64 m = rounding == Rounding::Up     ? (milliseconds + 59999) / 60000
-                     : rounding == Rounding::Down ? milliseconds / 60000
-                                                  : (milliseconds + 30000) / 60000;
+    const qint64 m = rounding == Rounding::Up ? (milliseconds + 59999) / 60000 : milliseconds / 60000;
     return m >= 60 ? Velmora::tr("%1 小时 %2 分钟").arg(m / 60).arg(m % 60) : Velmora::tr("%1 分钟").arg(m);
 }
 } // namespace
@@ -394,7 +393,7 @@ void VideoDvdPage::showRoom(CapacityBar *bar, const MediumInfo &medium)
                    .arg(room.kbps);
     else
         text = Velmora::tr("总时长 %1 / 约 %2")
-                   .arg(minutes(room.milliseconds, Rounding::Nearest), minutes(atUsual, Rounding::Nearest));
+                   .arg(minutes(room.milliseconds), minutes(atUsual));
     if (room.usual)
         text += Velmora::tr("（按 4.7 GB 光盘计算）");
     // Against the floor's room when even that is too little, so the bar shows by how much.

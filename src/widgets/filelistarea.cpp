@@ -69,6 +69,12 @@ FileListArea::FileListArea(const QStringList &headers, QWidget *settingsColumn, 
     showDropZone();
 }
 
+void FileListArea::widenPathColumn()
+{
+    m_table->setColumnWidth(1, detailColumnSize().width());
+    m_table->setColumnWidth(2, nameColumnSize().width());
+}
+
 void FileListArea::showTable()
 {
     m_dropZone->hide();

@@ -32,6 +32,9 @@ public:
     // The room bar under the list; hidden unless the page shows one.
     CapacityBar *capacityBar() const { return m_capacity; }
 
+    // For a list whose third column holds paths: it gets the name column's width and the
+    // name the narrower one, as a path says more the more of it shows.
+    void widenPathColumn();
     void showTable();
     void showDropZone();
 
