@@ -7,6 +7,7 @@
 #include "widgets/openplace.h"
 #include "app/formats.h"
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "app/paths.h"
 #include "jobs/jobcontrol.h"
 #include "widgets/droparea.h"
@@ -48,6 +49,7 @@ IsoSettings::IsoSettings(QWidget *parent) : QWidget(parent)
     m_label->setFont(textFont);
     m_label->setFixedHeight(comboBoxSize().height());
     m_label->setProperty("look", QStringLiteral("field"));
+    style::quietPlaceholder(m_label);
     frame.addRow(1, Velmora::tr("卷标："), m_label);
     // Left out unless asked for; what is left out is named in each row's result.
     m_hidden = new QCheckBox(Velmora::tr("包含隐藏文件"), this);

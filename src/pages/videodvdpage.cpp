@@ -18,6 +18,7 @@
 #include "jobs/subtitles.h"
 #include "ui/icons.h"
 #include "ui/metrics.h"
+#include "ui/style.h"
 
 #include <QVBoxLayout>
 #include <QLineEdit>
@@ -84,6 +85,7 @@ VideoDvdSettings::VideoDvdSettings(QWidget *parent) : QWidget(parent)
     m_discName->setFont(textFont);
     m_discName->setFixedHeight(comboBoxSize().height());
     m_discName->setProperty("look", QStringLiteral("field"));
+    style::quietPlaceholder(m_discName);
     frame.addRow(6, Velmora::tr("光盘名称："), m_discName);
 }
 

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPalette>
 #include <QWidget>
 #include <QtDebug>
 
@@ -91,6 +94,33 @@ QColor colour(const QString &name)
     // Painting asks often; the sheet is read once.
     static const QHash<QString, QString> names = parse(readResource()).names;
     return QColor(names.value(name));
+}
+
+namespace {
+// Sets the placeholder's colour each time the sheet has set the field's palette.
+class PlaceholderTone : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::Show) {
+            auto *field = static_cast<QWidget *>(watched);
+            QPalette palette = field->palette();
+            const QColor hint = colour(QStringLiteral("text-hint"));
+            if (palette.color(QPalette::PlaceholderText) != hint) {
+                palette.setColor(QPalette::PlaceholderText, hint);
+                field->setPalette(palette);
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+void quietPlaceholder(QLineEdit *field)
+{
+    field->installEventFilter(new PlaceholderTone(field));
 }
 
 void restyle(QWidget *widget)

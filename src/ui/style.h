@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QWidget;
+class QLineEdit;
 
 // The program's look lives in one style sheet resource (:/style/velmora.qss). Its head
 // names the colours, "@text: #484848;" one to a line, and the rules below use them by
@@ -35,5 +36,9 @@ void restyle(QWidget *widget);
 // Marks a widget whose look has a small-screen form ([compact="true"]), before it is
 // first shown.
 void markCompact(QWidget *widget);
+
+// A field's placeholder in the sheet's hint colour: Qt 5's sheets give it the text's colour,
+// so "文件夹名" in an empty field reads as a name typed in.
+void quietPlaceholder(QLineEdit *field);
 
 } // namespace style

@@ -1,6 +1,7 @@
 #include "app/formats.h"
 #include "ui/icons.h"
 #include "ui/metrics.h"
+#include "ui/style.h"
 #include "app/paths.h"
 #include "shell/startup.h"
 #include "pages/isopage.h"
@@ -301,6 +302,9 @@ void TestIsoPage::labelAndFileSystem()
     panel.show();
     panel.list()->settings()->exportWidget()->setPath(out);
     QCOMPARE(panel.list()->settings()->fileSystemCombo()->count(), 2); // two things that differ
+    // An empty label shows the folder's name as a hint, in the hint's colour, not as a label.
+    QCOMPARE(panel.list()->settings()->labelEdit()->palette().color(QPalette::PlaceholderText),
+             style::colour(QStringLiteral("text-hint")));
     panel.list()->settings()->fileSystemCombo()->setCurrentIndex(choice);
     QTest::keyClicks(panel.list()->settings()->labelEdit(), typed);
     panel.onDragAndDrop({QUrl::fromLocalFile(source)});
