@@ -26,6 +26,7 @@
 #include "ui/style.h"
 #include "widgets/settingwidgets.h"
 #include "widgets/filetable.h"
+#include "widgets/drivecombo.h"
 #include "support/guisupport.h"
 #include "support/testsupport.h"
 #include "jobs/dvdformat.h"
@@ -610,6 +611,8 @@ QWidget *choiceIn(MainWidget &window, const QString &name)
         return window.dataDiscPage()->list()->settings()->labelEdit();
     if (name == QLatin1String("data verify"))
         return window.dataDiscPage()->list()->settings()->verifyBox();
+    if (name == QLatin1String("recorder"))
+        return window.videoDvdPage()->list()->settings()->driveCombo();
     return nullptr;
 }
 } // namespace
@@ -625,6 +628,7 @@ void TestShell::choicesKeptBetweenRuns_data()
     QTest::newRow("data file system, zh_CN") << "zh_CN" << "data file system";
     QTest::newRow("data label, en") << "en" << "data label";
     QTest::newRow("data verify, zh_CN") << "zh_CN" << "data verify";
+    QTest::newRow("recorder, en") << "en" << "recorder";
 }
 
 // What the user chose is what the next run starts with; what the program set is not kept.
@@ -635,13 +639,21 @@ void TestShell::choicesKeptBetweenRuns()
     appSettings()->remove(QStringLiteral("choices"));
     fillFormatLists();
     DriveFixture drives;
+    drives.addDrive(0); // two recorders: the first is chosen unless the user chose another
+    drives.addDrive(1);
     QVariant chosen;
     {
         InterfaceLanguage speaking(language);
         MainWidget window(nullptr);
         QWidget *widget = choiceIn(window, choice);
         QVERIFY(widget);
-        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (auto *drive = qobject_cast<DriveCombo *>(widget)) {
+            QCOMPARE(drive->currentIndex(), 1); // the first recorder
+            drive->setCurrentIndex(drive->count() - 1);
+            emit drive->activated(drive->currentIndex());
+            chosen = drive->selectedDrive().id;
+            QVERIFY(drive->selectedDrive().node.endsWith(QLatin1String("sr1")));
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
             const int other = combo->currentIndex() == 0 ? 1 : 0;
             combo->setCurrentIndex(other);
             emit combo->activated(other); // as a click on the item does
@@ -660,14 +672,18 @@ void TestShell::choicesKeptBetweenRuns()
     InterfaceLanguage speaking(language == QLatin1String("en") ? QStringLiteral("zh_CN") : QStringLiteral("en"));
     MainWidget window(nullptr);
     QWidget *widget = choiceIn(window, choice);
-    if (auto *combo = qobject_cast<QComboBox *>(widget))
+    if (auto *drive = qobject_cast<DriveCombo *>(widget))
+        QCOMPARE(drive->selectedDrive().id, chosen.toString()); // on every tab
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
         QCOMPARE(combo->currentData(), chosen);
     else if (auto *field = qobject_cast<QLineEdit *>(widget))
         QCOMPARE(field->text(), chosen.toString());
     else if (auto *box = qobject_cast<QCheckBox *>(widget))
         QCOMPARE(box->isChecked(), chosen.toBool());
+    if (qobject_cast<DriveCombo *>(widget))
+        QCOMPARE(window.audioCdPage()->list()->settings()->driveCombo()->selectedDrive().id, chosen.toString());
     // Set by the program, not the user: left as the user had it.
-    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && !qobject_cast<DriveCombo *>(widget)) {
         combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
         MainWidget again(nullptr);
         QCOMPARE(qobject_cast<QComboBox *>(choiceIn(again, choice))->currentData(), chosen);
