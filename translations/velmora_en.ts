@@ -812,12 +812,6 @@ Disc: </translation>
 </translation>
     </message>
     <message>
-        <source>以下文件无法读取，不会刻录到光盘：
-</source>
-        <translation>These files cannot be read and will not be burnt:
-</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -2022,14 +2016,6 @@ To burn files onto a disc, use the Data disc tab.</translation>
         <translation>All files</translation>
     </message>
     <message>
-        <source>
-
-只刻录其余的文件吗？</source>
-        <translation>
-
-Burn only the other files?</translation>
-    </message>
-    <message>
         <source>继续刻录</source>
         <translation>Burn the rest</translation>
     </message>
@@ -2075,11 +2061,11 @@ Burn only the other files?</translation>
     </message>
     <message>
         <source>将显示为“%1”</source>
-        <translation>Shown as "%1"</translation>
+        <translation>Shown as &quot;%1&quot;</translation>
     </message>
     <message>
         <source>，超出 %1 分钟，请删掉一些曲目或选“无间隔”</source>
-        <translation>, %1 min too long: remove some tracks or choose “No pause”</translation>
+        <translation>, %1 min too long: remove some tracks or choose "No pause"</translation>
     </message>
     <message>
         <source>，超出 %1 分钟，请删掉一些曲目</source>
@@ -2142,6 +2128,20 @@ Add them again?</translation>
     <message>
         <source>光盘映像</source>
         <translation>Disc images</translation>
+    </message>
+    <message>
+        <source>以下文件或文件夹已在列表中，没有再添加：
+%1</source>
+        <translation>These files or folders are already in the list and were not added again:
+%1</translation>
+    </message>
+    <message>
+        <source>以下文件无法读取，不会刻录到光盘。只刻录其余的文件吗？
+
+</source>
+        <translation>These files cannot be read and will not be burnt. Burn only the other files?
+
+</translation>
     </message>
 </context>
 </TS>

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -143,8 +144,17 @@ void DataDiscPage::addPaths(const QStringList &paths)
 {
     Clash forRest = Clash::Ask;
     bool added = false;
+    // The same file twice on a data disc is a slip (it would go on as "doc (2).txt"): the
+    // second is left out, and said.
+    QStringList listed = m_list->paths();
+    QStringList twice;
     for (const QString &path : paths) {
         const QString name = QFileInfo(path).fileName();
+        if (listed.contains(path)) {
+            twice << QDir::toNativeSeparators(path);
+            continue;
+        }
+        listed << path;
         if (discRowNamed(name) >= 0 && !settleClash(name, paths.size() > 1 ? &forRest : nullptr))
             continue;
         addRow(path);
@@ -152,6 +162,8 @@ void DataDiscPage::addPaths(const QStringList &paths)
     }
     if (added)
         countBytes();
+    if (!twice.isEmpty())
+        showMessage(Velmora::tr("以下文件或文件夹已在列表中，没有再添加：\n%1").arg(twice.join(QLatin1Char('\n'))));
 }
 
 int DataDiscPage::discRowNamed(const QString &name) const

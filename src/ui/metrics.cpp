@@ -61,9 +61,9 @@ QSize fileTableSize() { return pick(760, 40, 1000, 60); }
 // The name gets what the others leave: a number needs little, a size or a time less than
 // a result.
 QSize numberColumnSize() { return pick(56, 40, 70, 60); }
-QSize nameColumnSize() { return pick(224, 40, 330, 60); }
+QSize nameColumnSize() { return pick(204, 40, 320, 60); }
 QSize detailColumnSize() { return pick(130, 40, 170, 60); }
-QSize resultColumnSize() { return pick(200, 40, 250, 60); }
+QSize resultColumnSize() { return pick(220, 40, 260, 60); }
 QSize actionColumnSize() { return pick(90, 40, 180, 60); }
 QSize messageDialogSize() { return pick(400, 160, 450, 200); }
 QSize dialogButtonSize() { return pick(110, 35, 120, 45); }

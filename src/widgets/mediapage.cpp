@@ -318,8 +318,8 @@ void MediaPage::continueBurn()
     }
     // Asked before anything starts, so the notice is never behind the progress dialog.
     if (!leftOut.isEmpty()
-        && !MessageDialog::askOverList(Velmora::tr("以下文件无法读取，不会刻录到光盘：\n") + leftOut.join(QLatin1Char('\n'))
-                                           + Velmora::tr("\n\n只刻录其余的文件吗？"),
+        && !MessageDialog::askOverList(Velmora::tr("以下文件无法读取，不会刻录到光盘。只刻录其余的文件吗？\n\n")
+                                           + leftOut.join(QLatin1Char('\n')),
                                        Velmora::tr("继续刻录"), this))
         return;
 

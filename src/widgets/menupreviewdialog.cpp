@@ -1,4 +1,5 @@
 #include "widgets/menupreviewdialog.h"
+#include "widgets/styledpaint.h"
 #include "app/translate.h"
 #include "ui/icons.h"
 #include "ui/metrics.h"
@@ -56,4 +57,7 @@ void MenuPreviewDialog::setPicture(const QImage &page)
     m_picture->setMinimumSize(shown);
     m_picture->setPixmap(drawn);
     adjustSize();
+    // The picture comes after the dialog opened: grown, it is placed again on the screen.
+    if (isVisible())
+        keepOnScreen(this);
 }

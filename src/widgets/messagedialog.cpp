@@ -14,6 +14,9 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTextDocument>
+#include <QGuiApplication>
+#include <QScreen>
 
 MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     : QDialog(parent), m_text(new QTextEdit(this)), m_button(new QPushButton(this)),
@@ -27,6 +30,7 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     m_text->setContentsMargins(3, 10, 3, 3);
     m_text->setReadOnly(true);
     m_text->setText(message);
+    m_text->setAccessibleName(message);
 
     m_button->setText(Velmora::tr("确定"));
     m_button->setDefault(true); // Enter reads it as done; Esc closes it too
@@ -50,6 +54,21 @@ MessageDialog::MessageDialog(const QString &message, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                    | Qt::WindowCloseButtonHint);
     setModal(true);
+
+    // A long text (a list of files) gets the room it needs, up to most of the screen; past
+    // that it scrolls. The dialog's width stays.
+    const QSize usual = messageDialogSize();
+    const int textWidth = usual.width() - 15 - 20 - 2 * m_text->frameWidth() - 8;
+    QTextDocument measure;
+    measure.setDefaultFont(textFont);
+    measure.setPlainText(message);
+    measure.setTextWidth(textWidth);
+    const int textHeight = int(measure.size().height()) + 16;
+    const int shownHeight = usual.height() - dialogMarginSize().width() - dialogMarginSize().height() - 15 - dialogButtonSize().height();
+    int most = 2 * usual.height() + 200;
+    if (const QScreen *place = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        most = qMin(most, place->availableGeometry().height() * 2 / 3);
+    setFixedSize(usual.width(), qBound(usual.height(), usual.height() + textHeight - shownHeight, qMax(usual.height(), most)));
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -131,7 +132,13 @@ void ProgressDialog::fitMessage()
     int wanted = usual.height() + qMax(0, m_message->heightForWidth(width) - m_message->minimumHeight());
     if (!m_detail->isHidden())
         wanted += m_detail->heightForWidth(width) + layout()->spacing();
-    setFixedSize(usual.width(), qBound(usual.height(), wanted, 3 * usual.height()));
+    int most = 3 * usual.height();
+    if (const QScreen *place = screen())
+        most = qMin(most, place->availableGeometry().height() - 40);
+    setFixedSize(usual.width(), qBound(usual.height(), wanted, qMax(usual.height(), most)));
+    // Grown with a long result: back over the window's middle and inside the screen.
+    if (isVisible())
+        keepOnScreen(this);
 }
 
 void ProgressDialog::setStage(const QString &text)
@@ -198,9 +205,8 @@ void ProgressDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     setProperty("endedAway", false);
     // Always at the same place: over the middle of the window, wherever it was dragged to
-    // last time.
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    // last time; never past the screen's edge.
+    keepOnScreen(this);
     if (m_inBackground) {
         m_inBackground = false;
         emit backgroundChanged(false);

@@ -1,5 +1,8 @@
 #include "widgets/styledpaint.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "ui/style.h"
 
 #include <QPainter>
@@ -62,4 +65,26 @@ void addDialogFrame(QWidget *dialog)
 {
     if (!dialog->findChild<QWidget *>(QStringLiteral("dialogFrame"), Qt::FindDirectChildrenOnly))
         new DialogFrame(dialog);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    QRect frame = window->frameGeometry();
+    if (const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        frame.moveCenter(owner->frameGeometry().center());
+    const QScreen *screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        if (frame.right() > room.right())
+            frame.moveRight(room.right());
+        if (frame.bottom() > room.bottom())
+            frame.moveBottom(room.bottom());
+        if (frame.left() < room.left())
+            frame.moveLeft(room.left());
+        if (frame.top() < room.top())
+            frame.moveTop(room.top());
+    }
+    window->move(frame.topLeft());
 }

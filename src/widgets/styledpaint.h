@@ -10,3 +10,8 @@ void paintStyledBackground(QWidget *widget);
 // from the page under it. Drawn by a child above the dialog's content that lets every
 // click through; it follows the dialog's size.
 void addDialogFrame(QWidget *dialog);
+
+// Moves a window (a dialog that grew, or one the window manager does not place) over the
+// middle of its parent's window and then inside the screen's free area, so none of it,
+// its buttons least of all, is off the screen.
+void keepOnScreen(QWidget *window);

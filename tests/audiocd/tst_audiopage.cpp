@@ -211,8 +211,8 @@ void TestAudioPage::burnToVirtualRecorder()
         QTest::mouseClick(panel.list()->settings()->submitButton(), Qt::LeftButton);
     }, 120000);
     qputenv("VELMORA_VIRTUAL_RECORDER", "off");
-    QCOMPARE(answers.asked, QStringList{QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘：\n") + QStringLiteral("broken.mp3")
-                                        + QCoreApplication::translate("Velmora", "\n\n只刻录其余的文件吗？")});
+    QCOMPARE(answers.asked, QStringList{QCoreApplication::translate("Velmora", "以下文件无法读取，不会刻录到光盘。只刻录其余的文件吗？\n\n")
+                                        + QStringLiteral("broken.mp3")});
 
     // Read back from the WAVs it handed out, as a disc is.
     const QString burnt = QCoreApplication::translate("Velmora", "刻录成功！校验通过");

@@ -125,6 +125,11 @@ void TestDataPage::anythingDropped()
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject *>(&panel)->event(&drop);
     QTRY_COMPARE(listedNames(panel.list()).value(4), QStringLiteral("more.odt"));
+    // Again: not a second row (it would go on the disc as "notes (2).txt"), and said.
+    const DropSeen again2 = dropOn(&panel, panel.list(), root, {"notes.txt"});
+    QCOMPARE(again2.listed.size(), 5);
+    QCOMPARE(again2.messages.size(), 1);
+    QVERIFY2(again2.messages.first().contains(QStringLiteral("notes.txt")), qPrintable(again2.messages.first()));
 }
 
 void TestDataPage::listBurntAndChecked()

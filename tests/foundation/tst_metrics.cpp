@@ -81,9 +81,9 @@ void TestMetrics::metricTable_data()
     QTest::newRow("tableRow") << M(tableRowSize) << QSize(110, 40) << QSize(130, 50);
     QTest::newRow("fileTable") << M(fileTableSize) << QSize(760, 40) << QSize(1000, 60);
     QTest::newRow("numberColumn") << M(numberColumnSize) << QSize(56, 40) << QSize(70, 60);
-    QTest::newRow("nameColumn") << M(nameColumnSize) << QSize(224, 40) << QSize(330, 60);
+    QTest::newRow("nameColumn") << M(nameColumnSize) << QSize(204, 40) << QSize(320, 60);
     QTest::newRow("detailColumn") << M(detailColumnSize) << QSize(130, 40) << QSize(170, 60);
-    QTest::newRow("resultColumn") << M(resultColumnSize) << QSize(200, 40) << QSize(250, 60);
+    QTest::newRow("resultColumn") << M(resultColumnSize) << QSize(220, 40) << QSize(260, 60);
     QTest::newRow("actionColumn") << M(actionColumnSize) << QSize(90, 40) << QSize(180, 60);
     QTest::newRow("messageDialog") << M(messageDialogSize) << QSize(400, 160) << QSize(450, 200);
     QTest::newRow("dialogButton") << M(dialogButtonSize) << QSize(110, 35) << QSize(120, 45);

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -521,6 +523,19 @@ void TestWidgets::messageDialog()
     QVERIFY(dialog->isModal());
     QCOMPARE(dialog->textEdit()->toPlainText(), QStringLiteral("第一行\n第二行"));
     QVERIFY(dialog->textEdit()->isReadOnly());
+
+    // A list grows the dialog, so its first lines and the question are in sight, up to
+    // two thirds of the screen; past that it scrolls.
+    QStringList lines{QStringLiteral("以下文件没有添加：")};
+    for (int i = 0; i < 6; ++i)
+        lines << QStringLiteral("file-%1.txt：不支持 .txt 文件").arg(i);
+    MessageDialog some(lines.join(QLatin1Char('\n')), nullptr);
+    QVERIFY(some.height() > 160);
+    for (int i = 6; i < 200; ++i)
+        lines << QStringLiteral("file-%1.txt").arg(i);
+    MessageDialog many(lines.join(QLatin1Char('\n')), nullptr);
+    QVERIFY(many.height() >= some.height());
+    QVERIFY(many.height() <= QGuiApplication::primaryScreen()->availableGeometry().height() * 2 / 3 + 1);
 
     dialog->textEdit()->setText(QString(400, QChar(0x5B57)));
     QCoreApplication::processEvents();
